@@ -1,0 +1,24 @@
+#pragma once
+// Shared pieces of every test program: a registry of QTest classes (one
+// program per folder runs them all) and small helpers for fixtures.
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace TestSupport {
+
+using Factory = std::function<QObject *()>;
+bool registerTestClass(const char *name, Factory make);
+
+// Folder of the shared real-file fixtures, or empty when this clone has none.
+QString fixturesDir();
+
+// A throw-away folder made for this test program (home, XDG folders live below it).
+QString scratchDir();
+
+} // namespace TestSupport
+
+// TK_TEST_CLASS(MyTests) after the class definition adds it to the program.
+#define TK_TEST_CLASS(Class) \
+    static const bool Class##_registered = \
+        TestSupport::registerTestClass(#Class, [] { return static_cast<QObject *>(new Class); });
