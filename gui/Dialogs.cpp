@@ -1,0 +1,164 @@
+#include "gui/Dialogs.h"
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QScreen>
+
+#include <deque>
+#include <optional>
+
+namespace Dialogs {
+namespace {
+std::deque<Answer> g_answers;
+std::deque<QString> g_fileNames;
+std::deque<std::pair<QString, bool>> g_texts;
+QList<Shown> g_shown;
+
+bool unattended()
+{
+    return QGuiApplication::platformName() == QLatin1String("offscreen");
+}
+
+template <typename T>
+std::optional<T> take(std::deque<T> &queue)
+{
+    if (queue.empty())
+        return std::nullopt;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+}
+
+void centre(QWidget *box)
+{
+    box->adjustSize();
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        box->move(area.center() - box->rect().center());
+    }
+}
+
+Answer ask(QWidget *parent, const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
+           QMessageBox::StandardButton preselected, QMessageBox::Icon icon)
+{
+    g_shown.append({title, text});
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(preselected);
+    centre(&box);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        return Answer::Ok;
+    }
+}
+} // namespace
+
+void information(QWidget *parent, const QString &title, const QString &text)
+{
+    if (take(g_answers) || unattended()) {
+        g_shown.append({title, text});
+        return;
+    }
+    ask(parent, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
+}
+
+bool confirm(QWidget *parent, const QString &title, const QString &text, bool defaultYes)
+{
+    if (auto a = take(g_answers)) {
+        g_shown.append({title, text});
+        return *a == Answer::Yes || *a == Answer::Ok;
+    }
+    if (unattended()) {
+        g_shown.append({title, text});
+        return defaultYes;
+    }
+    return ask(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+               defaultYes ? QMessageBox::Yes : QMessageBox::No, QMessageBox::Question)
+        == Answer::Yes;
+}
+
+Answer confirmCancel(QWidget *parent, const QString &title, const QString &text, Answer preselected)
+{
+    if (auto a = take(g_answers)) {
+        g_shown.append({title, text});
+        return *a;
+    }
+    if (unattended()) {
+        g_shown.append({title, text});
+        return preselected;
+    }
+    const auto button = preselected == Answer::No ? QMessageBox::No
+        : preselected == Answer::Cancel           ? QMessageBox::Cancel
+                                                  : QMessageBox::Yes;
+    return ask(parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, button,
+               QMessageBox::Question);
+}
+
+QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
+{
+    if (auto f = take(g_fileNames))
+        return *f;
+    if (unattended())
+        return QString();
+    return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+}
+
+QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                     bool askOverwrite)
+{
+    if (auto f = take(g_fileNames))
+        return *f;
+    if (unattended())
+        return QString();
+    return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr,
+                                        askOverwrite ? QFileDialog::Options() : QFileDialog::DontConfirmOverwrite);
+}
+
+QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir)
+{
+    if (auto f = take(g_fileNames))
+        return *f;
+    if (unattended())
+        return QString();
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
+QString inputText(QWidget *parent, const QString &caption, const QString &prompt, const QString &initial, bool *ok)
+{
+    if (auto t = take(g_texts)) {
+        g_shown.append({caption, prompt});
+        if (ok)
+            *ok = t->second;
+        return t->first;
+    }
+    if (unattended()) {
+        g_shown.append({caption, prompt});
+        if (ok)
+            *ok = false;
+        return initial;
+    }
+    return QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, ok);
+}
+
+namespace Testing {
+void queueAnswer(Answer answer) { g_answers.push_back(answer); }
+void queueFileName(const QString &fileName) { g_fileNames.push_back(fileName); }
+void queueText(const QString &text, bool ok) { g_texts.emplace_back(text, ok); }
+const QList<Shown> &shown() { return g_shown; }
+void clear()
+{
+    g_answers.clear();
+    g_fileNames.clear();
+    g_texts.clear();
+    g_shown.clear();
+}
+} // namespace Testing
+
+} // namespace Dialogs

@@ -1,0 +1,47 @@
+#pragma once
+// The standard prompts of the three programs, in one place, so that tests can
+// answer them without a modal window: queue the answers (or file names, or
+// typed texts) first, then run the command. With nothing queued on the
+// offscreen platform a prompt takes its preselected answer instead of
+// blocking, and every prompt shown is recorded.
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+namespace Dialogs {
+
+enum class Answer { Ok, Yes, No, Cancel };
+
+struct Shown {
+    QString title;
+    QString text;
+};
+
+// Message box with OK, centred on the screen.
+void information(QWidget *parent, const QString &title, const QString &text);
+// Yes/No question; `defaultYes` picks the preselected button.
+bool confirm(QWidget *parent, const QString &title, const QString &text, bool defaultYes);
+// Yes/No/Cancel question (e.g. "Save changes?").
+Answer confirmCancel(QWidget *parent, const QString &title, const QString &text,
+                     Answer preselected = Answer::Yes);
+
+// File and folder choices; an empty result means cancelled.
+QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
+// The save dialog asks before overwriting unless `askOverwrite` is false.
+QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
+                     bool askOverwrite = true);
+QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
+// Input box; `ok` false when cancelled.
+QString inputText(QWidget *parent, const QString &caption, const QString &prompt,
+                  const QString &initial, bool *ok);
+
+namespace Testing {
+void queueAnswer(Answer answer);
+void queueFileName(const QString &fileName); // "" answers as Cancel
+void queueText(const QString &text, bool ok = true);
+const QList<Shown> &shown();
+void clear(); // forget queued answers and shown prompts
+} // namespace Testing
+
+} // namespace Dialogs
