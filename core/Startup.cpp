@@ -1,0 +1,294 @@
+#include "core/Startup.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+const QString kDataSubFolder = QStringLiteral("Bramholt/Tarnwick6");
+
+// Index where the file-name part of path starts.
+qsizetype nameStart(const QString &path)
+{
+    return path.lastIndexOf(QLatin1Char('/')) + 1;
+}
+
+// Index of the dot that starts the extension of the file name (the last one,
+// or the first one with `first`), or -1. A dot that opens the name marks a
+// hidden file, not an extension.
+qsizetype extensionDot(const QString &path, bool first)
+{
+    const qsizetype start = nameStart(path);
+    const qsizetype dot = first ? path.indexOf(QLatin1Char('.'), start + 1)
+                                : path.lastIndexOf(QLatin1Char('.'));
+    return dot > start ? dot : -1;
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QString();
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString underBase(const QString &base)
+{
+    return base.isEmpty() ? QString() : QDir::cleanPath(base + QLatin1Char('/') + kDataSubFolder);
+}
+
+bool isFolder(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
+
+bool createFolder(const QString &path)
+{
+    return !path.isEmpty() && QDir().mkpath(path) && isFolder(path);
+}
+
+int readInt(const QSettings &store, const char *key)
+{
+    bool ok = false;
+    const int value = store.value(QLatin1String(key)).toInt(&ok);
+    return ok ? value : 0;
+}
+
+struct WindowKeys {
+    const char *width;
+    const char *height;
+};
+
+WindowKeys keysOf(StoredWindow window)
+{
+    switch (window) {
+    case StoredWindow::PrintOptions:
+        return {"PrnFormWidth", "PrnFormHeight"};
+    case StoredWindow::Messages:
+        return {"MsgFormWidth", "MsgFormHeight"};
+    case StoredWindow::Repeating:
+        break;
+    }
+    return {"RptFormWidth", "RptFormHeight"};
+}
+
+} // namespace
+
+QString WithExtension(const QString &path, const QString &extension)
+{
+    const qsizetype dot = extensionDot(path, false);
+    return (dot < 0 ? path : path.left(dot)) + extension;
+}
+
+QString JustName(const QString &path)
+{
+    const qsizetype start = nameStart(path);
+    const qsizetype dot = extensionDot(path, true);
+    return dot < 0 ? path.mid(start) : path.mid(start, dot - start);
+}
+
+QString ExpandCommandLinePath(const QString &value, const QString &currentDir, const QString &extension)
+{
+    if (value.isEmpty())
+        return QString();
+    const QString base = currentDir.isEmpty() ? QDir::currentPath() : currentDir;
+    const QString full = QDir::cleanPath(QDir(base).absoluteFilePath(value));
+    return WithExtension(full, extension);
+}
+
+StartupOptions ParseCommandLine(const QStringList &arguments, const QString &currentDir)
+{
+    StartupOptions o;
+    for (const QString &arg : arguments) {
+        if (!arg.startsWith(QLatin1Char('/')) && !arg.startsWith(QLatin1Char('-'))) {
+            o.CmdDateText = arg;
+            continue;
+        }
+        if (arg.size() < 2)
+            continue;
+        const char16_t c = arg.at(1).unicode();
+        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            continue; // "--help" and the like are not switches of this program
+        const QString value = arg.mid(2);
+        switch (c >= u'a' ? c - (u'a' - u'A') : c) {
+        case u'D':
+        case u'F':
+            o.CmdEventFile = ExpandCommandLinePath(value, currentDir, QStringLiteral(".cds"));
+            o.CmdEventFolder = folderOf(o.CmdEventFile);
+            break;
+        case u'I':
+            o.CmdScheduleFile = ExpandCommandLinePath(value, currentDir, QStringLiteral(".ini"));
+            o.CmdScheduleFolder = folderOf(o.CmdScheduleFile);
+            break;
+        case u'G':
+            o.LegacyImageSwitch = true;
+            break;
+        case u'R':
+            o.ResetWindowSizes = true;
+            break;
+        case u'V':
+            o.DefaultTransparencyOnShow = true;
+            break;
+        case u'X':
+            o.BrandMark = false;
+            break;
+        default:
+            break;
+        }
+    }
+    return o;
+}
+
+DataFolderCandidates StandardDataFolderCandidates()
+{
+    DataFolderCandidates c;
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    c.PerUser = underBase(home);
+    // The system data folders follow the user's own one in this list.
+    const QStringList all = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+    for (const QString &dir : all) {
+        if (!dir.isEmpty() && QDir::cleanPath(dir) != QDir::cleanPath(home)) {
+            c.AllUsers = underBase(dir);
+            break;
+        }
+    }
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    c.Documents = docs.isEmpty() ? QString() : QDir::cleanPath(docs);
+    return c;
+}
+
+DataFolderResult FindDataFolder(const DataFolderCandidates &candidates)
+{
+    const QString perUser = candidates.PerUser.isEmpty() ? QString() : QDir::cleanPath(candidates.PerUser);
+    const QString allUsers = candidates.AllUsers.isEmpty() ? QString() : QDir::cleanPath(candidates.AllUsers);
+    if (isFolder(perUser))
+        return {perUser, DataFolderSource::PerUser};
+    if (isFolder(allUsers))
+        return {allUsers, DataFolderSource::AllUsers};
+    if (createFolder(perUser))
+        return {perUser, DataFolderSource::PerUser};
+    if (createFolder(allUsers))
+        return {allUsers, DataFolderSource::AllUsers};
+    if (!candidates.Documents.isEmpty())
+        return {QDir::cleanPath(candidates.Documents), DataFolderSource::Documents};
+    return {};
+}
+
+QString ResolveDataFileName(const QString &folder, const QString &canonicalName)
+{
+    const QString name = canonicalName.mid(nameStart(canonicalName));
+    if (folder.isEmpty() || name.isEmpty())
+        return QString();
+    const QDir dir(folder);
+    QStringList matches;
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            matches << entry;
+    }
+    if (matches.isEmpty())
+        return QDir::cleanPath(dir.filePath(name));
+    std::sort(matches.begin(), matches.end());
+    return QDir::cleanPath(dir.filePath(matches.first()));
+}
+
+void ApplyCommandLineFiles(DataLocations &locations, const StartupOptions &options)
+{
+    if (!options.CmdEventFile.isEmpty() && QFileInfo(options.CmdEventFile).isFile()) {
+        locations.EventFolder = options.CmdEventFolder;
+        locations.EventFile = options.CmdEventFile;
+    }
+    if (!options.CmdScheduleFile.isEmpty() && QFileInfo(options.CmdScheduleFile).isFile()) {
+        locations.ScheduleFolder = options.CmdScheduleFolder;
+        locations.ScheduleFile = options.CmdScheduleFile;
+    }
+}
+
+DataLocations ComputeDataLocations(const QString &programPath, const StartupOptions &options,
+                                   const DataFolderCandidates &candidates)
+{
+    DataLocations loc;
+    loc.ProgramBaseName = JustName(programPath);
+    loc.HelpFile = WithExtension(programPath, QStringLiteral(".chm"));
+    const DataFolderResult found = FindDataFolder(candidates);
+    loc.DataFolderFrom = found.Source;
+    loc.DataFolder = found.Folder;
+    loc.EventFolder = found.Folder;
+    loc.ScheduleFolder = found.Folder;
+    if (found.ok()) {
+        loc.EventFile = ResolveDataFileName(found.Folder, loc.ProgramBaseName + QStringLiteral(".cds"));
+        loc.ScheduleFile = ResolveDataFileName(found.Folder, loc.ProgramBaseName + QStringLiteral(".ini"));
+    }
+    ApplyCommandLineFiles(loc, options);
+    return loc;
+}
+
+UserStoreValues LoadUserStoreValues(const QSettings &store)
+{
+    UserStoreValues v;
+    v.WalPortTop = readInt(store, "WalPortTop");
+    v.WalPortLeft = readInt(store, "WalPortLeft");
+    v.WalLandTop = readInt(store, "WalLandTop");
+    v.WalLandLeft = readInt(store, "WalLandLeft");
+    v.BCOffset = readInt(store, "BCOffset");
+    v.PrnFormWidth = readInt(store, "PrnFormWidth");
+    v.PrnFormHeight = readInt(store, "PrnFormHeight");
+    v.MsgFormWidth = readInt(store, "MsgFormWidth");
+    v.MsgFormHeight = readInt(store, "MsgFormHeight");
+    v.MsgFormColWidthDate = readInt(store, "MsgFormColWidthDate");
+    v.MsgFormColWidthMsg = readInt(store, "MsgFormColWidthMsg");
+    v.MsgFormColWidthPri = readInt(store, "MsgFormColWidthPri");
+    v.RptFormWidth = readInt(store, "RptFormWidth");
+    v.RptFormHeight = readInt(store, "RptFormHeight");
+    return v;
+}
+
+UserStoreValues LoadUserStoreValues()
+{
+    const QSettings store{QString::fromLatin1(UserStoreOrganization), QString::fromLatin1(UserStoreApplication)};
+    return LoadUserStoreValues(store);
+}
+
+void SaveWalletMargins(QSettings &store, const UserStoreValues &values, bool onlyNonZero)
+{
+    const std::pair<const char *, int> margins[] = {
+        {"WalPortTop", values.WalPortTop},   {"WalPortLeft", values.WalPortLeft},
+        {"WalLandTop", values.WalLandTop},   {"WalLandLeft", values.WalLandLeft},
+        {"BCOffset", values.BCOffset},
+    };
+    for (const auto &[key, value] : margins) {
+        if (!onlyNonZero || value != 0)
+            store.setValue(QLatin1String(key), value);
+    }
+}
+
+void SaveWindowSize(QSettings &store, StoredWindow window, const UserStoreValues &values, bool reset)
+{
+    const WindowKeys keys = keysOf(window);
+    int width = 0, height = 0;
+    switch (window) {
+    case StoredWindow::PrintOptions:
+        width = values.PrnFormWidth;
+        height = values.PrnFormHeight;
+        break;
+    case StoredWindow::Messages:
+        width = values.MsgFormWidth;
+        height = values.MsgFormHeight;
+        break;
+    case StoredWindow::Repeating:
+        width = values.RptFormWidth;
+        height = values.RptFormHeight;
+        break;
+    }
+    store.setValue(QLatin1String(keys.width), reset ? 0 : width);
+    store.setValue(QLatin1String(keys.height), reset ? 0 : height);
+    if (window == StoredWindow::Messages) {
+        store.setValue(QStringLiteral("MsgFormColWidthDate"), reset ? 0 : values.MsgFormColWidthDate);
+        store.setValue(QStringLiteral("MsgFormColWidthMsg"), reset ? 0 : values.MsgFormColWidthMsg);
+        store.setValue(QStringLiteral("MsgFormColWidthPri"), reset ? 0 : values.MsgFormColWidthPri);
+    }
+}
