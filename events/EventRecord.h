@@ -1,0 +1,43 @@
+#pragma once
+// One event of the calendar and one entry of the month's event list.
+#include "core/DayNumbers.h"
+
+#include <QString>
+#include <optional>
+
+// Positions of the four event fields; files and the store address them by
+// these positions or by the names below (names compared ignoring case).
+enum EventFieldPos { EvtDatePos = 0, EvtMsgPos = 1, EvtPriPos = 2, EvtRptPos = 3 };
+inline constexpr int EventFieldCount = 4;
+inline constexpr int EventMsgWidth = 40; // characters (single-byte in the file)
+inline constexpr int EventPriWidth = 1;
+
+inline constexpr const char *EvtDateName = "cdsEvtDate";
+inline constexpr const char *EvtMsgName = "cdsEvtMsg";
+inline constexpr const char *EvtPriName = "cdsEvtPri";
+inline constexpr const char *EvtRptName = "cdsEvtRpt";
+// The scratch store spells its Boolean field this way; files written from it
+// carry the name, and they must still open as event files.
+inline constexpr const char *EvtRptScratchName = "cdsEvtrpt";
+
+// Priority of the marker records: sorts after digits and letters in a day.
+inline constexpr const char *MarkerPriority = "~";
+
+struct EventRecord {
+    StDate date = BadDate;   // BadDate: the field is empty
+    QString msg;             // empty text: the field is empty
+    QString pri;
+    std::optional<bool> rpt; // empty unless the repeat generator set it
+
+    bool repeat() const { return rpt.value_or(false); }
+    friend bool operator==(const EventRecord &, const EventRecord &) = default;
+};
+
+// An entry of the month's event list that the month grid draws.
+struct TKListRec {
+    QString Date; // YMD key, YYYYMMDD
+    QString Msg;
+    QString Pri;
+    bool Rpt = false;
+    friend bool operator==(const TKListRec &, const TKListRec &) = default;
+};

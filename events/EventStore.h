@@ -1,0 +1,176 @@
+#pragma once
+// The event store: every event of one event file, held in memory in index
+// order (date, then priority text). The sorted record list is itself the date
+// index, so positioning on a date and taking a month's range are binary
+// searches, never a walk over the whole store.
+#include "core/DayNumbers.h"
+#include "events/EventRecord.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+// Identifies one record for as long as it lives (a bookmark of the grid).
+using EventBookmark = quint64;
+
+class EventStore : public QObject {
+    Q_OBJECT
+public:
+    // Events: the main store, kept in (date, priority) order.
+    // Scratch: the merge source and selected-records file builder; no index,
+    // records stay in the order they were added; its Boolean field is cdsEvtrpt.
+    enum class Kind { Events, Scratch };
+
+    explicit EventStore(Kind kind = Kind::Events, QObject *parent = nullptr);
+    ~EventStore() override;
+
+    Kind kind() const { return m_kind; }
+    QString fieldName(int pos) const;         // the four names of this kind of store
+    static int fieldIndex(const QString &name); // ignoring case; -1 when unknown
+
+    // ---- file and life cycle --------------------------------------------
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString &path) { m_fileName = path; }
+    bool isActive() const { return m_active; }
+
+    // Loads every record of fileName(). On failure the store keeps what it
+    // held (records, file name is left to the caller) and error says why.
+    bool open(QString *error = nullptr);
+    // No records, the four fields, active; counts as unchanged.
+    void createEmpty();
+    // Writes to fileName() first when the store holds changes or the file is
+    // missing; then drops the records. A failed write keeps the store open
+    // with its changes and returns false.
+    bool close(QString *error = nullptr);
+    // Writes all records to path (atomically); keeps fileName() and the
+    // changed state.
+    bool saveToFile(const QString &path, QString *error = nullptr) const;
+    bool isModified() const { return m_modified; }
+
+    // ---- changes ----------------------------------------------------------
+    void emptyStore(); // removes all records; a change
+    // Stores the record at once in index order and makes it current.
+    EventBookmark insertRecord(const EventRecord &record);
+    EventBookmark insertRecord(StDate date, const QString &msg = QString(),
+                               const QString &pri = QString(),
+                               std::optional<bool> rpt = std::nullopt);
+    // Adds many records with one re-sort (merges, bulk loads). Current record
+    // becomes the first of the added ones.
+    void insertRecords(const std::vector<EventRecord> &records);
+    // Replaces a record's values (re-sorted); false when the bookmark is gone.
+    bool updateRecord(EventBookmark bookmark, const EventRecord &record);
+    bool deleteRecord(EventBookmark bookmark);
+    int deleteRecords(const QList<EventBookmark> &bookmarks);
+    bool deleteCurrent();
+
+    // ---- positioning (only records that pass an active filter) -----------
+    bool findKey(StDate date);     // first record of date; false (unmoved) when none
+    void findNearest(StDate date); // first record not earlier; else the last
+    void first();
+    void last();
+    void next();
+    void prior();
+    bool atEnd() const { return m_eof; }
+    bool atStart() const { return m_bof; }
+    bool hasCurrent() const;
+    const EventRecord *current() const;   // nullptr when the store is empty
+    EventBookmark currentBookmark() const; // 0 when none
+    bool gotoBookmark(EventBookmark bookmark);
+    const EventRecord *record(EventBookmark bookmark) const;
+
+    // ---- fields of the current record -------------------------------------
+    // A date as text is the locale short date (FormatSettings()); empty fields
+    // read as empty text, BadDate and false.
+    QString fieldAsText(int pos) const;
+    QString fieldAsText(const QString &name) const;
+    StDate fieldAsDate(int pos = EvtDatePos) const;
+    bool fieldAsBoolean(int pos = EvtRptPos) const;
+    bool fieldIsNull(int pos) const;
+
+    // ---- counting and filters -----------------------------------------------
+    using Filter = std::function<bool(const EventRecord &)>;
+    void setFilter(Filter predicate); // replaces the predicate
+    void setFiltered(bool on);
+    bool isFiltered() const { return m_filtered && m_filter; }
+    int recordCount() const; // records that pass an active filter
+
+    // Rows as a table view sees them: the records that pass the filter, in
+    // store order. Rows are valid until the next change.
+    int rowCount() const { return recordCount(); }
+    const EventRecord &rowRecord(int row) const;
+    EventBookmark rowBookmark(int row) const;
+    int rowOf(EventBookmark bookmark) const; // -1 when not visible
+    int currentRow() const;
+
+    // All records in store order, filter ignored.
+    const std::vector<EventRecord> &records() const { return m_records; }
+    // Half-open position range [first, second) of the records dated from..to
+    // (both included), from the date index. Only for the Events kind.
+    std::pair<int, int> dateRange(StDate from, StDate to) const;
+
+    // ---- display updates ----------------------------------------------------
+    // While suspended (nested), views are told nothing; resuming tells them
+    // once when anything changed meanwhile.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_suspend > 0; }
+
+signals:
+    void recordsChanged(); // records, filter or order changed
+    void currentChanged();
+
+private:
+    struct Slot;
+    void sortAll();
+    int insertPosition(const EventRecord &record) const;
+    void setCurrentPos(int pos);
+    void notifyRecords();
+    void notifyCurrent();
+    void markChanged();
+    void rebuildVisible() const;
+    bool passes(int pos) const;
+    int posOf(EventBookmark bookmark) const;
+    void storeFrom(std::vector<EventRecord> &&records);
+
+    Kind m_kind;
+    QString m_fileName;
+    bool m_active = false;
+    bool m_modified = false;
+    // m_records[i] has id m_ids[i]; both in store order.
+    std::vector<EventRecord> m_records;
+    std::vector<EventBookmark> m_ids;
+    EventBookmark m_nextId = 1;
+    int m_pos = -1; // current position in m_records
+    bool m_eof = true;
+    bool m_bof = true;
+    Filter m_filter;
+    bool m_filtered = false;
+    mutable std::vector<int> m_visible; // positions passing the filter
+    mutable bool m_visibleValid = false;
+    int m_suspend = 0;
+    bool m_pendingRecords = false;
+    bool m_pendingCurrent = false;
+};
+
+// The month's event list for the month of currentDate: the events from day 22
+// of the month before to day 14 of the month after (both included), sorted by
+// Date + Pri + Msg with only a..z folded to upper case. Switches the store's
+// filter off, as the messages window shows all records afterwards.
+QList<TKListRec> UpdateTkList(EventStore &store, StDate currentDate);
+// The sort rule of the month's event list.
+bool TkListLess(const TKListRec &a, const TKListRec &b);
+// The first and last day of the month list's range for currentDate.
+std::pair<StDate, StDate> TkListRange(StDate currentDate);
+
+// Marker records documenting a file's history (messages cut to the width).
+EventRecord CreationMarker(const QString &eventFilePath, StDate today);
+EventRecord MergeMarker(const QString &sourceFilePath, StDate today);
+
+// Merge: inserts the merge marker, then every source record (in source order)
+// whose date and exact message text are not in the store yet (records added by
+// this merge count). Returns the number of source records added.
+int MergeEvents(EventStore &store, const std::vector<EventRecord> &source,
+                const QString &sourceFilePath, StDate today);
