@@ -1,0 +1,448 @@
+#include "core/Settings.h"
+
+#include <QFileInfo>
+
+namespace {
+
+constexpr char kMakerWebAddress[] = "www.bramholt.example";
+constexpr char kMakerName[] = "Bramholt Revevuziriv";
+
+constexpr char SS[] = "Shift Schedule";
+constexpr char CF[] = "Config";
+constexpr char IM[] = "Images";
+constexpr char FN[] = "Fonts";
+constexpr char CL[] = "Colors";
+constexpr char VI[] = "Vista";
+
+using T = SettingType;
+using M = LoadMode;
+
+#define TK_KEY(sec, name, type, def, mode) SettingKey{sec, #name, T::type, def, M::mode, &Settings::name}
+#define TK_FONT(prefix, size)                                                                  \
+    TK_KEY(FN, prefix##FontName, Text, "Segoe UI", AllOnly),                                   \
+        TK_KEY(FN, prefix##FontSize, Integer, size, AllOnly)
+#define TK_FONT_LOOK(prefix, style, color)                                                     \
+    TK_KEY(FN, prefix##FontStyle, StyleText, style, AllOnly),                                  \
+        TK_KEY(FN, prefix##FontColor, ColorText, color, AllOnly)
+#define TK_PAIR(letter, field, plt, inv)                                                       \
+    SettingKey{CL, letter "Plt", T::Color, plt, M::Always, &Settings::field##Plt},            \
+        SettingKey{CL, letter "Inv", T::Color, inv, M::Always, &Settings::field##Inv}
+
+// Where a setting has two defaults, the first (the newer platform's) is used.
+const SettingKey kTable[] = {
+    TK_KEY(SS, NumberOfPlatoons, Integer, "3", Always),
+    TK_KEY(SS, DaysInRotation, Integer, "24", Always),
+    TK_KEY(SS, ShiftRotation, Text, DefaultShiftRotation, Always),
+    TK_KEY(SS, StartDate, Text, "", Always),
+
+    TK_KEY(CF, DateFormat, Text, "mm/dd/yyyy", Always),
+    TK_KEY(CF, Epoch, Integer, "1975", Always),
+    TK_KEY(CF, MsgFormOnOpen, Boolean, "0", Always),
+    TK_KEY(CF, ShowYear, Boolean, "1", AllOnly),
+    TK_KEY(CF, FullMonthName, Boolean, "1", AllOnly),
+    TK_KEY(CF, Autoscale, Boolean, "0", AllOnly),
+    TK_KEY(CF, StartMaximized, Boolean, "0", AllOnly),
+    TK_KEY(CF, CenterDate, Boolean, "1", AllOnly),
+    TK_KEY(CF, CenterDateMax, Boolean, "0", AllOnly),
+    TK_KEY(CF, ShowGrid, Boolean, "1", AllOnly),
+    TK_KEY(CF, ShowGridMax, Boolean, "1", AllOnly),
+    TK_KEY(CF, ShowDOW, Boolean, "1", AllOnly),
+    TK_KEY(CF, ShowDOWMax, Boolean, "1", AllOnly),
+    TK_KEY(CF, HiliteCurrent, Boolean, "1", AllOnly),
+    TK_KEY(CF, ShowLeading, Boolean, "1", AllOnly),
+    TK_KEY(CF, ShowMsgs, Boolean, "1", AllOnly),
+    TK_KEY(CF, ShowHints, Boolean, "0", AllOnly),
+    TK_KEY(CF, StayOnTop, Boolean, "0", AllOnly),
+    TK_KEY(CF, AllIniFileSettings, Boolean, "1", AllOnly),
+    TK_KEY(CF, FormWidth, Integer, "350", Always),
+    TK_KEY(CF, FormHeight, Integer, "350", Always),
+    TK_KEY(CF, ReversePageUpPageDown, Boolean, "0", Always),
+    TK_KEY(CF, ReverseUpDown, Boolean, "0", Always),
+    TK_KEY(CF, LongDOWNames, Boolean, "1", Always),
+    TK_KEY(CF, DisplayModal, Boolean, "0", Always),
+    TK_KEY(CF, ShowRecCount, Boolean, "1", Always),
+    TK_KEY(CF, LegacyImage, Boolean, "0", Always),
+    TK_KEY(CF, WeekStartsOnMonday, Boolean, "0", Always),
+    TK_KEY(CF, ExtendedColors, Boolean, "0", Always),
+
+    TK_KEY(CF, TtlPortFrac, Integer, "10", Always),
+    TK_KEY(CF, TtlLandFrac, Integer, "10", Always),
+    TK_KEY(CF, TitleHeight, Integer, "0", Always),
+    TK_KEY(CF, Gutter, Integer, "20", Always),
+    TK_KEY(CF, Skoshi, Integer, "2", Always),
+    TK_KEY(CF, Title, Text, kMakerName, Always),
+    TK_KEY(CF, WalTitle1, Text, kMakerWebAddress, Always),
+    TK_KEY(CF, WalTitle2, Text, kMakerName, Always),
+    TK_KEY(CF, WalTitle3, Text, "", Always),
+    TK_KEY(CF, WalTitle4, Text, "", Always),
+    TK_KEY(CF, WalTitle5, Text, "", Always),
+    TK_KEY(CF, WalTitle6, Text, "", Always),
+    TK_KEY(CF, BusPortFrac, Integer, "8", Always),
+    TK_KEY(CF, BusLandFrac, Integer, "6", Always),
+    TK_KEY(CF, WalPortTop, Integer, "0", Always),
+    TK_KEY(CF, WalPortLeft, Integer, "0", Always),
+    TK_KEY(CF, WalLandTop, Integer, "0", Always),
+    TK_KEY(CF, WalLandLeft, Integer, "0", Always),
+    TK_KEY(CF, BCOffset, Integer, "0", Always),
+    TK_KEY(CF, Ellipsis, Text, "...", Always),
+    TK_KEY(CF, Asterisk, Text, "*", Always),
+    TK_KEY(CF, POffsetL, Integer, "0", AllOnly),
+    TK_KEY(CF, POffsetT, Integer, "0", AllOnly),
+    TK_KEY(CF, LOffsetL, Integer, "0", AllOnly),
+    TK_KEY(CF, LOffsetT, Integer, "0", AllOnly),
+    TK_KEY(CF, ScalePrnFont, Boolean, "1", Always),
+    TK_KEY(CF, PrnPltLegend, Boolean, "1", Always),
+    TK_KEY(CF, PrnFoldedCal, Boolean, "0", Always),
+    TK_KEY(CF, StraightThru, Boolean, "0", Always),
+    TK_KEY(CF, PrnWalletGrid, Boolean, "0", Always),
+    TK_KEY(CF, DateAndPlt, Boolean, "0", Always),
+    TK_KEY(CF, WalletStr, Text, "Tarnwick", Always),
+    TK_KEY(CF, Percent, Integer, "90", Always), // also FitPercent and CapPercent, see LoadSettings
+    TK_KEY(CF, PercentS, Integer, "92", Always),
+    TK_KEY(CF, PrintTwoSided, Boolean, "1", Always),
+    TK_KEY(CF, SemiAnnual, Boolean, "0", Always),
+
+    TK_KEY(IM, Monthly, Text, "", Always),
+    TK_KEY(IM, Annual, Text, "", Always),
+    TK_KEY(IM, Organizer, Text, "", Always),
+    TK_KEY(IM, Wallet, Text, "", Always),
+    TK_KEY(IM, ScaleMonthly, Boolean, "1", Always),
+    TK_KEY(IM, ScaleAnnual, Boolean, "1", Always),
+    TK_KEY(IM, ScaleOrganizer, Boolean, "1", Always),
+    TK_KEY(IM, ScaleWallet, Boolean, "1", Always),
+
+    TK_FONT(Ttl, "48"),  TK_FONT_LOOK(Ttl, "Normal", "Gray"),
+    TK_FONT(Hdr, "24"),  TK_FONT_LOOK(Hdr, "Bold", "Black"),
+    TK_FONT(MaxH, "48"), TK_FONT_LOOK(MaxH, "Normal", "Black"),
+    TK_FONT(Cal, "24"),  TK_FONT_LOOK(Cal, "Bold", "Gray"),
+    TK_FONT(MaxC, "32"), TK_FONT_LOOK(MaxC, "Normal", "Gray"),
+    TK_FONT(Msg, "10"),  TK_FONT_LOOK(Msg, "Normal", "Black"),
+    TK_FONT(MaxM, "12"), TK_FONT_LOOK(MaxM, "Normal", "Black"),
+    TK_FONT(DOW, "9"),   TK_FONT_LOOK(DOW, "Normal", "Black"),
+    TK_FONT(MaxD, "14"), TK_FONT_LOOK(MaxD, "Normal", "Black"),
+    TK_FONT(Wal, "8"),   TK_FONT_LOOK(Wal, "Bold", "Gray"),
+
+    TK_PAIR("A", A, "Red", "White"),     TK_PAIR("B", B, "Blue", "White"),
+    TK_PAIR("C", C, "Lime", "Black"),    TK_PAIR("D", D, "Aqua", "Black"),
+    TK_PAIR("E", E, "Fuchsia", "Black"), TK_PAIR("F", F, "Teal", "White"),
+    TK_PAIR("1", _1, "Red", "White"),    TK_PAIR("2", _2, "Blue", "White"),
+    TK_PAIR("3", _3, "Lime", "Black"),   TK_PAIR("4", _4, "Aqua", "Black"),
+    TK_PAIR("5", _5, "Fuchsia", "Black"), TK_PAIR("6", _6, "Teal", "White"),
+    TK_PAIR("K", K, "Black", "White"),   TK_PAIR("L", L, "Blue", "White"),
+    TK_PAIR("R", R, "Red", "White"),     TK_PAIR("G", G, "Lime", "Black"),
+    TK_PAIR("Y", Y, "Yellow", "Black"),  TK_PAIR("P", P, "Purple", "White"),
+    TK_PAIR("X", X, "Fuchsia", "Black"),
+    TK_KEY(CL, BkGr, Color, "White", Always),
+    TK_KEY(CL, LdTr, Color, "Silver", Always),
+    TK_KEY(CL, GridColor, Color, "Silver", Always),
+    TK_KEY(CL, FrameColor, Color, "Silver", Always),
+    TK_KEY(CL, PrnGridColor, Color, "Black", Always),
+    TK_KEY(CL, PrnFrameColor, Color, "Black", Always),
+
+    TK_KEY(VI, GlassFrame, Boolean, "1", Always),
+    TK_KEY(VI, AlphaBlend, Boolean, "1", Always),
+    SettingKey{VI, "DefaultTransparency", T::Integer, "248", M::Always, &Settings::DefaultTransparency,
+               ReadRule::Transparency},
+    SettingKey{VI, "Transparency", T::Integer, "248", M::Always, &Settings::Transparency, ReadRule::Transparency},
+    SettingKey{VI, "MinTransparency", T::Integer, "50", M::Always, &Settings::MinTransparency,
+               ReadRule::MinTransparency},
+};
+
+#undef TK_KEY
+#undef TK_FONT
+#undef TK_FONT_LOOK
+#undef TK_PAIR
+
+int applyRule(ReadRule rule, int v)
+{
+    switch (rule) {
+    case ReadRule::Transparency: {
+        const int low = v & 0xFF;
+        return low < 200 ? 248 : low;
+    }
+    case ReadRule::MinTransparency:
+        return (v < 0 || v > 255) ? 50 : v;
+    case ReadRule::None:
+        break;
+    }
+    return v;
+}
+
+int defaultInt(const SettingKey &k)
+{
+    return ParseProfileInt(QString::fromLatin1(k.defaultText)).value_or(0);
+}
+
+// Reads one key from `file` into `s`; with no file, sets the default.
+void readKey(const SettingKey &k, const ProfileFile *file, Settings &s)
+{
+    const QString section = QString::fromLatin1(k.section);
+    const QString key = QString::fromLatin1(k.key);
+    const QString defText = QString::fromUtf8(k.defaultText);
+    switch (k.type) {
+    case T::Integer: {
+        const int def = defaultInt(k);
+        s.*std::get<int Settings::*>(k.field) = applyRule(k.rule, file ? file->readInt(section, key, def) : def);
+        break;
+    }
+    case T::Boolean: {
+        const bool def = defaultInt(k) != 0;
+        s.*std::get<bool Settings::*>(k.field) = file ? file->readBool(section, key, def) : def;
+        break;
+    }
+    case T::Text:
+    case T::ColorText:
+    case T::StyleText:
+        s.*std::get<QString Settings::*>(k.field) = file ? file->readString(section, key, defText) : defText;
+        break;
+    case T::Color:
+        s.*std::get<ColorValue Settings::*>(k.field) =
+            TextToFontColor(file ? file->readString(section, key, defText) : defText);
+        break;
+    }
+}
+
+struct PlatoonFields {
+    ColorValue Settings::*plt;
+    ColorValue Settings::*inv;
+};
+
+// In the order of PlatoonColorKeys().
+constexpr PlatoonFields kPlatoonFields[19] = {
+    {&Settings::APlt, &Settings::AInv},   {&Settings::BPlt, &Settings::BInv},
+    {&Settings::CPlt, &Settings::CInv},   {&Settings::DPlt, &Settings::DInv},
+    {&Settings::EPlt, &Settings::EInv},   {&Settings::FPlt, &Settings::FInv},
+    {&Settings::_1Plt, &Settings::_1Inv}, {&Settings::_2Plt, &Settings::_2Inv},
+    {&Settings::_3Plt, &Settings::_3Inv}, {&Settings::_4Plt, &Settings::_4Inv},
+    {&Settings::_5Plt, &Settings::_5Inv}, {&Settings::_6Plt, &Settings::_6Inv},
+    {&Settings::KPlt, &Settings::KInv},   {&Settings::LPlt, &Settings::LInv},
+    {&Settings::RPlt, &Settings::RInv},   {&Settings::GPlt, &Settings::GInv},
+    {&Settings::YPlt, &Settings::YInv},   {&Settings::PPlt, &Settings::PInv},
+    {&Settings::XPlt, &Settings::XInv},
+};
+
+} // namespace
+
+QString MakerWebAddress()
+{
+    return QString::fromLatin1(kMakerWebAddress);
+}
+
+Settings::Settings()
+{
+    for (const SettingKey &k : kTable)
+        readKey(k, nullptr, *this);
+    SavedCenterDate = CenterDate;
+}
+
+std::span<const SettingKey> SettingsTable()
+{
+    return kTable;
+}
+
+const SettingKey *FindSettingKey(const QString &section, const QString &key)
+{
+    for (const SettingKey &k : kTable)
+        if (section.compare(QLatin1String(k.section), Qt::CaseInsensitive) == 0
+            && key.compare(QLatin1String(k.key), Qt::CaseInsensitive) == 0)
+            return &k;
+    return nullptr;
+}
+
+void LoadSettings(const ProfileFile &file, Settings &s, bool allSettings, bool legacyImageSwitch)
+{
+    for (const SettingKey &k : kTable) {
+        if (k.mode == LoadMode::AllOnly && !allSettings)
+            continue;
+        readKey(k, &file, s);
+    }
+    // One key feeds two print values; absent (or not a number) they differ.
+    const auto percent = file.value(QStringLiteral("Config"), QStringLiteral("Percent"));
+    const auto parsed = percent ? ParseProfileInt(*percent) : std::nullopt;
+    s.FitPercent = parsed.value_or(90);
+    s.CapPercent = parsed.value_or(96);
+    s.SavedCenterDate = s.CenterDate;
+    s.LegacyImageState = s.LegacyImage || legacyImageSwitch;
+}
+
+bool LoadSettings(const QString &path, Settings &s, bool allSettings, QString *error, bool legacyImageSwitch)
+{
+    ProfileFile file;
+    if (!file.load(path)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    LoadSettings(file, s, allSettings, legacyImageSwitch);
+    return true;
+}
+
+bool ApplySettingsSchedule(const Settings &s, ShiftSchedule &schedule, const CapturedFormatSettings &fs)
+{
+    return ApplyShiftSchedule(schedule, s.NumberOfPlatoons, s.DaysInRotation, s.ShiftRotation, s.StartDate, fs,
+                              s.Epoch);
+}
+
+bool ApplySettingsSchedule(const Settings &s, ShiftSchedule &schedule)
+{
+    return ApplySettingsSchedule(s, schedule, FormatSettings());
+}
+
+PlatoonColorTable PlatoonColorTableOf(const Settings &s)
+{
+    PlatoonColorTable t;
+    for (int i = 0; i < 19; ++i)
+        t.pairs[i] = {s.*kPlatoonFields[i].plt, s.*kPlatoonFields[i].inv};
+    t.BkGr = s.BkGr;
+    t.LdTr = s.LdTr;
+    return t;
+}
+
+PlatoonColors PlatoonColorsOf(const Settings &s, QChar letter)
+{
+    const int i = PlatoonColorIndex(letter);
+    if (i < 0)
+        return {s.LdTr, s.BkGr};
+    return {s.*kPlatoonFields[i].plt, s.*kPlatoonFields[i].inv};
+}
+
+ColorValue *PlatoonColorField(Settings &s, QChar letter, bool inverse)
+{
+    const int i = PlatoonColorIndex(letter);
+    if (i < 0)
+        return nullptr;
+    return &(s.*(inverse ? kPlatoonFields[i].inv : kPlatoonFields[i].plt));
+}
+
+QString FontPrefix(FontId id)
+{
+    static const char *const names[] = {"Ttl", "Hdr", "MaxH", "Cal", "MaxC", "Msg", "MaxM", "DOW", "MaxD", "Wal"};
+    return QString::fromLatin1(names[int(id)]);
+}
+
+FontSettingRef FontSetting(Settings &s, FontId id)
+{
+    switch (id) {
+    case FontId::Ttl: return {&s.TtlFontName, &s.TtlFontSize, &s.TtlFontStyle, &s.TtlFontColor};
+    case FontId::Hdr: return {&s.HdrFontName, &s.HdrFontSize, &s.HdrFontStyle, &s.HdrFontColor};
+    case FontId::MaxH: return {&s.MaxHFontName, &s.MaxHFontSize, &s.MaxHFontStyle, &s.MaxHFontColor};
+    case FontId::Cal: return {&s.CalFontName, &s.CalFontSize, &s.CalFontStyle, &s.CalFontColor};
+    case FontId::MaxC: return {&s.MaxCFontName, &s.MaxCFontSize, &s.MaxCFontStyle, &s.MaxCFontColor};
+    case FontId::Msg: return {&s.MsgFontName, &s.MsgFontSize, &s.MsgFontStyle, &s.MsgFontColor};
+    case FontId::MaxM: return {&s.MaxMFontName, &s.MaxMFontSize, &s.MaxMFontStyle, &s.MaxMFontColor};
+    case FontId::DOW: return {&s.DOWFontName, &s.DOWFontSize, &s.DOWFontStyle, &s.DOWFontColor};
+    case FontId::MaxD: return {&s.MaxDFontName, &s.MaxDFontSize, &s.MaxDFontStyle, &s.MaxDFontColor};
+    case FontId::Wal: break;
+    }
+    return {&s.WalFontName, &s.WalFontSize, &s.WalFontStyle, &s.WalFontColor};
+}
+
+QFont MakeSettingsFont(const QString &name, const QString &styleText, int pointSize)
+{
+    QFont font(name);
+    if (pointSize > 0)
+        font.setPointSize(pointSize);
+    ApplyFontStyle(font, TextToFontStyle(styleText));
+    return font;
+}
+
+SettingsStoreValues SaveSettings(ProfileFile &file, Settings &s, const SaveWindowFacts &facts)
+{
+    const QString config = QStringLiteral("Config");
+    auto writeBool = [&](const char *key, bool v) { file.writeBool(config, QLatin1String(key), v); };
+
+    writeBool("Autoscale", s.Autoscale);
+    if (facts.maximized) {
+        s.StartMaximized = facts.startMaximizedAnswer;
+        writeBool("StartMaximized", s.StartMaximized);
+    } else {
+        s.FormWidth = facts.width;
+        s.FormHeight = facts.height;
+        file.writeInt(config, QStringLiteral("FormWidth"), s.FormWidth);
+        file.writeInt(config, QStringLiteral("FormHeight"), s.FormHeight);
+        writeBool("StartMaximized", s.StartMaximized);
+    }
+    writeBool("CenterDate", s.CenterDate);
+    writeBool("CenterDateMax", s.CenterDateMax);
+    writeBool("ShowGrid", s.ShowGrid);
+    writeBool("ShowGridMax", s.ShowGridMax);
+    writeBool("ShowDOW", s.ShowDOW);
+    writeBool("ShowDOWMax", s.ShowDOWMax);
+    writeBool("HiliteCurrent", s.HiliteCurrent);
+    writeBool("ShowLeading", s.ShowLeading);
+    writeBool("ShowMsgs", s.ShowMsgs);
+    writeBool("ShowHints", s.ShowHints);
+    writeBool("StayOnTop", s.StayOnTop);
+    writeBool("ShowYear", s.ShowYear);
+    writeBool("SemiAnnual", s.SemiAnnual);
+    file.writeString(config, QStringLiteral("Title"), s.Title);
+    const QString *walTitles[] = {&s.WalTitle1, &s.WalTitle2, &s.WalTitle3,
+                                  &s.WalTitle4, &s.WalTitle5, &s.WalTitle6};
+    for (int i = 0; i < 6; ++i)
+        if (!walTitles[i]->isEmpty())
+            file.writeString(config, QStringLiteral("WalTitle%1").arg(i + 1), *walTitles[i]);
+    if (s.StraightThru) // switched off, the file keeps its old value
+        writeBool("StraightThru", true);
+
+    const QString images = QStringLiteral("Images");
+    const QPair<const char *, const QString *> imageFiles[] = {
+        {"Monthly", &s.Monthly}, {"Annual", &s.Annual}, {"Organizer", &s.Organizer}};
+    for (const auto &[key, path] : imageFiles)
+        if (!path->isEmpty() && QFileInfo(*path).isFile())
+            file.writeString(images, QLatin1String(key), *path);
+    file.writeBool(images, QStringLiteral("ScaleMonthly"), s.ScaleMonthly);
+    file.writeBool(images, QStringLiteral("ScaleAnnual"), s.ScaleAnnual);
+    file.writeBool(images, QStringLiteral("ScaleOrganizer"), s.ScaleOrganizer);
+
+    const QString fonts = QStringLiteral("Fonts");
+    for (const FontId id : AllFontIds) {
+        const QString prefix = FontPrefix(id);
+        const FontSettingRef f = FontSetting(s, id);
+        file.writeString(fonts, prefix + QLatin1String("FontName"), *f.name);
+        file.writeString(fonts, prefix + QLatin1String("FontStyle"), *f.style);
+        // The title colour's key has always been spelled this way.
+        file.writeString(fonts, id == FontId::Ttl ? QStringLiteral("TTlFontColor") : prefix + QLatin1String("FontColor"),
+                         *f.color);
+        file.writeInt(fonts, prefix + QLatin1String("FontSize"), *f.size);
+    }
+
+    if (facts.alphaBlendOn) {
+        if (facts.transparency >= 0)
+            s.Transparency = facts.transparency;
+        const QString vista = QStringLiteral("Vista");
+        file.writeBool(vista, QStringLiteral("GlassFrame"), s.GlassFrame);
+        file.writeBool(vista, QStringLiteral("AlphaBlend"), s.AlphaBlend);
+        file.writeInt(vista, QStringLiteral("Transparency"), s.Transparency);
+    }
+
+    SettingsStoreValues store;
+    const QPair<const char *, int> margins[] = {{"WalPortTop", s.WalPortTop},
+                                                {"WalPortLeft", s.WalPortLeft},
+                                                {"WalLandTop", s.WalLandTop},
+                                                {"WalLandLeft", s.WalLandLeft},
+                                                {"BCOffset", s.BCOffset}};
+    for (const auto &[name, value] : margins)
+        if (value != 0)
+            store.append({QString::fromLatin1(name), value});
+    return store;
+}
+
+bool SaveSettingsToFile(const QString &path, Settings &s, const SaveWindowFacts &facts,
+                        SettingsStoreValues *storeValues, QString *error)
+{
+    ProfileFile file;
+    if (!file.load(path)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const SettingsStoreValues store = SaveSettings(file, s, facts);
+    if (storeValues)
+        *storeValues = store;
+    if (!file.save()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}

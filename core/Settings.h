@@ -1,0 +1,241 @@
+#pragma once
+// Every setting of the schedule file: one field per key, named after the key,
+// filled from one table of section, key, type, default and load mode. Also
+// the Save Settings writer and the schedule step of applying settings.
+#include "core/Colors.h"
+#include "core/FormatSettings.h"
+#include "core/ProfileFile.h"
+#include "core/Schedule.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <span>
+#include <variant>
+
+// The maker's web address: default of WalTitle1 and the organizer footer.
+QString MakerWebAddress();
+
+struct Settings {
+    // [Shift Schedule]
+    int NumberOfPlatoons;
+    int DaysInRotation;
+    QString ShiftRotation;
+    QString StartDate; // text in the writer's short date format; empty = 30 December 1975
+
+    // [Config], calendar behaviour and window
+    QString DateFormat;
+    int Epoch;
+    bool MsgFormOnOpen;
+    bool ShowYear;
+    bool FullMonthName;
+    bool Autoscale;
+    bool StartMaximized;
+    bool CenterDate;
+    bool CenterDateMax;
+    bool ShowGrid;
+    bool ShowGridMax;
+    bool ShowDOW;
+    bool ShowDOWMax;
+    bool HiliteCurrent;
+    bool ShowLeading;
+    bool ShowMsgs;
+    bool ShowHints;
+    bool StayOnTop;
+    bool AllIniFileSettings;
+    int FormWidth;
+    int FormHeight;
+    bool ReversePageUpPageDown;
+    bool ReverseUpDown;
+    bool LongDOWNames;
+    bool DisplayModal;
+    bool ShowRecCount;
+    bool LegacyImage;
+    bool WeekStartsOnMonday; // the editor's
+    bool ExtendedColors;     // the editor's
+
+    // [Config], printing
+    int TtlPortFrac;
+    int TtlLandFrac;
+    int TitleHeight;
+    int Gutter;
+    int Skoshi;
+    QString Title;
+    QString WalTitle1;
+    QString WalTitle2;
+    QString WalTitle3;
+    QString WalTitle4;
+    QString WalTitle5;
+    QString WalTitle6;
+    int BusPortFrac;
+    int BusLandFrac;
+    int WalPortTop;
+    int WalPortLeft;
+    int WalLandTop;
+    int WalLandLeft;
+    int BCOffset;
+    QString Ellipsis;
+    QString Asterisk;
+    int POffsetL;
+    int POffsetT;
+    int LOffsetL;
+    int LOffsetT;
+    bool ScalePrnFont;
+    bool PrnPltLegend;
+    bool PrnFoldedCal;
+    bool StraightThru;
+    bool PrnWalletGrid;
+    bool DateAndPlt;
+    QString WalletStr;
+    int Percent;
+    int PercentS;
+    bool PrintTwoSided;
+    bool SemiAnnual;
+
+    // [Images]
+    QString Monthly;
+    QString Annual;
+    QString Organizer;
+    QString Wallet;
+    bool ScaleMonthly;
+    bool ScaleAnnual;
+    bool ScaleOrganizer;
+    bool ScaleWallet;
+
+    // [Fonts]: name, size in points, style text, colour text (kept as texts,
+    // converted with TextToFontStyle / TextToFontColor when a font is made).
+    QString TtlFontName;  int TtlFontSize;  QString TtlFontStyle;  QString TtlFontColor;
+    QString HdrFontName;  int HdrFontSize;  QString HdrFontStyle;  QString HdrFontColor;
+    QString MaxHFontName; int MaxHFontSize; QString MaxHFontStyle; QString MaxHFontColor;
+    QString CalFontName;  int CalFontSize;  QString CalFontStyle;  QString CalFontColor;
+    QString MaxCFontName; int MaxCFontSize; QString MaxCFontStyle; QString MaxCFontColor;
+    QString MsgFontName;  int MsgFontSize;  QString MsgFontStyle;  QString MsgFontColor;
+    QString MaxMFontName; int MaxMFontSize; QString MaxMFontStyle; QString MaxMFontColor;
+    QString DOWFontName;  int DOWFontSize;  QString DOWFontStyle;  QString DOWFontColor;
+    QString MaxDFontName; int MaxDFontSize; QString MaxDFontStyle; QString MaxDFontColor;
+    QString WalFontName;  int WalFontSize;  QString WalFontStyle;  QString WalFontColor;
+
+    // [Colors], converted once when loaded. Keys 1Plt..6Inv start with a
+    // digit, so their fields carry a leading underscore.
+    ColorValue APlt, AInv, BPlt, BInv, CPlt, CInv, DPlt, DInv, EPlt, EInv, FPlt, FInv;
+    ColorValue _1Plt, _1Inv, _2Plt, _2Inv, _3Plt, _3Inv, _4Plt, _4Inv, _5Plt, _5Inv, _6Plt, _6Inv;
+    ColorValue KPlt, KInv, LPlt, LInv, RPlt, RInv, GPlt, GInv, YPlt, YInv, PPlt, PInv;
+    ColorValue XPlt, XInv;
+    ColorValue BkGr;
+    ColorValue LdTr;
+    ColorValue GridColor;
+    ColorValue FrameColor;
+    ColorValue PrnGridColor;
+    ColorValue PrnFrameColor;
+
+    // [Vista]
+    bool GlassFrame;
+    bool AlphaBlend;
+    int DefaultTransparency; // 200..255 after reading
+    int Transparency;        // 200..255 after reading
+    int MinTransparency;     // 0..255 after reading
+
+    // Derived when loading, not keys of their own.
+    int FitPercent = 90;           // Percent when present, else 90
+    int CapPercent = 96;           // Percent when present, else 96
+    bool SavedCenterDate = true;   // the normal CenterDate kept while Autoscale is on
+    bool LegacyImageState = false; // LegacyImage or the /G switch
+
+    Settings(); // every key at its default
+};
+
+enum class SettingType {
+    Integer,   // int field
+    Boolean,   // bool field
+    Text,      // QString field
+    ColorText, // QString field holding a colour name (fonts keep colour texts)
+    StyleText, // QString field holding a font style text
+    Color,     // ColorValue field, read with TextToFontColor
+};
+
+enum class LoadMode {
+    Always,     // read by both load modes
+    AllOnly,    // read only when all settings are loaded
+};
+
+enum class ReadRule {
+    None,
+    Transparency,    // low 8 bits; below 200 becomes 248
+    MinTransparency, // below 0 or above 255 becomes 50
+};
+
+using SettingField = std::variant<int Settings::*, bool Settings::*, QString Settings::*, ColorValue Settings::*>;
+
+struct SettingKey {
+    const char *section;
+    const char *key;        // as written to the file
+    SettingType type;
+    const char *defaultText; // the default as the file would spell it
+    LoadMode mode;
+    SettingField field;
+    ReadRule rule = ReadRule::None;
+};
+
+// The one table of the schedule file's keys, in file order by section.
+std::span<const SettingKey> SettingsTable();
+// The entry of a key (any case), or nullptr.
+const SettingKey *FindSettingKey(const QString &section, const QString &key);
+
+// Reads the keys into `s`: every key in all-settings mode; in subset mode the
+// AllOnly keys keep their current values. Then the derived fields are set.
+void LoadSettings(const ProfileFile &file, Settings &s, bool allSettings, bool legacyImageSwitch = false);
+// The same from a path. A missing file loads every default. A file that
+// cannot be read gives false with a message and leaves `s` as it was.
+bool LoadSettings(const QString &path, Settings &s, bool allSettings, QString *error = nullptr,
+                  bool legacyImageSwitch = false);
+
+// The schedule step of applying settings: the four Shift Schedule values
+// become the live schedule. False when StartDate does not parse; the caller
+// then shows UnrecognizedStartDateMessage() and ends the program.
+bool ApplySettingsSchedule(const Settings &s, ShiftSchedule &schedule, const CapturedFormatSettings &fs);
+bool ApplySettingsSchedule(const Settings &s, ShiftSchedule &schedule); // with FormatSettings()
+
+// The platoon colours of the loaded settings.
+PlatoonColorTable PlatoonColorTableOf(const Settings &s);
+PlatoonColors PlatoonColorsOf(const Settings &s, QChar letter);
+// The field of a letter's platoon or inverse colour; nullptr for letters without colours.
+ColorValue *PlatoonColorField(Settings &s, QChar letter, bool inverse);
+
+// The ten fonts, in the order Save Settings writes them.
+enum class FontId { Ttl, Hdr, MaxH, Cal, MaxC, Msg, MaxM, DOW, MaxD, Wal };
+inline constexpr FontId AllFontIds[] = {FontId::Ttl, FontId::Hdr, FontId::MaxH, FontId::Cal, FontId::MaxC,
+                                         FontId::Msg, FontId::MaxM, FontId::DOW, FontId::MaxD, FontId::Wal};
+struct FontSettingRef {
+    QString *name;
+    int *size;
+    QString *style;
+    QString *color;
+};
+FontSettingRef FontSetting(Settings &s, FontId id);
+QString FontPrefix(FontId id); // "Ttl", "Hdr", "MaxH" ...
+// A font from a name, a style text and a size in points.
+QFont MakeSettingsFont(const QString &name, const QString &styleText, int pointSize);
+
+// What Save Settings needs to know of the main window.
+struct SaveWindowFacts {
+    bool maximized = false;
+    bool startMaximizedAnswer = false; // answer to "Startup with Tarnwick Maximized?" (asked only when maximized)
+    int width = 0;                     // current size, stored when not maximized
+    int height = 0;
+    bool alphaBlendOn = false;         // the window's blending: the Vista keys are written only then
+    int transparency = -1;             // the window's current value; -1 keeps Settings::Transparency
+};
+
+// Values for the per-user settings store, in writing order (name, value).
+using SettingsStoreValues = QList<QPair<QString, int>>;
+
+// Save Settings: updates `s` from the window facts (StartMaximized, or
+// FormWidth/FormHeight; Transparency) and writes exactly its keys, in order,
+// into `file`. Returns the wallet margins that are not 0, for the caller to
+// put into the per-user settings store. The caller then saves `file`.
+SettingsStoreValues SaveSettings(ProfileFile &file, Settings &s, const SaveWindowFacts &facts);
+// The same on the file at `path` as it is now, saved atomically. False with a
+// message when the file cannot be read (then `s` is left as it was) or written.
+bool SaveSettingsToFile(const QString &path, Settings &s, const SaveWindowFacts &facts,
+                        SettingsStoreValues *storeValues, QString *error = nullptr);
