@@ -1,0 +1,335 @@
+#include "exporter/Writers.h"
+
+#include "core/Clock.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace {
+
+struct ColorCode {
+    char16_t code;
+    const char *name;
+};
+constexpr ColorCode kColors[] = {{u'K', "Black"}, {u'L', "Blue"},   {u'R', "Red"},
+                                 {u'G', "Green"}, {u'Y', "Yellow"}, {u'P', "Purple"}};
+
+// A calendar date that may be 1 January 4000: the end date of a duty on the
+// last supported day lies one day beyond the day numbers.
+struct CalDay {
+    int day = 0, month = 0, year = 0;
+};
+
+CalDay dayOf(StDate d)
+{
+    CalDay c;
+    StDateToDMY(d, c.day, c.month, c.year);
+    return c;
+}
+
+CalDay following(const CalDay &c)
+{
+    CalDay n = c;
+    if (c.year <= 3999 && c.day < DaysInMonth(c.month, c.year, 0)) {
+        ++n.day;
+    } else if (c.month < 12) {
+        n.day = 1;
+        ++n.month;
+    } else {
+        n.day = 1;
+        n.month = 1;
+        ++n.year;
+    }
+    return n;
+}
+
+// Fixed-width decimal digits; the values here never exceed the width.
+inline void putDigits(std::string &out, int value, int width)
+{
+    char digits[8];
+    for (int i = width - 1; i >= 0; --i) {
+        digits[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    out.append(digits, static_cast<size_t>(width));
+}
+
+// The year in decimal: four digits for every supported year.
+inline void putYear(std::string &out, int year)
+{
+    putDigits(out, year, year >= 1000 ? 4 : (year >= 100 ? 3 : (year >= 10 ? 2 : 1)));
+}
+
+inline void putICalDate(std::string &out, const CalDay &c)
+{
+    putYear(out, c.year);
+    putDigits(out, c.month, 2);
+    putDigits(out, c.day, 2);
+}
+
+inline void putMDY(std::string &out, const CalDay &c)
+{
+    putDigits(out, c.month, 2);
+    out += '/';
+    putDigits(out, c.day, 2);
+    out += '/';
+    putYear(out, c.year);
+}
+
+inline void putLine(std::string &out, const char *text)
+{
+    out.append(text);
+    out.append("\r\n", 2);
+}
+
+// The DTSTAMP text of "now". Reading the local time is slow next to writing a
+// line, so the text is rebuilt only when the second changes; within one second
+// every read of the clock gives the same text anyway.
+class Stamp {
+public:
+    const std::string &text()
+    {
+        const std::time_t second = std::time(nullptr);
+        if (second != m_second || m_text.empty()) {
+            m_second = second;
+            m_text.clear();
+            const QDateTime now = Clock::now();
+            const StDate today = QDateToStDate(now.date());
+            putICalDate(m_text, dayOf(today));
+            m_text += 'T';
+            const QTime t = now.time();
+            putDigits(m_text, t.hour(), 2);
+            putDigits(m_text, t.minute(), 2);
+            putDigits(m_text, t.second(), 2);
+        }
+        return m_text;
+    }
+
+private:
+    std::time_t m_second = 0;
+    std::string m_text;
+};
+
+// Collects lines and hands them to the file in large blocks.
+class Output {
+public:
+    explicit Output(const QString &path) : m_file(path) { m_buffer.reserve(kBlock + 1024); }
+
+    bool open(QString &error)
+    {
+        const QFileInfo info(m_file.fileName());
+        // A read-only file is left alone even where the folder would let it be replaced.
+        if (info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))) {
+            error = describe(QStringLiteral("the file is read-only"));
+            return false;
+        }
+        if (info.exists() && info.isDir()) {
+            error = describe(QStringLiteral("a folder of that name is in the way"));
+            return false;
+        }
+        if (!m_file.open(QIODevice::WriteOnly)) {
+            error = describe(m_file.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    std::string &buffer() { return m_buffer; }
+
+    bool flushIfFull(QString &error) { return m_buffer.size() < kBlock || flush(error); }
+
+    bool flush(QString &error)
+    {
+        if (m_buffer.empty())
+            return true;
+        const qint64 size = static_cast<qint64>(m_buffer.size());
+        if (m_file.write(m_buffer.data(), size) != size) {
+            error = describe(m_file.errorString());
+            return false;
+        }
+        m_buffer.clear();
+        return true;
+    }
+
+    bool commit(QString &error)
+    {
+        if (!flush(error))
+            return false;
+        if (!m_file.commit()) {
+            error = describe(m_file.errorString());
+            return false;
+        }
+        return true;
+    }
+
+    void discard() { m_file.cancelWriting(); }
+
+private:
+    static constexpr size_t kBlock = 1 << 16;
+
+    QString describe(const QString &reason) const
+    {
+        return QStringLiteral("Cannot write \"%1\": %2").arg(QFileInfo(m_file.fileName()).absoluteFilePath(), reason);
+    }
+
+    QSaveFile m_file;
+    std::string m_buffer;
+};
+
+enum class Format { ICal, Csv };
+
+WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, bool pltPrefix,
+                      const QString &filePath, StDate first, StDate last, const WriteProgress &progress)
+{
+    WriteResult result;
+    Output out(filePath);
+    if (!out.open(result.error)) {
+        result.status = WriteResult::Status::Failed;
+        return result;
+    }
+    const std::string title = PlatoonTitle(code, pltPrefix).toStdString();
+    std::string &buf = out.buffer();
+
+    if (format == Format::ICal) {
+        putLine(buf, "BEGIN:VCALENDAR");
+        putLine(buf, "VERSION:2.0");
+        putLine(buf, "CALSCALE:GREGORIAN");
+        putLine(buf, "METHOD:PUBLISH");
+        putLine(buf, ("X-WR-CALNAME:" + title).c_str());
+        putLine(buf, "X-WR-CALDESC:");
+    } else {
+        putLine(buf, "Subject,Start Date,Start Time,End Date,End Time,All Day Event,Private");
+    }
+
+    // Days without a calendar date cannot be written; the range is cut to them.
+    const StDate from = first < MinStDate ? MinStDate : first;
+    const StDate to = last > MaxStDate ? MaxStDate : last;
+    Stamp stamp;
+    if (from <= to) {
+        CalDay day = dayOf(from);
+        for (StDate d = from;; ++d) {
+            const CalDay next = following(day);
+            if (progress && (d == from || (day.day == 1 && day.month == 1)) && !progress(d)) {
+                out.discard();
+                result.status = WriteResult::Status::Cancelled;
+                return result;
+            }
+            if (schedule.PlatoonOnDuty(d) == code) {
+                if (format == Format::ICal) {
+                    putLine(buf, "BEGIN:VEVENT");
+                    buf.append("DTSTAMP:");
+                    buf.append(stamp.text());
+                    buf.append("\r\nDTSTART;VALUE=DATE:");
+                    putICalDate(buf, day);
+                    buf.append("\r\nDTEND;VALUE=DATE:");
+                    putICalDate(buf, next);
+                    buf.append("\r\nDESCRIPTION:\r\nLOCATION:\r\nSEQUENCE:0\r\nSTATUS:CONFIRMED\r\nSUMMARY:");
+                    buf.append(title);
+                    buf.append("\r\nPRIORITY:1\r\nTRANSP:OPAQUE\r\nEND:VEVENT\r\n");
+                } else {
+                    buf.append(title);
+                    buf += ',';
+                    putMDY(buf, day);
+                    buf.append(",00:00:00,");
+                    putMDY(buf, next);
+                    buf.append(",00:00:00,True,False\r\n");
+                }
+                if (!out.flushIfFull(result.error)) {
+                    out.discard();
+                    result.status = WriteResult::Status::Failed;
+                    return result;
+                }
+            }
+            if (d == to)
+                break;
+            day = next;
+        }
+    }
+    if (format == Format::ICal)
+        putLine(buf, "END:VCALENDAR");
+    if (!out.commit(result.error)) {
+        out.discard();
+        result.status = WriteResult::Status::Failed;
+    }
+    return result;
+}
+
+} // namespace
+
+QString ColorPlatoonName(QChar code)
+{
+    for (const ColorCode &c : kColors) {
+        if (code.unicode() == c.code)
+            return QString::fromLatin1(c.name);
+    }
+    return QString();
+}
+
+bool IsColorPlatoonCode(QChar code) { return !ColorPlatoonName(code).isEmpty(); }
+
+bool IsLetterOrDigitPlatoonCode(QChar code)
+{
+    const char16_t c = code.unicode();
+    return (c >= u'A' && c <= u'F') || (c >= u'1' && c <= u'6');
+}
+
+QString PlatoonTitle(QChar code, bool pltPrefix)
+{
+    if (IsLetterOrDigitPlatoonCode(code))
+        return pltPrefix ? QString(code) + QStringLiteral("-Plt") : QStringLiteral("Plt-") + code;
+    return ColorPlatoonName(code);
+}
+
+QString ExportFileName(QChar code, bool pltPrefix, bool iCalendar)
+{
+    const QString ext = iCalendar ? QStringLiteral(".ics") : QStringLiteral(".csv");
+    if (IsLetterOrDigitPlatoonCode(code))
+        return (pltPrefix ? QString(code) + QStringLiteral("-Platoon") : QStringLiteral("Platoon-") + code) + ext;
+    const QString colour = ColorPlatoonName(code);
+    if (colour.isEmpty())
+        return QString();
+    return (pltPrefix ? colour + QStringLiteral("-Plt") : QStringLiteral("Plt-") + colour) + ext;
+}
+
+QString StDateToICalDate(StDate d)
+{
+    if (d < MinStDate || d > MaxStDate)
+        return QString();
+    std::string s;
+    putICalDate(s, dayOf(d));
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString TimeToICalTime(const QTime &time)
+{
+    std::string s;
+    putDigits(s, time.hour(), 2);
+    putDigits(s, time.minute(), 2);
+    putDigits(s, time.second(), 2);
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QString StDateToMDYString(StDate d)
+{
+    if (d < MinStDate || d > MaxStDate)
+        return QString();
+    std::string s;
+    putMDY(s, dayOf(d));
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+WriteResult WriteICalFile(const ShiftSchedule &schedule, QChar code, bool pltPrefix, const QString &filePath,
+                          StDate first, StDate last, const WriteProgress &progress)
+{
+    return writeFile(Format::ICal, schedule, code, pltPrefix, filePath, first, last, progress);
+}
+
+WriteResult WriteCsvFile(const ShiftSchedule &schedule, QChar code, bool pltPrefix, const QString &filePath,
+                         StDate first, StDate last, const WriteProgress &progress)
+{
+    return writeFile(Format::Csv, schedule, code, pltPrefix, filePath, first, last, progress);
+}
