@@ -1,0 +1,161 @@
+#include "editor/PreviewMath.h"
+
+QDate PreviewMinDate()
+{
+    return QDate(1700, 1, 1);
+}
+
+QDate PreviewMaxDate()
+{
+    return QDate(3000, 12, 31);
+}
+
+QDate ClampViewDate(const QDate &date)
+{
+    if (!date.isValid())
+        return date;
+    if (date < PreviewMinDate())
+        return PreviewMinDate();
+    if (date > PreviewMaxDate())
+        return PreviewMaxDate();
+    return date;
+}
+
+QDate AddMonthsYears(const QDate &date, int months, int years)
+{
+    if (!date.isValid())
+        return date;
+    int day = date.day();
+    int month = date.month();
+    int year = date.year();
+    if (month == 2 && day == 29)
+        day = 28;
+    // Whole years carried out of the months, with a floor division so that
+    // steps back cross into the year before.
+    const int zeroBased = month - 1 + months;
+    const int carry = zeroBased >= 0 ? zeroBased / 12 : -((-zeroBased + 11) / 12);
+    month = zeroBased - carry * 12 + 1;
+    year += carry + years;
+    const int last = QDate(year, month, 1).daysInMonth();
+    return QDate(year, month, qMin(day, last));
+}
+
+PreviewCell PreviewCellDate(const QDate &viewDate, int col, int row, bool weekStartsOnMonday)
+{
+    const QDate first(viewDate.year(), viewDate.month(), 1);
+    // Leading days of the previous month: the first day's column, or a whole
+    // week when the month begins in column 0.
+    const int firstColumn = weekStartsOnMonday ? first.dayOfWeek() - 1 : first.dayOfWeek() % 7;
+    const int leading = firstColumn == 0 ? 7 : firstColumn;
+    if (row == 0 && col < leading)
+        return {first.addDays(col - leading), CellMonth::Previous};
+    const int d = 7 * row + col - leading + 1;
+    if (d > first.daysInMonth())
+        return {first.addDays(d - 1), CellMonth::Next};
+    return {first.addDays(d - 1), CellMonth::Shown};
+}
+
+QChar PreviewDuty(const QString &rotation, int daysInRotation, const QDate &startDate, const QDate &day)
+{
+    if (!day.isValid() || !startDate.isValid() || day < startDate)
+        return QLatin1Char('Z');
+    if (daysInRotation < 1)
+        return QChar();
+    const qint64 position = startDate.daysTo(day) % daysInRotation;
+    if (position >= rotation.size())
+        return QChar();
+    return rotation[position];
+}
+
+CellColors PreviewCellColors(const PreviewCell &cell, const QDate &viewDate, const QDate &startDate, QChar duty,
+                             const EditorColors &colors, const PreviewOptions &options)
+{
+    const PlatoonColors *pair = colors.of(duty);
+    if (cell.month != CellMonth::Shown) {
+        // Neighbouring days show only once the view is past the start date.
+        const bool visible = options.ShowLeading && startDate < viewDate;
+        return {colors.BkGr, visible ? colors.LdTr : colors.BkGr};
+    }
+    if (options.HiliteCurrent && cell.date == viewDate) {
+        if (pair)
+            return {pair->Plt, pair->Inv};
+        return {colors.LdTr, colors.BkGr};
+    }
+    return {colors.BkGr, pair ? pair->Plt : colors.LdTr};
+}
+
+QString PreviewHeaderText(const QDate &viewDate, bool fullMonthName, bool showYear, const CapturedFormatSettings &fs)
+{
+    const QStringList &names = fullMonthName ? fs.longMonthNames : fs.shortMonthNames;
+    const int m = viewDate.month();
+    QString text = m >= 1 && m <= names.size() ? names[m - 1] : QString();
+    if (showYear)
+        text += QStringLiteral(" %1").arg(viewDate.year(), 4, 10, QLatin1Char('0'));
+    return text;
+}
+
+QString PreviewDayText(int day)
+{
+    return day < 10 ? QStringLiteral(" %1").arg(day) : QString::number(day);
+}
+
+QSize PreviewCellSize(const QSize &gridSize)
+{
+    return QSize(gridSize.width() / PreviewColumns - 1, gridSize.height() / PreviewRows - 1);
+}
+
+QPoint CenteredTextOrigin(const QRect &cell, const QSize &textSize)
+{
+    return QPoint(cell.left() + cell.width() / 2 - textSize.width() / 2,
+                  cell.top() + cell.height() / 2 - textSize.height() / 2);
+}
+
+ViewStep PreviewKeyStep(int key, Qt::KeyboardModifiers modifiers, bool reversePageUpPageDown)
+{
+    switch (key) {
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        int sign = key == Qt::Key_PageUp ? -1 : 1;
+        if (reversePageUpPageDown)
+            sign = -sign;
+        const bool shift = modifiers.testFlag(Qt::ShiftModifier);
+        const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
+        const bool alt = modifiers.testFlag(Qt::AltModifier);
+        if (shift && ctrl)
+            return {ViewStep::Shift, 0, 10 * sign};
+        if (int(shift) + int(ctrl) + int(alt) == 1)
+            return {ViewStep::Shift, 0, sign};
+        return {ViewStep::Shift, sign, 0};
+    }
+    case Qt::Key_Home:
+    case Qt::Key_T:
+        return {ViewStep::Today, 0, 0};
+    case Qt::Key_F5:
+        if (modifiers.testFlag(Qt::AltModifier))
+            return {ViewStep::Today, 0, 0};
+        return {};
+    case Qt::Key_F1:
+    case Qt::Key_Help:
+        return {ViewStep::Help, 0, 0};
+    default:
+        return {};
+    }
+}
+
+ViewStep UpDownStep(bool upArrow, bool reverseUpDown)
+{
+    const int sign = upArrow != reverseUpDown ? 1 : -1;
+    return {ViewStep::Shift, sign, 0};
+}
+
+QDate ApplyViewStep(const QDate &viewDate, const ViewStep &step, const QDate &today)
+{
+    switch (step.kind) {
+    case ViewStep::Shift:
+        return ClampViewDate(AddMonthsYears(viewDate, step.months, step.years));
+    case ViewStep::Today:
+        return ClampViewDate(today);
+    default:
+        return viewDate;
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+// Arithmetic of the editor's month preview: which date each of the 7 x 6
+// cells shows, the month and year steps, the keys and arrows that move the
+// view date, the duty of a day and the colours a cell is drawn in.
+#include "core/Colors.h"
+#include "core/FormatSettings.h"
+#include "editor/EditorRules.h"
+
+#include <QChar>
+#include <QDate>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+inline constexpr int PreviewColumns = 7;
+inline constexpr int PreviewRows = 6;
+
+// The view date and the start dates a file may hold stay in this range.
+QDate PreviewMinDate(); // 1 January 1700
+QDate PreviewMaxDate(); // 31 December 3000
+QDate ClampViewDate(const QDate &date);
+
+// Months then years added to a date; 29 February is taken as 28 February
+// first, and a day past the end of the resulting month becomes its last day.
+QDate AddMonthsYears(const QDate &date, int months, int years);
+
+enum class CellMonth { Previous, Shown, Next };
+struct PreviewCell {
+    QDate date;
+    CellMonth month = CellMonth::Shown;
+};
+
+// The date of column `col` (0..6) and row `row` (0..5) for the month of
+// `viewDate`. Every month has at least one day of the month before it in the
+// first row: a month that begins in the first column starts in the second
+// row. Sunday-first weeks put Sunday in column 0; Monday-first weeks Monday.
+PreviewCell PreviewCellDate(const QDate &viewDate, int col, int row, bool weekStartsOnMonday = false);
+
+// The platoon code on duty: 'Z' before the start date, else the character of
+// the rotation at (day - start) mod days. A null QChar when there is no
+// character to read: fewer than one day in rotation, or a position past the
+// end of a rotation text shorter than its days.
+QChar PreviewDuty(const QString &rotation, int daysInRotation, const QDate &startDate, const QDate &day);
+
+struct CellColors {
+    ColorValue background = ColorWhite;
+    ColorValue text = ColorBlack;
+    friend bool operator==(const CellColors &, const CellColors &) = default;
+};
+
+struct PreviewOptions {
+    bool HiliteCurrent = true;
+    bool ShowYear = true;
+    bool ShowLeading = true;
+    bool FullMonthName = true;
+    bool ReverseUpDown = false;
+    bool ReversePageUpPageDown = false;
+    bool WeekStartsOnMonday = false;
+    friend bool operator==(const PreviewOptions &, const PreviewOptions &) = default;
+};
+
+// Colours of one cell: the highlighted view date as inverse on platoon colour,
+// days of the shown month in their platoon colour, neighbouring months' days
+// in lead/trail (or hidden, background on background).
+CellColors PreviewCellColors(const PreviewCell &cell, const QDate &viewDate, const QDate &startDate, QChar duty,
+                             const EditorColors &colors, const PreviewOptions &options);
+
+// "June 2025", "Jun 2025", "June"... in the captured locale's names.
+QString PreviewHeaderText(const QDate &viewDate, bool fullMonthName, bool showYear,
+                          const CapturedFormatSettings &fs);
+
+// The day number as drawn: one blank before a single digit.
+QString PreviewDayText(int day);
+
+// Column width and row height of a grid of this size (lines between cells
+// take one pixel).
+QSize PreviewCellSize(const QSize &gridSize);
+
+// Top-left of a text of `textSize` centred in `cell` (halves cut toward zero).
+QPoint CenteredTextOrigin(const QRect &cell, const QSize &textSize);
+
+// What a key or arrow does to the view date.
+struct ViewStep {
+    enum Kind { None, Shift, Today, Help } kind = None;
+    int months = 0;
+    int years = 0;
+    friend bool operator==(const ViewStep &, const ViewStep &) = default;
+};
+ViewStep PreviewKeyStep(int key, Qt::KeyboardModifiers modifiers, bool reversePageUpPageDown);
+ViewStep UpDownStep(bool upArrow, bool reverseUpDown);
+
+// The view date after a step, clamped to the preview's range.
+QDate ApplyViewStep(const QDate &viewDate, const ViewStep &step, const QDate &today);
