@@ -112,7 +112,7 @@ StartupOptions ParseCommandLine(const QStringList &arguments, const QString &cur
             continue;
         const char16_t c = arg.at(1).unicode();
         if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
-            continue; // "--help" and the like are not switches of this program
+            continue; // "--help" and the like are not switches of this program, nor dates
         const QString value = arg.mid(2);
         switch (c >= u'a' ? c - (u'a' - u'A') : c) {
         case u'D':
@@ -185,7 +185,7 @@ QString ResolveDataFileName(const QString &folder, const QString &canonicalName)
         return QString();
     const QDir dir(folder);
     QStringList matches;
-    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     for (const QString &entry : entries) {
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             matches << entry;
