@@ -1,0 +1,168 @@
+#include "calendar/MonthGrid.h"
+
+namespace {
+int daysIn(int month, int year) { return DaysInMonth(month, year, 0); }
+}
+
+DMY CellDate(int col, int row, int month, int year)
+{
+    const int f = DayOfWeekOf(DMYToStDate(1, month, year, 0));
+    const int i = col + 7 * row - f;
+    if (row > 0 || col >= f) {
+        const int days = daysIn(month, year);
+        if (i + 1 <= days)
+            return {i + 1, month, year};
+        return month == 12 ? DMY{i - days + 1, 1, year + 1} : DMY{i - days + 1, month + 1, year};
+    }
+    const int pm = month == 1 ? 12 : month - 1;
+    const int py = month == 1 ? year - 1 : year;
+    return {daysIn(pm, py) + col - f + 1, pm, py};
+}
+
+QPoint CellOfDate(StDate day, StDate current)
+{
+    const DMY c = StDateToDMY(current);
+    const StDate first = DMYToStDate(1, c.month, c.year, 0);
+    const int index = day - (first - DayOfWeekOf(first));
+    if (index < 0 || index >= 42)
+        return {-1, -1};
+    return {index % 7, index / 7};
+}
+
+MonthLayout ComputeMonthLayout(int clientWidth, int clientHeight)
+{
+    MonthLayout l;
+    const int headerWidth = clientWidth;
+    l.headerHeight = clientHeight / 7;
+    const int gridHeight = clientHeight - l.headerHeight;
+
+    int udWidth = 17;
+    int udYearLeft = headerWidth - 17 - 1;
+    int udMonLeft = udYearLeft - 1 - 17;
+    if (headerWidth < 240) {
+        udWidth = headerWidth / 14;
+        udYearLeft = headerWidth - udWidth - 1; // stays anchored to the right edge
+        udMonLeft = udYearLeft - 2 - udWidth;
+    }
+    int controlHeight;
+    if (gridHeight >= 180) {
+        controlHeight = 25;
+        udYearLeft = headerWidth - udWidth - 1;
+        udMonLeft = udYearLeft - udWidth - 1;
+    } else {
+        controlHeight = static_cast<int>(l.headerHeight * 0.66);
+    }
+    l.udYear = QRect(udYearLeft, 1, udWidth, controlHeight);
+    l.udMon = QRect(udMonLeft, 1, udWidth, controlHeight);
+    l.bToday = QRect(1, 1, 25, controlHeight);
+    l.bAnnual = QRect(1 + 25 + 1, 1, 25, controlHeight);
+    l.colWidth = clientWidth / 7;
+    l.rowHeight = gridHeight / 6;
+    return l;
+}
+
+QList<int> DayLabelLefts(int headerWidth, const QList<int> &textWidths)
+{
+    const int w = headerWidth / 7;
+    const int c = w / 2;
+    QList<int> lefts;
+    for (int k = 0; k < textWidths.size(); ++k)
+        lefts << c + k * w - textWidths[k] / 2;
+    return lefts;
+}
+
+QString MonthHeaderText(const QString &monthName, int year, bool showYear)
+{
+    return showYear ? monthName + QLatin1Char(' ') + QString::number(year) : monthName;
+}
+
+int AutoscaledSize(int outerHeight, int screenHeight, int maxSize)
+{
+    if (screenHeight <= 0)
+        return maxSize;
+    return static_cast<int>(static_cast<double>(outerHeight) / screenHeight * maxSize);
+}
+
+int PixelSizeForCellHeight(int targetPixels, const std::function<int(int)> &lineHeightOf)
+{
+    if (targetPixels <= 1)
+        return 1;
+    // Line height grows with the pixel size; find the largest size that fits.
+    int lo = 1, hi = targetPixels;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (lineHeightOf(mid) <= targetPixels)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+QString DayText(int day)
+{
+    return day < 10 ? QLatin1Char(' ') + QString::number(day) : QString::number(day);
+}
+
+DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs &in,
+                        const std::function<QStringList(const QString &)> &messagesOfDay)
+{
+    DayCellPlan p;
+    const DMY cur = StDateToDMY(in.current);
+    p.date = CellDate(col, row, cur.month, cur.year);
+    p.day = DMYToStDate(p.date.day, p.date.month, p.date.year, in.epoch);
+    p.inMonth = p.date.month == cur.month && p.date.year == cur.year;
+
+    const auto [plt, inv] = in.platoonColors(in.platoonOnDuty(p.day));
+    QColor fallback(0x80, 0x80, 0x80);
+    QColor text;
+    if (p.day == in.current && in.hiliteCurrent) {
+        p.background = plt;
+        text = inv;
+        fallback = inv;
+    } else if (p.inMonth) {
+        p.background = in.bkGr;
+        text = plt;
+    } else {
+        p.background = in.bkGr;
+        text = in.showLeading && in.current > in.startDate ? in.ldTr : in.bkGr;
+    }
+    p.frame = in.showGrid ? in.gridColor : in.bkGr;
+
+    p.dayText.text = DayText(p.date.day);
+    p.dayText.color = text;
+    if (in.centerDate) {
+        p.dayText.pos = QPoint(cell.left() + in.colWidth / 2 - in.dayWidth(p.dayText.text) / 2,
+                               cell.top() + in.rowHeight / 2 - in.dayHeight / 2);
+        return p;
+    }
+    p.dayText.pos = QPoint(cell.left() + 2 * in.skoshi, cell.top() + in.skoshi);
+    if (!in.showMsgs || !(in.showLeading || p.inMonth))
+        return p;
+
+    const QColor msgColor = in.msgColor == p.background ? fallback : in.msgColor;
+    const QStringList messages = messagesOfDay(DMYToYMDString(p.date.day, p.date.month, p.date.year, in.epoch));
+    int y = in.dayHeight;
+    const int h = in.msgHeight;
+    for (const QString &msg : messages) {
+        QString line = QLatin1Char(' ') + msg.trimmed();
+        if (y + h >= in.rowHeight) {
+            const int x = cell.right() + 1 - in.msgWidth(in.asterisk + QLatin1Char(' ')) - in.skoshi;
+            p.events << CellText{in.asterisk, QPoint(x, cell.top() + in.dayHeight / 2 - h / 2), msgColor};
+            p.asterisk = true;
+            break;
+        }
+        if (in.msgWidth(line) + in.skoshi < in.colWidth) {
+            p.events << CellText{line, QPoint(cell.left() + in.skoshi, cell.top() + y), msgColor};
+        } else {
+            // Cut characters until the text and the ellipsis fit; stops at the
+            // empty text, and then the ellipsis alone marks the event.
+            do
+                line.chop(1);
+            while (!line.isEmpty() && 2 * in.skoshi + in.msgWidth(line + in.ellipsis) > in.colWidth);
+            p.events << CellText{line + in.ellipsis, QPoint(cell.left() + in.skoshi, cell.top() + y), msgColor};
+        }
+        y += h;
+    }
+    return p;
+}

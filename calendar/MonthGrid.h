@@ -1,0 +1,129 @@
+#pragma once
+// The month grid's arithmetic, free of widgets: which date a cell shows, where
+// the header controls and labels go, and what one day cell looks like. The
+// window and the benchmark paint what these functions decide.
+#include "core/DayNumbers.h"
+
+#include <QColor>
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The date shown in a cell (col 0..6, Sunday first; row 0..5) of the month
+// that holds `current`. Leading days come from the previous month, trailing
+// days from the next one, across year ends.
+DMY CellDate(int col, int row, int month, int year);
+inline DMY CellDate(int col, int row, StDate current)
+{
+    const DMY d = StDateToDMY(current);
+    return CellDate(col, row, d.month, d.year);
+}
+// The cell (col, row) that holds `day` in the month of `current`; (-1, -1)
+// when the day is not on this month's page.
+QPoint CellOfDate(StDate day, StDate current);
+
+// The window's three looks: a setting with two variants uses the Max one
+// while maximized; "autoscaled" is the normal window with Autoscale on.
+enum class WindowLook { Normal, Autoscaled, Maximized };
+
+// Geometry of the header controls and grid cells for one window size.
+struct MonthLayout {
+    int headerHeight = 0;
+    QRect bToday, bAnnual, udMon, udYear;
+    int colWidth = 0;
+    int rowHeight = 0;
+};
+
+// clientWidth/clientHeight: the window's client area (below the menu bar).
+// The header takes clientHeight div 7, the grid the rest.
+MonthLayout ComputeMonthLayout(int clientWidth, int clientHeight);
+
+// Left edge of each of the seven day-of-week labels, centred over its column.
+QList<int> DayLabelLefts(int headerWidth, const QList<int> &textWidths);
+// Top edge of the labels: header height - height of "W" - Skoshi.
+inline int DayLabelTop(int headerHeight, int heightOfW, int skoshi) { return headerHeight - heightOfW - skoshi; }
+
+// The header's caption: month name (long or short) and, when showYear, a blank
+// and the year.
+QString MonthHeaderText(const QString &monthName, int year, bool showYear);
+
+// Autoscaled font size: outer window height / screen height x the maximized
+// size, fraction cut off.
+int AutoscaledSize(int outerHeight, int screenHeight, int maxSize);
+
+// Font sizes are full character-cell heights: a size of n points makes the
+// font's line height n points. Returns the largest pixel size whose line
+// height (given by lineHeightOf) does not exceed the target, at least 1.
+int PixelSizeForCellHeight(int targetPixels, const std::function<int(int pixelSize)> &lineHeightOf);
+inline int PointsToPixels(int points, int dpi) { return points * dpi / 72; }
+
+// Everything a day cell needs beyond its own date.
+struct DayCellInputs {
+    StDate current = BadDate;        // CurrentDate
+    StDate startDate = BadDate;      // the schedule's StartDate
+    int epoch = 1975;
+    std::function<QChar(StDate)> platoonOnDuty;
+    std::function<std::pair<QColor, QColor>(QChar)> platoonColors; // (Plt, Inv)
+    QColor bkGr = Qt::white;
+    QColor ldTr = QColor(0xC0, 0xC0, 0xC0);
+    QColor gridColor = QColor(0xC0, 0xC0, 0xC0);
+    QColor msgColor = Qt::black;     // the event font's colour for this look
+    bool hiliteCurrent = true;
+    bool showLeading = true;
+    bool showGrid = true;            // the variant of the window's look
+    bool centerDate = false;         // the variant of the window's look
+    bool showMsgs = true;
+    int skoshi = 2;
+    int colWidth = 0;
+    int rowHeight = 0;
+    QString asterisk = QStringLiteral("*");
+    QString ellipsis = QStringLiteral("...");
+    // Text measurement in the day font and in the event font.
+    std::function<int(const QString &)> dayWidth;
+    int dayHeight = 0;
+    std::function<int(const QString &)> msgWidth;
+    int msgHeight = 0;
+};
+
+struct CellText {
+    QString text;
+    QPoint pos;  // top-left of the text line
+    QColor color;
+    friend bool operator==(const CellText &, const CellText &) = default;
+};
+
+// What DrawDayCell paints in one cell.
+struct DayCellPlan {
+    DMY date;
+    StDate day = BadDate;
+    bool inMonth = false;
+    QColor background;
+    QColor frame;       // one-pixel frame: grid colour or background
+    CellText dayText;
+    QList<CellText> events; // in the event font
+    bool asterisk = false;  // the last entry of events is the Asterisk
+};
+
+// The day's messages, in list order, from any list whose entries have Date
+// (a YMD key) and Msg.
+template <typename List>
+QStringList MessagesOfDay(const List &list, const QString &ymdKey)
+{
+    QStringList out;
+    for (const auto &rec : list)
+        if (rec.Date == ymdKey)
+            out << rec.Msg;
+    return out;
+}
+
+// Decides one cell: colours, grid line, day text and the events that fit.
+// `messagesOfDay` gives the messages of a YMD key in list order.
+DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs &in,
+                        const std::function<QStringList(const QString &ymdKey)> &messagesOfDay);
+
+// The day number as drawn: one leading blank for one digit.
+QString DayText(int day);

@@ -1,0 +1,155 @@
+#include "calendar/MonthWidgets.h"
+
+#include <QGestureEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSwipeGesture>
+#include <QToolButton>
+#include <QWheelEvent>
+
+TMonthHeader::TMonthHeader(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pMonthName"));
+    setAutoFillBackground(true);
+}
+
+void TMonthHeader::setCaption(const QString &caption)
+{
+    if (caption == m_caption)
+        return;
+    m_caption = caption;
+    update();
+}
+
+void TMonthHeader::setCaptionFont(const QFont &font, const QColor &color)
+{
+    setFont(font);
+    m_color = color;
+    update();
+}
+
+void TMonthHeader::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(m_color);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, m_caption);
+}
+
+TUpDown::TUpDown(QWidget *parent) : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
+{
+    m_up->setObjectName(QStringLiteral("up"));
+    m_down->setObjectName(QStringLiteral("down"));
+    m_up->setArrowType(Qt::UpArrow);
+    m_down->setArrowType(Qt::DownArrow);
+    for (QToolButton *b : {m_up, m_down}) {
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setAutoRaise(false);
+    }
+    connect(m_up, &QToolButton::clicked, this, [this] { emit stepped(+1); });
+    connect(m_down, &QToolButton::clicked, this, [this] { emit stepped(-1); });
+}
+
+void TUpDown::resizeEvent(QResizeEvent *)
+{
+    const int half = height() / 2;
+    m_up->setGeometry(0, 0, width(), half);
+    m_down->setGeometry(0, half, width(), height() - half);
+}
+
+TCalGrid::TCalGrid(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dgCal"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent); // every pixel is painted: no flicker
+    grabGesture(Qt::SwipeGesture);
+}
+
+void TCalGrid::setCellSize(int colWidth, int rowHeight)
+{
+    m_colWidth = qMax(1, colWidth);
+    m_rowHeight = qMax(1, rowHeight);
+    update();
+}
+
+QPoint TCalGrid::cellAt(const QPoint &pos) const
+{
+    return {qBound(0, pos.x() / m_colWidth, 6), qBound(0, pos.y() / m_rowHeight, 5)};
+}
+
+bool TCalGrid::event(QEvent *e)
+{
+    if (e->type() == QEvent::Gesture) {
+        gestureEvent(static_cast<QGestureEvent *>(e));
+        return true;
+    }
+    // Tab and Backtab reach keyPressEvent like every other key.
+    if (e->type() == QEvent::KeyPress) {
+        keyPressEvent(static_cast<QKeyEvent *>(e));
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TCalGrid::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (paintCells)
+        paintCells(p, rect());
+    else
+        p.fillRect(rect(), Qt::white);
+}
+
+void TCalGrid::keyPressEvent(QKeyEvent *e)
+{
+    emit keyPressed(e->key(), e->modifiers());
+    e->accept();
+    update();
+}
+
+void TCalGrid::wheelEvent(QWheelEvent *e)
+{
+    // One step per notch (120); high-resolution wheels add up to notches.
+    m_wheelRemainder += e->angleDelta().y();
+    const int steps = m_wheelRemainder / 120;
+    m_wheelRemainder -= steps * 120;
+    if (steps != 0)
+        emit wheelTurned(steps);
+    e->accept();
+}
+
+void TCalGrid::mousePressEvent(QMouseEvent *e)
+{
+    setFocus(Qt::MouseFocusReason);
+    if (e->button() == Qt::LeftButton) {
+        const QPoint c = cellAt(e->position().toPoint());
+        emit cellClicked(c.x(), c.y());
+    }
+    e->accept();
+}
+
+void TCalGrid::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton) {
+        const QPoint c = cellAt(e->position().toPoint());
+        emit cellDoubleClicked(c.x(), c.y());
+    }
+    e->accept();
+}
+
+void TCalGrid::gestureEvent(QGestureEvent *e)
+{
+    if (auto *swipe = static_cast<QSwipeGesture *>(e->gesture(Qt::SwipeGesture))) {
+        if (swipe->state() == Qt::GestureFinished) {
+            const int dx = swipe->horizontalDirection() == QSwipeGesture::Left    ? -1
+                           : swipe->horizontalDirection() == QSwipeGesture::Right ? 1
+                                                                                  : 0;
+            const int dy = swipe->verticalDirection() == QSwipeGesture::Up     ? -1
+                           : swipe->verticalDirection() == QSwipeGesture::Down ? 1
+                                                                               : 0;
+            emit swiped(dx, dy);
+        }
+        e->accept(swipe);
+    }
+}

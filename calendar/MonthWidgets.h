@@ -1,0 +1,83 @@
+#pragma once
+// The controls of the month view: the header panel with its caption, the
+// up-down arrows and the owner-drawn day grid. They only draw and report; the
+// main window decides what a key, click or wheel turn does.
+#include <QWidget>
+
+#include <functional>
+
+class QGestureEvent;
+class QToolButton;
+
+// Header panel (pMonthName): its caption is drawn centred at the top.
+class TMonthHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit TMonthHeader(QWidget *parent = nullptr);
+    void setCaption(const QString &caption);
+    QString caption() const { return m_caption; }
+    void setCaptionFont(const QFont &font, const QColor &color);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_caption;
+    QColor m_color = Qt::black;
+};
+
+// A pair of up/down arrows (udMon, udYear); its children are named "up" and "down".
+class TUpDown : public QWidget {
+    Q_OBJECT
+public:
+    explicit TUpDown(QWidget *parent = nullptr);
+    QToolButton *upButton() const { return m_up; }
+    QToolButton *downButton() const { return m_down; }
+
+signals:
+    void stepped(int direction); // +1 up, -1 down
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    QToolButton *m_up;
+    QToolButton *m_down;
+};
+
+// The 7 x 6 day grid (dgCal). Painting is delegated; every key that reaches
+// the grid is reported and consumed, so no default cell movement happens.
+class TCalGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit TCalGrid(QWidget *parent = nullptr);
+    std::function<void(QPainter &, const QRect &)> paintCells;
+    // Column width and row height of the current layout.
+    void setCellSize(int colWidth, int rowHeight);
+    int colWidth() const { return m_colWidth; }
+    int rowHeight() const { return m_rowHeight; }
+    // The cell under a point, clamped to the 7 x 6 cells.
+    QPoint cellAt(const QPoint &pos) const;
+
+signals:
+    void keyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void wheelTurned(int steps); // > 0 away from the user
+    void cellClicked(int col, int row);
+    void cellDoubleClicked(int col, int row);
+    void swiped(int dx, int dy); // -1/0/+1 each
+
+protected:
+    bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    bool focusNextPrevChild(bool) override { return false; } // Tab stays on the grid
+
+private:
+    void gestureEvent(QGestureEvent *e);
+    int m_colWidth = 1;
+    int m_rowHeight = 1;
+    int m_wheelRemainder = 0;
+};
