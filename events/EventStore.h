@@ -39,6 +39,9 @@ public:
     // Loads every record of fileName(). On failure the store keeps what it
     // held (records, file name is left to the caller) and error says why.
     bool open(QString *error = nullptr);
+    // Reads path; only when it reads as an event file do the records and the
+    // file name change. Otherwise the file in use stays in use.
+    bool openFile(const QString &path, QString *error = nullptr);
     // No records, the four fields, active; counts as unchanged.
     void createEmpty();
     // Writes to fileName() first when the store holds changes or the file is
@@ -154,6 +157,12 @@ private:
     bool m_pendingRecords = false;
     bool m_pendingCurrent = false;
 };
+
+// Start-up of the store for the event file: an existing file is opened; a
+// missing one is created at once holding only the creation marker. When the
+// file exists but cannot be read, the store starts empty with no file name, so
+// nothing ever writes over that file, and false is returned with the reason.
+bool StartEventStore(EventStore &store, const QString &eventFile, StDate today, QString *error = nullptr);
 
 // The month's event list for the month of currentDate: the events from day 22
 // of the month before to day 14 of the month after (both included), sorted by

@@ -1,0 +1,60 @@
+#pragma once
+// The event file: the four event fields in the binary data packet, as the
+// platform writes them, so files travel both ways between the platforms.
+#include "events/DataPacket.h"
+#include "events/EventRecord.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace EventFile {
+
+// Single-byte text of the event file. Characters that Windows-1252 lacks
+// become '?'; bytes it leaves undefined map to the same code point.
+QByteArray toWindows1252(const QString &text);
+QString fromWindows1252(const QByteArray &bytes);
+// Cut to width characters, as a field of that width holds (a surrogate pair
+// counts as one character, as it becomes one byte).
+QString cutToWidth(const QString &text, int width);
+
+// The packet of these records: date, message (WIDTH 40), priority (WIDTH 1)
+// and the Boolean named rptName; texts cut to their widths, empty values
+// stored as empty fields, records in the given order.
+DataPacket::Packet toPacket(const std::vector<EventRecord> &records, const char *rptName = EvtRptName);
+bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const char *rptName = EvtRptName);
+
+// The current rows of a packet as event records. Fields are found by name,
+// ignoring case; texts longer than the event fields are cut. False (reason
+// set) when a field is missing or of another type.
+bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out, QString *reason);
+bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason);
+
+// Reads an event file. On failure out is untouched and error names the file
+// and what is wrong.
+bool read(const QString &path, std::vector<EventRecord> &out, QString *error);
+
+// Writes an event file atomically: a temporary file beside it, flushed, then
+// renamed over it, so a failed or interrupted write leaves the old file as it
+// was. A read-only file (for a link: its target) is refused. A link stays a
+// link: its target receives the new contents.
+bool write(const QString &path, const std::vector<EventRecord> &records, const char *rptName,
+           QString *error);
+
+// The read-only test, made afresh each call: the file exists and its owner
+// write permission is off, or this user cannot write it. A link is judged by
+// its target; a missing file is not read-only.
+bool isReadOnly(const QString &path);
+
+// Error texts, also used by callers that refuse before writing.
+QString readOnlyMessage(const QString &path);
+
+namespace Testing {
+// Called after the new contents are written and before the rename; return
+// false to make the write fail there (a full disk), or end the process in it
+// (a kill). Pass an empty function to remove.
+void setBeforeCommitHook(std::function<bool()> hook);
+} // namespace Testing
+
+} // namespace EventFile

@@ -1,0 +1,667 @@
+#include "events/EventStore.h"
+
+#include "core/FormatSettings.h"
+#include "events/EventFile.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+bool keyLess(const EventRecord &a, const EventRecord &b)
+{
+    if (a.date != b.date)
+        return a.date < b.date;
+    return QStringView(a.pri).compare(QStringView(b.pri)) < 0;
+}
+
+EventRecord fitted(EventRecord r)
+{
+    r.msg = EventFile::cutToWidth(r.msg, EventMsgWidth);
+    r.pri = EventFile::cutToWidth(r.pri, EventPriWidth);
+    return r;
+}
+
+struct DateOnlyLess {
+    bool operator()(const EventRecord &r, StDate d) const { return r.date < d; }
+    bool operator()(StDate d, const EventRecord &r) const { return d < r.date; }
+};
+
+} // namespace
+
+EventStore::EventStore(Kind kind, QObject *parent) : QObject(parent), m_kind(kind) {}
+
+EventStore::~EventStore() = default;
+
+QString EventStore::fieldName(int pos) const
+{
+    switch (pos) {
+    case EvtDatePos:
+        return QLatin1String(EvtDateName);
+    case EvtMsgPos:
+        return QLatin1String(EvtMsgName);
+    case EvtPriPos:
+        return QLatin1String(EvtPriName);
+    case EvtRptPos:
+        return QLatin1String(m_kind == Kind::Scratch ? EvtRptScratchName : EvtRptName);
+    default:
+        return QString();
+    }
+}
+
+int EventStore::fieldIndex(const QString &name)
+{
+    const char *names[EventFieldCount] = {EvtDateName, EvtMsgName, EvtPriName, EvtRptName};
+    for (int i = 0; i < EventFieldCount; ++i)
+        if (name.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+// ---- file and life cycle ------------------------------------------------------
+
+bool EventStore::open(QString *error)
+{
+    std::vector<EventRecord> loaded;
+    if (!EventFile::read(m_fileName, loaded, error))
+        return false;
+    storeFrom(std::move(loaded));
+    m_active = true;
+    m_modified = false;
+    first();
+    return true;
+}
+
+bool EventStore::openFile(const QString &path, QString *error)
+{
+    std::vector<EventRecord> loaded;
+    if (!EventFile::read(path, loaded, error))
+        return false;
+    m_fileName = path;
+    storeFrom(std::move(loaded));
+    m_active = true;
+    m_modified = false;
+    first();
+    return true;
+}
+
+void EventStore::createEmpty()
+{
+    storeFrom({});
+    m_active = true;
+    m_modified = false;
+    first();
+}
+
+bool EventStore::close(QString *error)
+{
+    if (!m_active)
+        return true;
+    if (!m_fileName.isEmpty() && (m_modified || !QFileInfo::exists(m_fileName))) {
+        if (!saveToFile(m_fileName, error))
+            return false;
+    }
+    storeFrom({});
+    m_active = false;
+    m_modified = false;
+    first();
+    return true;
+}
+
+bool EventStore::saveToFile(const QString &path, QString *error) const
+{
+    const QByteArray rpt = fieldName(EvtRptPos).toLatin1();
+    return EventFile::write(path, m_records, rpt.constData(), error);
+}
+
+void EventStore::storeFrom(std::vector<EventRecord> &&records)
+{
+    m_records = std::move(records);
+    m_ids.resize(m_records.size());
+    for (EventBookmark &id : m_ids)
+        id = m_nextId++;
+    if (m_kind == Kind::Events)
+        sortAll();
+    m_visibleValid = false;
+    notifyRecords();
+}
+
+// Stable, so records equal in date and priority keep the order they came in.
+void EventStore::sortAll()
+{
+    std::vector<int> order(m_records.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [this](int a, int b) { return keyLess(m_records[a], m_records[b]); });
+    std::vector<EventRecord> records;
+    std::vector<EventBookmark> ids;
+    records.reserve(order.size());
+    ids.reserve(order.size());
+    for (int i : order) {
+        records.push_back(std::move(m_records[i]));
+        ids.push_back(m_ids[i]);
+    }
+    m_records = std::move(records);
+    m_ids = std::move(ids);
+}
+
+// ---- changes ------------------------------------------------------------------
+
+void EventStore::markChanged()
+{
+    m_modified = true;
+    m_visibleValid = false;
+    notifyRecords();
+}
+
+void EventStore::emptyStore()
+{
+    m_records.clear();
+    m_ids.clear();
+    m_pos = -1;
+    m_eof = m_bof = true;
+    markChanged();
+    notifyCurrent();
+}
+
+int EventStore::insertPosition(const EventRecord &record) const
+{
+    if (m_kind == Kind::Scratch)
+        return int(m_records.size());
+    // After the records of equal key: a new record comes last in its group.
+    return int(std::upper_bound(m_records.begin(), m_records.end(), record, keyLess) - m_records.begin());
+}
+
+EventBookmark EventStore::insertRecord(const EventRecord &record)
+{
+    const EventRecord r = fitted(record);
+    const int pos = insertPosition(r);
+    const EventBookmark id = m_nextId++;
+    m_records.insert(m_records.begin() + pos, r);
+    m_ids.insert(m_ids.begin() + pos, id);
+    markChanged();
+    setCurrentPos(pos);
+    return id;
+}
+
+EventBookmark EventStore::insertRecord(StDate date, const QString &msg, const QString &pri, std::optional<bool> rpt)
+{
+    return insertRecord(EventRecord{date, msg, pri, rpt});
+}
+
+void EventStore::insertRecords(const std::vector<EventRecord> &records)
+{
+    if (records.empty())
+        return;
+    const EventBookmark firstId = m_nextId;
+    m_records.reserve(m_records.size() + records.size());
+    m_ids.reserve(m_ids.size() + records.size());
+    for (const EventRecord &r : records) {
+        m_records.push_back(fitted(r));
+        m_ids.push_back(m_nextId++);
+    }
+    if (m_kind == Kind::Events)
+        sortAll();
+    markChanged();
+    setCurrentPos(posOf(firstId));
+}
+
+bool EventStore::updateRecord(EventBookmark bookmark, const EventRecord &record)
+{
+    const int pos = posOf(bookmark);
+    if (pos < 0)
+        return false;
+    const EventRecord r = fitted(record);
+    if (r == m_records[pos])
+        return true;
+    m_records.erase(m_records.begin() + pos);
+    m_ids.erase(m_ids.begin() + pos);
+    const int to = insertPosition(r);
+    m_records.insert(m_records.begin() + to, r);
+    m_ids.insert(m_ids.begin() + to, bookmark);
+    markChanged();
+    setCurrentPos(to);
+    return true;
+}
+
+bool EventStore::deleteRecord(EventBookmark bookmark)
+{
+    return deleteRecords({bookmark}) == 1;
+}
+
+int EventStore::deleteRecords(const QList<EventBookmark> &bookmarks)
+{
+    const QSet<EventBookmark> gone(bookmarks.begin(), bookmarks.end());
+    const EventBookmark currentId = currentBookmark();
+    int kept = 0, newPos = -1;
+    const int before = int(m_records.size());
+    for (int i = 0; i < before; ++i) {
+        if (gone.contains(m_ids[i])) {
+            if (m_ids[i] == currentId)
+                newPos = kept; // the record after it takes its place
+            continue;
+        }
+        if (m_ids[i] == currentId)
+            newPos = kept;
+        if (kept != i) {
+            m_records[kept] = std::move(m_records[i]);
+            m_ids[kept] = m_ids[i];
+        }
+        ++kept;
+    }
+    const int removed = before - kept;
+    if (removed == 0)
+        return 0;
+    m_records.resize(kept);
+    m_ids.resize(kept);
+    markChanged();
+    if (newPos >= kept)
+        newPos = kept - 1;
+    setCurrentPos(newPos);
+    if (m_pos >= 0 && !passes(m_pos))
+        next();
+    return removed;
+}
+
+bool EventStore::deleteCurrent()
+{
+    const EventBookmark id = currentBookmark();
+    return id != 0 && deleteRecord(id);
+}
+
+// ---- positioning ----------------------------------------------------------------
+
+bool EventStore::passes(int pos) const { return !isFiltered() || m_filter(m_records[pos]); }
+
+void EventStore::setCurrentPos(int pos)
+{
+    m_pos = (pos >= 0 && pos < int(m_records.size())) ? pos : -1;
+    m_eof = m_bof = (m_pos < 0);
+    notifyCurrent();
+}
+
+bool EventStore::hasCurrent() const { return m_pos >= 0 && m_pos < int(m_records.size()); }
+
+const EventRecord *EventStore::current() const { return hasCurrent() ? &m_records[m_pos] : nullptr; }
+
+EventBookmark EventStore::currentBookmark() const { return hasCurrent() ? m_ids[m_pos] : 0; }
+
+void EventStore::first()
+{
+    int pos = 0;
+    while (pos < int(m_records.size()) && !passes(pos))
+        ++pos;
+    setCurrentPos(pos < int(m_records.size()) ? pos : -1);
+    m_bof = true;
+}
+
+void EventStore::last()
+{
+    int pos = int(m_records.size()) - 1;
+    while (pos >= 0 && !passes(pos))
+        --pos;
+    setCurrentPos(pos);
+    m_eof = true;
+}
+
+void EventStore::next()
+{
+    if (!hasCurrent()) {
+        m_eof = true;
+        return;
+    }
+    int pos = m_pos + 1;
+    while (pos < int(m_records.size()) && !passes(pos))
+        ++pos;
+    if (pos >= int(m_records.size())) {
+        m_eof = true;
+        return;
+    }
+    setCurrentPos(pos);
+}
+
+void EventStore::prior()
+{
+    if (!hasCurrent()) {
+        m_bof = true;
+        return;
+    }
+    int pos = m_pos - 1;
+    while (pos >= 0 && !passes(pos))
+        --pos;
+    if (pos < 0) {
+        m_bof = true;
+        return;
+    }
+    setCurrentPos(pos);
+}
+
+bool EventStore::findKey(StDate date)
+{
+    if (m_kind == Kind::Scratch) {
+        for (int i = 0; i < int(m_records.size()); ++i)
+            if (m_records[i].date == date && passes(i)) {
+                setCurrentPos(i);
+                return true;
+            }
+        return false;
+    }
+    auto [b, e] = dateRange(date, date);
+    for (int i = b; i < e; ++i)
+        if (passes(i)) {
+            setCurrentPos(i);
+            return true;
+        }
+    return false;
+}
+
+void EventStore::findNearest(StDate date)
+{
+    int pos;
+    if (m_kind == Kind::Scratch) {
+        pos = 0;
+        while (pos < int(m_records.size()) && !(m_records[pos].date >= date && passes(pos)))
+            ++pos;
+    } else {
+        pos = int(std::lower_bound(m_records.begin(), m_records.end(), date, DateOnlyLess()) - m_records.begin());
+        while (pos < int(m_records.size()) && !passes(pos))
+            ++pos;
+    }
+    if (pos < int(m_records.size()))
+        setCurrentPos(pos);
+    else
+        last();
+}
+
+bool EventStore::gotoBookmark(EventBookmark bookmark)
+{
+    const int pos = posOf(bookmark);
+    if (pos < 0)
+        return false;
+    setCurrentPos(pos);
+    return true;
+}
+
+int EventStore::posOf(EventBookmark bookmark) const
+{
+    if (bookmark == 0)
+        return -1;
+    const auto it = std::find(m_ids.begin(), m_ids.end(), bookmark);
+    return it == m_ids.end() ? -1 : int(it - m_ids.begin());
+}
+
+const EventRecord *EventStore::record(EventBookmark bookmark) const
+{
+    const int pos = posOf(bookmark);
+    return pos < 0 ? nullptr : &m_records[pos];
+}
+
+std::pair<int, int> EventStore::dateRange(StDate from, StDate to) const
+{
+    if (to < from)
+        return {0, 0};
+    const auto b = std::lower_bound(m_records.begin(), m_records.end(), from, DateOnlyLess());
+    const auto e = std::upper_bound(b, m_records.end(), to, DateOnlyLess());
+    return {int(b - m_records.begin()), int(e - m_records.begin())};
+}
+
+// ---- fields ---------------------------------------------------------------------------
+
+QString EventStore::fieldAsText(int pos) const
+{
+    const EventRecord *r = current();
+    if (!r)
+        return QString();
+    switch (pos) {
+    case EvtDatePos:
+        return r->date == BadDate ? QString() : StDateToText(r->date);
+    case EvtMsgPos:
+        return r->msg;
+    case EvtPriPos:
+        return r->pri;
+    case EvtRptPos:
+        return r->rpt ? (*r->rpt ? QStringLiteral("True") : QStringLiteral("False")) : QString();
+    default:
+        return QString();
+    }
+}
+
+QString EventStore::fieldAsText(const QString &name) const { return fieldAsText(fieldIndex(name)); }
+
+StDate EventStore::fieldAsDate(int pos) const
+{
+    const EventRecord *r = current();
+    return (r && pos == EvtDatePos) ? r->date : BadDate;
+}
+
+bool EventStore::fieldAsBoolean(int pos) const
+{
+    const EventRecord *r = current();
+    return r && pos == EvtRptPos && r->repeat();
+}
+
+bool EventStore::fieldIsNull(int pos) const
+{
+    const EventRecord *r = current();
+    if (!r)
+        return true;
+    switch (pos) {
+    case EvtDatePos:
+        return r->date == BadDate;
+    case EvtMsgPos:
+        return r->msg.isEmpty();
+    case EvtPriPos:
+        return r->pri.isEmpty();
+    case EvtRptPos:
+        return !r->rpt.has_value();
+    default:
+        return true;
+    }
+}
+
+// ---- counting and filters ----------------------------------------------------------------
+
+void EventStore::setFilter(Filter predicate)
+{
+    m_filter = std::move(predicate);
+    m_visibleValid = false;
+    notifyRecords();
+}
+
+void EventStore::setFiltered(bool on)
+{
+    if (m_filtered == on)
+        return;
+    m_filtered = on;
+    m_visibleValid = false;
+    notifyRecords();
+}
+
+void EventStore::rebuildVisible() const
+{
+    if (m_visibleValid)
+        return;
+    m_visible.clear();
+    if (isFiltered()) {
+        for (int i = 0; i < int(m_records.size()); ++i)
+            if (m_filter(m_records[i]))
+                m_visible.push_back(i);
+    }
+    m_visibleValid = true;
+}
+
+int EventStore::recordCount() const
+{
+    if (!isFiltered())
+        return int(m_records.size());
+    rebuildVisible();
+    return int(m_visible.size());
+}
+
+const EventRecord &EventStore::rowRecord(int row) const
+{
+    if (!isFiltered())
+        return m_records[row];
+    rebuildVisible();
+    return m_records[m_visible[row]];
+}
+
+EventBookmark EventStore::rowBookmark(int row) const
+{
+    if (!isFiltered())
+        return m_ids[row];
+    rebuildVisible();
+    return m_ids[m_visible[row]];
+}
+
+int EventStore::rowOf(EventBookmark bookmark) const
+{
+    const int pos = posOf(bookmark);
+    if (pos < 0 || !isFiltered())
+        return pos;
+    rebuildVisible();
+    const auto it = std::lower_bound(m_visible.begin(), m_visible.end(), pos);
+    return (it != m_visible.end() && *it == pos) ? int(it - m_visible.begin()) : -1;
+}
+
+int EventStore::currentRow() const { return rowOf(currentBookmark()); }
+
+// ---- display updates ------------------------------------------------------------------------
+
+void EventStore::disableControls() { ++m_suspend; }
+
+void EventStore::enableControls()
+{
+    if (m_suspend == 0 || --m_suspend > 0)
+        return;
+    if (m_pendingRecords) {
+        m_pendingRecords = false;
+        emit recordsChanged();
+    }
+    if (m_pendingCurrent) {
+        m_pendingCurrent = false;
+        emit currentChanged();
+    }
+}
+
+void EventStore::notifyRecords()
+{
+    if (m_suspend > 0)
+        m_pendingRecords = true;
+    else
+        emit recordsChanged();
+}
+
+void EventStore::notifyCurrent()
+{
+    if (m_suspend > 0)
+        m_pendingCurrent = true;
+    else
+        emit currentChanged();
+}
+
+bool StartEventStore(EventStore &store, const QString &eventFile, StDate today, QString *error)
+{
+    if (QFileInfo::exists(eventFile)) {
+        if (store.openFile(eventFile, error))
+            return true;
+        store.setFileName(QString());
+        store.createEmpty();
+        return false;
+    }
+    store.setFileName(eventFile);
+    store.createEmpty();
+    store.insertRecord(CreationMarker(eventFile, today));
+    return store.saveToFile(eventFile, error);
+}
+
+// ---- the month's event list, markers and merge ----------------------------------------------
+
+std::pair<StDate, StDate> TkListRange(StDate currentDate)
+{
+    const DMY before = StDateToDMY(IncDateTrunc(currentDate, -1, 0));
+    const DMY after = StDateToDMY(IncDateTrunc(currentDate, +1, 0));
+    return {DMYToStDate(22, before.month, before.year, 0), DMYToStDate(14, after.month, after.year, 0)};
+}
+
+namespace {
+
+// Only a..z fold; every other character compares by its code.
+QString sortText(const TKListRec &r)
+{
+    QString s = r.Date + r.Pri + r.Msg;
+    for (QChar &c : s)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return s;
+}
+
+} // namespace
+
+bool TkListLess(const TKListRec &a, const TKListRec &b) { return sortText(a) < sortText(b); }
+
+QList<TKListRec> UpdateTkList(EventStore &store, StDate currentDate)
+{
+    QList<TKListRec> list;
+    const auto [from, to] = TkListRange(currentDate);
+    if (from == BadDate || to == BadDate)
+        return list;
+    store.disableControls();
+    store.setFiltered(false);
+    const auto [b, e] = store.dateRange(from, to);
+    const std::vector<EventRecord> &records = store.records();
+    std::vector<std::pair<QString, TKListRec>> keyed;
+    keyed.reserve(e - b);
+    for (int i = b; i < e; ++i) {
+        const EventRecord &r = records[i];
+        TKListRec entry{StDateToYMDString(r.date), r.msg, r.pri, r.repeat()};
+        QString key = sortText(entry);
+        keyed.emplace_back(std::move(key), std::move(entry));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
+    list.reserve(qsizetype(keyed.size()));
+    for (auto &k : keyed)
+        list.append(std::move(k.second));
+    store.enableControls();
+    return list;
+}
+
+EventRecord CreationMarker(const QString &eventFilePath, StDate today)
+{
+    return fitted({today, QStringLiteral("Created: ") + QFileInfo(eventFilePath).fileName(),
+                   QLatin1String(MarkerPriority), false});
+}
+
+EventRecord MergeMarker(const QString &sourceFilePath, StDate today)
+{
+    return fitted({today, QStringLiteral("Merged: ") + QFileInfo(sourceFilePath).fileName(),
+                   QLatin1String(MarkerPriority), false});
+}
+
+int MergeEvents(EventStore &store, const std::vector<EventRecord> &source, const QString &sourceFilePath,
+                StDate today)
+{
+    store.disableControls();
+    store.insertRecord(MergeMarker(sourceFilePath, today));
+    const std::vector<EventRecord> &records = store.records();
+    // Records taken by this merge count as present for the ones after them.
+    QSet<std::pair<StDate, QString>> added;
+    std::vector<EventRecord> toAdd;
+    for (const EventRecord &src : source) {
+        const EventRecord r = fitted(src);
+        const auto [b, e] = store.dateRange(r.date, r.date);
+        bool duplicate = false;
+        for (int i = b; i < e && !duplicate; ++i)
+            duplicate = records[i].msg == r.msg;
+        if (duplicate || added.contains({r.date, r.msg}))
+            continue;
+        added.insert({r.date, r.msg});
+        toAdd.push_back(r);
+    }
+    store.insertRecords(toAdd);
+    store.enableControls();
+    return int(toAdd.size());
+}
