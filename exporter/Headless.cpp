@@ -1,0 +1,192 @@
+#include "exporter/Headless.h"
+
+#include "core/Clock.h"
+#include "exporter/ExportSession.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTextStream>
+
+#include <optional>
+
+namespace {
+
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+const QStringList kValueOptions = {QStringLiteral("--ini"),  QStringLiteral("--out"),    QStringLiteral("--from"),
+                                   QStringLiteral("--to"),   QStringLiteral("--format"), QStringLiteral("--scheme")};
+
+// YYYY-MM-DD within the supported years, else nothing.
+std::optional<StDate> parseIsoDate(const QString &text)
+{
+    static const QRegularExpression shape(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    const QRegularExpressionMatch m = shape.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const StDate d = DMYToStDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt(), 0);
+    if (d == BadDate)
+        return std::nullopt;
+    return d;
+}
+
+int usageError(QTextStream &err, const QString &problem)
+{
+    err << "morvane: " << problem << "\n" << HeadlessUsage();
+    err.flush();
+    return ExitUsage;
+}
+
+int failure(QTextStream &err, const QString &message)
+{
+    err << message << "\n";
+    err.flush();
+    return ExitFailed;
+}
+
+} // namespace
+
+bool IsHeadlessCommand(const QStringList &arguments)
+{
+    for (const QString &a : arguments) {
+        if (a == QLatin1String("--export") || a == QLatin1String("--help"))
+            return true;
+    }
+    return false;
+}
+
+QString HeadlessUsage()
+{
+    return QStringLiteral(
+        "Usage: morvane --export [--ini FILE] [--out DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+        "                        [--format ics|csv] [--scheme pre|post]\n"
+        "       morvane --help\n"
+        "\n"
+        "Writes one calendar file per platoon of a schedule without opening a window.\n"
+        "  --ini FILE       schedule file (default: /I, else the schedule file in the data folder)\n"
+        "  --out DIR        output folder (default: /O, else the desktop, else the data folder)\n"
+        "  --from DATE      first day (default: today)\n"
+        "  --to DATE        last day (default: 31 December of this year)\n"
+        "  --format ics|csv file format (default: the stored choice)\n"
+        "  --scheme pre|post names such as A-Platoon.ics (pre) or Platoon-A.ics (post)\n"
+        "                   (default: the stored choice)\n"
+        "Each finished platoon is reported on standard output. Exit status: 0 done,\n"
+        "1 the export failed, 2 the command line was wrong.\n");
+}
+
+int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextStream &out, QTextStream &err)
+{
+    QMap<QString, QString> values;
+    bool help = false;
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (!a.startsWith(QLatin1String("--")))
+            continue; // the window's own switches (/I, /O) and anything else
+        if (a == QLatin1String("--help")) {
+            help = true;
+            continue;
+        }
+        if (a == QLatin1String("--export"))
+            continue;
+        QString name = a;
+        QString value;
+        bool hasValue = false;
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        if (eq > 0) {
+            name = a.left(eq);
+            value = a.mid(eq + 1);
+            hasValue = true;
+        }
+        if (!kValueOptions.contains(name))
+            return usageError(err, QStringLiteral("unknown option %1").arg(name));
+        if (!hasValue) {
+            if (i + 1 >= arguments.size())
+                return usageError(err, QStringLiteral("%1 needs a value").arg(name));
+            value = arguments[++i];
+        }
+        values[name] = value;
+    }
+    if (help) {
+        out << HeadlessUsage();
+        out.flush();
+        return 0;
+    }
+
+    const QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+    const MorvaneStoreValues stored = LoadMorvaneStore(store);
+
+    ExportRequest request;
+    request.iCalendar = stored.iCalendar;
+    request.PltPrefix = stored.PltPrefix;
+    if (values.contains(QStringLiteral("--format"))) {
+        const QString f = values.value(QStringLiteral("--format")).toLower();
+        if (f != QLatin1String("ics") && f != QLatin1String("csv"))
+            return usageError(err, QStringLiteral("--format must be ics or csv"));
+        request.iCalendar = f == QLatin1String("ics");
+    }
+    if (values.contains(QStringLiteral("--scheme"))) {
+        const QString s = values.value(QStringLiteral("--scheme")).toLower();
+        if (s != QLatin1String("pre") && s != QLatin1String("post"))
+            return usageError(err, QStringLiteral("--scheme must be pre or post"));
+        request.PltPrefix = s == QLatin1String("pre");
+    }
+
+    const StDate today = TodayStDate();
+    request.First = today;
+    request.Last = DMYToStDate(31, 12, StDateToDMY(today).year, 0);
+    for (const char *opt : {"--from", "--to"}) {
+        const QString key = QLatin1String(opt);
+        if (!values.contains(key))
+            continue;
+        const std::optional<StDate> d = parseIsoDate(values.value(key));
+        if (!d)
+            return usageError(err, QStringLiteral("%1 takes a date as YYYY-MM-DD between 1600-01-01 and 3999-12-31, not \"%2\"")
+                                       .arg(key, values.value(key)));
+        (key == QLatin1String("--from") ? request.First : request.Last) = *d;
+    }
+
+    const QString base = currentDir.isEmpty() ? QDir::currentPath() : currentDir;
+    const MorvaneLocations loc = ComputeMorvaneLocations(ParseMorvaneCommandLine(arguments, base), stored.DefIniFile,
+                                                         StandardDataFolderCandidates(), StandardDesktopFolder());
+    QString scheduleFile = loc.ScheduleFile;
+    if (values.contains(QStringLiteral("--ini"))) {
+        scheduleFile = QDir::cleanPath(QDir(base).absoluteFilePath(values.value(QStringLiteral("--ini"))));
+        // A schedule named on purpose must be there: exporting the built-in
+        // schedule instead would hand out wrong duty days without a word.
+        if (!QFileInfo(scheduleFile).isFile())
+            return failure(err, QStringLiteral("Schedule file not found: %1").arg(scheduleFile));
+    }
+    request.OutputFolder = loc.OutputFolder;
+    if (values.contains(QStringLiteral("--out")))
+        request.OutputFolder = QDir::cleanPath(QDir(base).absoluteFilePath(values.value(QStringLiteral("--out"))));
+
+    ExportSchedule schedule;
+    QString error;
+    switch (ReadExportSchedule(scheduleFile, schedule, FormatSettings(), &error)) {
+    case ScheduleRead::Loaded:
+        break;
+    case ScheduleRead::Unreadable:
+        return failure(err, error);
+    case ScheduleRead::BadStartDate:
+        return failure(err, UnrecognizedStartDateMessage());
+    }
+
+    ExportCallbacks callbacks;
+    callbacks.statusLine = [&](int, const QString &text) {
+        out << text << "\n";
+        out.flush();
+    };
+    const ExportOutcome outcome = RunExport(schedule, request, callbacks);
+    switch (outcome.result) {
+    case ExportOutcome::Result::Done:
+        return 0;
+    case ExportOutcome::Result::BadRange:
+    case ExportOutcome::Result::Failed:
+    case ExportOutcome::Result::Cancelled:
+        break;
+    }
+    return failure(err, outcome.message.isEmpty() ? QStringLiteral("Export cancelled") : outcome.message);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The export for scripts and schedulers, without a window or a display:
+//   morvane --export [--ini FILE] [--out DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+//                    [--format ics|csv] [--scheme pre|post]
+// It runs the same export as the window's button and prints its status lines.
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+// True when the arguments (without the program path) ask for --export or --help.
+bool IsHeadlessCommand(const QStringList &arguments);
+
+QString HeadlessUsage();
+
+// Exit codes: 0 done, 1 the export failed (its message on `err`), 2 usage error.
+int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextStream &out, QTextStream &err);

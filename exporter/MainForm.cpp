@@ -1,0 +1,490 @@
+#include "exporter/MainForm.h"
+
+#include "core/Clock.h"
+#include "core/Settings.h"
+#include "gui/Dialogs.h"
+#include "gui/Help.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+int g_progressDelay = 500;
+std::function<void()> g_quitter;
+
+const char *const kTitle = "Morvane";
+
+// Tool tips follow the schedule's ShowHints; the gate swallows them when off.
+class HintGate : public QObject {
+public:
+    using QObject::QObject;
+    bool enabled = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ToolTip && !enabled)
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+HintGate *hintGate()
+{
+    static QPointer<HintGate> gate;
+    if (!gate) {
+        gate = new HintGate(qApp);
+        qApp->installEventFilter(gate);
+    }
+    return gate;
+}
+
+QGroupBox *radioGroup(QWidget *parent, const char *name, const QString &title, const QStringList &items,
+                      QButtonGroup *&group)
+{
+    auto *box = new QGroupBox(title, parent);
+    box->setObjectName(QLatin1String(name));
+    auto *row = new QHBoxLayout(box);
+    group = new QButtonGroup(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items[i], box);
+        b->setObjectName(QLatin1String(name) + QString::number(i));
+        group->addButton(b, i);
+        row->addWidget(b);
+    }
+    return box;
+}
+
+QPixmap aboutPicture()
+{
+    QPixmap pm(64, 64);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(178, 34, 34));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(4, 4, 56, 56, 10, 10);
+    p.setBrush(Qt::white);
+    // A calendar page: header band and a grid of days.
+    p.drawRect(14, 18, 36, 30);
+    p.setBrush(QColor(178, 34, 34));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            p.drawRect(17 + c * 8, 22 + r * 8, 6, 6);
+    return pm;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- AboutBox
+
+AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("AboutBox"));
+    setWindowTitle(QStringLiteral("About Tarnwick"));
+    auto *layout = new QGridLayout(this);
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("ProgramIcon"));
+    m_picture->setPixmap(aboutPicture());
+    m_picture->installEventFilter(this);
+    auto *product = new QLabel(QStringLiteral("Tarnwick®"), this);
+    product->setObjectName(QStringLiteral("ProductName"));
+    QFont big = product->font();
+    big.setPointSize(big.pointSize() + 4);
+    big.setBold(true);
+    product->setFont(big);
+    m_comments = new QLabel(QStringLiteral(" Export to iCalendar"), this);
+    m_comments->setObjectName(QStringLiteral("Comments"));
+    auto *version = new QLabel(QStringLiteral("Version 2.0.1"), this);
+    version->setObjectName(QStringLiteral("Version"));
+    auto *ok = new QPushButton(QStringLiteral("&Ok"), this);
+    ok->setObjectName(QStringLiteral("OKButton"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    layout->addWidget(m_picture, 0, 0, 3, 1, Qt::AlignTop);
+    layout->addWidget(product, 0, 1);
+    layout->addWidget(m_comments, 1, 1);
+    layout->addWidget(version, 2, 1);
+    layout->addWidget(ok, 3, 0, 1, 2, Qt::AlignHCenter);
+    ok->setFocus();
+}
+
+bool AboutBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_picture && event->type() == QEvent::MouseButtonDblClick) {
+        m_comments->setText(MakerWebAddress());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- MainForm
+
+void MainForm::Testing::setProgressDelay(int milliseconds) { g_progressDelay = milliseconds; }
+void MainForm::Testing::setQuitter(std::function<void()> quitter) { g_quitter = std::move(quitter); }
+
+MainForm::MainForm(const QStringList &arguments, const QString &currentDir, QWidget *parent)
+    : QMainWindow(parent)
+{
+    // 1. Controls, with the file name, preview and status lines empty.
+    buildWindow();
+
+    // 2. Stored preferences.
+    const QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+    const MorvaneStoreValues stored = LoadMorvaneStore(store);
+    m_iCalendar = stored.iCalendar;
+    m_pltPrefix = stored.PltPrefix;
+
+    // 3.-6. Data folder, output folder, schedule file, /O.
+    const MorvaneLocations loc =
+        ComputeMorvaneLocations(ParseMorvaneCommandLine(arguments, currentDir), stored.DefIniFile,
+                                StandardDataFolderCandidates(), StandardDesktopFolder());
+    m_dataFolder = loc.DataFolder;
+    m_outputFolder = loc.OutputFolder;
+    m_scheduleFile = loc.ScheduleFile;
+    m_scheduleFolder = loc.ScheduleFolder;
+
+    // 7. Show the stored choices; the preview waits for the schedule.
+    m_format->button(m_iCalendar ? 0 : 1)->setChecked(true);
+    m_prePost->button(m_pltPrefix ? 0 : 1)->setChecked(true);
+
+    // 8.-10.
+    m_lblFileName->setText(m_scheduleFile);
+    readSchedule();
+    m_previewBase = PreviewBaseName(m_schedule.Schedule.ShiftRotation, m_pltPrefix);
+    m_lblOutputName->setText(PreviewPath(m_outputFolder, m_previewBase, m_iCalendar));
+
+    // 11. Today to the end of this year.
+    const QDate today = StDateToQDate(TodayStDate());
+    m_start->setDate(today);
+    m_end->setDate(QDate(today.year(), 12, 31));
+}
+
+void MainForm::buildWindow()
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QString::fromLatin1(kTitle));
+    resize(491, 320);
+
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+    auto *grid = new QGridLayout(central);
+
+    auto *lblFName = new QLabel(QStringLiteral("Ini File:"), central);
+    lblFName->setObjectName(QStringLiteral("lblFName"));
+    m_lblFileName = new QLabel(central);
+    m_lblFileName->setObjectName(QStringLiteral("lblFileName"));
+    auto *lblOutput = new QLabel(QStringLiteral("Output File:"), central);
+    lblOutput->setObjectName(QStringLiteral("lblOutput"));
+    m_lblOutputName = new QLabel(central);
+    m_lblOutputName->setObjectName(QStringLiteral("lblOutputName"));
+    for (QLabel *l : {m_lblFileName, m_lblOutputName}) {
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setMinimumWidth(200);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    grid->addWidget(lblFName, 0, 0);
+    grid->addWidget(m_lblFileName, 0, 1, 1, 2);
+    grid->addWidget(lblOutput, 1, 0);
+    grid->addWidget(m_lblOutputName, 1, 1, 1, 2);
+
+    auto *statusBox = new QVBoxLayout;
+    for (int k = 1; k <= 6; ++k) {
+        auto *l = new QLabel(central);
+        l->setObjectName(QStringLiteral("lbl%1").arg(k));
+        l->setMinimumHeight(l->fontMetrics().height());
+        statusBox->addWidget(l);
+        m_status << l;
+    }
+    statusBox->addStretch();
+    grid->addLayout(statusBox, 2, 0, 2, 2);
+
+    auto *choices = new QVBoxLayout;
+    QGroupBox *format = radioGroup(central, "rgFormat", QStringLiteral("Format"),
+                                   {QStringLiteral("iCal"), QStringLiteral("CSV")}, m_format);
+    QGroupBox *prePost = radioGroup(central, "rgPrePost", QStringLiteral("Pre / Post"),
+                                    {QStringLiteral("Pre"), QStringLiteral("Post")}, m_prePost);
+    format->setToolTip(QStringLiteral("iCalendar files or comma-separated files"));
+    prePost->setToolTip(QStringLiteral("A-Platoon or Platoon-A"));
+    choices->addWidget(format);
+    choices->addWidget(prePost);
+    grid->addLayout(choices, 2, 2);
+    connect(m_format, &QButtonGroup::idClicked, this, &MainForm::rgFormatClick);
+    connect(m_prePost, &QButtonGroup::idClicked, this, &MainForm::rgPrePostClick);
+
+    auto *dates = new QHBoxLayout;
+    const QString pattern = FormatSettings().shortDateFormat;
+    for (auto [edit, name, tip] : {std::tuple{&m_start, "dtStartDate", "First day of the export"},
+                                   std::tuple{&m_end, "dtEndDate", "Last day of the export"}}) {
+        *edit = new QDateEdit(central);
+        (*edit)->setObjectName(QLatin1String(name));
+        (*edit)->setCalendarPopup(true);
+        (*edit)->setDateRange(StDateToQDate(MinStDate), StDateToQDate(MaxStDate));
+        if (!pattern.isEmpty())
+            (*edit)->setDisplayFormat(pattern);
+        (*edit)->setToolTip(QLatin1String(tip));
+        dates->addWidget(*edit);
+    }
+    grid->addLayout(dates, 4, 0, 1, 3);
+
+    auto *buttons = new QHBoxLayout;
+    m_export = new QPushButton(QStringLiteral("ex&Port"), central);
+    m_export->setObjectName(QStringLiteral("bExport"));
+    m_export->setToolTip(QStringLiteral("Write one file per platoon"));
+    auto *exitButton = new QPushButton(QStringLiteral("e&Xit"), central);
+    exitButton->setObjectName(QStringLiteral("bExit"));
+    buttons->addStretch();
+    buttons->addWidget(m_export);
+    buttons->addWidget(exitButton);
+    grid->addLayout(buttons, 5, 0, 1, 3);
+    connect(m_export, &QPushButton::clicked, this, &MainForm::bExportClick);
+    connect(exitButton, &QPushButton::clicked, this, &MainForm::bExitClick);
+
+    auto addItem = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("MFile"));
+    addItem(file, "MFileIni", QStringLiteral("&Ini File"), &MainForm::MFileIniClick);
+    addItem(file, "MFileOutTo", QStringLiteral("&Output To"), &MainForm::MFileOutToClick);
+    file->addSeparator();
+    addItem(file, "MFileExit", QStringLiteral("e&Xit"), &MainForm::bExitClick);
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("MEdit"));
+    addItem(edit, "MEditSaveSettings", QStringLiteral("Sa&ve Settings"), &MainForm::MEditSaveSettingsClick);
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("MHelp"));
+    QAction *contents = addItem(help, "MHelpContents", QStringLiteral("&Contents"), &MainForm::MHelpContentsClick);
+    // F1 and the Help key work whichever control has the focus.
+    contents->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Help)});
+    contents->setShortcutContext(Qt::WindowShortcut);
+    addAction(contents);
+    addItem(help, "MHelpAbout", QStringLiteral("&About"), &MainForm::MHelpAboutClick);
+
+    clearStatusLines();
+}
+
+QLabel *MainForm::statusLabel(int k) const { return k >= 1 && k <= m_status.size() ? m_status[k - 1] : nullptr; }
+
+void MainForm::clearStatusLines()
+{
+    for (QLabel *l : m_status)
+        l->clear();
+}
+
+void MainForm::requestShutdown()
+{
+    m_shutdown = true;
+    if (g_quitter) {
+        g_quitter();
+        return;
+    }
+    close();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void MainForm::readSchedule()
+{
+    QString error;
+    switch (ReadExportSchedule(m_scheduleFile, m_schedule, FormatSettings(), &error)) {
+    case ScheduleRead::Loaded:
+        break;
+    case ScheduleRead::Unreadable:
+        Dialogs::information(this, QString::fromLatin1(kTitle), error);
+        break;
+    case ScheduleRead::BadStartDate:
+        Dialogs::information(this, QString::fromLatin1(kTitle), UnrecognizedStartDateMessage());
+        requestShutdown();
+        return;
+    }
+    hintGate()->enabled = m_schedule.ShowHints;
+}
+
+void MainForm::updatePreview()
+{
+    const QString base = PreviewBaseName(m_schedule.Schedule.ShiftRotation, m_pltPrefix);
+    if (!base.isEmpty())
+        m_previewBase = base;
+    m_lblOutputName->setText(PreviewPath(m_outputFolder, m_previewBase, m_iCalendar));
+}
+
+void MainForm::rgFormatClick(int item)
+{
+    m_iCalendar = item == 0;
+    updatePreview();
+    clearStatusLines();
+}
+
+void MainForm::rgPrePostClick(int item)
+{
+    m_pltPrefix = item == 0;
+    updatePreview();
+    clearStatusLines();
+}
+
+void MainForm::bExportClick()
+{
+    if (m_exporting)
+        return;
+    const QDate s = m_start->date();
+    const QDate e = m_end->date();
+    ExportRequest request;
+    request.OutputFolder = m_outputFolder;
+    request.iCalendar = m_iCalendar;
+    request.PltPrefix = m_pltPrefix;
+    request.First = DMYToStDate(s.day(), s.month(), s.year(), m_schedule.Epoch);
+    request.Last = DMYToStDate(e.day(), e.month(), e.year(), m_schedule.Epoch);
+    if (request.Last < request.First) {
+        Dialogs::information(this, QString::fromLatin1(kTitle), StartDateMustPrecedeMessage());
+        return;
+    }
+    clearStatusLines();
+
+    m_exporting = true;
+    m_cancelRequested = false;
+    m_export->setEnabled(false);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> dialog;
+    ExportCallbacks callbacks;
+    callbacks.statusLine = [this](int label, const QString &text) {
+        if (QLabel *l = statusLabel(label))
+            l->setText(text);
+    };
+    callbacks.progress = [&](const ExportProgress &p) {
+        if (!dialog) {
+            if (clock.elapsed() < g_progressDelay)
+                return !m_cancelRequested;
+            dialog = std::make_unique<QProgressDialog>(this);
+            dialog->setObjectName(QStringLiteral("ExportProgress"));
+            dialog->setWindowTitle(QString::fromLatin1(kTitle));
+            dialog->setWindowModality(Qt::WindowModal);
+            dialog->setAutoClose(false);
+            dialog->setAutoReset(false);
+            dialog->setMinimumDuration(0);
+            dialog->setRange(0, 1000);
+            dialog->show();
+        }
+        dialog->setLabelText(QStringLiteral("Writing %1, %2")
+                                 .arg(PlatoonCaption(p.platoon, m_pltPrefix))
+                                 .arg(p.year));
+        dialog->setValue(static_cast<int>(p.fraction * 1000));
+        QCoreApplication::processEvents();
+        return !dialog->wasCanceled() && !m_cancelRequested;
+    };
+    const ExportOutcome outcome = RunExport(m_schedule, request, callbacks);
+    dialog.reset();
+    m_export->setEnabled(true);
+    m_exporting = false;
+    if (outcome.result == ExportOutcome::Result::Failed)
+        Dialogs::information(this, QString::fromLatin1(kTitle), outcome.message);
+}
+
+void MainForm::bExitClick() { close(); }
+
+void MainForm::closeEvent(QCloseEvent *event)
+{
+    // Closing during an export stops it; the file being written is dropped.
+    if (m_exporting)
+        m_cancelRequested = true;
+    QMainWindow::closeEvent(event);
+}
+
+void MainForm::MFileIniClick()
+{
+    const QString proposed = WithTrailingDelimiter(m_scheduleFolder) + QFileInfo(m_scheduleFile).fileName();
+    const QString chosen = Dialogs::openFileName(this, QStringLiteral("Open Ini File"), proposed,
+                                                 QStringLiteral("Ini files (*.ini);;All files (*.*)"));
+    if (!chosen.isEmpty()) {
+        const QFileInfo info(chosen);
+        if (info.suffix().compare(QLatin1String("ini"), Qt::CaseInsensitive) == 0) {
+            const QString previousFile = m_scheduleFile;
+            const QString previousFolder = m_scheduleFolder;
+            m_scheduleFile = info.absoluteFilePath();
+            m_scheduleFolder = info.absolutePath();
+            QString error;
+            const ScheduleRead r = ReadExportSchedule(m_scheduleFile, m_schedule, FormatSettings(), &error);
+            if (r == ScheduleRead::Unreadable) {
+                // The schedule in use stays, and so does its name.
+                m_scheduleFile = previousFile;
+                m_scheduleFolder = previousFolder;
+                Dialogs::information(this, QString::fromLatin1(kTitle), error);
+            } else if (r == ScheduleRead::BadStartDate) {
+                m_lblFileName->setText(m_scheduleFile);
+                Dialogs::information(this, QString::fromLatin1(kTitle), UnrecognizedStartDateMessage());
+                requestShutdown();
+                return;
+            }
+            hintGate()->enabled = m_schedule.ShowHints;
+        }
+    }
+    m_lblFileName->setText(m_scheduleFile);
+}
+
+void MainForm::MFileOutToClick()
+{
+    QString base = PreviewBaseName(m_schedule.Schedule.ShiftRotation, m_pltPrefix);
+    if (base.isEmpty())
+        base = m_previewBase;
+    const QString proposed = WithTrailingDelimiter(m_outputFolder) + base + QStringLiteral(".ics");
+    const QString chosen = Dialogs::saveFileName(
+        this, QStringLiteral("Output To"), proposed,
+        QStringLiteral("iCalendar files (*.ics);;Comma-separated files (*.csv);;All files (*)"), false);
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo info(chosen);
+    const QString path = info.absoluteFilePath();
+    m_outputFolder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    m_previewBase = dot > 0 ? name.left(dot) : name;
+    m_lblOutputName->setText(PreviewPath(m_outputFolder, m_previewBase, m_iCalendar));
+}
+
+void MainForm::MEditSaveSettingsClick()
+{
+    QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+    SaveMorvaneSettings(store, m_scheduleFolder, m_outputFolder, m_iCalendar, m_pltPrefix);
+    if (store.status() != QSettings::NoError)
+        Dialogs::information(this, QString::fromLatin1(kTitle),
+                             QStringLiteral("The settings could not be stored in %1.").arg(store.fileName()));
+}
+
+void MainForm::MHelpContentsClick()
+{
+    if (!Help::openContents(QStringLiteral("morvane")))
+        Dialogs::information(this, QString::fromLatin1(kTitle),
+                             QStringLiteral("The help file could not be opened. It belongs beside the program as "
+                                            "morvane.html (or morvane.chm)."));
+}
+
+void MainForm::MHelpAboutClick()
+{
+    // Modal without a nested event loop: the box deletes itself when closed.
+    auto *box = new AboutBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->setToolTip(QStringLiteral("Tarnwick to iCalendar"));
+    box->open();
+}

@@ -1,0 +1,32 @@
+// Morvane: the window, or with --export / --help the headless export.
+#include "exporter/Headless.h"
+#include "exporter/MainForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    if (IsHeadlessCommand(arguments)) {
+        // No display is needed or touched.
+        QCoreApplication app(argc, argv);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        return RunHeadless(arguments, QDir::currentPath(), out, err);
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tarnwick to iCalendar"));
+    MainForm window(arguments, QDir::currentPath());
+    if (window.shutdownRequested())
+        return 1;
+    window.show();
+    return app.exec();
+}
