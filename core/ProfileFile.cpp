@@ -450,7 +450,10 @@ bool ProfileFile::save()
             m_error = QStringLiteral("\"%1\" is a folder, not a settings file.").arg(native);
             return false;
         }
-        if (!info.isWritable()) {
+        // Write bits are checked too: a privileged user passes the access
+        // test even on a file marked read-only, which must still be left alone.
+        const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        if (!info.isWritable() || !(info.permissions() & anyWrite)) {
             m_error = QStringLiteral("\"%1\" is read-only; the settings were not saved.").arg(native);
             return false;
         }

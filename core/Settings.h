@@ -143,6 +143,7 @@ struct Settings {
     bool LegacyImageState = false; // LegacyImage or the /G switch
 
     Settings(); // every key at its default
+    friend bool operator==(const Settings &, const Settings &) = default;
 };
 
 enum class SettingType {

@@ -1,0 +1,387 @@
+#include "TestSupport.h"
+#include "core/ProfileFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace {
+
+// A schedule file as saved on Windows: CRLF, Windows-1252 text (é is 0xE9,
+// the euro sign 0x80), comments, mixed-case keys, an unknown key, blank lines.
+const QByteArray kWindowsFile =
+    "; Schedule for B shift \xE9quipe\r\n"
+    "[Shift Schedule]\r\n"
+    "numberofplatoons = 3\r\n"
+    "ShiftRotation=ABCABC\r\n"
+    "StartDate=12/30/1975\r\n"
+    "\r\n"
+    "[config]\r\n"
+    "  SHOWGRID =0  \r\n"
+    "Title=Caf\xE9 \x80 crew\r\n"
+    "SomethingUnknown=keep me\r\n"
+    "; trailing comment\r\n"
+    "\r\n"
+    "[Colors]\r\n"
+    "APlt=Red\r\n";
+
+QString writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = TestSupport::scratchDir() + QLatin1Char('/') + name;
+    QFile f(path);
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write fixture %s", qPrintable(path));
+    return path;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class ProfileFileTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void windowsFileReadsThroughCaseAndWhitespace()
+    {
+        ProfileFile f;
+        f.loadFromBytes(kWindowsFile);
+        QCOMPARE(f.encoding(), ProfileFile::Encoding::Windows1252);
+        QVERIFY(f.usesCrLf());
+        QCOMPARE(f.readInt(QStringLiteral("SHIFT SCHEDULE"), QStringLiteral("NumberOfPlatoons"), 0), 3);
+        QCOMPARE(f.readBool(QStringLiteral("Config"), QStringLiteral("ShowGrid"), true), false);
+        QCOMPARE(f.readString(QStringLiteral("Config"), QStringLiteral("title"), QString()),
+                 QStringLiteral("Caf\u00E9 \u20AC crew"));
+        QVERIFY(!f.hasKey(QStringLiteral("Config"), QStringLiteral("trailing comment")));
+        QCOMPARE(f.sections(), QStringList({QStringLiteral("Shift Schedule"), QStringLiteral("config"),
+                                            QStringLiteral("Colors")}));
+    }
+
+    // Writing in place, appending to a section and appending a section: every
+    // other byte stays, new lines take the file's CRLF and its encoding.
+    void windowsFileWrittenInPlaceByteForByte()
+    {
+        const QString path = writeFile(QStringLiteral("windows.ini"), kWindowsFile);
+        ProfileFile f;
+        QVERIFY(f.load(path));
+        f.writeString(QStringLiteral("CONFIG"), QStringLiteral("showgrid"), QStringLiteral("1"));
+        f.writeString(QStringLiteral("Config"), QStringLiteral("WalTitle2"), QStringLiteral("R\u00E9serve \u20AC"));
+        f.writeString(QStringLiteral("Shift Schedule"), QStringLiteral("StartDate"), QStringLiteral("12/30/1975"));
+        f.writeString(QStringLiteral("Fonts"), QStringLiteral("TTlFontColor"), QStringLiteral("Gray"));
+        QVERIFY2(f.save(), qPrintable(f.errorString()));
+
+        const QByteArray expected =
+            "; Schedule for B shift \xE9quipe\r\n"
+            "[Shift Schedule]\r\n"
+            "numberofplatoons = 3\r\n"
+            "ShiftRotation=ABCABC\r\n"
+            "StartDate=12/30/1975\r\n"
+            "\r\n"
+            "[config]\r\n"
+            "SHOWGRID=1\r\n"
+            "Title=Caf\xE9 \x80 crew\r\n"
+            "SomethingUnknown=keep me\r\n"
+            "; trailing comment\r\n"
+            "WalTitle2=R\xE9serve \x80\r\n"
+            "\r\n"
+            "[Colors]\r\n"
+            "APlt=Red\r\n"
+            "\r\n"
+            "[Fonts]\r\n"
+            "TTlFontColor=Gray\r\n";
+        QCOMPARE(readFile(path), expected);
+
+        ProfileFile again;
+        QVERIFY(again.load(path));
+        QCOMPARE(again.readString(QStringLiteral("Fonts"), QStringLiteral("TtlFontColor"), QString()),
+                 QStringLiteral("Gray"));
+        QCOMPARE(again.readString(QStringLiteral("Config"), QStringLiteral("WalTitle2"), QString()),
+                 QStringLiteral("R\u00E9serve \u20AC"));
+    }
+
+    void unchangedValueLeavesFileAlone()
+    {
+        const QString path = writeFile(QStringLiteral("same.ini"), kWindowsFile);
+        ProfileFile f;
+        QVERIFY(f.load(path));
+        f.writeString(QStringLiteral("Config"), QStringLiteral("ShowGrid"), QStringLiteral("0"));
+        QVERIFY(!f.isModified());
+        QCOMPARE(f.toBytes(), kWindowsFile);
+    }
+
+    void firstOfDuplicatesWins()
+    {
+        ProfileFile f;
+        f.loadFromBytes("[A]\nKey=first\nkey=second\n[B]\nKey=other\n[a]\nKey=third\nOnlyLater=x\n");
+        QCOMPARE(f.readString(QStringLiteral("a"), QStringLiteral("KEY"), QString()), QStringLiteral("first"));
+        // A repeated section is not searched: the first one answers.
+        QVERIFY(!f.hasKey(QStringLiteral("A"), QStringLiteral("OnlyLater")));
+        f.writeString(QStringLiteral("A"), QStringLiteral("Key"), QStringLiteral("new"));
+        QCOMPARE(f.toBytes(), QByteArray("[A]\nKey=new\nkey=second\n[B]\nKey=other\n[a]\nKey=third\nOnlyLater=x\n"));
+    }
+
+    void appendPlacement_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("end of section, before the blank line")
+            << QByteArray("[S]\nA=1\n\n[T]\nB=2\n") << QByteArray("[S]\nA=1\nNew=v\n\n[T]\nB=2\n");
+        QTest::newRow("empty section") << QByteArray("[S]\n[T]\n") << QByteArray("[S]\nNew=v\n[T]\n");
+        QTest::newRow("last line without line ending")
+            << QByteArray("[S]\nA=1") << QByteArray("[S]\nA=1\nNew=v\n");
+        QTest::newRow("new section after a blank line")
+            << QByteArray("[T]\nB=2\n") << QByteArray("[T]\nB=2\n\n[S]\nNew=v\n");
+        QTest::newRow("new section in an empty file") << QByteArray() << QByteArray("[S]\nNew=v\n");
+        QTest::newRow("lines before any section stay first")
+            << QByteArray("; header\nNew=not a key of S\n") << QByteArray("; header\nNew=not a key of S\n\n[S]\nNew=v\n");
+        QTest::newRow("utf-8 bom kept") << QByteArray("\xEF\xBB\xBF[S]\r\n") << QByteArray("\xEF\xBB\xBF[S]\r\nNew=v\r\n");
+    }
+    void appendPlacement()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        ProfileFile f;
+        f.loadFromBytes(before);
+        f.writeString(QStringLiteral("S"), QStringLiteral("New"), QStringLiteral("v"));
+        QCOMPARE(f.toBytes(), after);
+        ProfileFile again;
+        again.loadFromBytes(after);
+        QCOMPARE(again.readString(QStringLiteral("s"), QStringLiteral("new"), QString()), QStringLiteral("v"));
+    }
+
+    void integers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("decimal") << "24" << 24;
+        QTest::newRow("negative") << "-5" << -5;
+        QTest::newRow("dollar hex") << "$1F" << 31;
+        QTest::newRow("0x hex") << "0x1f" << 31;
+        QTest::newRow("0X hex") << "0X1F" << 31;
+        QTest::newRow("32-bit hex pattern") << "$FFFFFFFF" << -1;
+        QTest::newRow("largest int") << "2147483647" << 2147483647;
+        QTest::newRow("smallest int") << "-2147483648" << int(-2147483648LL);
+        QTest::newRow("overflow") << "2147483648" << 777;
+        QTest::newRow("hex too long") << "$100000000" << 777;
+        QTest::newRow("empty") << "" << 777;
+        QTest::newRow("word") << "abc" << 777;
+        QTest::newRow("trailing garbage") << "12abc" << 777;
+        QTest::newRow("prefix alone") << "$" << 777;
+        QTest::newRow("0x alone") << "0x" << 777;
+        QTest::newRow("hex digits without prefix") << "1F" << 777;
+        QTest::newRow("inner blank") << "1 2" << 777;
+    }
+    void integers()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        ProfileFile f;
+        f.loadFromBytes("[S]\nK = " + text.toUtf8() + "  \n");
+        QCOMPARE(f.readInt(QStringLiteral("S"), QStringLiteral("K"), 777), expected);
+    }
+
+    void booleans_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("def");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("1") << "1" << false << true;
+        QTest::newRow("0") << "0" << true << false;
+        QTest::newRow("2 is true") << "2" << false << true;
+        QTest::newRow("-1 is true") << "-1" << false << true;
+        QTest::newRow("hex zero") << "$0" << true << false;
+        QTest::newRow("word keeps default true") << "yes" << true << true;
+        QTest::newRow("word keeps default false") << "true" << false << false;
+        QTest::newRow("empty keeps default") << "" << true << true;
+    }
+    void booleans()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, def);
+        QFETCH(bool, expected);
+        ProfileFile f;
+        f.loadFromBytes("[S]\nK=" + text.toUtf8() + "\n");
+        QCOMPARE(f.readBool(QStringLiteral("S"), QStringLiteral("K"), def), expected);
+        QCOMPARE(f.readBool(QStringLiteral("S"), QStringLiteral("Absent"), def), def);
+    }
+
+    void writingKeepsKeySpellingAndOneLine()
+    {
+        ProfileFile f;
+        f.loadFromBytes("[Config]\nTitle=old\n");
+        f.writeString(QStringLiteral("config"), QStringLiteral("TITLE"), QStringLiteral("two\r\nlines\n[Evil]"));
+        QCOMPARE(f.toBytes(), QByteArray("[Config]\nTitle=two lines [Evil]\n"));
+        QVERIFY(!f.hasSection(QStringLiteral("Evil")));
+    }
+
+    void encodingOfNewText_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("utf-8 stays utf-8")
+            << QByteArray("; caf\xC3\xA9\n[S]\n") << QStringLiteral("\u00E9") << QByteArray("; caf\xC3\xA9\n[S]\nK=\xC3\xA9\n");
+        QTest::newRow("ascii file gets utf-8") << QByteArray("[S]\n") << QStringLiteral("\u20AC") << QByteArray("[S]\nK=\xE2\x82\xAC\n");
+        QTest::newRow("windows-1252 stays windows-1252")
+            << QByteArray("; caf\xE9\n[S]\n") << QStringLiteral("\u0160") << QByteArray("; caf\xE9\n[S]\nK=\x8A\n");
+        // A character Windows-1252 lacks moves the whole file to UTF-8 instead of losing it.
+        QTest::newRow("windows-1252 to utf-8 when needed")
+            << QByteArray("; caf\xE9\n[S]\n") << QStringLiteral("\u65E5") << QByteArray("; caf\xC3\xA9\n[S]\nK=\xE6\x97\xA5\n");
+    }
+    void encodingOfNewText()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, value);
+        QFETCH(QByteArray, after);
+        ProfileFile f;
+        f.loadFromBytes(before);
+        f.writeString(QStringLiteral("S"), QStringLiteral("K"), value);
+        QCOMPARE(f.toBytes(), after);
+        ProfileFile again;
+        again.loadFromBytes(after);
+        QCOMPARE(again.readString(QStringLiteral("S"), QStringLiteral("K"), QString()), value);
+    }
+
+    void windows1252RoundTripsEveryByte()
+    {
+        QByteArray all;
+        for (int b = 1; b < 256; ++b)
+            if (b != '\n' && b != '\r')
+                all += char(b);
+        bool ok = false;
+        QCOMPARE(EncodeWindows1252(DecodeWindows1252(all), &ok), all);
+        QVERIFY(ok);
+    }
+
+    void missingFileReadsEmptyAndIsCreatedOnSave()
+    {
+        const QString path = TestSupport::scratchDir() + QStringLiteral("/new-folder-less.ini");
+        QFile::remove(path);
+        ProfileFile f;
+        QVERIFY(f.load(path));
+        QVERIFY(!f.existed());
+        QCOMPARE(f.readInt(QStringLiteral("Shift Schedule"), QStringLiteral("DaysInRotation"), 24), 24);
+        f.writeInt(QStringLiteral("Shift Schedule"), QStringLiteral("DaysInRotation"), 12);
+        QVERIFY2(f.save(), qPrintable(f.errorString()));
+        QCOMPARE(readFile(path), QByteArray("[Shift Schedule]\nDaysInRotation=12\n"));
+    }
+
+    // Garbage, binary data and one enormous line: no crash, nothing read
+    // that is not there, and a save keeps the bytes.
+    void hostileContent_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray binary(64 * 1024, '\0');
+        QRandomGenerator rng(42);
+        for (char &c : binary)
+            c = char(rng.bounded(256));
+        QTest::newRow("random binary") << binary;
+        QTest::newRow("nul bytes and brackets") << QByteArray("[\0]\n=\n[]\n\0=\0\n[Config\nShowGrid", 32);
+        QTest::newRow("10 MB line") << (QByteArray(10 * 1024 * 1024, 'x') + "\n[Config]\nGutter=30\n");
+        QTest::newRow("only line endings") << QByteArray("\r\n\r\n\n\r\r");
+    }
+    void hostileContent()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = writeFile(QStringLiteral("hostile.ini"), bytes);
+        ProfileFile f;
+        QVERIFY(f.load(path));
+        QCOMPARE(f.toBytes(), bytes);
+        QCOMPARE(f.readInt(QStringLiteral("Shift Schedule"), QStringLiteral("DaysInRotation"), 24), 24);
+        if (QTest::currentDataTag() == QByteArray("10 MB line"))
+            QCOMPARE(f.readInt(QStringLiteral("Config"), QStringLiteral("Gutter"), 20), 30);
+        f.writeInt(QStringLiteral("Config"), QStringLiteral("Gutter"), 31);
+        QVERIFY(f.save());
+        ProfileFile again;
+        QVERIFY(again.load(path));
+        QCOMPARE(again.readInt(QStringLiteral("Config"), QStringLiteral("Gutter"), 20), 31);
+    }
+
+    // A file that cannot be read gives a message and leaves the previous one in use.
+    void unreadableFileKeepsPrevious()
+    {
+        ProfileFile f;
+        const QString good = writeFile(QStringLiteral("good.ini"), "[S]\nK=kept\n");
+        QVERIFY(f.load(good));
+        const QString folder = TestSupport::scratchDir() + QStringLiteral("/folder.ini");
+        QDir().mkpath(folder);
+        QVERIFY(!f.load(folder));
+        QVERIFY(f.errorString().contains(QStringLiteral("folder.ini")));
+        QCOMPARE(f.readString(QStringLiteral("S"), QStringLiteral("K"), QString()), QStringLiteral("kept"));
+        QCOMPARE(f.path(), good);
+
+        const QString locked = writeFile(QStringLiteral("locked.ini"), "[S]\nK=x\n");
+        QFile::setPermissions(locked, QFileDevice::Permissions());
+        QFile probe(locked);
+        if (probe.open(QIODevice::ReadOnly))
+            QSKIP("running with rights that read any file; the folder case above covers the rule");
+        QVERIFY(!f.load(locked));
+        QVERIFY(!f.errorString().isEmpty());
+        QCOMPARE(f.readString(QStringLiteral("S"), QStringLiteral("K"), QString()), QStringLiteral("kept"));
+    }
+
+    void readOnlyFileIsNeverWritten()
+    {
+        const QByteArray original = "[S]\nK=1\n";
+        const QString path = writeFile(QStringLiteral("readonly.ini"), original);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+        ProfileFile f;
+        QVERIFY(f.load(path));
+        f.writeInt(QStringLiteral("S"), QStringLiteral("K"), 2);
+        QVERIFY(!f.save());
+        QVERIFY(f.errorString().contains(QStringLiteral("read-only")));
+        QCOMPARE(readFile(path), original);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    void saveLeavesNoTemporaryFilesAndKeepsPermissions()
+    {
+        const QString dir = TestSupport::scratchDir() + QStringLiteral("/atomic");
+        QDir().mkpath(dir);
+        const QString path = dir + QStringLiteral("/s.ini");
+        QFile::remove(path);
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[S]\nK=1\n");
+        }
+        const auto perms = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QFile::setPermissions(path, perms);
+        ProfileFile f;
+        QVERIFY(f.load(path));
+        f.writeInt(QStringLiteral("S"), QStringLiteral("K"), 2);
+        QVERIFY(f.save());
+        QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList(QStringLiteral("s.ini")));
+        const auto ownerGroupOther = QFileDevice::Permissions(0x7077); // not the "current user" bits
+        QCOMPARE(QFile::permissions(path) & ownerGroupOther, QFileDevice::Permissions(perms) & ownerGroupOther);
+    }
+
+    void updateKeepsChangesMadeSinceAnEarlierLoad()
+    {
+        const QString path = writeFile(QStringLiteral("shared.ini"), "[Config]\nShowGrid=1\n");
+        ProfileFile early;
+        QVERIFY(early.load(path));
+        writeFile(QStringLiteral("shared.ini"), "[Config]\nShowGrid=1\nGutter=44\n"); // another program saved
+        QString error;
+        QVERIFY(ProfileFile::update(path, [](ProfileFile &f) {
+            f.writeBool(QStringLiteral("Config"), QStringLiteral("ShowGrid"), false);
+        }, &error));
+        QCOMPARE(readFile(path), QByteArray("[Config]\nShowGrid=0\nGutter=44\n"));
+
+        const QString folder = TestSupport::scratchDir() + QStringLiteral("/notafile.ini");
+        QDir().mkpath(folder);
+        bool called = false;
+        QVERIFY(!ProfileFile::update(folder, [&](ProfileFile &) { called = true; }, &error));
+        QVERIFY(!called);
+        QVERIFY(!error.isEmpty());
+    }
+};
+
+TK_TEST_CLASS(ProfileFileTests)
+#include "tst_profile.moc"
