@@ -2,6 +2,9 @@
 // line does.
 #include "core/DayNumbers.h"
 #include "core/Schedule.h"
+#include "core/Settings.h"
+
+#include <QTemporaryFile>
 
 #include <benchmark/benchmark.h>
 
@@ -58,5 +61,51 @@ static void BM_IntlTextToStDate(benchmark::State &state)
         benchmark::DoNotOptimize(IntlTextToStDate(text, fs, 1975));
 }
 BENCHMARK(BM_IntlTextToStDate);
+
+// A full schedule file: every key of the table, Windows line endings and a
+// few comments, as a long-used file looks.
+static QByteArray FullScheduleFile()
+{
+    ProfileFile f;
+    f.loadFromBytes("; schedule file\r\n");
+    for (const SettingKey &k : SettingsTable())
+        f.writeString(QString::fromLatin1(k.section), QString::fromLatin1(k.key), QString::fromUtf8(k.defaultText));
+    return f.toBytes();
+}
+
+static void BM_LoadFullScheduleFile(benchmark::State &state)
+{
+    QTemporaryFile file;
+    if (!file.open()) {
+        state.SkipWithError("no temporary file");
+        return;
+    }
+    file.write(FullScheduleFile());
+    file.flush();
+    Settings s;
+    for (auto _ : state) {
+        LoadSettings(file.fileName(), s, true);
+        benchmark::DoNotOptimize(s.Transparency);
+    }
+    state.SetBytesProcessed(state.iterations() * file.size());
+}
+BENCHMARK(BM_LoadFullScheduleFile);
+
+static void BM_SaveSettingsIntoFullFile(benchmark::State &state)
+{
+    const QByteArray bytes = FullScheduleFile();
+    Settings s;
+    SaveWindowFacts facts;
+    facts.width = 400;
+    facts.height = 380;
+    facts.alphaBlendOn = true;
+    for (auto _ : state) {
+        ProfileFile f;
+        f.loadFromBytes(bytes);
+        SaveSettings(f, s, facts);
+        benchmark::DoNotOptimize(f.toBytes());
+    }
+}
+BENCHMARK(BM_SaveSettingsIntoFullFile);
 
 BENCHMARK_MAIN();
