@@ -1,0 +1,389 @@
+#include "TestSupport.h"
+#include "core/FormatSettings.h"
+#include "events/EventFile.h"
+#include "events/EventStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+StDate day(int y, int m, int d) { return QDateToStDate(QDate(y, m, d)); }
+
+QString scratch(const QString &name)
+{
+    const QString dir = TestSupport::scratchDir() + QStringLiteral("/eventstore");
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(path);
+    return path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::vector<EventRecord> fileRecords(const QString &path)
+{
+    std::vector<EventRecord> out;
+    EventFile::read(path, out, nullptr);
+    return out;
+}
+
+QStringList visit(EventStore &s)
+{
+    QStringList seen;
+    for (s.first(); !s.atEnd(); s.next())
+        seen << StDateToYMDString(s.fieldAsDate()) + u'/' + s.fieldAsText(EvtPriPos) + u'/' + s.fieldAsText(EvtMsgPos);
+    return seen;
+}
+
+QStringList keys(const QList<TKListRec> &list)
+{
+    QStringList out;
+    for (const TKListRec &r : list)
+        out << r.Date + u'/' + r.Pri + u'/' + r.Msg;
+    return out;
+}
+
+// Three days of events, inserted out of order.
+void fill(EventStore &s)
+{
+    s.createEmpty();
+    s.insertRecord(day(2024, 3, 15), "Shift change", "2");
+    s.insertRecord(day(2024, 3, 10), "Inspection", "1");
+    s.insertRecord(day(2024, 3, 15), "Drill", "1");
+    s.insertRecord(day(2024, 3, 20), "Meeting", "");
+    s.insertRecord(day(2024, 3, 15), "Second drill", "1");
+}
+
+} // namespace
+
+class EventStoreTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale(QStringLiteral("en_US")))); }
+
+    // Index order is date, then priority; equal keys keep their arrival order;
+    // an inserted record becomes current.
+    void keepsIndexOrder()
+    {
+        EventStore s;
+        fill(s);
+        QCOMPARE(visit(s), (QStringList{"20240310/1/Inspection", "20240315/1/Drill", "20240315/1/Second drill",
+                                        "20240315/2/Shift change", "20240320//Meeting"}));
+        s.insertRecord(day(2024, 3, 12), "Late entry", "1");
+        QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Late entry"));
+        QCOMPARE(s.currentRow(), 1);
+    }
+
+    void findKeyAndNearest_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<bool>("found");
+        QTest::addColumn<QString>("nearest");
+        QTest::newRow("day with several records") << QDate(2024, 3, 15) << true << "Drill";
+        QTest::newRow("first day") << QDate(2024, 3, 10) << true << "Inspection";
+        QTest::newRow("between two days") << QDate(2024, 3, 16) << false << "Meeting";
+        QTest::newRow("before everything") << QDate(2020, 1, 1) << false << "Inspection";
+        QTest::newRow("after everything: the last") << QDate(2030, 1, 1) << false << "Meeting";
+    }
+    void findKeyAndNearest()
+    {
+        QFETCH(QDate, date);
+        QFETCH(bool, found);
+        QFETCH(QString, nearest);
+        EventStore s;
+        fill(s);
+        s.last();
+        const EventBookmark before = s.currentBookmark();
+        QCOMPARE(s.findKey(QDateToStDate(date)), found);
+        if (found)
+            QCOMPARE(s.fieldAsText(EvtMsgPos), nearest);
+        else
+            QCOMPARE(s.currentBookmark(), before); // a failed find leaves the cursor
+        s.first();
+        s.findNearest(QDateToStDate(date));
+        QCOMPARE(s.fieldAsText(EvtMsgPos), nearest);
+    }
+
+    void filterLimitsVisitsCountsAndFinds()
+    {
+        EventStore s;
+        fill(s);
+        const QString wanted = StDateToText(day(2024, 3, 15));
+        s.setFilter([&](const EventRecord &r) { return StDateToText(r.date) == wanted; });
+        s.setFiltered(true);
+        QCOMPARE(s.recordCount(), 3);
+        QCOMPARE(visit(s).size(), 3);
+        QVERIFY(!s.findKey(day(2024, 3, 10)));
+        s.findNearest(day(2024, 3, 1));
+        QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Drill"));
+        QCOMPARE(s.rowOf(s.currentBookmark()), 0);
+        s.setFiltered(false);
+        QCOMPARE(s.recordCount(), 5);
+    }
+
+    void fieldsReadAsTextDateBoolean()
+    {
+        EventStore s;
+        s.createEmpty();
+        s.insertRecord(day(2024, 3, 5), "From the calendar", "1");
+        QCOMPARE(s.fieldAsText(EvtDatePos), QStringLiteral("3/5/2024"));
+        QCOMPARE(s.fieldAsText(QStringLiteral("CDSEVTMSG")), QStringLiteral("From the calendar"));
+        QCOMPARE(s.fieldAsBoolean(EvtRptPos), false); // empty flag reads false
+        QVERIFY(s.fieldIsNull(EvtRptPos));
+        s.insertRecord(EventRecord{day(2024, 3, 6), "Generated", "", true});
+        QCOMPARE(s.fieldAsBoolean(), true);
+        s.insertRecord(EventRecord{BadDate, QString(50, u'x'), "123", std::nullopt});
+        QCOMPARE(s.fieldAsText(EvtDatePos), QString());
+        QCOMPARE(s.fieldAsText(EvtMsgPos).size(), 40);
+        QCOMPARE(s.fieldAsText(EvtPriPos), QStringLiteral("1"));
+        QCOMPARE(EventStore::fieldIndex("cdsevtrpt"), int(EvtRptPos));
+        QCOMPARE(EventStore(EventStore::Kind::Scratch).fieldName(EvtRptPos), QStringLiteral("cdsEvtrpt"));
+    }
+
+    void deleteSelectedRecords()
+    {
+        EventStore s;
+        fill(s);
+        QList<EventBookmark> marks;
+        s.findKey(day(2024, 3, 15));
+        marks << s.currentBookmark();
+        s.next();
+        marks << s.currentBookmark();
+        QCOMPARE(s.deleteRecords(marks), 2);
+        QVERIFY(s.isModified());
+        QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Shift change")); // the next record takes the place
+        QCOMPARE(visit(s), (QStringList{"20240310/1/Inspection", "20240315/2/Shift change", "20240320//Meeting"}));
+        QCOMPARE(s.deleteRecords(marks), 0);
+    }
+
+    // A bulk change with display updates suspended tells views once.
+    void suspendedUpdatesNotifyOnce()
+    {
+        EventStore s;
+        s.createEmpty();
+        QSignalSpy changed(&s, &EventStore::recordsChanged);
+        s.disableControls();
+        for (int i = 0; i < 50; ++i)
+            s.insertRecord(day(2024, 1, 1) + i, "x");
+        s.disableControls();
+        s.enableControls();
+        QCOMPARE(changed.count(), 0);
+        s.enableControls();
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void monthListRange_data()
+    {
+        QTest::addColumn<QDate>("current");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("March 2024") << QDate(2024, 3, 31) << QDate(2024, 2, 22) << QDate(2024, 4, 14);
+        QTest::newRow("January 2024") << QDate(2024, 1, 1) << QDate(2023, 12, 22) << QDate(2024, 2, 14);
+        QTest::newRow("December 2024") << QDate(2024, 12, 15) << QDate(2024, 11, 22) << QDate(2025, 1, 14);
+    }
+    void monthListRange()
+    {
+        QFETCH(QDate, current);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        EventStore s;
+        s.createEmpty();
+        for (QDate d = from.addDays(-3); d <= to.addDays(3); d = d.addDays(1))
+            s.insertRecord(QDateToStDate(d), d.toString(Qt::ISODate), "1");
+        s.setFilter([](const EventRecord &) { return false; });
+        s.setFiltered(true);
+        const QList<TKListRec> list = UpdateTkList(s, QDateToStDate(current));
+        QCOMPARE(list.size(), int(from.daysTo(to)) + 1);
+        QCOMPARE(list.first().Date, from.toString(u"yyyyMMdd"));
+        QCOMPARE(list.last().Date, to.toString(u"yyyyMMdd"));
+        QVERIFY(!s.isFiltered()); // the window shows all records afterwards
+    }
+
+    void monthListSortRule()
+    {
+        EventStore s;
+        s.createEmpty();
+        const StDate d = day(2024, 3, 8);
+        s.insertRecord(d, "Created: x.cds", "~");
+        s.insertRecord(d, "Zebra", "");
+        s.insertRecord(d, "Second", "2");
+        s.insertRecord(d, "apple", "");
+        s.insertRecord(d, "First", "1");
+        s.insertRecord(d, "Alpha", "A");
+        s.insertRecord(d, "Repeat", "b", true);
+        s.insertRecord(day(2024, 3, 7), "Day before", "~");
+        const QList<TKListRec> list = UpdateTkList(s, d);
+        // Empty priority: the message's first letter takes its place, a..z fold.
+        QCOMPARE(keys(list), (QStringList{"20240307/~/Day before", "20240308/1/First", "20240308/2/Second",
+                                          "20240308/A/Alpha", "20240308//apple", "20240308/b/Repeat",
+                                          "20240308//Zebra", "20240308/~/Created: x.cds"}));
+        QCOMPARE(list[5].Rpt, true);
+        QCOMPARE(list[4].Rpt, false);
+    }
+
+    void mergeSkipsOnlySameDateAndMessage()
+    {
+        EventStore s;
+        s.createEmpty();
+        s.insertRecord(day(2024, 3, 1), "Meeting", "1");
+        s.insertRecord(day(2024, 3, 2), "Drill", "1");
+        const std::vector<EventRecord> source = {
+            {day(2024, 3, 1), "Meeting", "2", true},   // same date and text: skipped, priority aside
+            {day(2024, 3, 1), "meeting", "1", {}},     // case counts: added
+            {day(2024, 3, 3), "Drill", "1", {}},       // other date: added
+            {day(2024, 3, 3), "Drill", "5", {}},       // repeats one added just before: skipped
+            {day(2024, 3, 4), QString(45, u'q'), "", {}},
+        };
+        const StDate today = day(2024, 6, 1);
+        QCOMPARE(MergeEvents(s, source, "/data/crew b.cds", today), 3);
+        QCOMPARE(visit(s), (QStringList{"20240301/1/Meeting", "20240301/1/meeting", "20240302/1/Drill",
+                                        "20240303/1/Drill", "20240304//" + QString(40, u'q'),
+                                        "20240601/~/Merged: crew b.cds"}));
+        // The same file again: only a second marker.
+        QCOMPARE(MergeEvents(s, source, "/data/crew b.cds", today), 0);
+        QCOMPARE(s.recordCount(), 7);
+        s.findKey(today);
+        QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Merged: crew b.cds"));
+        s.next();
+        QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Merged: crew b.cds"));
+    }
+
+    void markersCutToWidth()
+    {
+        const EventRecord m = CreationMarker(QStringLiteral("/x/") + QString(50, u'n') + ".cds", day(2024, 3, 15));
+        QCOMPARE(m.msg, "Created: " + QString(31, u'n'));
+        QCOMPARE(m.pri, QStringLiteral("~"));
+        QCOMPARE(m.rpt, std::optional<bool>(false));
+        QCOMPARE(MergeMarker(QStringLiteral("C:/a/b.cds"), 5).msg, QStringLiteral("Merged: b.cds"));
+    }
+
+    // A missing event file is created at once, holding only the marker.
+    void startCreatesMissingFile()
+    {
+        const QString path = scratch(QStringLiteral("new events.cds"));
+        EventStore s;
+        QString error;
+        QVERIFY2(StartEventStore(s, path, day(2024, 3, 15), &error), qPrintable(error));
+        const auto onDisk = fileRecords(path);
+        QCOMPARE(onDisk.size(), size_t(1));
+        QCOMPARE(onDisk[0], (EventRecord{day(2024, 3, 15), "Created: new events.cds", "~", false}));
+        QCOMPARE(s.fileName(), path);
+        QCOMPARE(s.recordCount(), 1);
+    }
+
+    // The close writes only a changed store (or a missing file).
+    void closeWritesOnlyChanges()
+    {
+        const QString path = scratch(QStringLiteral("close.cds"));
+        QVERIFY(EventFile::write(path, {{day(2024, 1, 1), "On disk", "1", {}}}, EvtRptName, nullptr));
+        EventStore s;
+        QVERIFY(StartEventStore(s, path, day(2024, 3, 15)));
+        // Someone else's copy arrives meanwhile; an unchanged store must not overwrite it.
+        QVERIFY(EventFile::write(path, {{day(2024, 2, 2), "Newer", "1", {}}}, EvtRptName, nullptr));
+        const QByteArray newer = readAll(path);
+        QVERIFY(s.close());
+        QCOMPARE(readAll(path), newer);
+        QVERIFY(!s.isActive());
+
+        QVERIFY(s.open());
+        s.insertRecord(day(2024, 2, 3), "Added", "1");
+        QVERIFY(s.close());
+        QCOMPARE(fileRecords(path).size(), size_t(2));
+
+        QFile::remove(path);
+        QVERIFY(s.open() == false);
+        s.createEmpty();
+        QVERIFY(s.close()); // missing file: written even without changes
+        QVERIFY(QFileInfo::exists(path));
+    }
+
+    void saveToFileKeepsNameAndChangedState()
+    {
+        const QString path = scratch(QStringLiteral("own.cds"));
+        const QString copy = scratch(QStringLiteral("copy.cds"));
+        EventStore s;
+        QVERIFY(StartEventStore(s, path, day(2024, 3, 15)));
+        s.insertRecord(day(2024, 3, 16), "Unsaved", "1");
+        QVERIFY(s.saveToFile(copy));
+        QCOMPARE(s.fileName(), path);
+        QVERIFY(s.isModified());
+        QCOMPARE(fileRecords(copy).size(), size_t(2));
+        QCOMPARE(fileRecords(path).size(), size_t(1));
+    }
+
+    // A file that cannot be read leaves the one in use, with its unsaved changes.
+    void unreadableFileKeepsFileInUse()
+    {
+        const QString path = scratch(QStringLiteral("good.cds"));
+        const QString bad = scratch(QStringLiteral("bad.cds"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("garbage");
+        f.close();
+        EventStore s;
+        QVERIFY(StartEventStore(s, path, day(2024, 3, 15)));
+        s.insertRecord(day(2024, 3, 16), "Unsaved", "1");
+        QString error;
+        QVERIFY(!s.openFile(bad, &error));
+        QVERIFY2(error.contains("bad.cds"), qPrintable(error));
+        QCOMPARE(s.fileName(), path);
+        QCOMPARE(s.recordCount(), 2);
+        QVERIFY(s.isModified());
+    }
+
+    // Start-up on an unreadable file must never write over it at the end.
+    void startOnUnreadableFileNeverOverwritesIt()
+    {
+        const QString bad = scratch(QStringLiteral("damaged.cds"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\x96\x19\xE0\xBD truncated");
+        f.close();
+        const QByteArray before = readAll(bad);
+        EventStore s;
+        QString error;
+        QVERIFY(!StartEventStore(s, bad, day(2024, 3, 15), &error));
+        QVERIFY2(error.contains("damaged.cds"), qPrintable(error));
+        QVERIFY(s.isActive());
+        s.insertRecord(day(2024, 3, 16), "Typed after the error", "1");
+        QVERIFY(s.close());
+        QCOMPARE(readAll(bad), before);
+    }
+
+    // The scratch store keeps arrival order and writes cdsEvtrpt; that file
+    // opens as an event file with its flags.
+    void scratchFileOpensAsEventFile()
+    {
+        const QString path = scratch(QStringLiteral("TK20240315.cds"));
+        EventStore tmp(EventStore::Kind::Scratch);
+        tmp.setFileName(path);
+        tmp.createEmpty();
+        tmp.insertRecord(CreationMarker(path, day(2024, 3, 15)));
+        tmp.insertRecord(EventRecord{day(2024, 1, 2), "Selected", "1", true});
+        tmp.insertRecord(EventRecord{day(2024, 1, 1), "Earlier", "", false});
+        QVERIFY(tmp.close());
+        const QByteArray bytes = readAll(path);
+        QVERIFY(bytes.contains("cdsEvtrpt"));
+
+        const auto records = fileRecords(path);
+        QCOMPARE(records.size(), size_t(3));
+        QCOMPARE(records[0].msg, QStringLiteral("Created: TK20240315.cds"));
+        EventStore s;
+        QVERIFY(StartEventStore(s, path, day(2024, 3, 15)));
+        QVERIFY(s.findKey(day(2024, 1, 2)));
+        QCOMPARE(s.fieldAsBoolean(), true);
+        QCOMPARE(visit(s).first(), QStringLiteral("20240101//Earlier"));
+    }
+};
+
+TK_TEST_CLASS(EventStoreTests)
+#include "tst_eventstore.moc"
