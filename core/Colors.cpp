@@ -99,7 +99,7 @@ int hexDigit(QChar c)
 
 } // namespace
 
-ColorValue TextToFontColor(const QString &text)
+ColorValue TextToFontColor(const QString &text, bool withGold)
 {
     if (text.startsWith(QLatin1Char('$'))) {
         if (text.size() != 7)
@@ -122,7 +122,7 @@ ColorValue TextToFontColor(const QString &text)
         if (upper == QString::fromLatin1(kSystemColorNames[i]).toUpper())
             return SystemColorBase + ColorValue(i);
     for (const NamedColor &c : kLateColors)
-        if (upper == QLatin1String(c.upper))
+        if (upper == QLatin1String(c.upper) && (withGold || c.value != 0x00FFFF))
             return c.value;
     return ColorSystemWindow;
 }

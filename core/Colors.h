@@ -33,7 +33,8 @@ inline constexpr FontStyleSet FontStyleItalic = 2;
 inline constexpr FontStyleSet FontStyleUnderline = 4;
 inline constexpr FontStyleSet FontStyleStrikeOut = 8;
 
-ColorValue TextToFontColor(const QString &text);
+// The schedule editor's table has no Gold; it passes withGold = false.
+ColorValue TextToFontColor(const QString &text, bool withGold = true);
 QString FontColorToText(ColorValue value); // "Unknown" for values without a name
 FontStyleSet TextToFontStyle(const QString &text);
 QString FontStyleToText(FontStyleSet bits); // "NORMAL" unless exactly bold and/or italic

@@ -12,8 +12,9 @@
 namespace {
 
 // A settings file is a few kilobytes; anything far larger is not one, and
-// reading it whole could exhaust memory.
-constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+// holding it line by line could exhaust memory.
+constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+constexpr qsizetype kMaxLines = 1000 * 1000;
 
 // Code points of bytes 0x80..0x9F in Windows-1252; 0 where the byte has none.
 constexpr char16_t kCp1252High[32] = {
@@ -199,6 +200,7 @@ void ProfileFile::loadFromBytes(const QByteArray &input, const QString &path)
     m_path = path;
     m_error.clear();
     m_modified = false;
+    m_existed = false;
     m_newLine = "\n";
     QByteArray bytes = input;
     m_bom = bytes.startsWith("\xEF\xBB\xBF");
@@ -256,6 +258,8 @@ bool ProfileFile::load(const QString &path)
             error = QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), f.errorString());
         else
             bytes = f.readAll();
+        if (error.isEmpty() && bytes.count('\n') > kMaxLines)
+            error = QStringLiteral("\"%1\" has too many lines to be a settings file.").arg(QDir::toNativeSeparators(path));
         if (error.isEmpty() && f.error() != QFileDevice::NoError)
             error = QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), f.errorString());
     }

@@ -89,6 +89,13 @@ private slots:
         QCOMPARE(TextToFontColor(FontColorToText(0x020080FF)), ColorSystemWindow); // "Unknown" reads as Window
     }
 
+    void editorTableHasNoGold()
+    {
+        QCOMPARE(TextToFontColor(QStringLiteral("Gold"), false), ColorSystemWindow);
+        QCOMPARE(TextToFontColor(QStringLiteral("Yellow"), false), ColorValue(0x00FFFF));
+        QCOMPARE(TextToFontColor(QStringLiteral("None"), false), ColorNone);
+    }
+
     void fontStyles_data()
     {
         QTest::addColumn<QString>("text");

@@ -326,6 +326,25 @@ private slots:
         QCOMPARE(f.readString(QStringLiteral("S"), QStringLiteral("K"), QString()), QStringLiteral("kept"));
     }
 
+    // Millions of lines would be held one object each: refused, not read.
+    void oversizedFilesAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("too many lines") << QByteArray(1000 * 1000 + 1, '\n');
+        QTest::newRow("too large") << QByteArray(16 * 1024 * 1024 + 1, 'x');
+    }
+    void oversizedFilesAreRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = writeFile(QStringLiteral("huge.ini"), bytes);
+        ProfileFile f;
+        f.loadFromBytes("[S]\nK=kept\n");
+        QVERIFY(!f.load(path));
+        QVERIFY(f.errorString().contains(QStringLiteral("huge.ini")));
+        QCOMPARE(f.readString(QStringLiteral("S"), QStringLiteral("K"), QString()), QStringLiteral("kept"));
+        QFile::remove(path);
+    }
+
     void readOnlyFileIsNeverWritten()
     {
         const QByteArray original = "[S]\nK=1\n";
