@@ -1,0 +1,300 @@
+#include "TestSupport.h"
+#include "core/Clock.h"
+#include "exporter/MainForm.h"
+#include "gui/Dialogs.h"
+#include "gui/Help.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString text(const MainForm &w, const char *label) { return w.findChild<QLabel *>(QLatin1String(label))->text(); }
+
+QRadioButton *item(const MainForm &w, const char *group, int index)
+{
+    return w.findChild<QGroupBox *>(QLatin1String(group))->findChild<QRadioButton *>(QLatin1String(group) + QString::number(index));
+}
+
+QStringList statusLines(const MainForm &w)
+{
+    QStringList lines;
+    for (int k = 1; k <= 6; ++k)
+        lines << text(w, QStringLiteral("lbl%1").arg(k).toLatin1().constData());
+    return lines;
+}
+
+void click(const MainForm &w, const char *button)
+{
+    QTest::mouseClick(w.findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+}
+
+void setRange(const MainForm &w, const QDate &from, const QDate &to)
+{
+    w.findChild<QDateEdit *>(QStringLiteral("dtStartDate"))->setDate(from);
+    w.findChild<QDateEdit *>(QStringLiteral("dtEndDate"))->setDate(to);
+}
+
+} // namespace
+
+// The window, offscreen. "@" in paths stands for the test folder.
+class MainFormTests : public QObject {
+    Q_OBJECT
+    QString dir;
+    QString desktop;
+    bool quitCalled = false;
+
+    QString at(const QString &p) const { return QString(p).replace(QLatin1Char('@'), dir); }
+
+private slots:
+    void init()
+    {
+        dir = TestSupport::scratchDir() + QStringLiteral("/window-") + QString::fromLatin1(QTest::currentTestFunction());
+        QDir(dir).removeRecursively();
+        QVERIFY(QDir().mkpath(dir + QStringLiteral("/out")));
+        desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+        QVERIFY(QDir().mkpath(desktop));
+        writeText(dir + QStringLiteral("/letters.ini"),
+                  "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\nStartDate=1/1/2025\n");
+        writeText(dir + QStringLiteral("/colours.ini"),
+                  "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=RGY\nStartDate=1/1/2025\n");
+        writeText(dir + QStringLiteral("/bad.ini"), "[Shift Schedule]\nStartDate=13/13/2025\n");
+        QSettings(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication)).clear();
+        Clock::setFixed(QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
+        Dialogs::Testing::clear();
+        quitCalled = false;
+        MainForm::Testing::setQuitter([this] { quitCalled = true; });
+        MainForm::Testing::setProgressDelay(500);
+    }
+    void cleanup()
+    {
+        Clock::reset();
+        MainForm::Testing::setQuitter({});
+        Help::Testing::setOpener({});
+    }
+
+    // No stored settings: iCal and Pre, tarnwick.ini in the data folder,
+    // output on the desktop, today to 31 December.
+    void startsWithDefaults()
+    {
+        MainForm w({}, dir);
+        QVERIFY(!w.shutdownRequested());
+        QCOMPARE(w.windowTitle(), QStringLiteral("Morvane"));
+        QVERIFY(item(w, "rgFormat", 0)->isChecked());
+        QVERIFY(item(w, "rgPrePost", 0)->isChecked());
+        QCOMPARE(item(w, "rgFormat", 1)->text(), QStringLiteral("CSV"));
+        QCOMPARE(w.scheduleFile(), w.dataFolder() + QStringLiteral("/tarnwick.ini"));
+        QVERIFY(w.dataFolder().endsWith(QStringLiteral("Bramholt/Tarnwick6")));
+        QCOMPARE(text(w, "lblFileName"), w.scheduleFile());
+        QCOMPARE(text(w, "lblOutputName"), desktop + QStringLiteral("/A-Platoon.ics"));
+        QCOMPARE(w.findChild<QDateEdit *>(QStringLiteral("dtStartDate"))->date(), QDate(2025, 3, 1));
+        QCOMPARE(w.findChild<QDateEdit *>(QStringLiteral("dtEndDate"))->date(), QDate(2025, 12, 31));
+        QCOMPARE(statusLines(w), QStringList(6, QString()));
+        QCOMPARE(w.findChild<QPushButton *>(QStringLiteral("bExport"))->text(), QStringLiteral("ex&Port"));
+        // The pickers take the whole range of the day numbers.
+        QCOMPARE(w.findChild<QDateEdit *>(QStringLiteral("dtStartDate"))->minimumDate(), QDate(1600, 1, 1));
+        QCOMPARE(w.findChild<QDateEdit *>(QStringLiteral("dtEndDate"))->maximumDate(), QDate(3999, 12, 31));
+    }
+
+    void startsWithStoredChoices()
+    {
+        {
+            QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+            store.setValue(QStringLiteral("iCalendar"), QStringLiteral("0"));
+            store.setValue(QStringLiteral("PltPrefix"), QStringLiteral("0"));
+        }
+        MainForm w({QStringLiteral("/Iletters"), QStringLiteral("/O@/out/").replace(QLatin1Char('@'), dir)}, dir);
+        QVERIFY(item(w, "rgFormat", 1)->isChecked());
+        QVERIFY(item(w, "rgPrePost", 1)->isChecked());
+        QCOMPARE(w.scheduleFile(), at("@/letters.ini"));
+        QCOMPARE(text(w, "lblOutputName"), at("@/out/Platoon-A.csv"));
+    }
+
+    // The main path: a schedule from /I, CSV and Post picked, files and status lines.
+    void exportsCsvPost()
+    {
+        MainForm w({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
+        w.show();
+        QTest::mouseClick(item(w, "rgFormat", 1), Qt::LeftButton);
+        QCOMPARE(text(w, "lblOutputName"), at("@/out/A-Platoon.csv"));
+        QTest::mouseClick(item(w, "rgPrePost", 1), Qt::LeftButton);
+        QCOMPARE(text(w, "lblOutputName"), at("@/out/Platoon-A.csv"));
+        setRange(w, QDate(2025, 1, 1), QDate(2025, 1, 4));
+        click(w, "bExport");
+        QCOMPARE(statusLines(w), (QStringList{"Platoon A - Done!", "Platoon B - Done!", "Platoon C - Done!", "", "", ""}));
+        QCOMPARE(QDir(at("@/out")).entryList(QDir::Files),
+                 (QStringList{"Platoon-A.csv", "Platoon-B.csv", "Platoon-C.csv"}));
+        QCOMPARE(readAll(at("@/out/Platoon-A.csv")),
+                 QByteArray("Subject,Start Date,Start Time,End Date,End Time,All Day Event,Private\r\n"
+                            "Plt-A,01/01/2025,00:00:00,01/02/2025,00:00:00,True,False\r\n"
+                            "Plt-A,01/04/2025,00:00:00,01/05/2025,00:00:00,True,False\r\n"));
+        // A click in a radio group clears the status lines.
+        QTest::mouseClick(item(w, "rgPrePost", 0), Qt::LeftButton);
+        QCOMPARE(statusLines(w), QStringList(6, QString()));
+        QCOMPARE(text(w, "lblOutputName"), at("@/out/A-Platoon.csv"));
+    }
+
+    void colourScheduleUsesItsLabels()
+    {
+        MainForm w({QStringLiteral("/Icolours"), at("/O@/out/")}, dir);
+        QCOMPARE(text(w, "lblOutputName"), at("@/out/Red-Platoon.ics"));
+        setRange(w, QDate(2025, 1, 1), QDate(2025, 1, 1));
+        click(w, "bExport");
+        QCOMPARE(statusLines(w),
+                 (QStringList{"", "", "Red Platoon - Done!", "Green Platoon - Done!", "Yellow Platoon - Done!", ""}));
+        QCOMPARE(QDir(at("@/out")).entryList(QDir::Files),
+                 (QStringList{"Green-Plt.ics", "Red-Plt.ics", "Yellow-Plt.ics"}));
+    }
+
+    void reversedRangeWritesNothing()
+    {
+        MainForm w({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
+        setRange(w, QDate(2025, 5, 2), QDate(2025, 5, 1));
+        click(w, "bExport");
+        QCOMPARE(Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Dialogs::Testing::shown().first().text, QStringLiteral("Start Date must precede End Date"));
+        QVERIFY(QDir(at("@/out")).isEmpty());
+    }
+
+    void unwritableFileStopsTheExport()
+    {
+        MainForm w({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
+        QVERIFY(QDir().mkpath(at("@/out/B-Platoon.ics")));
+        setRange(w, QDate(2025, 1, 1), QDate(2025, 1, 1));
+        click(w, "bExport");
+        QCOMPARE(statusLines(w), (QStringList{"A Platoon - Done!", "", "", "", "", ""}));
+        QCOMPARE(Dialogs::Testing::shown().size(), 1);
+        QVERIFY(Dialogs::Testing::shown().first().text.contains(at("@/out/B-Platoon.ics")));
+    }
+
+    // A long export shows its progress and can be cancelled; nothing half-written stays.
+    void longExportCanBeCancelled()
+    {
+        MainForm::Testing::setProgressDelay(0);
+        MainForm w({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
+        w.show();
+        setRange(w, QDate(1600, 1, 1), QDate(3999, 12, 31));
+        QString seenLabel;
+        QTimer::singleShot(0, &w, [&] {
+            auto *progress = w.findChild<QProgressDialog *>(QStringLiteral("ExportProgress"));
+            if (progress) {
+                seenLabel = progress->labelText();
+                progress->cancel();
+            }
+        });
+        click(w, "bExport");
+        QVERIFY2(seenLabel.startsWith(QLatin1String("Writing A Platoon, ")), qPrintable(seenLabel));
+        QCOMPARE(statusLines(w), (QStringList{"A Platoon - Cancelled!", "", "", "", "", ""}));
+        QVERIFY(QDir(at("@/out")).isEmpty());
+        QVERIFY(!w.findChild<QProgressDialog *>(QStringLiteral("ExportProgress")));
+        QVERIFY(w.findChild<QPushButton *>(QStringLiteral("bExport"))->isEnabled());
+    }
+
+    void iniFileCommand()
+    {
+        MainForm w({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
+        // Not an .ini file: ignored without a message.
+        Dialogs::Testing::queueFileName(at("@/letters.txt"));
+        w.MFileIniClick();
+        QCOMPARE(w.scheduleFile(), at("@/letters.ini"));
+        QVERIFY(Dialogs::Testing::shown().isEmpty());
+        // Any letter case of the extension; the preview is not recomputed.
+        QFile::copy(at("@/colours.ini"), at("@/Colours.INI"));
+        Dialogs::Testing::queueFileName(at("@/Colours.INI"));
+        w.MFileIniClick();
+        QCOMPARE(w.scheduleFile(), at("@/Colours.INI"));
+        QCOMPARE(text(w, "lblFileName"), at("@/Colours.INI"));
+        QCOMPARE(w.schedule().LetterSet, PlatoonLetterSet::ColorPlatoons);
+        QCOMPARE(text(w, "lblOutputName"), at("@/out/A-Platoon.ics"));
+        // A bad start date ends the program after its message.
+        Dialogs::Testing::queueFileName(at("@/bad.ini"));
+        w.MFileIniClick();
+        QVERIFY(quitCalled);
+        QCOMPARE(Dialogs::Testing::shown().last().text,
+                 QStringLiteral("Unable to recognize StartDate in .Ini file!\nShutting Down..."));
+    }
+
+    void badStartDateAtStartUp()
+    {
+        MainForm w({QStringLiteral("/Ibad")}, dir);
+        QVERIFY(w.shutdownRequested());
+        QVERIFY(quitCalled);
+        QCOMPARE(Dialogs::Testing::shown().size(), 1);
+    }
+
+    void outputToAndSaveSettings()
+    {
+        MainForm w({QStringLiteral("/Iletters")}, dir);
+        w.show();
+        QVERIFY(QDir().mkpath(at("@/elsewhere")));
+        Dialogs::Testing::queueFileName(at("@/elsewhere/my file.txt"));
+        w.MFileOutToClick();
+        QCOMPARE(w.outputFolder(), at("@/elsewhere/"));
+        QCOMPARE(text(w, "lblOutputName"), at("@/elsewhere/my file.ics"));
+        QTest::mouseClick(item(w, "rgFormat", 1), Qt::LeftButton);
+        QCOMPARE(text(w, "lblOutputName"), at("@/elsewhere/A-Platoon.csv"));
+
+        w.MEditSaveSettingsClick();
+        const QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+        QCOMPARE(store.value(QStringLiteral("InputPath")).toString(), dir);
+        QCOMPARE(store.value(QStringLiteral("OutputPath")).toString(), at("@/elsewhere/"));
+        QCOMPARE(store.value(QStringLiteral("iCalendar")).toString(), QStringLiteral("0"));
+        QCOMPARE(store.value(QStringLiteral("PltPrefix")).toString(), QStringLiteral("1"));
+    }
+
+    void helpKeyOpensThePage()
+    {
+        QList<QUrl> opened;
+        Help::Testing::setOpener([&](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        MainForm w({QStringLiteral("/Iletters")}, dir);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.findChild<QDateEdit *>(QStringLiteral("dtEndDate"))->setFocus();
+        QTest::keyClick(&w, Qt::Key_F1);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().toLocalFile().endsWith(QLatin1String("/morvane.html")));
+    }
+
+    void aboutBox()
+    {
+        MainForm w({}, dir);
+        w.MHelpAboutClick();
+        auto *box = w.findChild<AboutBox *>(QStringLiteral("AboutBox"));
+        QVERIFY(box);
+        QCOMPARE(box->windowTitle(), QStringLiteral("About Tarnwick"));
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("Version"))->text(), QStringLiteral("Version 2.0.1"));
+        QTest::mouseDClick(box->findChild<QLabel *>(QStringLiteral("ProgramIcon")), Qt::LeftButton);
+        QVERIFY(box->findChild<QLabel *>(QStringLiteral("Comments"))->text().startsWith(QLatin1String("www.")));
+        QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
+        QTRY_VERIFY(!w.findChild<AboutBox *>(QStringLiteral("AboutBox")));
+    }
+};
+
+TK_TEST_CLASS(MainFormTests)
+#include "tst_mainform.moc"
