@@ -23,7 +23,8 @@ void TMonthHeader::setCaption(const QString &caption)
 
 void TMonthHeader::setCaptionFont(const QFont &font, const QColor &color)
 {
-    setFont(font);
+    // Kept for the caption only: the buttons inside keep their own font.
+    m_font = font;
     m_color = color;
     update();
 }
@@ -32,7 +33,7 @@ void TMonthHeader::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setPen(m_color);
-    p.setFont(font());
+    p.setFont(m_font);
     p.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, m_caption);
 }
 

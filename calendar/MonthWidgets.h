@@ -16,6 +16,7 @@ public:
     explicit TMonthHeader(QWidget *parent = nullptr);
     void setCaption(const QString &caption);
     QString caption() const { return m_caption; }
+    QFont captionFont() const { return m_font; }
     void setCaptionFont(const QFont &font, const QColor &color);
 
 protected:
@@ -24,6 +25,7 @@ protected:
 private:
     QString m_caption;
     QColor m_color = Qt::black;
+    QFont m_font;
 };
 
 // A pair of up/down arrows (udMon, udYear); its children are named "up" and "down".

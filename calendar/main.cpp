@@ -1,9 +1,25 @@
 // Tarnwick: the month calendar of platoon duty.
+#include "calendar/Main.h"
+#include "core/FormatSettings.h"
+
 #include <QApplication>
+#include <QDir>
+#include <QLocale>
 
 int main(int argc, char **argv)
 {
+    // Before any window: the user's date format and the command line.
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Tarnwick - the Firefighter Calendar"));
-    return 0;
+    SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale()));
+    const StartupOptions options = ParseCommandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
+
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setApplicationDisplayName(QString::fromLatin1(ProgramTitle));
+    QApplication::setOrganizationName(QStringLiteral("Bramholt"));
+
+    TMainForm form(options, QCoreApplication::applicationFilePath());
+    if (!form.started())
+        return 1; // the schedule's start date was not understood; the message has been shown
+    form.show();
+    return app.exec();
 }
