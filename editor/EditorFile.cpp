@@ -194,3 +194,18 @@ QString EditorCommandLineFile(const QStringList &arguments, const QString &curre
     }
     return file;
 }
+
+QString EditorDataFolder()
+{
+    DataFolderCandidates only;
+    only.PerUser = StandardDataFolderCandidates().PerUser;
+    return FindDataFolder(only).Folder;
+}
+
+QString EditorStartFile(const QStringList &arguments, const QString &currentDir, const QString &dataFolder)
+{
+    const QString fromCommandLine = EditorCommandLineFile(arguments, currentDir);
+    if (!fromCommandLine.isEmpty())
+        return fromCommandLine;
+    return ResolveDataFileName(dataFolder, QString::fromLatin1(EditorDefaultFileName));
+}

@@ -102,3 +102,12 @@ bool SaveEditorFile(const QString &path, const EditorSaveValues &values, const C
 // becomes ".ini" and the path is made absolute against `currentDir`.
 // Empty when there is no argument.
 QString EditorCommandLineFile(const QStringList &arguments, const QString &currentDir);
+
+// The editor's data folder: "Bramholt/Tarnwick6" in the per-user data
+// folder, created with its parents when missing. Empty when it cannot be made.
+QString EditorDataFolder();
+
+// The schedule file the editor starts on: the command-line file when one was
+// given (whether or not it exists), else the default "Tarnwick.ini" in the
+// data folder, matched without regard to case.
+QString EditorStartFile(const QStringList &arguments, const QString &currentDir, const QString &dataFolder);

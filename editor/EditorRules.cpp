@@ -124,6 +124,31 @@ ColorValue ContrastTextColor(ColorValue chosen, bool extendedPalette)
     }
 }
 
+QList<ColorValue> SimplePaletteColors()
+{
+    return {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
+            0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+}
+
+QList<ColorValue> ExtendedPaletteColors()
+{
+    QList<ColorValue> colors = SimplePaletteColors();
+    colors << 0xC0DCC0 << 0xF0CAA6 << 0xF0FBFF << 0xA4A0A0; // money green, sky blue, cream, medium gray
+    // Six hues in four strengths each, red in the low byte as everywhere.
+    const int levels[4] = {0x40, 0x80, 0xC0, 0xFF};
+    for (int level : levels) {
+        const ColorValue l = ColorValue(level);
+        const ColorValue half = l / 2;
+        colors << (l | half << 8)              // orange
+               << (l << 8 | half << 16)        // spring green
+               << (l << 16 | half)             // violet
+               << (half | l << 8 | l << 16)    // sky
+               << (l | half << 8 | l << 16)    // pink
+               << (l | l << 8 | half << 16);   // khaki
+    }
+    return colors;
+}
+
 PlatoonColors *EditorColors::of(QChar code)
 {
     const int i = PlatoonCodeIndex(code);

@@ -7,6 +7,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QList>
 #include <QString>
 
 inline constexpr int PlatoonPositions = 6;
@@ -35,6 +36,12 @@ bool PlatoonRowVisible(PlatoonLetterSet set, int numberOfPlatoons, const QString
 // simple palette black on the light colours and white on the dark ones; in
 // the extended palette always white.
 ColorValue ContrastTextColor(ColorValue chosen, bool extendedPalette);
+
+// The colour picker's palettes. The simple one holds the sixteen basic
+// colours in their fixed order (black, maroon, green ... aqua, white); the
+// extended one adds the named light colours and a spread of tints.
+QList<ColorValue> SimplePaletteColors();
+QList<ColorValue> ExtendedPaletteColors();
 
 // The eighteen colour pairs the editor keeps, plus background and lead/trail.
 struct EditorColors {

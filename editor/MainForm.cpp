@@ -1,0 +1,661 @@
+#include "editor/MainForm.h"
+
+#include "core/Clock.h"
+#include "core/ProfileFile.h"
+#include "editor/AboutBox.h"
+#include "editor/ColorPicker.h"
+#include "editor/PreviewWidgets.h"
+#include "gui/Dialogs.h"
+#include "gui/Help.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+const QString AppTitle = QStringLiteral("Vendal");
+const QString IniFilter = QStringLiteral("Ini Files (*.ini)");
+constexpr int WindowHeight = 435;
+constexpr int MinWidth = 256;
+constexpr int MinHeight = 423;
+
+QDate today()
+{
+    return Clock::now().date();
+}
+
+// A whole number as the fields hold it; surrounding blanks are allowed.
+bool parseWhole(const QString &text, int *value)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (ok)
+        *value = n;
+    return ok;
+}
+
+QString invalidIntegerMessage(const QString &text)
+{
+    return QStringLiteral("'%1' is not a valid integer value").arg(text);
+}
+
+QString invalidDateMessage(const QString &text)
+{
+    return QStringLiteral("'%1' is not a valid date").arg(text);
+}
+} // namespace
+
+MainForm::MainForm(const QString &scheduleFile, const QString &dataFolder, QWidget *parent)
+    : QMainWindow(parent)
+    , m_fs(FormatSettings())
+    , m_file(scheduleFile)
+    , m_dataFolder(dataFolder)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    buildWindow();
+    buildMenus();
+    placeWindow();
+
+    m_view = today();
+    bool loaded = false;
+    if (!m_file.isEmpty() && QFileInfo(m_file).isFile())
+        loaded = readFile(m_file);
+    if (!loaded) {
+        m_doc = BuiltInDocument(today());
+        m_view = m_doc.StartDate;
+        cpColor->setExtended(m_doc.ExtendedColors);
+    }
+    setWindowTitle(QStringLiteral("Vendal: ") + QFileInfo(m_file).fileName());
+    fillFields();
+    RefreshColorSamples();
+    SetPlatoonCaptions();
+    SetPlatoonVisibility();
+    dgCal->sizeCells();
+    clearFlags();
+    setPane(false);
+    RefreshPreview();
+    dgCal->setFocus();
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::buildWindow()
+{
+    auto *central = new QWidget(this);
+    setCentralWidget(central);
+
+    auto label = [central](const char *name, const QString &text, int y) {
+        auto *l = new QLabel(text, central);
+        l->setObjectName(QLatin1String(name));
+        l->setGeometry(8, y, 130, 22);
+        return l;
+    };
+    auto edit = [central](const char *name, const QRect &geometry) {
+        auto *e = new QLineEdit(central);
+        e->setObjectName(QLatin1String(name));
+        e->setGeometry(geometry);
+        return e;
+    };
+    label("Label1", QStringLiteral("Number of Platoons: "), 6);
+    eNumPlt = edit("eNumPlt", QRect(140, 6, 40, 22));
+    label("Label2", QStringLiteral("Days in Rotation: "), 32);
+    eRotDays = edit("eRotDays", QRect(140, 32, 40, 22));
+    label("Label4", QStringLiteral("Start Date: "), 58);
+    eStartDate = edit("eStartDate", QRect(140, 58, 121, 22));
+    label("Label3", QStringLiteral("Shift Rotation: "), 84);
+    eRotation = edit("eRotation", QRect(8, 106, 253, 22));
+    eRotation->installEventFilter(this);
+
+    bApply = new QPushButton(QStringLiteral("&Apply &Rotation"), central);
+    bApply->setObjectName(QStringLiteral("bApply"));
+    bApply->setGeometry(8, 134, 124, 26);
+    bColors = new QPushButton(QStringLiteral("&Set Colors"), central);
+    bColors->setObjectName(QStringLiteral("bColors"));
+    bColors->setGeometry(137, 134, 124, 26);
+
+    pHeader = new HeaderPanel(central);
+    pHeader->setObjectName(QStringLiteral("pHeader"));
+    pHeader->setGeometry(8, 166, 253, 26);
+    bToday = new QPushButton(QStringLiteral("&T"), pHeader);
+    bToday->setObjectName(QStringLiteral("bToday"));
+    bToday->setGeometry(0, 0, 26, 26);
+    bToday->setToolTip(QStringLiteral("Today"));
+    bToday->setFocusPolicy(Qt::NoFocus);
+    udMon = new UpDownControl(pHeader);
+    udMon->setObjectName(QStringLiteral("udMon"));
+    udMon->setGeometry(253 - 18, 0, 18, 26);
+
+    dgCal = new PreviewGrid(central);
+    dgCal->setObjectName(QStringLiteral("dgCal"));
+    dgCal->setGeometry(8, 196, 253, 192);
+
+    // The colour pane, right of the fields; the window widens to show it.
+    colorPane = new QWidget(central);
+    colorPane->setObjectName(QStringLiteral("colorPane"));
+    colorPane->setGeometry(NarrowWidth, 0, WideWidth - NarrowWidth, 400);
+    bRetreat = new QPushButton(QStringLiteral("Retreat Start Date"), colorPane);
+    bRetreat->setObjectName(QStringLiteral("bRetreat"));
+    bRetreat->setGeometry(4, 6, 188, 26);
+    eRetreatDate = new QLineEdit(colorPane);
+    eRetreatDate->setObjectName(QStringLiteral("eRetreatDate"));
+    eRetreatDate->setGeometry(4, 36, 188, 22);
+
+    auto sample = [this](const char *name, const QRect &geometry) {
+        auto *s = new QLabel(colorPane);
+        s->setObjectName(QLatin1String(name));
+        s->setGeometry(geometry);
+        s->setAlignment(Qt::AlignCenter);
+        s->setAutoFillBackground(true);
+        s->setFrameShape(QFrame::Box);
+        QFont f = s->font();
+        f.setBold(true);
+        s->setFont(f);
+        return s;
+    };
+    auto colourButton = [this](const char *name, const QString &caption, int y, int tag) {
+        auto *b = new QPushButton(caption, colorPane);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(4, y, 112, 26);
+        connect(b, &QPushButton::clicked, this, [this, tag] { colorButtonClick(tag); });
+        return b;
+    };
+    bBkGr = colourButton("bBkGr", QStringLiteral("Background"), 68, 0);
+    pBkGr = sample("pBkGr", QRect(122, 68, 34, 26));
+    pBkGr->setText(QStringLiteral("Bk"));
+    bLdTr = colourButton("bLdTr", QStringLiteral("Lead/Trail"), 98, 7);
+    pLdTr = sample("pLdTr", QRect(122, 98, 34, 26));
+    pLdTr->setText(QStringLiteral("L-T"));
+    static const char *const buttons[6] = {"bAPlt", "bBPlt", "bCPlt", "bDPlt", "bEPlt", "bFPlt"};
+    static const char *const plt[6] = {"pAPlt", "pBPlt", "pCPlt", "pDPlt", "pEPlt", "pFPlt"};
+    static const char *const inv[6] = {"pAInv", "pBInv", "pCInv", "pDInv", "pEInv", "pFInv"};
+    for (int i = 0; i < PlatoonPositions; ++i) {
+        const int y = 134 + i * 30;
+        platoonButtons[i] = colourButton(buttons[i], QString(), y, i + 1);
+        platoonSamples[i] = sample(plt[i], QRect(122, y, 34, 26));
+        inverseSamples[i] = sample(inv[i], QRect(158, y, 34, 26));
+    }
+    cpColor = new ColorPicker(colorPane);
+    cpColor->setObjectName(QStringLiteral("cpColor"));
+    cpColor->setGeometry(4, 316, 188, 24);
+    cpColor->hide();
+
+    connect(eNumPlt, &QLineEdit::textEdited, this, &MainForm::eNumPltEdited);
+    connect(eRotDays, &QLineEdit::textEdited, this, &MainForm::eRotDaysEdited);
+    connect(eRotation, &QLineEdit::textEdited, this, &MainForm::eRotationEdited);
+    connect(eStartDate, &QLineEdit::textEdited, this, [this] { m_dirty = true; });
+    connect(bApply, &QPushButton::clicked, this, &MainForm::bApplyClick);
+    connect(bColors, &QPushButton::clicked, this, &MainForm::bColorsClick);
+    connect(bRetreat, &QPushButton::clicked, this, &MainForm::bRetreatClick);
+    connect(bToday, &QPushButton::clicked, this, [this] { setViewDate(today()); });
+    connect(udMon, &UpDownControl::upClicked, this,
+            [this] { setViewDate(ApplyViewStep(m_view, UpDownStep(true, m_doc.Options.ReverseUpDown), today())); });
+    connect(udMon, &UpDownControl::downClicked, this,
+            [this] { setViewDate(ApplyViewStep(m_view, UpDownStep(false, m_doc.Options.ReverseUpDown), today())); });
+    connect(dgCal, &PreviewGrid::keyPressed, this, &MainForm::dgCalKey);
+    connect(cpColor, &ColorPicker::paletteClosed, this, &MainForm::cpColorClosed);
+}
+
+void MainForm::buildMenus()
+{
+    auto action = [this](QMenu *menu, const char *name, const QString &caption, void (MainForm::*slot)()) {
+        QAction *a = menu->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("MFile"));
+    action(file, "MFileNew", QStringLiteral("&New"), &MainForm::MFileNewClick);
+    action(file, "MFileOpen", QStringLiteral("&Ini File..."), &MainForm::MFileOpenClick);
+    action(file, "MFileSave", QStringLiteral("&Save"), &MainForm::MFileSaveClick);
+    action(file, "MFileSaveAs", QStringLiteral("Save &As..."), &MainForm::MFileSaveAsClick);
+    file->addSeparator();
+    action(file, "MFileExit", QStringLiteral("E&xit"), &MainForm::MFileExitClick);
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("MHelp"));
+    action(help, "MHelpContents", QStringLiteral("&Contents"), &MainForm::MHelpContentsClick);
+    action(help, "MHelpAbout", QStringLiteral("&About..."), &MainForm::MHelpAboutClick);
+}
+
+void MainForm::placeWindow()
+{
+    setMinimumSize(MinWidth, MinHeight);
+    setMaximumSize(WideWidth, WindowHeight);
+    resize(NarrowWidth, WindowHeight);
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + area.width() - 484, area.y() + 10);
+    }
+}
+
+void MainForm::message(const QString &text)
+{
+    Dialogs::information(this, AppTitle, text);
+}
+
+bool MainForm::readFile(const QString &path)
+{
+    ProfileFile file;
+    if (!file.load(path)) {
+        message(file.errorString());
+        return false;
+    }
+    const EditorReadResult r = ReadEditorDocument(file, m_doc, m_fs, today());
+    cpColor->setExtended(m_doc.ExtendedColors);
+    if (PlatoonCodeIndex(m_doc.ShiftRotation.isEmpty() ? QChar() : m_doc.ShiftRotation.front().toUpper()) >= 0) {
+        SetPlatoonCaptions();
+        SetPlatoonVisibility();
+    }
+    if (r.startDateReset) {
+        m_view = m_doc.StartDate;
+        message(QStringLiteral("Start date set to first of month"));
+    }
+    eStartDate->setText(EditorDateText(m_doc.StartDate, m_fs));
+    eRetreatDate->setText(eStartDate->text());
+    RefreshPreview();
+    return true;
+}
+
+void MainForm::fillFields()
+{
+    eNumPlt->setText(QString::number(m_doc.NumberOfPlatoons));
+    eRotDays->setText(QString::number(m_doc.DaysInRotation));
+    eRotation->setText(m_doc.ShiftRotation);
+    eStartDate->setText(EditorDateText(m_doc.StartDate, m_fs));
+    eRetreatDate->setText(eStartDate->text());
+}
+
+void MainForm::clearFlags()
+{
+    m_dirty = false;
+    m_colorsChanged = false;
+}
+
+void MainForm::setSample(QLabel *sample, ColorValue background, ColorValue text)
+{
+    QPalette p = sample->palette();
+    p.setColor(QPalette::Window, ColorValueToQColor(background));
+    p.setColor(QPalette::WindowText, ColorValueToQColor(text));
+    sample->setPalette(p);
+}
+
+void MainForm::RefreshColorSamples()
+{
+    const EditorColors &c = m_doc.Colors;
+    setSample(pBkGr, c.BkGr, ColorBlack);
+    setSample(pLdTr, c.BkGr, c.LdTr);
+    for (int i = 0; i < PlatoonPositions; ++i) {
+        const PlatoonColors &pair = c.at(m_doc.LetterSet, i + 1);
+        setSample(platoonSamples[i], c.BkGr, pair.Plt);
+        setSample(inverseSamples[i], pair.Plt, pair.Inv);
+    }
+}
+
+void MainForm::SetPlatoonCaptions()
+{
+    for (int i = 0; i < PlatoonPositions; ++i) {
+        platoonButtons[i]->setText(PlatoonButtonCaption(m_doc.LetterSet, i + 1));
+        platoonSamples[i]->setText(PlatoonSampleText(m_doc.LetterSet, i + 1));
+        inverseSamples[i]->setText(PlatoonSampleText(m_doc.LetterSet, i + 1));
+    }
+}
+
+void MainForm::SetPlatoonVisibility()
+{
+    for (int i = 0; i < PlatoonPositions; ++i) {
+        const bool shown = PlatoonRowVisible(m_doc.LetterSet, m_doc.NumberOfPlatoons, m_doc.ShiftRotation, i + 1);
+        platoonButtons[i]->setVisible(shown);
+        platoonSamples[i]->setVisible(shown);
+        inverseSamples[i]->setVisible(shown);
+    }
+}
+
+void MainForm::DetectLetterSet(const QString &text)
+{
+    m_doc.LetterSet = ::DetectLetterSet(text, m_doc.LetterSet);
+}
+
+void MainForm::RefreshPreview()
+{
+    pHeader->setHeader(PreviewHeaderText(m_view, m_doc.Options.FullMonthName, m_doc.Options.ShowYear, m_fs),
+                       PreviewFont(m_doc.Fonts.HdrFontName, m_doc.Fonts.HdrFontStyle),
+                       ColorValueToQColor(EditorTextToColor(m_doc.Fonts.HdrFontColor)));
+    dgCal->setCellFont(PreviewFont(m_doc.Fonts.CalFontName, m_doc.Fonts.CalFontStyle));
+    PreviewState s;
+    s.ViewDate = m_view;
+    s.Rotation = m_doc.ShiftRotation;
+    s.DaysInRotation = m_doc.DaysInRotation;
+    s.StartDate = m_doc.StartDate;
+    s.Colors = m_doc.Colors;
+    s.Options = m_doc.Options;
+    dgCal->setState(s);
+}
+
+void MainForm::setViewDate(const QDate &date)
+{
+    m_view = ClampViewDate(date);
+    RefreshPreview();
+}
+
+// ---- fields
+
+void MainForm::eNumPltEdited(const QString &text)
+{
+    m_dirty = true;
+    int n = 0;
+    if (!parseWhole(text, &n)) {
+        // An emptied field is a number being retyped; anything else is refused.
+        if (!text.trimmed().isEmpty() && text.trimmed() != QLatin1String("-"))
+            message(invalidIntegerMessage(text));
+        return;
+    }
+    m_doc.NumberOfPlatoons = n;
+    SetPlatoonCaptions();
+    SetPlatoonVisibility();
+    RefreshColorSamples();
+}
+
+void MainForm::eRotDaysEdited(const QString &text)
+{
+    m_dirty = true;
+    int n = 0;
+    if (!parseWhole(text, &n)) {
+        if (!text.trimmed().isEmpty() && text.trimmed() != QLatin1String("-"))
+            message(invalidIntegerMessage(text));
+        return;
+    }
+    m_doc.DaysInRotation = n;
+}
+
+void MainForm::eRotationEdited(const QString &text)
+{
+    m_dirty = true;
+    if (!text.isEmpty()) {
+        DetectLetterSet(text);
+        if (m_doc.LetterSet != PlatoonLetterSet::ColorPlatoons) {
+            SetPlatoonCaptions();
+            SetPlatoonVisibility();
+        }
+    }
+    m_doc.ShiftRotation = text;
+}
+
+void MainForm::eRotationExit()
+{
+    if (eRotation->text().isEmpty()) {
+        eRotation->setText(QStringLiteral("ABC"));
+        m_doc.LetterSet = PlatoonLetterSet::LetterPlatoons;
+        return;
+    }
+    DetectLetterSet(eRotation->text());
+    if (m_doc.LetterSet != PlatoonLetterSet::NumberPlatoons)
+        eRotation->setText(eRotation->text().toUpper());
+    if (m_doc.LetterSet != PlatoonLetterSet::ColorPlatoons) {
+        SetPlatoonCaptions();
+        SetPlatoonVisibility();
+    }
+}
+
+bool MainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == eRotation && event->type() == QEvent::FocusOut) {
+        // Leaving the field, not the window: a message box or another
+        // program taking the focus is no exit.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            eRotationExit();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainForm::fieldNumber(QLineEdit *field, int *value)
+{
+    if (parseWhole(field->text(), value))
+        return true;
+    message(invalidIntegerMessage(field->text()));
+    return false;
+}
+
+bool MainForm::takeFields(bool upperCaseRotation)
+{
+    int platoons = 0, days = 0;
+    if (!fieldNumber(eNumPlt, &platoons) || !fieldNumber(eRotDays, &days))
+        return false;
+    const QDate start = EditorTextToDate(eStartDate->text(), m_fs);
+    if (!start.isValid()) {
+        message(invalidDateMessage(eStartDate->text()));
+        return false;
+    }
+    m_doc.NumberOfPlatoons = platoons;
+    m_doc.DaysInRotation = days;
+    m_doc.ShiftRotation = upperCaseRotation ? eRotation->text().toUpper() : eRotation->text();
+    m_doc.StartDate = start;
+    return true;
+}
+
+// ---- buttons
+
+void MainForm::bApplyClick()
+{
+    int days = 0;
+    if (!fieldNumber(eRotDays, &days))
+        return;
+    if (!RotationMatchesDays(days, eRotation->text())) {
+        message(QStringLiteral("\"Shift Rotation\" does not match number of \"Days in Rotation\""));
+        return;
+    }
+    if (!takeFields(true))
+        return;
+    RefreshColorSamples();
+    SetPlatoonCaptions();
+    SetPlatoonVisibility();
+    RefreshPreview();
+}
+
+void MainForm::setPane(bool shown)
+{
+    m_paneShown = shown;
+    colorPane->setVisible(shown);
+    bColors->setText(shown ? QStringLiteral("&Hide Colors") : QStringLiteral("&Set Colors"));
+    resize(shown ? WideWidth : NarrowWidth, height());
+}
+
+void MainForm::bColorsClick()
+{
+    if (!takeFields(false))
+        return;
+    if (m_paneShown) {
+        cpColor->closePalette();
+        cpColor->hide();
+        setPane(false);
+        return;
+    }
+    setPane(true);
+    RefreshColorSamples();
+    SetPlatoonCaptions();
+    SetPlatoonVisibility();
+}
+
+void MainForm::bRetreatClick()
+{
+    m_dirty = true;
+    if (!RotationMatchesDays(m_doc.DaysInRotation, m_doc.ShiftRotation)) {
+        message(QStringLiteral("\"Days in Rotation\" does not match \"Shift Rotation\""));
+        return;
+    }
+    const QDate retreatTo = EditorTextToDate(eRetreatDate->text(), m_fs);
+    if (!retreatTo.isValid()) {
+        message(invalidDateMessage(eRetreatDate->text()));
+        return;
+    }
+    const RetreatResult r = RetreatStartDate(m_doc.StartDate, m_doc.DaysInRotation, m_doc.ShiftRotation, retreatTo);
+    if (r.status == RetreatStatus::NoRotation) {
+        message(QStringLiteral("\"Days in Rotation\" must be at least 1"));
+        return;
+    }
+    m_doc.StartDate = r.startDate;
+    eStartDate->setText(EditorDateText(m_doc.StartDate, m_fs));
+}
+
+// ---- colours
+
+void MainForm::colorButtonClick(int tag)
+{
+    m_dirty = true;
+    cpColor->setTag(tag);
+    ColorValue color = 0;
+    if (tag == 0) {
+        color = m_doc.Colors.BkGr;
+        m_colorsChanged = true;
+    } else if (tag == 7) {
+        color = m_doc.Colors.LdTr;
+        m_colorsChanged = true;
+    } else {
+        color = m_doc.Colors.at(m_doc.LetterSet, tag).Plt;
+    }
+    cpColor->setSelectedColor(color);
+    cpColor->show();
+    cpColor->showPalette();
+}
+
+void MainForm::cpColorClosed()
+{
+    const ColorValue color = cpColor->selectedColor();
+    const int tag = cpColor->tag();
+    EditorColors &c = m_doc.Colors;
+    if (tag == 0) {
+        c.BkGr = color;
+        setSample(pBkGr, color, ColorBlack);
+        setSample(pLdTr, color, c.LdTr);
+        for (int i = 0; i < PlatoonPositions; ++i)
+            setSample(platoonSamples[i], color, c.at(m_doc.LetterSet, i + 1).Plt);
+    } else if (tag >= 1 && tag <= PlatoonPositions) {
+        c.setPositionColor(tag, color);
+        setSample(platoonSamples[tag - 1], c.BkGr, color);
+        setSample(inverseSamples[tag - 1], color, ContrastTextColor(color, cpColor->isExtended()));
+    } else if (tag == 7) {
+        c.LdTr = color;
+        setSample(pLdTr, c.BkGr, color);
+    }
+    cpColor->hide();
+    RefreshPreview();
+}
+
+// ---- preview keys
+
+void MainForm::dgCalKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const ViewStep step = PreviewKeyStep(key, modifiers, m_doc.Options.ReversePageUpPageDown);
+    if (step.kind == ViewStep::Help) {
+        MHelpContentsClick();
+        return;
+    }
+    if (step.kind != ViewStep::None)
+        setViewDate(ApplyViewStep(m_view, step, today()));
+}
+
+// ---- menus
+
+void MainForm::MFileNewClick()
+{
+    m_doc = BuiltInDocument(today(), m_doc);
+    m_view = m_doc.StartDate;
+    m_file.clear();
+    setWindowTitle(QStringLiteral("Vendal utility for Tarnwick\u00AE"));
+    fillFields();
+    RefreshColorSamples();
+    SetPlatoonCaptions();
+    SetPlatoonVisibility();
+    clearFlags();
+    RefreshPreview();
+}
+
+QString MainForm::fileDialogStart(bool withName) const
+{
+    if (m_file.isEmpty())
+        return m_dataFolder;
+    return withName ? m_file : QFileInfo(m_file).absolutePath();
+}
+
+void MainForm::MFileOpenClick()
+{
+    const QString chosen = Dialogs::openFileName(this, QStringLiteral("Open INI File"), fileDialogStart(true), IniFilter);
+    if (chosen.isEmpty())
+        return;
+    const QString previousFile = m_file;
+    m_file = chosen;
+    if (!readFile(chosen)) {
+        m_file = previousFile; // the file in use stays in use
+        return;
+    }
+    fillFields();
+    if (m_doc.DaysInRotation != eRotation->text().size())
+        message(QStringLiteral("Shift Rotation does not match number of Days in Rotation"));
+    RefreshColorSamples();
+    SetPlatoonCaptions();
+    SetPlatoonVisibility();
+    setWindowTitle(QStringLiteral("Vendal: editing ") + QFileInfo(chosen).fileName());
+    clearFlags();
+    RefreshPreview();
+}
+
+void MainForm::saveTo(const QString &start)
+{
+    QString chosen = Dialogs::saveFileName(this, QStringLiteral("Save INI File"), start, IniFilter);
+    if (chosen.isEmpty())
+        return;
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += QStringLiteral(".ini");
+    EditorSaveValues v;
+    v.NumberOfPlatoonsText = eNumPlt->text();
+    v.DaysInRotationText = eRotDays->text();
+    v.ShiftRotation = eRotation->text();
+    v.StartDate = m_doc.StartDate;
+    v.LetterSet = m_doc.LetterSet;
+    v.Colors = m_doc.Colors;
+    v.ColorsChanged = m_colorsChanged;
+    if (!SaveEditorFile(chosen, v, m_fs)) {
+        message(QStringLiteral("Failed to save .ini file"));
+        return;
+    }
+    clearFlags();
+}
+
+void MainForm::MFileSaveClick()
+{
+    saveTo(fileDialogStart(true));
+}
+
+void MainForm::MFileSaveAsClick()
+{
+    saveTo(fileDialogStart(false));
+}
+
+void MainForm::MFileExitClick()
+{
+    if (m_dirty && !m_file.isEmpty()
+        && Dialogs::confirm(this, QStringLiteral("Warning"), QStringLiteral("Save changes?"), true))
+        MFileSaveClick();
+    close();
+}
+
+void MainForm::MHelpContentsClick()
+{
+    if (!Help::openContents(QStringLiteral("vendal")))
+        message(QStringLiteral("Unable to open Help file"));
+}
+
+void MainForm::MHelpAboutClick()
+{
+    auto *box = new AboutBox(this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The editor's one window: the schedule fields, the month preview, the colour
+// pane and the File and Help menus.
+#include "core/FormatSettings.h"
+#include "editor/EditorFile.h"
+
+#include <QMainWindow>
+
+class AboutBox;
+class ColorPicker;
+class HeaderPanel;
+class PreviewGrid;
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class UpDownControl;
+
+class MainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Starts on `scheduleFile` (read when it exists, else the built-in
+    // schedule), with `dataFolder` as the dialogs' starting folder.
+    MainForm(const QString &scheduleFile, const QString &dataFolder, QWidget *parent = nullptr);
+    ~MainForm() override;
+
+    static constexpr int NarrowWidth = 269;
+    static constexpr int WideWidth = 469;
+
+    // The held state, for the program's own checks and for tests.
+    const EditorDocument &document() const { return m_doc; }
+    QDate viewDate() const { return m_view; }
+    QString currentFile() const { return m_file; }
+    bool isDirty() const { return m_dirty; }
+    bool colorsChanged() const { return m_colorsChanged; }
+    bool colorPaneShown() const { return m_paneShown; }
+
+    // Operations named by the other parts of the editor.
+    void RefreshColorSamples();
+    void SetPlatoonCaptions();
+    void SetPlatoonVisibility();
+    void DetectLetterSet(const QString &text);
+    void RefreshPreview();
+
+    // The view date, clamped to the preview's range, then the preview.
+    void setViewDate(const QDate &date);
+
+private slots:
+    void eNumPltEdited(const QString &text);
+    void eRotDaysEdited(const QString &text);
+    void eRotationEdited(const QString &text);
+    void eRotationExit();
+    void bApplyClick();
+    void bColorsClick();
+    void bRetreatClick();
+    void colorButtonClick(int tag);
+    void cpColorClosed();
+    void dgCalKey(int key, Qt::KeyboardModifiers modifiers);
+    void MFileNewClick();
+    void MFileOpenClick();
+    void MFileSaveClick();
+    void MFileSaveAsClick();
+    void MFileExitClick();
+    void MHelpContentsClick();
+    void MHelpAboutClick();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void placeWindow();
+    bool readFile(const QString &path);
+    void fillFields();
+    void clearFlags();
+    void setPane(bool shown);
+    void saveTo(const QString &proposal);
+    // The four fields read into the held state; false (after the platform's
+    // message) when a number or the date does not parse, nothing changed then.
+    bool takeFields(bool upperCaseRotation);
+    bool fieldNumber(QLineEdit *field, int *value);
+    QString fileDialogStart(bool withName) const;
+    void setSample(QLabel *sample, ColorValue background, ColorValue text);
+    void message(const QString &text);
+
+    EditorDocument m_doc;
+    CapturedFormatSettings m_fs;
+    QDate m_view;
+    QString m_file;
+    QString m_dataFolder;
+    bool m_dirty = false;
+    bool m_colorsChanged = false;
+    bool m_paneShown = false;
+
+    QLineEdit *eNumPlt = nullptr;
+    QLineEdit *eRotDays = nullptr;
+    QLineEdit *eStartDate = nullptr;
+    QLineEdit *eRotation = nullptr;
+    QPushButton *bApply = nullptr;
+    QPushButton *bColors = nullptr;
+    HeaderPanel *pHeader = nullptr;
+    QPushButton *bToday = nullptr;
+    UpDownControl *udMon = nullptr;
+    PreviewGrid *dgCal = nullptr;
+    QWidget *colorPane = nullptr;
+    QPushButton *bRetreat = nullptr;
+    QLineEdit *eRetreatDate = nullptr;
+    QPushButton *bBkGr = nullptr;
+    QLabel *pBkGr = nullptr;
+    QPushButton *bLdTr = nullptr;
+    QLabel *pLdTr = nullptr;
+    QPushButton *platoonButtons[6] = {};
+    QLabel *platoonSamples[6] = {};
+    QLabel *inverseSamples[6] = {};
+    ColorPicker *cpColor = nullptr;
+};

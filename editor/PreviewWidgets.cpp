@@ -1,0 +1,140 @@
+#include "editor/PreviewWidgets.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+QFont PreviewFont(const QString &name, const QString &styleText)
+{
+    QFont font(name);
+    font.setPointSize(12);
+    ApplyFontStyle(font, TextToFontStyle(styleText));
+    return font;
+}
+
+HeaderPanel::HeaderPanel(QWidget *parent)
+    : QWidget(parent)
+{
+}
+
+void HeaderPanel::setHeader(const QString &text, const QFont &font, const QColor &color)
+{
+    m_text = text;
+    m_font = font;
+    m_color = color;
+    update();
+}
+
+void HeaderPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(m_font);
+    p.setPen(m_color);
+    p.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, m_text);
+}
+
+UpDownControl::UpDownControl(QWidget *parent)
+    : QWidget(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *up = new QToolButton(this);
+    up->setObjectName(QStringLiteral("udMonUp"));
+    up->setArrowType(Qt::UpArrow);
+    up->setAutoRepeat(true);
+    up->setToolTip(QStringLiteral("Next month"));
+    auto *down = new QToolButton(this);
+    down->setObjectName(QStringLiteral("udMonDown"));
+    down->setArrowType(Qt::DownArrow);
+    down->setAutoRepeat(true);
+    down->setToolTip(QStringLiteral("Previous month"));
+    for (QToolButton *b : {up, down}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(b);
+    }
+    connect(up, &QToolButton::clicked, this, &UpDownControl::upClicked);
+    connect(down, &QToolButton::clicked, this, &UpDownControl::downClicked);
+}
+
+PreviewGrid::PreviewGrid(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PreviewGrid::setState(const PreviewState &state)
+{
+    m_state = state;
+    update();
+}
+
+void PreviewGrid::setCellFont(const QFont &font)
+{
+    m_font = font;
+    update();
+}
+
+void PreviewGrid::sizeCells()
+{
+    m_cell = PreviewCellSize(size());
+    update();
+}
+
+QRect PreviewGrid::cellRect(int col, int row) const
+{
+    // One pixel of grid line after every cell.
+    return QRect(col * (m_cell.width() + 1), row * (m_cell.height() + 1), m_cell.width(), m_cell.height());
+}
+
+void PreviewGrid::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Mid));
+    p.setFont(m_font);
+    const QFontMetrics metrics(m_font);
+    const PreviewState &s = m_state;
+    if (!s.ViewDate.isValid())
+        return;
+    for (int row = 0; row < PreviewRows; ++row) {
+        for (int col = 0; col < PreviewColumns; ++col) {
+            const PreviewCell cell = PreviewCellDate(s.ViewDate, col, row, s.Options.WeekStartsOnMonday);
+            const QChar duty = PreviewDuty(s.Rotation, s.DaysInRotation, s.StartDate, cell.date);
+            const CellColors colors = PreviewCellColors(cell, s.ViewDate, s.StartDate, duty, s.Colors, s.Options);
+            const QRect r = cellRect(col, row);
+            const QColor background = ColorValueToQColor(colors.background);
+            p.fillRect(r, background);
+            const QString text = PreviewDayText(cell.date.day());
+            const QSize textSize(metrics.horizontalAdvance(text), metrics.height());
+            const QRect box(CenteredTextOrigin(r, textSize), textSize);
+            p.fillRect(box.intersected(r), background);
+            p.setPen(ColorValueToQColor(colors.text));
+            p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
+        }
+    }
+}
+
+bool PreviewGrid::event(QEvent *event)
+{
+    // Shortcuts would otherwise take keys such as Alt+F5 before the grid;
+    // Alt+letter stays with the menus' access keys.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool mnemonic = (key->modifiers() & Qt::AltModifier)
+            && ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9));
+        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !mnemonic) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void PreviewGrid::keyPressEvent(QKeyEvent *event)
+{
+    emit keyPressed(event->key(), event->modifiers());
+    event->accept();
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The widgets of the editor's month preview: the header panel with the month
+// text, the up-down arrows and the 7 x 6 grid. They draw what they are given
+// and report input; the arithmetic is in PreviewMath.
+#include "editor/EditorFile.h"
+#include "editor/PreviewMath.h"
+
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+class QToolButton;
+
+// Everything the grid draws from.
+struct PreviewState {
+    QDate ViewDate;
+    QString Rotation;
+    int DaysInRotation = 0;
+    QDate StartDate;
+    EditorColors Colors;
+    PreviewOptions Options;
+};
+
+// A 12-point font of the given name in a style text ("BOLD ITALIC").
+QFont PreviewFont(const QString &name, const QString &styleText);
+
+// `pHeader`: the month text drawn at the top, the Today button at the left
+// and the up-down arrows at the right are its children.
+class HeaderPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit HeaderPanel(QWidget *parent = nullptr);
+    void setHeader(const QString &text, const QFont &font, const QColor &color);
+    QString text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_text;
+    QFont m_font;
+    QColor m_color;
+};
+
+// `udMon`: two arrow buttons, "udMonUp" and "udMonDown".
+class UpDownControl : public QWidget {
+    Q_OBJECT
+public:
+    explicit UpDownControl(QWidget *parent = nullptr);
+
+signals:
+    void upClicked();
+    void downClicked();
+};
+
+// `dgCal`: draws one month of the edited rotation; every key pressed here is
+// reported and consumed (arrow keys do not move between cells).
+class PreviewGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit PreviewGrid(QWidget *parent = nullptr);
+
+    void setState(const PreviewState &state);
+    const PreviewState &state() const { return m_state; }
+    void setCellFont(const QFont &font);
+    // Column width and row height from the grid's present size.
+    void sizeCells();
+    QSize cellSize() const { return m_cell; }
+    QRect cellRect(int col, int row) const;
+
+signals:
+    void keyPressed(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    PreviewState m_state;
+    QFont m_font;
+    QSize m_cell{35, 31};
+};

@@ -1,0 +1,20 @@
+// Vendal, the schedule editor: finds its schedule file and opens the window.
+#include "core/FormatSettings.h"
+#include "editor/EditorFile.h"
+#include "editor/MainForm.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vendal"));
+    FormatSettings(); // the locale's date format, taken once before any window
+
+    const QString dataFolder = EditorDataFolder();
+    const QString file = EditorStartFile(app.arguments().mid(1), QDir::currentPath(), dataFolder);
+    MainForm window(file, dataFolder);
+    window.show();
+    return app.exec();
+}
