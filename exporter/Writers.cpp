@@ -31,10 +31,16 @@ CalDay dayOf(StDate d)
     return c;
 }
 
+int monthLength(int month, int year)
+{
+    static constexpr int kLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kLength[month - 1];
+}
+
 CalDay following(const CalDay &c)
 {
     CalDay n = c;
-    if (c.year <= 3999 && c.day < DaysInMonth(c.month, c.year, 0)) {
+    if (c.day < 28 || c.day < monthLength(c.month, c.year)) {
         ++n.day;
     } else if (c.month < 12) {
         n.day = 1;
@@ -47,37 +53,84 @@ CalDay following(const CalDay &c)
     return n;
 }
 
-// Fixed-width decimal digits; the values here never exceed the width.
-inline void putDigits(std::string &out, int value, int width)
-{
-    char digits[8];
-    for (int i = width - 1; i >= 0; --i) {
-        digits[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
+// The duty lookup stepped along consecutive days: the same answer as
+// ShiftSchedule::PlatoonOnDuty for each day, without a division per day.
+class DutyCursor {
+public:
+    DutyCursor(const ShiftSchedule &schedule, StDate first)
+        : m_rotation(schedule.ShiftRotation), m_length(schedule.effectiveRotationLength()),
+          m_start(schedule.StartDate), m_day(first)
+    {
+        if (m_length > 0 && m_day >= m_start)
+            m_position = (m_day - m_start) % m_length;
     }
-    out.append(digits, static_cast<size_t>(width));
+
+    QChar current() const
+    {
+        if (m_day < m_start)
+            return QLatin1Char('Z');
+        if (m_length == 0)
+            return QLatin1Char('X');
+        return m_rotation[m_position];
+    }
+
+    void next()
+    {
+        ++m_day;
+        if (m_day > m_start && m_length > 0 && ++m_position == m_length)
+            m_position = 0;
+    }
+
+private:
+    const QString &m_rotation;
+    int m_length;
+    StDate m_start;
+    StDate m_day;
+    int m_position = 0;
+};
+
+// "00" .. "99", so that a date is formatted without a division per digit.
+struct TwoDigits {
+    char text[200];
+    constexpr TwoDigits() : text()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr TwoDigits kTwoDigits;
+
+inline char *put2(char *at, int value)
+{
+    at[0] = kTwoDigits.text[2 * value];
+    at[1] = kTwoDigits.text[2 * value + 1];
+    return at + 2;
 }
 
-// The year in decimal: four digits for every supported year.
-inline void putYear(std::string &out, int year)
+// The year in decimal: four digits for every supported year (1600..4000).
+inline char *putYear(char *at, int year)
 {
-    putDigits(out, year, year >= 1000 ? 4 : (year >= 100 ? 3 : (year >= 10 ? 2 : 1)));
+    return put2(put2(at, year / 100), year % 100);
 }
 
 inline void putICalDate(std::string &out, const CalDay &c)
 {
-    putYear(out, c.year);
-    putDigits(out, c.month, 2);
-    putDigits(out, c.day, 2);
+    char text[8];
+    put2(put2(putYear(text, c.year), c.month), c.day);
+    out.append(text, sizeof text);
 }
 
 inline void putMDY(std::string &out, const CalDay &c)
 {
-    putDigits(out, c.month, 2);
-    out += '/';
-    putDigits(out, c.day, 2);
-    out += '/';
-    putYear(out, c.year);
+    char text[10];
+    char *at = put2(text, c.month);
+    *at++ = '/';
+    at = put2(at, c.day);
+    *at++ = '/';
+    putYear(at, c.year);
+    out.append(text, sizeof text);
 }
 
 inline void putLine(std::string &out, const char *text)
@@ -101,10 +154,7 @@ public:
             const StDate today = QDateToStDate(now.date());
             putICalDate(m_text, dayOf(today));
             m_text += 'T';
-            const QTime t = now.time();
-            putDigits(m_text, t.hour(), 2);
-            putDigits(m_text, t.minute(), 2);
-            putDigits(m_text, t.second(), 2);
+            m_text += TimeToICalTime(now.time()).toStdString();
         }
         return m_text;
     }
@@ -211,14 +261,15 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
     Stamp stamp;
     if (from <= to) {
         CalDay day = dayOf(from);
-        for (StDate d = from;; ++d) {
+        DutyCursor duty(schedule, from);
+        for (StDate d = from;; ++d, duty.next()) {
             const CalDay next = following(day);
             if (progress && (d == from || (day.day == 1 && day.month == 1)) && !progress(d)) {
                 out.discard();
                 result.status = WriteResult::Status::Cancelled;
                 return result;
             }
-            if (schedule.PlatoonOnDuty(d) == code) {
+            if (duty.current() == code) {
                 if (format == Format::ICal) {
                     putLine(buf, "BEGIN:VEVENT");
                     buf.append("DTSTAMP:");
@@ -306,11 +357,11 @@ QString StDateToICalDate(StDate d)
 
 QString TimeToICalTime(const QTime &time)
 {
-    std::string s;
-    putDigits(s, time.hour(), 2);
-    putDigits(s, time.minute(), 2);
-    putDigits(s, time.second(), 2);
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+    if (!time.isValid())
+        return QString();
+    char text[6];
+    put2(put2(put2(text, time.hour()), time.minute()), time.second());
+    return QString::fromLatin1(text, sizeof text);
 }
 
 QString StDateToMDYString(StDate d)

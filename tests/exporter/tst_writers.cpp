@@ -176,6 +176,36 @@ private slots:
         QCOMPARE(eventSpans(readAll(csv), false), mdySpans);
     }
 
+    // Every event day is a day the duty lookup gives to the platoon, also for
+    // schedules outside the usual shape (the lookup never reads past the rotation).
+    void agreesWithTheDutyLookup_data()
+    {
+        QTest::addColumn<QString>("rotation");
+        QTest::addColumn<int>("daysInRotation");
+        QTest::newRow("days in rotation shorter than the text") << "ABCAAA" << 3;
+        QTest::newRow("days in rotation longer than the text") << "ABC" << 30;
+        QTest::newRow("days in rotation 0") << "AAB" << 0;
+        QTest::newRow("days in rotation negative") << "ABB" << -4;
+        QTest::newRow("empty rotation") << "" << 24;
+        QTest::newRow("default rotation") << QString::fromLatin1(DefaultShiftRotation) << 24;
+    }
+    void agreesWithTheDutyLookup()
+    {
+        QFETCH(QString, rotation);
+        QFETCH(int, daysInRotation);
+        ShiftSchedule s = makeSchedule(rotation, day(20, 2, 2024));
+        s.DaysInRotation = daysInRotation;
+        const StDate first = day(1, 2, 2024), last = day(30, 6, 2025);
+        QStringList expected;
+        for (StDate d = first; d <= last; ++d) {
+            if (s.PlatoonOnDuty(d) == QLatin1Char('A'))
+                expected << StDateToMDYString(d) + QLatin1Char('-') + StDateToMDYString(d + 1);
+        }
+        const QString csv = dir + QStringLiteral("/A-Platoon.csv");
+        QVERIFY(WriteCsvFile(s, QLatin1Char('A'), true, csv, first, last).ok());
+        QCOMPARE(eventSpans(readAll(csv), false), expected);
+    }
+
     void titles_data()
     {
         QTest::addColumn<QChar>("code");
