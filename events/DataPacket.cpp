@@ -433,7 +433,7 @@ const Property *Packet::property(const QByteArray &wanted) const
 
 // ---- reading ----------------------------------------------------------------
 
-bool read(const QByteArray &bytes, Packet &out, QString *reason)
+bool readHeader(const QByteArray &bytes, Packet &out, HeaderInfo &info, QString *reason)
 {
     auto fail = [&](const QString &why) {
         if (reason)
@@ -452,7 +452,7 @@ bool read(const QByteArray &bytes, Packet &out, QString *reason)
     if (r.u32() != FixedHeaderSize)
         return fail(QStringLiteral("the packet header is damaged"));
     const int fieldCount = r.u16();
-    const quint32 recordCount = r.u32();
+    info.recordCount = r.u32();
     r.u32(); // mode
     const quint16 headerSize = r.u16();
 
@@ -490,18 +490,47 @@ bool read(const QByteArray &bytes, Packet &out, QString *reason)
     if (quint16(r.pos()) != headerSize)
         return fail(QStringLiteral("the packet header is damaged (its size does not match)"));
 
+    info.recordsAt = r.pos();
+    out = std::move(p);
+    return true;
+}
+
+QString truncatedInRecord(quint32 n, quint32 count)
+{
+    return QStringLiteral("the file is cut short (it ends inside record %1 of %2)").arg(n + 1).arg(count);
+}
+
+QString tooFewRecords() { return QStringLiteral("the file is cut short (it holds fewer records than its header says)"); }
+
+QString trailingBytes(qsizetype n) { return QStringLiteral("there are %1 unexpected bytes after the last record").arg(n); }
+
+bool read(const QByteArray &bytes, Packet &out, QString *reason)
+{
+    auto fail = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    Packet p;
+    HeaderInfo info;
+    if (!readHeader(bytes, p, info, reason))
+        return false;
+    const quint32 recordCount = info.recordCount;
+    const int fieldCount = int(p.fields.size());
+    Reader r(bytes);
+    r.skip(info.recordsAt);
     // Each record takes at least its status byte and null bits; a count that
     // cannot fit in what is left is damage, not a reason to reserve memory.
     const int bitBytes = (2 * fieldCount + 7) / 8;
     if (quint64(recordCount) * quint64(1 + bitBytes) > quint64(r.left()))
-        return fail(QStringLiteral("the file is cut short (it holds fewer records than its header says)"));
+        return fail(tooFewRecords());
     p.records.reserve(recordCount);
     for (quint32 n = 0; n < recordCount; ++n) {
         Record rec;
         rec.status = r.u8();
         const QByteArray bits = r.take(bitBytes);
         if (!r.ok())
-            return fail(QStringLiteral("the file is cut short (it ends inside record %1 of %2)").arg(n + 1).arg(recordCount));
+            return fail(truncatedInRecord(n, recordCount));
         rec.fields.reserve(fieldCount);
         for (int i = 0; i < fieldCount; ++i) {
             const FieldDescriptor &f = p.fields[i];
@@ -526,13 +555,13 @@ bool read(const QByteArray &bytes, Packet &out, QString *reason)
                 v = decodeFixed(f, r);
             }
             if (!r.ok())
-                return fail(QStringLiteral("the file is cut short (it ends inside record %1 of %2)").arg(n + 1).arg(recordCount));
+                return fail(truncatedInRecord(n, recordCount));
             rec.fields.append(FieldValue::of(v));
         }
         p.records.push_back(std::move(rec));
     }
     if (r.left() != 0)
-        return fail(QStringLiteral("there are %1 unexpected bytes after the last record").arg(r.left()));
+        return fail(trailingBytes(r.left()));
     out = std::move(p);
     return true;
 }

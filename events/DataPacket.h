@@ -115,6 +115,19 @@ struct Packet {
 // naming what is wrong (for a message that also names the file).
 bool read(const QByteArray &bytes, Packet &out, QString *reason);
 
+// The header alone: fields and properties into out (records left empty),
+// where the records start and how many the header announces. For readers
+// that decode records of a known layout directly.
+struct HeaderInfo {
+    qsizetype recordsAt = 0;
+    quint32 recordCount = 0;
+};
+bool readHeader(const QByteArray &bytes, Packet &out, HeaderInfo &info, QString *reason);
+// The reasons read() gives, for such readers to give the same.
+QString truncatedInRecord(quint32 index, quint32 count); // index from 0
+QString tooFewRecords();
+QString trailingBytes(qsizetype count);
+
 // Writes a packet; the same bytes the platform writes for the same packet.
 // Fails (false) only when a value does not fit its field (reason set).
 bool write(const Packet &packet, QByteArray &out, QString *reason = nullptr);

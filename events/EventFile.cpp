@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cstring>
 
 namespace EventFile {
 
@@ -57,6 +58,18 @@ DataPacket::FieldDescriptor stringField(const char *name, int width)
     return f;
 }
 
+// Day numbers of the file (1 January 0001 = day 1) and of the calendar.
+const qint32 DaysAt1600 = DataPacket::dateToDays(QDate(1600, 1, 1));
+
+StDate daysToStDate(qint32 days)
+{
+    const qint64 st = qint64(days) - DaysAt1600;
+    return (st < MinStDate || st > MaxStDate) ? BadDate : StDate(st);
+}
+
+// 0 for an empty date (no day 0 is ever written).
+qint32 stDateToDays(StDate d) { return (d < MinStDate || d > MaxStDate) ? 0 : d + DaysAt1600; }
+
 std::function<bool()> &beforeCommitHook()
 {
     static std::function<bool()> hook;
@@ -78,10 +91,19 @@ QString textOf(const DataPacket::FieldValue &v)
 
 QByteArray toWindows1252(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (char32_t c : text.toUcs4())
-        out.append(encode1252(c));
+    QByteArray out(text.size(), Qt::Uninitialized);
+    qsizetype n = 0;
+    const QChar *c = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t code = c[i].unicode();
+        if (c[i].isHighSurrogate() && i + 1 < size && c[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c[i], c[i + 1]);
+            ++i;
+        }
+        out[n++] = encode1252(code);
+    }
+    out.truncate(n);
     return out;
 }
 
@@ -131,14 +153,54 @@ DataPacket::Packet toPacket(const std::vector<EventRecord> &records, const char 
 
 bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const char *rptName)
 {
-    return DataPacket::write(toPacket(records, rptName), out);
+    // The header as the general writer makes it, then the records encoded
+    // directly: the same bytes as writing toPacket(records), without
+    // building a value list for every record.
+    QByteArray b;
+    if (!DataPacket::write(toPacket({}, rptName), b))
+        return false;
+    const quint32 count = quint32(records.size());
+    for (int i = 0; i < 4; ++i)
+        b[14 + i] = char((count >> (8 * i)) & 0xFF);
+    b.reserve(b.size() + qsizetype(records.size()) * 32);
+    for (const EventRecord &e : records) {
+        const qint32 days = stDateToDays(e.date);
+        const bool hasDate = days != 0;
+        const QString msg = cutToWidth(e.msg, EventMsgWidth);
+        const QString pri = cutToWidth(e.pri, EventPriWidth);
+        b.append('\0');
+        b.append(char((hasDate ? 0 : 1) | (msg.isEmpty() ? 1 << 2 : 0) | (pri.isEmpty() ? 1 << 4 : 0)
+                      | (e.rpt ? 0 : 1 << 6)));
+        if (hasDate) {
+            for (int i = 0; i < 4; ++i)
+                b.append(char((quint32(days) >> (8 * i)) & 0xFF));
+        }
+        if (!msg.isEmpty()) {
+            const QByteArray t = toWindows1252(msg);
+            b.append(char(t.size()));
+            b.append(t);
+        }
+        if (!pri.isEmpty()) {
+            const QByteArray t = toWindows1252(pri);
+            b.append(char(t.size()));
+            b.append(t);
+        }
+        if (e.rpt) {
+            b.append(char(*e.rpt ? 1 : 0));
+            b.append('\0');
+        }
+    }
+    out = std::move(b);
+    return true;
 }
 
-bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out, QString *reason)
+namespace {
+
+// Where the four event fields are in a packet, found by name ignoring case.
+bool eventColumns(const DataPacket::Packet &packet, int (&at)[EventFieldCount], QString *reason)
 {
     using namespace DataPacket;
     const char *names[EventFieldCount] = {EvtDateName, EvtMsgName, EvtPriName, EvtRptName};
-    int at[EventFieldCount];
     for (int i = 0; i < EventFieldCount; ++i) {
         at[i] = packet.fieldIndex(names[i], Qt::CaseInsensitive);
         if (at[i] < 0) {
@@ -165,6 +227,17 @@ bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out,
     if (packet.fields[at[3]].baseType() != TypeBool)
         return wrongType(3, "a Boolean");
 
+    return true;
+}
+
+} // namespace
+
+bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out, QString *reason)
+{
+    using namespace DataPacket;
+    int at[EventFieldCount];
+    if (!eventColumns(packet, at, reason))
+        return false;
     const std::vector<QList<FieldValue>> rows = currentRows(packet);
     std::vector<EventRecord> records;
     records.reserve(rows.size());
@@ -185,8 +258,145 @@ bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out,
     return true;
 }
 
+namespace {
+
+enum class Direct { Done, Failed, NeedsChangeLog };
+
+// Decodes the records straight into events, for the common file without a
+// change log; a record that needs the log (deleted, replaced, unchanged
+// fields) sends the caller to the general reader.
+Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, const DataPacket::HeaderInfo &info,
+                    const int (&at)[EventFieldCount], std::vector<EventRecord> &out, QString *reason)
+{
+    using namespace DataPacket;
+    auto fail = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        return Direct::Failed;
+    };
+    const int fieldCount = int(header.fields.size());
+    std::vector<int> role(fieldCount, -1);
+    for (int k = 0; k < EventFieldCount; ++k)
+        role[at[k]] = k;
+    const auto *d = reinterpret_cast<const quint8 *>(bytes.constData());
+    const qsizetype end = bytes.size();
+    qsizetype pos = info.recordsAt;
+    const int bitBytes = (2 * fieldCount + 7) / 8;
+    const quint32 count = info.recordCount;
+    if (quint64(count) * quint64(1 + bitBytes) > quint64(end - pos))
+        return fail(tooFewRecords());
+    auto number = [&](int size) {
+        quint64 v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | d[pos + i];
+        pos += size;
+        return v;
+    };
+
+    std::vector<EventRecord> records;
+    records.reserve(count);
+    for (quint32 n = 0; n < count; ++n) {
+        if (end - pos < 1 + bitBytes)
+            return fail(truncatedInRecord(n, count));
+        if (d[pos] & (StatusDeleted | StatusOriginal))
+            return Direct::NeedsChangeLog;
+        const quint8 *bits = d + pos + 1;
+        pos += 1 + bitBytes;
+        EventRecord e;
+        for (int i = 0; i < fieldCount; ++i) {
+            const int state = (bits[i / 4] >> (2 * (i % 4))) & 3;
+            if (state == int(FieldState::Unchanged))
+                return Direct::NeedsChangeLog;
+            if (state != int(FieldState::Value))
+                continue;
+            const FieldDescriptor &f = header.fields[i];
+            const int r = role[i];
+            if (end - pos < f.size)
+                return fail(truncatedInRecord(n, count));
+            if (f.isVarying()) {
+                const quint64 len = number(f.size);
+                if (quint64(end - pos) < len)
+                    return fail(truncatedInRecord(n, count));
+                const char *text = bytes.constData() + pos;
+                pos += qsizetype(len);
+                if (r != EvtMsgPos && r != EvtPriPos)
+                    continue;
+                const int width = r == EvtMsgPos ? EventMsgWidth : EventPriWidth;
+                QString value;
+                if (f.baseType() == TypeUnicode) {
+                    QString wide(qsizetype(len / 2), Qt::Uninitialized);
+                    for (qsizetype c = 0; c < wide.size(); ++c)
+                        wide[c] = QChar(quint16(quint8(text[2 * c]) | (quint8(text[2 * c + 1]) << 8)));
+                    value = cutToWidth(wide, width);
+                } else {
+                    value = fromWindows1252(QByteArray::fromRawData(text, qMin(qsizetype(len), qsizetype(width))));
+                }
+                (r == EvtMsgPos ? e.msg : e.pri) = value;
+                continue;
+            }
+            switch (r) {
+            case EvtDatePos:
+                if (f.baseType() == TypeDate) {
+                    e.date = daysToStDate(qint32(number(4)));
+                } else {
+                    const quint64 raw = number(8);
+                    double ms;
+                    std::memcpy(&ms, &raw, 8);
+                    e.date = daysToStDate(qint32(qint64(ms) / 86400000));
+                }
+                break;
+            case EvtMsgPos:
+            case EvtPriPos: {
+                const QByteArray fixed = QByteArray::fromRawData(bytes.constData() + pos, f.size);
+                pos += f.size;
+                if (f.baseType() == TypeUnicode) {
+                    QString wide;
+                    for (qsizetype c = 0; c + 1 < fixed.size(); c += 2) {
+                        const QChar ch(quint16(quint8(fixed[c]) | (quint8(fixed[c + 1]) << 8)));
+                        if (ch.isNull())
+                            break;
+                        wide.append(ch);
+                    }
+                    (r == EvtMsgPos ? e.msg : e.pri) = cutToWidth(wide, r == EvtMsgPos ? EventMsgWidth : EventPriWidth);
+                } else {
+                    const qsizetype nul = fixed.indexOf('\0');
+                    const QString text = fromWindows1252(nul < 0 ? fixed : fixed.left(nul));
+                    (r == EvtMsgPos ? e.msg : e.pri) = cutToWidth(text, r == EvtMsgPos ? EventMsgWidth : EventPriWidth);
+                }
+                break;
+            }
+            case EvtRptPos:
+                e.rpt = number(f.size) != 0;
+                break;
+            default:
+                pos += f.size;
+                break;
+            }
+        }
+        records.push_back(std::move(e));
+    }
+    if (pos != end)
+        return fail(trailingBytes(end - pos));
+    out = std::move(records);
+    return Direct::Done;
+}
+
+} // namespace
+
 bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason)
 {
+    DataPacket::Packet header;
+    DataPacket::HeaderInfo info;
+    if (!DataPacket::readHeader(bytes, header, info, reason))
+        return false;
+    int at[EventFieldCount];
+    if (!eventColumns(header, at, reason))
+        return false;
+    if (!header.property("CHANGE_LOG")) {
+        const Direct result = decodeDirect(bytes, header, info, at, out, reason);
+        if (result != Direct::NeedsChangeLog)
+            return result == Direct::Done;
+    }
     DataPacket::Packet packet;
     if (!DataPacket::read(bytes, packet, reason))
         return false;

@@ -132,6 +132,9 @@ void EventStore::storeFrom(std::vector<EventRecord> &&records)
 // Stable, so records equal in date and priority keep the order they came in.
 void EventStore::sortAll()
 {
+    // Files this program wrote are in order already.
+    if (std::is_sorted(m_records.begin(), m_records.end(), keyLess))
+        return;
     std::vector<int> order(m_records.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -589,19 +592,51 @@ std::pair<StDate, StDate> TkListRange(StDate currentDate)
 
 namespace {
 
-// Only a..z fold; every other character compares by its code.
-QString sortText(const TKListRec &r)
+inline char16_t folded(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
+
+// Compares Pri + Msg of two entries as one text each, only a..z folded, by
+// code otherwise; no text is built.
+int comparePriMsg(const QString &priA, const QString &msgA, const QString &priB, const QString &msgB)
 {
-    QString s = r.Date + r.Pri + r.Msg;
-    for (QChar &c : s)
-        if (c >= u'a' && c <= u'z')
-            c = QChar(c.unicode() - 32);
-    return s;
+    const qsizetype lenA = priA.size() + msgA.size(), lenB = priB.size() + msgB.size();
+    const qsizetype n = qMin(lenA, lenB);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t a = folded(i < priA.size() ? priA[i].unicode() : msgA[i - priA.size()].unicode());
+        const char16_t b = folded(i < priB.size() ? priB[i].unicode() : msgB[i - priB.size()].unicode());
+        if (a != b)
+            return a < b ? -1 : 1;
+    }
+    return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
+}
+
+// The YMD key without going through text formatting.
+QString ymdKey(StDate d)
+{
+    const DMY x = StDateToDMY(d);
+    QString key(8, Qt::Uninitialized);
+    QChar *c = key.data();
+    int y = x.year;
+    for (int i = 3; i >= 0; --i, y /= 10)
+        c[i] = QChar(u'0' + y % 10);
+    c[4] = QChar(u'0' + x.month / 10);
+    c[5] = QChar(u'0' + x.month % 10);
+    c[6] = QChar(u'0' + x.day / 10);
+    c[7] = QChar(u'0' + x.day % 10);
+    return key;
 }
 
 } // namespace
 
-bool TkListLess(const TKListRec &a, const TKListRec &b) { return sortText(a) < sortText(b); }
+bool TkListLess(const TKListRec &a, const TKListRec &b)
+{
+    // Dates are fixed-width keys, so the date decides first.
+    if (a.Date != b.Date) {
+        const int c = comparePriMsg(a.Date, QString(), b.Date, QString());
+        if (c != 0)
+            return c < 0;
+    }
+    return comparePriMsg(a.Pri, a.Msg, b.Pri, b.Msg) < 0;
+}
 
 QList<TKListRec> UpdateTkList(EventStore &store, StDate currentDate)
 {
@@ -613,18 +648,27 @@ QList<TKListRec> UpdateTkList(EventStore &store, StDate currentDate)
     store.setFiltered(false);
     const auto [b, e] = store.dateRange(from, to);
     const std::vector<EventRecord> &records = store.records();
-    std::vector<std::pair<QString, TKListRec>> keyed;
-    keyed.reserve(e - b);
+    // The range comes in date order, so each day's entries are sorted alone.
+    list.reserve(e - b);
+    StDate keyDate = BadDate;
+    QString key;
+    qsizetype dayStart = 0;
+    auto sortDay = [&](qsizetype dayEnd) {
+        std::stable_sort(list.begin() + dayStart, list.begin() + dayEnd, [](const TKListRec &x, const TKListRec &y) {
+            return comparePriMsg(x.Pri, x.Msg, y.Pri, y.Msg) < 0;
+        });
+    };
     for (int i = b; i < e; ++i) {
         const EventRecord &r = records[i];
-        TKListRec entry{StDateToYMDString(r.date), r.msg, r.pri, r.repeat()};
-        QString key = sortText(entry);
-        keyed.emplace_back(std::move(key), std::move(entry));
+        if (r.date != keyDate) {
+            sortDay(list.size());
+            dayStart = list.size();
+            keyDate = r.date;
+            key = ymdKey(r.date);
+        }
+        list.append(TKListRec{key, r.msg, r.pri, r.repeat()});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
-    list.reserve(qsizetype(keyed.size()));
-    for (auto &k : keyed)
-        list.append(std::move(k.second));
+    sortDay(list.size());
     store.enableControls();
     return list;
 }

@@ -80,6 +80,17 @@ private slots:
             QVERIFY2(back[i] == sample()[i], qPrintable(QString::number(i)));
     }
 
+    // The direct record encoder gives exactly the general writer's bytes.
+    void directEncodingEqualsGeneralWriter()
+    {
+        std::vector<EventRecord> records = sample();
+        records.push_back({day(2024, 3, 15), QStringLiteral("Zoë € \U0001F525 ") + QString(40, u'x'), "12", false});
+        QByteArray direct, general;
+        QVERIFY(EventFile::toBytes(records, direct, EvtRptScratchName));
+        QVERIFY(write(EventFile::toPacket(records, EvtRptScratchName), general));
+        QCOMPARE(direct.toHex(' '), general.toHex(' '));
+    }
+
     // Header constants and the descriptors of a date, a width-limited string
     // and a Boolean are what the platform writes for those field types.
     void headerAndDescriptorsMatchPlatform()

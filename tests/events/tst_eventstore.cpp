@@ -226,6 +226,8 @@ private slots:
         QCOMPARE(keys(list), (QStringList{"20240307/~/Day before", "20240308/1/First", "20240308/2/Second",
                                           "20240308/A/Alpha", "20240308//apple", "20240308/b/Repeat",
                                           "20240308//Zebra", "20240308/~/Created: x.cds"}));
+        QVERIFY(std::is_sorted(list.begin(), list.end(), TkListLess));
+        QVERIFY(TkListLess(list[7], TKListRec{"20240309", "Next day", "1", false}));
         QCOMPARE(list[5].Rpt, true);
         QCOMPARE(list[4].Rpt, false);
     }

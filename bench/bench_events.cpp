@@ -1,0 +1,157 @@
+// The event store at the size of years of crew notes: loading and saving its
+// file against moving the same bytes raw, the month's event list against a
+// walk over every record, and merging a colleague's file.
+#include "events/EventFile.h"
+#include "events/EventStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <random>
+
+namespace {
+
+std::vector<EventRecord> makeEvents(int count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const StDate first = DMYToStDate(1, 1, 1995, 0);
+    std::uniform_int_distribution<int> days(0, 365 * 30);
+    std::uniform_int_distribution<int> len(5, 40);
+    std::uniform_int_distribution<int> letter('a', 'z');
+    std::uniform_int_distribution<int> pri(0, 3);
+    std::vector<EventRecord> out;
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        QString msg(len(rng), Qt::Uninitialized);
+        for (QChar &c : msg)
+            c = QChar(letter(rng));
+        const int p = pri(rng);
+        out.push_back({first + days(rng), msg, p == 0 ? QString() : QString::number(p),
+                       p == 3 ? std::optional<bool>(true) : std::nullopt});
+    }
+    return out;
+}
+
+struct Files {
+    QTemporaryDir dir;
+    QString events;
+    QByteArray bytes;
+    Files()
+    {
+        events = dir.filePath(QStringLiteral("crew.cds"));
+        EventStore s;
+        s.createEmpty();
+        s.insertRecords(makeEvents(100000, 1));
+        s.saveToFile(events);
+        QFile f(events);
+        f.open(QIODevice::ReadOnly);
+        bytes = f.readAll();
+    }
+};
+
+Files &files()
+{
+    static Files f;
+    return f;
+}
+
+} // namespace
+
+static void BM_LoadEventFile100k(benchmark::State &state)
+{
+    EventStore s;
+    for (auto _ : state) {
+        const bool ok = s.openFile(files().events);
+        benchmark::DoNotOptimize(ok);
+    }
+    state.counters["records"] = s.recordCount();
+}
+BENCHMARK(BM_LoadEventFile100k)->Unit(benchmark::kMillisecond);
+
+static void BM_RawReadSameBytes(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QFile f(files().events);
+        f.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(f.readAll());
+    }
+}
+BENCHMARK(BM_RawReadSameBytes)->Unit(benchmark::kMillisecond);
+
+static void BM_SaveEventFile100k(benchmark::State &state)
+{
+    EventStore s;
+    s.openFile(files().events);
+    const QString out = files().dir.filePath(QStringLiteral("saved.cds"));
+    for (auto _ : state) {
+        const bool ok = s.saveToFile(out);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_SaveEventFile100k)->Unit(benchmark::kMillisecond);
+
+// The same bytes through the same atomic path (temporary file and rename).
+static void BM_RawWriteSameBytes(benchmark::State &state)
+{
+    const QString out = files().dir.filePath(QStringLiteral("raw.cds"));
+    for (auto _ : state) {
+        QSaveFile f(out);
+        f.open(QIODevice::WriteOnly);
+        f.write(files().bytes);
+        benchmark::DoNotOptimize(f.commit());
+    }
+}
+BENCHMARK(BM_RawWriteSameBytes)->Unit(benchmark::kMillisecond);
+
+static void BM_UpdateTkList100k(benchmark::State &state)
+{
+    EventStore s;
+    s.openFile(files().events);
+    const StDate current = DMYToStDate(15, 3, 2010, 0);
+    qsizetype entries = 0;
+    for (auto _ : state) {
+        const QList<TKListRec> list = UpdateTkList(s, current);
+        entries = list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["entries"] = double(entries);
+}
+BENCHMARK(BM_UpdateTkList100k)->Unit(benchmark::kMicrosecond);
+
+// What a list built by visiting every record would cost at the least.
+static void BM_VisitEveryRecord100k(benchmark::State &state)
+{
+    EventStore s;
+    s.openFile(files().events);
+    for (auto _ : state) {
+        int n = 0;
+        for (s.first(); !s.atEnd(); s.next())
+            n += s.fieldAsDate() > 0;
+        benchmark::DoNotOptimize(n);
+    }
+}
+BENCHMARK(BM_VisitEveryRecord100k)->Unit(benchmark::kMicrosecond);
+
+static void BM_Merge10kInto10k(benchmark::State &state)
+{
+    const std::vector<EventRecord> base = makeEvents(10000, 2);
+    std::vector<EventRecord> source = makeEvents(9000, 3);
+    source.insert(source.end(), base.begin(), base.begin() + 1000); // some already present
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        EventStore s;
+        s.createEmpty();
+        s.insertRecords(base);
+        state.ResumeTiming();
+        added = MergeEvents(s, source, QStringLiteral("other.cds"), DMYToStDate(1, 6, 2024, 0));
+        benchmark::DoNotOptimize(added);
+    }
+    state.counters["added"] = added;
+}
+BENCHMARK(BM_Merge10kInto10k)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
