@@ -1,0 +1,554 @@
+// The editor window driven as a user would: fields, buttons, the colour pane
+// and picker, the preview's keys and the file commands.
+#include "TestSupport.h"
+#include "core/Clock.h"
+#include "editor/AboutBox.h"
+#include "editor/ColorPicker.h"
+#include "editor/MainForm.h"
+#include "editor/PreviewWidgets.h"
+#include "gui/Dialogs.h"
+#include "gui/Help.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+const QDate Today(2025, 6, 18);
+
+QStringList shownTexts()
+{
+    QStringList texts;
+    for (const Dialogs::Shown &s : Dialogs::Testing::shown())
+        texts << s.text;
+    return texts;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+// Types into a field as the user does: select all, then the keys.
+void typeInto(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->selectAll();
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Delete);
+    else
+        QTest::keyClicks(field, text);
+}
+
+// Leaving a field as Tab does.
+void leave(QWidget *field)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(field, &out);
+}
+} // namespace
+
+class EditorWindowTests : public QObject {
+    Q_OBJECT
+    std::unique_ptr<MainForm> w;
+    QString folder;
+
+    template <typename T>
+    T *child(const char *name)
+    {
+        T *c = w->findChild<T *>(QLatin1String(name));
+        if (!c)
+            qWarning("no child %s", name);
+        return c;
+    }
+    QLineEdit *field(const char *name) { return child<QLineEdit>(name); }
+    QPushButton *button(const char *name) { return child<QPushButton>(name); }
+    void trigger(const char *action) { child<QAction>(action)->trigger(); }
+
+    MainForm *open(const QString &file)
+    {
+        w = std::make_unique<MainForm>(file, folder);
+        w->show();
+        return w.get();
+    }
+
+    QString scheduleFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        writeBytes(path, content);
+        return path;
+    }
+
+    // Picks a colour of the simple palette (index in its order) through the
+    // colour button's drop-down.
+    void pickColour(const char *buttonName, int swatch)
+    {
+        button(buttonName)->click();
+        auto *picker = child<ColorPicker>("cpColor");
+        QVERIFY(picker->isVisible());
+        QTRY_VERIFY(picker->isPaletteOpen());
+        auto *s = picker->paletteFrame()->findChild<QToolButton *>(QStringLiteral("cpSwatch%1").arg(swatch));
+        QVERIFY(s);
+        s->click();
+        QVERIFY(!picker->isPaletteOpen());
+        QVERIFY(!picker->isVisible());
+    }
+
+    QColor pixelOfCell(int col, int row)
+    {
+        auto *grid = child<PreviewGrid>("dgCal");
+        const QRect r = grid->cellRect(col, row);
+        return grid->grab().toImage().pixelColor(r.topLeft() + QPoint(1, 1));
+    }
+
+private slots:
+    void init()
+    {
+        Clock::setFixed(QDateTime(Today, QTime(23, 30)));
+        Dialogs::Testing::clear();
+        folder = TestSupport::scratchDir() + QStringLiteral("/window-") + QString::fromUtf8(QTest::currentTestFunction());
+        QDir().mkpath(folder);
+    }
+    void cleanup()
+    {
+        w.reset();
+        Clock::reset();
+        Help::Testing::setOpener(nullptr);
+    }
+
+    void firstStartWithoutAFile()
+    {
+        const QString dataFolder = EditorDataFolder();
+        QVERIFY(dataFolder.endsWith(QStringLiteral("/Bramholt/Tarnwick6")));
+        QVERIFY(QFileInfo(dataFolder).isDir());
+        const QString file = EditorStartFile({}, QDir::currentPath(), dataFolder);
+        QCOMPARE(file, dataFolder + QStringLiteral("/Tarnwick.ini"));
+
+        open(file);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: Tarnwick.ini"));
+        QCOMPARE(w->currentFile(), file);
+        QCOMPARE(field("eNumPlt")->text(), QStringLiteral("3"));
+        QCOMPARE(field("eRotDays")->text(), QStringLiteral("3"));
+        QCOMPARE(field("eRotation")->text(), QStringLiteral("ABC"));
+        QCOMPARE(field("eStartDate")->text(), QStringLiteral("6/1/2025"));
+        QCOMPARE(field("eRetreatDate")->text(), QStringLiteral("6/1/2025"));
+        QCOMPARE(child<HeaderPanel>("pHeader")->text(), QStringLiteral("June 2025"));
+        QCOMPARE(w->viewDate(), QDate(2025, 6, 1));
+        QCOMPARE(w->width(), MainForm::NarrowWidth);
+        QVERIFY(!w->colorPaneShown());
+        QVERIFY(!w->isDirty());
+        QVERIFY(shownTexts().isEmpty());
+        QVERIFY(child<PreviewGrid>("dgCal")->hasFocus() || QApplication::focusWidget() == nullptr
+                || QApplication::focusWidget() == child<PreviewGrid>("dgCal"));
+    }
+
+    void commandLineFileThatDoesNotExist()
+    {
+        const QString file = EditorStartFile({QStringLiteral("crew-b")}, folder, QString());
+        QCOMPARE(file, folder + QStringLiteral("/crew-b.ini"));
+        open(file);
+        QCOMPARE(w->currentFile(), file);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: crew-b.ini"));
+        QCOMPARE(w->document().ShiftRotation, QStringLiteral("ABC"));
+        // Save proposes that path; choosing it creates the file.
+        Dialogs::Testing::queueFileName(file);
+        trigger("MFileSave");
+        QVERIFY(QFileInfo(file).isFile());
+        QVERIFY(bytesOf(file).contains("ShiftRotation=ABC"));
+    }
+
+    void typingKlAndLeavingMakesColourPlatoons()
+    {
+        open(QString());
+        typeInto(field("eRotation"), QStringLiteral("kl"));
+        QVERIFY(w->isDirty());
+        leave(field("eRotation"));
+        QCOMPARE(field("eRotation")->text(), QStringLiteral("KL"));
+        QCOMPARE(w->document().LetterSet, PlatoonLetterSet::ColorPlatoons);
+        QCOMPARE(w->document().ShiftRotation, QStringLiteral("kl")); // held as typed until applied
+        typeInto(field("eRotDays"), QStringLiteral("2"));
+        button("bColors")->click();
+        QVERIFY(w->colorPaneShown());
+        QCOMPARE(w->width(), MainForm::WideWidth);
+        QCOMPARE(button("bColors")->text(), QStringLiteral("&Hide Colors"));
+        const char *rows[6] = {"bAPlt", "bBPlt", "bCPlt", "bDPlt", "bEPlt", "bFPlt"};
+        QStringList shown;
+        for (const char *r : rows)
+            if (button(r)->isVisible())
+                shown << button(r)->text();
+        QCOMPARE(shown, (QStringList{"Black", "Blue"}));
+        QCOMPARE(child<QLabel>("pAPlt")->text(), QStringLiteral("Blk"));
+        QVERIFY(!child<QLabel>("pCInv")->isVisible());
+        button("bColors")->click();
+        QCOMPARE(w->width(), MainForm::NarrowWidth);
+        QCOMPARE(button("bColors")->text(), QStringLiteral("&Set Colors"));
+    }
+
+    void emptiedRotationGetsABC()
+    {
+        open(QString());
+        typeInto(field("eRotation"), QStringLiteral("123"));
+        QCOMPARE(w->document().LetterSet, PlatoonLetterSet::NumberPlatoons);
+        typeInto(field("eRotation"), QString());
+        QCOMPARE(field("eRotation")->text(), QString());
+        leave(field("eRotation"));
+        QCOMPARE(field("eRotation")->text(), QStringLiteral("ABC"));
+        QCOMPARE(w->document().LetterSet, PlatoonLetterSet::LetterPlatoons);
+    }
+
+    void platoonCountSetsTheRows()
+    {
+        open(QString());
+        button("bColors")->click();
+        const char *rows[6] = {"bAPlt", "bBPlt", "bCPlt", "bDPlt", "bEPlt", "bFPlt"};
+        const QList<QPair<QString, int>> cases = {{"1", 2}, {"2", 2}, {"6", 6}, {"4", 4}};
+        for (const auto &[typed, visible] : cases) {
+            typeInto(field("eNumPlt"), typed);
+            int count = 0;
+            for (const char *r : rows)
+                count += button(r)->isVisible();
+            QCOMPARE(count, visible);
+        }
+        QCOMPARE(button("bFPlt")->text(), QStringLiteral("F Platoon"));
+        // A number field that is not a number is refused and keeps its value.
+        Dialogs::Testing::clear();
+        typeInto(field("eNumPlt"), QStringLiteral("x"));
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("'x' is not a valid integer value")});
+        QCOMPARE(w->document().NumberOfPlatoons, 4);
+    }
+
+    void applyRotation()
+    {
+        open(QString());
+        typeInto(field("eNumPlt"), QStringLiteral("2"));
+        typeInto(field("eRotDays"), QStringLiteral("4"));
+        typeInto(field("eRotation"), QStringLiteral("aabb"));
+        typeInto(field("eStartDate"), QStringLiteral("6/2/2025"));
+        button("bApply")->click();
+        QVERIFY(shownTexts().isEmpty());
+        QCOMPARE(w->document().ShiftRotation, QStringLiteral("AABB"));
+        QCOMPARE(field("eRotation")->text(), QStringLiteral("aabb")); // the field keeps its text
+        QCOMPARE(w->document().StartDate, QDate(2025, 6, 2));
+        QCOMPARE(w->document().DaysInRotation, 4);
+
+        // The view date 1 June is before the start: highlighted as lead/trail
+        // (silver) with background text. 1 June 2025 is row 1, column 0.
+        QCOMPARE(pixelOfCell(0, 1), QColor(0xC0, 0xC0, 0xC0));
+        // Today (18 June) is "B" (16 days after 2 June): highlighted gray.
+        button("bToday")->click();
+        QCOMPARE(w->viewDate(), Today);
+        QCOMPARE(pixelOfCell(3, 3), QColor(0x80, 0x80, 0x80));
+        QCOMPARE(pixelOfCell(4, 3), QColor(Qt::white));
+    }
+
+    void applyRotationRefusesAMismatch()
+    {
+        open(QString());
+        const EditorDocument before = w->document();
+        typeInto(field("eRotation"), QStringLiteral("ACABABABCBCACACABABCBCBC"));
+        typeInto(field("eRotDays"), QStringLiteral("21"));
+        typeInto(field("eStartDate"), QStringLiteral("1/1/2024"));
+        Dialogs::Testing::clear();
+        button("bApply")->click();
+        QCOMPARE(shownTexts(),
+                 QStringList{QStringLiteral("\"Shift Rotation\" does not match number of \"Days in Rotation\"")});
+        QCOMPARE(w->document().StartDate, before.StartDate);
+
+        // A start date that is no date: refused, nothing applied.
+        typeInto(field("eRotDays"), QStringLiteral("24"));
+        typeInto(field("eStartDate"), QStringLiteral("31/31/2024"));
+        Dialogs::Testing::clear();
+        button("bApply")->click();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("'31/31/2024' is not a valid date")});
+        QCOMPARE(w->document().StartDate, before.StartDate);
+        QCOMPARE(w->document().ShiftRotation.size(), 24); // as typed, rotation edits apply at once
+    }
+
+    void retreatStartDate()
+    {
+        open(QString());
+        typeInto(field("eStartDate"), QStringLiteral("3/1/2025"));
+        button("bApply")->click();
+        QVERIFY(w->isDirty());
+        trigger("MFileNew"); // clears the flag; start again from a known state
+        typeInto(field("eStartDate"), QStringLiteral("3/1/2025"));
+        button("bApply")->click();
+        button("bColors")->click();
+        typeInto(field("eRetreatDate"), QStringLiteral("2/15/2025"));
+        button("bRetreat")->click();
+        QCOMPARE(field("eStartDate")->text(), QStringLiteral("2/14/2025"));
+        QCOMPARE(w->document().StartDate, QDate(2025, 2, 14));
+        QVERIFY(w->isDirty());
+
+        // Held values that disagree: message, start date kept.
+        typeInto(field("eRotDays"), QStringLiteral("5"));
+        Dialogs::Testing::clear();
+        button("bRetreat")->click();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("\"Days in Rotation\" does not match \"Shift Rotation\"")});
+        QCOMPARE(w->document().StartDate, QDate(2025, 2, 14));
+    }
+
+    void retreatWithZeroDaysStops()
+    {
+        open(QString());
+        typeInto(field("eRotDays"), QStringLiteral("0"));
+        typeInto(field("eRotation"), QStringLiteral("AB"));
+        typeInto(field("eRotation"), QString()); // held rotation empty, 0 days: lengths agree
+        button("bColors")->click();
+        typeInto(field("eRetreatDate"), QStringLiteral("1/1/2020"));
+        Dialogs::Testing::clear();
+        button("bRetreat")->click();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("\"Days in Rotation\" must be at least 1")});
+        QCOMPARE(w->document().StartDate, QDate(2025, 6, 1));
+    }
+
+    void oneColourForAllThreeSets()
+    {
+        open(QString());
+        button("bColors")->click();
+        pickColour("bAPlt", 9); // red, the tenth colour of the simple palette
+        QVERIFY(w->isDirty());
+        QVERIFY(!w->colorsChanged());
+        const ColorValue red = 0x0000FF;
+        QCOMPARE(w->document().Colors.of(QLatin1Char('A'))->Plt, red);
+        QCOMPARE(w->document().Colors.of(QLatin1Char('1'))->Plt, red);
+        QCOMPARE(w->document().Colors.of(QLatin1Char('K'))->Plt, red);
+        QCOMPARE(child<QLabel>("pAPlt")->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(child<QLabel>("pAInv")->palette().color(QPalette::Window), QColor(Qt::red));
+        QCOMPARE(child<QLabel>("pAInv")->palette().color(QPalette::WindowText), QColor(Qt::white));
+
+        // Switching to digits shows platoon 1 in red.
+        typeInto(field("eRotation"), QStringLiteral("123"));
+        button("bColors")->click();
+        button("bColors")->click();
+        QCOMPARE(button("bAPlt")->text(), QStringLiteral("Platoon &1"));
+        QCOMPARE(child<QLabel>("pAPlt")->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+        // Yellow is light: the inverse sample's text turns black.
+        pickColour("bBPlt", 11);
+        QCOMPARE(child<QLabel>("pBInv")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    }
+
+    void dismissedPaletteKeepsTheColour()
+    {
+        open(QString());
+        button("bColors")->click();
+        button("bLdTr")->click();
+        auto *picker = child<ColorPicker>("cpColor");
+        QTRY_VERIFY(picker->isPaletteOpen());
+        picker->closePalette(); // Escape or a click elsewhere
+        QVERIFY(!picker->isVisible());
+        QCOMPARE(w->document().Colors.LdTr, ColorSilver);
+        QVERIFY(w->colorsChanged());
+    }
+
+    void backgroundColourIsSavedOnlyWhenChanged()
+    {
+        const QString path = scheduleFile(QStringLiteral("colours.ini"), "[Colors]\r\nBkGr=Gold\r\n");
+        open(path);
+        Dialogs::Testing::queueFileName(path);
+        trigger("MFileSave");
+        QVERIFY(!bytesOf(path).contains("LdTr"));
+        QVERIFY(bytesOf(path).contains("BkGr=Gold"));
+
+        button("bColors")->click();
+        pickColour("bBkGr", 15); // white
+        QCOMPARE(child<QLabel>("pAPlt")->palette().color(QPalette::Window), QColor(Qt::white));
+        Dialogs::Testing::queueFileName(path);
+        trigger("MFileSave");
+        QVERIFY(bytesOf(path).contains("BkGr=White\r\n"));
+        QVERIFY(bytesOf(path).contains("LdTr=Silver\r\n"));
+        QVERIFY(!w->colorsChanged());
+        QVERIFY(!w->isDirty());
+    }
+
+    void saveWritesTheHeldStartDate()
+    {
+        const QString path = folder + QStringLiteral("/held.ini");
+        open(path);
+        typeInto(field("eStartDate"), QStringLiteral("1/1/2030")); // typed, not applied
+        Dialogs::Testing::queueFileName(folder + QStringLiteral("/held")); // extension added
+        trigger("MFileSave");
+        QVERIFY(bytesOf(path).contains("StartDate=6/1/2025\n"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: held.ini"));
+    }
+
+    void failedSaveKeepsTheFlags()
+    {
+        const QString path = scheduleFile(QStringLiteral("locked.ini"), "[Shift Schedule]\nShiftRotation=ABC\n");
+        open(path);
+        QFile::setPermissions(path, QFile::ReadOwner);
+        typeInto(field("eNumPlt"), QStringLiteral("2"));
+        Dialogs::Testing::clear();
+        Dialogs::Testing::queueFileName(path);
+        trigger("MFileSave");
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Failed to save .ini file")});
+        QVERIFY(w->isDirty());
+        QCOMPARE(bytesOf(path), QByteArray("[Shift Schedule]\nShiftRotation=ABC\n"));
+
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        typeInto(field("eRotDays"), QStringLiteral("three"));
+        Dialogs::Testing::clear();
+        Dialogs::Testing::queueFileName(path);
+        trigger("MFileSave");
+        QVERIFY(shownTexts().contains(QStringLiteral("Failed to save .ini file")));
+        QCOMPARE(bytesOf(path), QByteArray("[Shift Schedule]\nShiftRotation=ABC\n"));
+    }
+
+    void openAFile()
+    {
+        const QString path = scheduleFile(QStringLiteral("Old Crew.ini"),
+                                          "[Shift Schedule]\nNumberOfPlatoons=2\nDaysInRotation=5\n"
+                                          "ShiftRotation=LKLK\nStartDate=4/10/1650\n");
+        open(QString());
+        typeInto(field("eNumPlt"), QStringLiteral("5"));
+        Dialogs::Testing::clear();
+        Dialogs::Testing::queueFileName(path);
+        trigger("MFileOpen");
+        QCOMPARE(shownTexts(), (QStringList{QStringLiteral("Start date set to first of month"),
+                                            QStringLiteral("Shift Rotation does not match number of Days in Rotation")}));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: editing Old Crew.ini"));
+        QCOMPARE(w->currentFile(), path);
+        QCOMPARE(w->document().StartDate, QDate(2025, 6, 1));
+        QCOMPARE(w->viewDate(), QDate(2025, 6, 1));
+        QCOMPARE(w->document().DaysInRotation, 5); // kept as read
+        QCOMPARE(field("eRotation")->text(), QStringLiteral("LKLK"));
+        QCOMPARE(field("eNumPlt")->text(), QStringLiteral("2"));
+        QVERIFY(!w->isDirty());
+        // Days past the end of the four characters have no platoon and never
+        // read outside the text: drawing the preview must simply work.
+        QVERIFY(!child<PreviewGrid>("dgCal")->grab().isNull());
+    }
+
+    void unreadableFileLeavesTheOneInUse()
+    {
+        const QString path = scheduleFile(QStringLiteral("in-use.ini"), "[Shift Schedule]\nStartDate=1/1/2025\n");
+        open(QString());
+        Dialogs::Testing::queueFileName(path);
+        trigger("MFileOpen");
+        const QString unreadable = scheduleFile(QStringLiteral("secret.ini"), "[Shift Schedule]\n");
+        QFile::setPermissions(unreadable, QFileDevice::Permissions());
+        if (QFile(unreadable).open(QIODevice::ReadOnly))
+            QSKIP("running with rights that read any file");
+        Dialogs::Testing::clear();
+        Dialogs::Testing::queueFileName(unreadable);
+        trigger("MFileOpen");
+        QCOMPARE(shownTexts().size(), 1);
+        QCOMPARE(w->currentFile(), path);
+        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: editing in-use.ini"));
+    }
+
+    void fileNewAfterAColourSchedule()
+    {
+        const QString path = scheduleFile(QStringLiteral("colours.ini"),
+                                          "[Shift Schedule]\nDaysInRotation=3\nShiftRotation=KLR\nStartDate=1/1/2025\n"
+                                          "[Config]\nShowYear=0\n");
+        open(path);
+        button("bColors")->click();
+        QCOMPARE(button("bAPlt")->text(), QStringLiteral("Black"));
+        QCOMPARE(child<HeaderPanel>("pHeader")->text(), QStringLiteral("June"));
+        typeInto(field("eNumPlt"), QStringLiteral("2"));
+        trigger("MFileNew");
+        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal utility for Tarnwick\u00AE"));
+        QCOMPARE(w->currentFile(), QString());
+        QVERIFY(!w->isDirty());
+        QCOMPARE(button("bAPlt")->text(), QStringLiteral("&A Platoon"));
+        QCOMPARE(button("bBPlt")->text(), QStringLiteral("&B Platoon"));
+        QVERIFY(button("bAPlt")->isVisible() && button("bBPlt")->isVisible());
+        QCOMPARE(child<HeaderPanel>("pHeader")->text(), QStringLiteral("June")); // options stay
+
+        // Exit after New and edits closes without a question.
+        typeInto(field("eNumPlt"), QStringLiteral("4"));
+        Dialogs::Testing::clear();
+        trigger("MFileExit");
+        QVERIFY(shownTexts().isEmpty());
+        QVERIFY(!w->isVisible());
+    }
+
+    void exitAsksAboutUnsavedChanges()
+    {
+        const QString path = scheduleFile(QStringLiteral("exit.ini"), "[Shift Schedule]\nStartDate=6/1/2025\n");
+        open(path);
+        typeInto(field("eRotation"), QStringLiteral("ABCD"));
+        typeInto(field("eRotDays"), QStringLiteral("4"));
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        Dialogs::Testing::queueFileName(path);
+        trigger("MFileExit");
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Save changes?")});
+        QVERIFY(bytesOf(path).contains("ShiftRotation=ABCD"));
+        QVERIFY(!w->isVisible());
+    }
+
+    void previewKeysAndArrows()
+    {
+        const QString path = scheduleFile(QStringLiteral("keys.ini"), "[Shift Schedule]\nStartDate=1/1/2025\n[Config]\nReverseUpDown=1\n");
+        open(path);
+        QCOMPARE(w->viewDate(), Today);
+        auto *grid = child<PreviewGrid>("dgCal");
+        QTest::keyClick(grid, Qt::Key_PageUp);
+        QCOMPARE(w->viewDate(), QDate(2025, 5, 18));
+        QTest::keyClick(grid, Qt::Key_PageDown, Qt::ShiftModifier | Qt::ControlModifier);
+        QCOMPARE(w->viewDate(), QDate(2035, 5, 18));
+        QCOMPARE(child<HeaderPanel>("pHeader")->text(), QStringLiteral("May 2035"));
+        QTest::keyClick(grid, Qt::Key_T);
+        QCOMPARE(w->viewDate(), Today);
+        // Reversed up-down: the up arrow goes back.
+        child<QToolButton>("udMonUp")->click();
+        QCOMPARE(w->viewDate(), QDate(2025, 5, 18));
+        child<QToolButton>("udMonDown")->click();
+        QCOMPARE(w->viewDate(), Today);
+        w->setViewDate(QDate(1700, 1, 15));
+        QTest::keyClick(grid, Qt::Key_PageUp);
+        QCOMPARE(w->viewDate(), QDate(1700, 1, 1));
+    }
+
+    void helpAndAbout()
+    {
+        open(QString());
+        QList<QUrl> opened;
+        Help::Testing::setOpener([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        QTest::keyClick(child<PreviewGrid>("dgCal"), Qt::Key_F1);
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.front().toLocalFile().endsWith(QStringLiteral("/vendal.html")));
+
+        Help::Testing::setOpener([](const QUrl &) { return false; });
+        trigger("MHelpContents");
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Unable to open Help file")});
+
+        trigger("MHelpAbout");
+        AboutBox *box = w->findChild<AboutBox *>(QStringLiteral("AboutBox"));
+        QVERIFY(box);
+        QTRY_VERIFY(box->isVisible());
+        QCOMPARE(box->windowTitle(), QStringLiteral("About Vendal"));
+        QStringList texts;
+        for (QLabel *l : box->findChildren<QLabel *>())
+            texts << l->text();
+        QVERIFY(texts.contains(QStringLiteral("Vendal Setup Utility")));
+        QVERIFY(texts.contains(QStringLiteral("Version 5.0.1")));
+        box->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
+        QTRY_VERIFY(!w->findChild<AboutBox *>(QStringLiteral("AboutBox")));
+    }
+};
+
+TK_TEST_CLASS(EditorWindowTests)
+#include "tst_window.moc"
