@@ -343,7 +343,9 @@ void TMainForm::setTransparency(int value)
 {
     m_transparency = qBound(0, value, 255);
     S.Transparency = m_transparency;
-    setWindowOpacity(S.AlphaBlend ? m_transparency / 255.0 : 1.0);
+    const qreal opacity = S.AlphaBlend ? m_transparency / 255.0 : 1.0;
+    if (!qFuzzyCompare(opacity, windowOpacity()))
+        setWindowOpacity(opacity);
 }
 
 void TMainForm::syncSettingsMenu()
