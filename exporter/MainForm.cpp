@@ -201,6 +201,7 @@ void MainForm::buildWindow()
         l->setMinimumWidth(200);
         l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     }
+    grid->setColumnStretch(1, 1);
     grid->addWidget(lblFName, 0, 0);
     grid->addWidget(m_lblFileName, 0, 1, 1, 2);
     grid->addWidget(lblOutput, 1, 0);
