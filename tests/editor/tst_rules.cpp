@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "editor/EditorRules.h"
 
+#include <QSet>
 #include <QTest>
 
 Q_DECLARE_METATYPE(PlatoonLetterSet)
@@ -94,6 +95,19 @@ private slots:
         QFETCH(bool, extended);
         QFETCH(uint, text);
         QCOMPARE(ContrastTextColor(chosen, extended), ColorValue(text));
+    }
+
+    void palettes()
+    {
+        QStringList names;
+        for (ColorValue c : SimplePaletteColors())
+            names << FontColorToText(c);
+        QCOMPARE(names.join(QLatin1Char(' ')),
+                 QStringLiteral("Black Maroon Green Olive Navy Purple Teal Silver Gray Red Lime Yellow Blue Fuchsia Aqua White"));
+        const QList<ColorValue> extended = ExtendedPaletteColors();
+        QVERIFY(extended.size() > 16);
+        QCOMPARE(extended.mid(0, 16), SimplePaletteColors());
+        QCOMPARE(QSet<ColorValue>(extended.begin(), extended.end()).size(), extended.size()); // no repeats
     }
 
     void oneColourForAllThreeSets()

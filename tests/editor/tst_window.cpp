@@ -346,6 +346,23 @@ private slots:
         QCOMPARE(child<QLabel>("pBInv")->palette().color(QPalette::WindowText), QColor(Qt::black));
     }
 
+    void extendedPaletteFromTheFile()
+    {
+        const QString path = scheduleFile(QStringLiteral("extended.ini"),
+                                          "[Shift Schedule]\nStartDate=1/1/2025\n[Config]\nExtendedColors=1\n");
+        open(path);
+        button("bColors")->click();
+        pickColour("bBPlt", 11); // yellow; in the extended palette the text stays white
+        QVERIFY(child<ColorPicker>("cpColor")->isExtended());
+        QCOMPARE(child<ColorPicker>("cpColor")->paletteFrame()->findChildren<QToolButton *>().size(),
+                 ExtendedPaletteColors().size());
+        QCOMPARE(child<QLabel>("pBInv")->palette().color(QPalette::WindowText), QColor(Qt::white));
+        pickColour("bCPlt", 20); // beyond the named colours: saved as "Unknown"
+        Dialogs::Testing::queueFileName(path);
+        trigger("MFileSave");
+        QVERIFY(bytesOf(path).contains("CPlt=Unknown\n"));
+    }
+
     void dismissedPaletteKeepsTheColour()
     {
         open(QString());
