@@ -55,16 +55,9 @@ int PlatoonCodeIndex(QChar code)
 
 PlatoonLetterSet DetectLetterSet(const QString &text, PlatoonLetterSet current)
 {
-    if (text.isEmpty())
-        return current;
-    const char16_t c = text.front().toUpper().unicode();
-    if (c >= u'1' && c <= u'6')
-        return PlatoonLetterSet::NumberPlatoons;
-    if (c >= u'A' && c <= u'F')
-        return PlatoonLetterSet::LetterPlatoons;
-    if (c == u'G' || c == u'K' || c == u'L' || c == u'P' || c == u'R' || c == u'Y')
-        return PlatoonLetterSet::ColorPlatoons;
-    return current;
+    // The core's rule looked at the first character alone: an 'X' or any
+    // character outside the three sets keeps the set.
+    return ClassifyRotation(text.left(1), current);
 }
 
 QString PlatoonButtonCaption(PlatoonLetterSet set, int position)

@@ -347,16 +347,22 @@ void MainForm::setViewDate(const QDate &date)
 
 // ---- fields
 
-void MainForm::eNumPltEdited(const QString &text)
+bool MainForm::editedNumber(const QString &text, int *value)
 {
     m_dirty = true;
+    if (parseWhole(text, value))
+        return true;
+    // An emptied field is a number being retyped; anything else is refused.
+    if (!text.trimmed().isEmpty() && text.trimmed() != QLatin1String("-"))
+        message(invalidIntegerMessage(text));
+    return false;
+}
+
+void MainForm::eNumPltEdited(const QString &text)
+{
     int n = 0;
-    if (!parseWhole(text, &n)) {
-        // An emptied field is a number being retyped; anything else is refused.
-        if (!text.trimmed().isEmpty() && text.trimmed() != QLatin1String("-"))
-            message(invalidIntegerMessage(text));
+    if (!editedNumber(text, &n))
         return;
-    }
     m_doc.NumberOfPlatoons = n;
     SetPlatoonCaptions();
     SetPlatoonVisibility();
@@ -365,14 +371,9 @@ void MainForm::eNumPltEdited(const QString &text)
 
 void MainForm::eRotDaysEdited(const QString &text)
 {
-    m_dirty = true;
     int n = 0;
-    if (!parseWhole(text, &n)) {
-        if (!text.trimmed().isEmpty() && text.trimmed() != QLatin1String("-"))
-            message(invalidIntegerMessage(text));
-        return;
-    }
-    m_doc.DaysInRotation = n;
+    if (editedNumber(text, &n))
+        m_doc.DaysInRotation = n;
 }
 
 void MainForm::eRotationEdited(const QString &text)

@@ -80,6 +80,9 @@ private:
     // message) when a number or the date does not parse, nothing changed then.
     bool takeFields(bool upperCaseRotation);
     bool fieldNumber(QLineEdit *field, int *value);
+    // A number field edited by the user: sets the dirty flag; false when the
+    // text is no whole number (refused with a message unless it is empty).
+    bool editedNumber(const QString &text, int *value);
     QString fileDialogStart(bool withName) const;
     void setSample(QLabel *sample, ColorValue background, ColorValue text);
     void message(const QString &text);

@@ -1,4 +1,5 @@
 // What the editor reads from a schedule file and what it writes back.
+#include "EditorTestFiles.h"
 #include "TestSupport.h"
 #include "core/ProfileFile.h"
 #include "editor/EditorFile.h"
@@ -13,18 +14,6 @@ namespace {
 QString dataFile(const QString &name)
 {
     return QStringLiteral(TK_SOURCE_DIR "/tests/editor/data/") + name;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 EditorDocument readBytes(const QByteArray &bytes, const QDate &today, EditorReadResult *result = nullptr)

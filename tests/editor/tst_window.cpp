@@ -1,5 +1,6 @@
 // The editor window driven as a user would: fields, buttons, the colour pane
 // and picker, the preview's keys and the file commands.
+#include "EditorTestFiles.h"
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "editor/AboutBox.h"
@@ -31,18 +32,6 @@ QStringList shownTexts()
     for (const Dialogs::Shown &s : Dialogs::Testing::shown())
         texts << s.text;
     return texts;
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
 // Types into a field as the user does: select all, then the keys.
