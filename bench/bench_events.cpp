@@ -71,6 +71,17 @@ static void BM_LoadEventFile100k(benchmark::State &state)
 }
 BENCHMARK(BM_LoadEventFile100k)->Unit(benchmark::kMillisecond);
 
+// The format alone: bytes in memory to event records.
+static void BM_DecodeEventBytes100k(benchmark::State &state)
+{
+    for (auto _ : state) {
+        std::vector<EventRecord> records;
+        const bool ok = EventFile::fromBytes(files().bytes, records, nullptr);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_DecodeEventBytes100k)->Unit(benchmark::kMillisecond);
+
 static void BM_RawReadSameBytes(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -92,6 +103,19 @@ static void BM_SaveEventFile100k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SaveEventFile100k)->Unit(benchmark::kMillisecond);
+
+// The format alone: event records to bytes in memory.
+static void BM_EncodeEventBytes100k(benchmark::State &state)
+{
+    EventStore s;
+    s.openFile(files().events);
+    for (auto _ : state) {
+        QByteArray bytes;
+        const bool ok = EventFile::toBytes(s.records(), bytes);
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_EncodeEventBytes100k)->Unit(benchmark::kMillisecond);
 
 // The same bytes through the same atomic path (temporary file and rename).
 static void BM_RawWriteSameBytes(benchmark::State &state)
@@ -134,6 +158,27 @@ static void BM_VisitEveryRecord100k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_VisitEveryRecord100k)->Unit(benchmark::kMicrosecond);
+
+// The month list built the plain way: visit every record, make its YMD key
+// and keep it when it falls between the range's keys.
+static void BM_TkListByFullScan100k(benchmark::State &state)
+{
+    EventStore s;
+    s.openFile(files().events);
+    const auto [from, to] = TkListRange(DMYToStDate(15, 3, 2010, 0));
+    const QString fromKey = StDateToYMDString(from), toKey = StDateToYMDString(to);
+    for (auto _ : state) {
+        QList<TKListRec> list;
+        for (s.first(); !s.atEnd(); s.next()) {
+            const QString key = StDateToYMDString(s.fieldAsDate());
+            if (key >= fromKey && key <= toKey)
+                list.append({key, s.fieldAsText(EvtMsgPos), s.fieldAsText(EvtPriPos), s.fieldAsBoolean()});
+        }
+        std::sort(list.begin(), list.end(), TkListLess);
+        benchmark::DoNotOptimize(list);
+    }
+}
+BENCHMARK(BM_TkListByFullScan100k)->Unit(benchmark::kMicrosecond);
 
 static void BM_Merge10kInto10k(benchmark::State &state)
 {

@@ -151,6 +151,30 @@ DataPacket::Packet toPacket(const std::vector<EventRecord> &records, const char 
     return p;
 }
 
+namespace {
+
+// Writes a text value of at most width characters: its one length byte,
+// then its code page bytes. Returns the end of what it wrote.
+char *putText(char *out, const QString &text, int width)
+{
+    char *lengthAt = out++;
+    const QChar *c = text.constData();
+    const qsizetype size = text.size();
+    int chars = 0;
+    for (qsizetype i = 0; i < size && chars < width; ++i, ++chars) {
+        char32_t code = c[i].unicode();
+        if (c[i].isHighSurrogate() && i + 1 < size && c[i + 1].isLowSurrogate()) {
+            code = QChar::surrogateToUcs4(c[i], c[i + 1]);
+            ++i;
+        }
+        *out++ = encode1252(code);
+    }
+    *lengthAt = char(chars);
+    return out;
+}
+
+} // namespace
+
 bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const char *rptName)
 {
     // The header as the general writer makes it, then the records encoded
@@ -162,34 +186,32 @@ bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const cha
     const quint32 count = quint32(records.size());
     for (int i = 0; i < 4; ++i)
         b[14 + i] = char((count >> (8 * i)) & 0xFF);
-    b.reserve(b.size() + qsizetype(records.size()) * 32);
+    // Status, null bits, date, two texts with their lengths, Boolean.
+    constexpr qsizetype MaxRecord = 1 + 1 + 4 + (1 + EventMsgWidth) + (1 + EventPriWidth) + 2;
+    const qsizetype headerSize = b.size();
+    b.resize(headerSize + qsizetype(records.size()) * MaxRecord);
+    char *const start = b.data();
+    char *p = start + headerSize;
     for (const EventRecord &e : records) {
         const qint32 days = stDateToDays(e.date);
         const bool hasDate = days != 0;
-        const QString msg = cutToWidth(e.msg, EventMsgWidth);
-        const QString pri = cutToWidth(e.pri, EventPriWidth);
-        b.append('\0');
-        b.append(char((hasDate ? 0 : 1) | (msg.isEmpty() ? 1 << 2 : 0) | (pri.isEmpty() ? 1 << 4 : 0)
-                      | (e.rpt ? 0 : 1 << 6)));
+        *p++ = '\0';
+        *p++ = char((hasDate ? 0 : 1) | (e.msg.isEmpty() ? 1 << 2 : 0) | (e.pri.isEmpty() ? 1 << 4 : 0)
+                    | (e.rpt ? 0 : 1 << 6));
         if (hasDate) {
             for (int i = 0; i < 4; ++i)
-                b.append(char((quint32(days) >> (8 * i)) & 0xFF));
+                *p++ = char((quint32(days) >> (8 * i)) & 0xFF);
         }
-        if (!msg.isEmpty()) {
-            const QByteArray t = toWindows1252(msg);
-            b.append(char(t.size()));
-            b.append(t);
-        }
-        if (!pri.isEmpty()) {
-            const QByteArray t = toWindows1252(pri);
-            b.append(char(t.size()));
-            b.append(t);
-        }
+        if (!e.msg.isEmpty())
+            p = putText(p, e.msg, EventMsgWidth);
+        if (!e.pri.isEmpty())
+            p = putText(p, e.pri, EventPriWidth);
         if (e.rpt) {
-            b.append(char(*e.rpt ? 1 : 0));
-            b.append('\0');
+            *p++ = char(*e.rpt ? 1 : 0);
+            *p++ = '\0';
         }
     }
+    b.truncate(p - start);
     out = std::move(b);
     return true;
 }
@@ -262,6 +284,18 @@ namespace {
 
 enum class Direct { Done, Failed, NeedsChangeLog };
 
+const QString &oneCharText(quint8 byte)
+{
+    static const std::vector<QString> table = [] {
+        std::vector<QString> t;
+        t.reserve(256);
+        for (int b = 0; b < 256; ++b)
+            t.push_back(fromWindows1252(QByteArray(1, char(b))));
+        return t;
+    }();
+    return table[byte];
+}
+
 // Decodes the records straight into events, for the common file without a
 // change log; a record that needs the log (deleted, replaced, unchanged
 // fields) sends the caller to the general reader.
@@ -323,7 +357,9 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                     continue;
                 const int width = r == EvtMsgPos ? EventMsgWidth : EventPriWidth;
                 QString value;
-                if (f.baseType() == TypeUnicode) {
+                if (len == 1 && f.baseType() != TypeUnicode) {
+                    value = oneCharText(quint8(text[0])); // priorities: shared, no allocation
+                } else if (f.baseType() == TypeUnicode) {
                     QString wide(qsizetype(len / 2), Qt::Uninitialized);
                     for (qsizetype c = 0; c < wide.size(); ++c)
                         wide[c] = QChar(quint16(quint8(text[2 * c]) | (quint8(text[2 * c + 1]) << 8)));
@@ -331,7 +367,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                 } else {
                     value = fromWindows1252(QByteArray::fromRawData(text, qMin(qsizetype(len), qsizetype(width))));
                 }
-                (r == EvtMsgPos ? e.msg : e.pri) = value;
+                (r == EvtMsgPos ? e.msg : e.pri) = std::move(value);
                 continue;
             }
             switch (r) {

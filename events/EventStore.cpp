@@ -653,10 +653,14 @@ QList<TKListRec> UpdateTkList(EventStore &store, StDate currentDate)
     StDate keyDate = BadDate;
     QString key;
     qsizetype dayStart = 0;
+    // A day holds a handful of events, mostly in order already: an insertion
+    // sort (stable, no allocation) suits it.
     auto sortDay = [&](qsizetype dayEnd) {
-        std::stable_sort(list.begin() + dayStart, list.begin() + dayEnd, [](const TKListRec &x, const TKListRec &y) {
-            return comparePriMsg(x.Pri, x.Msg, y.Pri, y.Msg) < 0;
-        });
+        TKListRec *day = list.data();
+        for (qsizetype i = dayStart + 1; i < dayEnd; ++i) {
+            for (qsizetype j = i; j > dayStart && comparePriMsg(day[j].Pri, day[j].Msg, day[j - 1].Pri, day[j - 1].Msg) < 0; --j)
+                std::swap(day[j], day[j - 1]);
+        }
     };
     for (int i = b; i < e; ++i) {
         const EventRecord &r = records[i];
@@ -666,7 +670,7 @@ QList<TKListRec> UpdateTkList(EventStore &store, StDate currentDate)
             keyDate = r.date;
             key = ymdKey(r.date);
         }
-        list.append(TKListRec{key, r.msg, r.pri, r.repeat()});
+        list.emplaceBack(TKListRec{key, r.msg, r.pri, r.repeat()});
     }
     sortDay(list.size());
     store.enableControls();
