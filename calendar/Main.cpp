@@ -511,7 +511,7 @@ void TMainForm::LayoutDayLabels()
     for (const QString &t : texts)
         widths << fm.horizontalAdvance(t);
     const QList<int> lefts = DayLabelLefts(pMonthName->width(), widths);
-    const int top = DayLabelTop(m_layout.headerHeight, fm.boundingRect(QStringLiteral("W")).height(), S.Skoshi);
+    const int top = DayLabelTop(m_layout.headerHeight, fm.height(), S.Skoshi);
     QPalette pal;
     pal.setColor(QPalette::WindowText, colorOf(colorText));
     for (int k = 0; k < 7; ++k) {

@@ -13,8 +13,9 @@ int main(int argc, char **argv)
     SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale()));
     const StartupOptions options = ParseCommandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
 
+    // The program's title goes on its message boxes; it is not set as the
+    // display name, which the desktop would append to the window caption.
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    QApplication::setApplicationDisplayName(QString::fromLatin1(ProgramTitle));
     QApplication::setOrganizationName(QStringLiteral("Bramholt"));
 
     TMainForm form(options, QCoreApplication::applicationFilePath());
