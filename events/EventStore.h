@@ -90,7 +90,9 @@ public:
     QString fieldAsText(int pos) const;
     QString fieldAsText(const QString &name) const;
     StDate fieldAsDate(int pos = EvtDatePos) const;
+    StDate fieldAsDate(const QString &name) const { return fieldAsDate(fieldIndex(name)); }
     bool fieldAsBoolean(int pos = EvtRptPos) const;
+    bool fieldAsBoolean(const QString &name) const { return fieldAsBoolean(fieldIndex(name)); }
     bool fieldIsNull(int pos) const;
 
     // ---- counting and filters -----------------------------------------------

@@ -176,6 +176,33 @@ private slots:
         QVERIFY(!back[1].rpt.has_value());
     }
 
+    // An event file saved by the platform with its change log: the current
+    // rows, with an edit in its original's place and a deletion gone.
+    void changeLogOfEventFile()
+    {
+        Packet p = EventFile::toPacket({{day(2024, 3, 1), "Kept", "1", {}},
+                                        {day(2024, 3, 2), "Deleted later", "1", {}},
+                                        {day(2024, 3, 3), "Before the edit", "2", {}},
+                                        {day(2024, 3, 4), "Inserted", "1", {}},
+                                        {day(2024, 3, 3), "After the edit", "2", {}}});
+        p.records[1].status = StatusDeleted;
+        p.records[2].status = StatusOriginal;
+        p.records[3].status = StatusInserted;
+        p.records[4].status = StatusModified;
+        p.records[4].fields[0] = FieldValue::unchanged();
+        p.records[4].fields[2] = FieldValue::unchanged();
+        p.properties.append(Property::uint32Array("CHANGE_LOG", {2, 0, 2, 4, 0, 4, 5, 3, 8}));
+        QByteArray bytes;
+        QVERIFY(write(p, bytes));
+        std::vector<EventRecord> back;
+        QString reason;
+        QVERIFY2(EventFile::fromBytes(bytes, back, &reason), qPrintable(reason));
+        QCOMPARE(back.size(), size_t(3));
+        QCOMPARE(back[0].msg, QStringLiteral("Kept"));
+        QCOMPARE(back[1], (EventRecord{day(2024, 3, 3), "After the edit", "2", {}}));
+        QCOMPARE(back[2].msg, QStringLiteral("Inserted"));
+    }
+
     void unreadableFilesRefused_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <random>
+
 namespace {
 
 StDate day(int y, int m, int d) { return QDateToStDate(QDate(y, m, d)); }
@@ -257,6 +259,44 @@ private slots:
         QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Merged: crew b.cds"));
         s.next();
         QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Merged: crew b.cds"));
+    }
+
+    // Through the date index, merge keeps and skips exactly what comparing
+    // each source record with every store record would.
+    void mergeAgreesWithFullComparison()
+    {
+        std::mt19937 rng(7);
+        const char *words[] = {"Drill", "drill", "Meeting", "Shift", "Training"};
+        auto randomEvents = [&](int n) {
+            std::vector<EventRecord> v;
+            for (int i = 0; i < n; ++i)
+                v.push_back({day(2024, 1, 1) + int(rng() % 20), QLatin1String(words[rng() % 5]),
+                             QString::number(rng() % 3), std::nullopt});
+            return v;
+        };
+        const std::vector<EventRecord> base = randomEvents(60), source = randomEvents(80);
+        EventStore s;
+        s.createEmpty();
+        s.insertRecords(base);
+        MergeEvents(s, source, "src.cds", day(2024, 6, 1));
+
+        std::vector<EventRecord> expected = base;
+        expected.push_back(MergeMarker("src.cds", day(2024, 6, 1)));
+        for (const EventRecord &r : source) {
+            const bool present = std::any_of(expected.begin(), expected.end(), [&](const EventRecord &e) {
+                return e.date == r.date && e.msg == r.msg;
+            });
+            if (!present)
+                expected.push_back(r);
+        }
+        QCOMPARE(s.recordCount(), int(expected.size()));
+        auto byKey = [](const EventRecord &a, const EventRecord &b) {
+            return std::tie(a.date, a.msg, a.pri) < std::tie(b.date, b.msg, b.pri);
+        };
+        std::vector<EventRecord> got = s.records();
+        std::sort(got.begin(), got.end(), byKey);
+        std::sort(expected.begin(), expected.end(), byKey);
+        QVERIFY(got == expected);
     }
 
     void markersCutToWidth()
