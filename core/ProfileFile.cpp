@@ -16,14 +16,6 @@ namespace {
 constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 constexpr qsizetype kMaxLines = 1000 * 1000;
 
-// Code points of bytes 0x80..0x9F in Windows-1252; 0 where the byte has none.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
 QString folded(const QString &name)
 {
     return name.toCaseFolded();
@@ -47,53 +39,6 @@ QString singleLine(const QString &value)
 }
 
 } // namespace
-
-QString DecodeWindows1252(const QByteArray &bytes)
-{
-    QString out;
-    out.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const unsigned char b = static_cast<unsigned char>(ch);
-        if (b >= 0x80 && b <= 0x9F && kCp1252High[b - 0x80] != 0)
-            out += QChar(kCp1252High[b - 0x80]);
-        else
-            out += QChar(char16_t(b));
-    }
-    return out;
-}
-
-QByteArray EncodeWindows1252(const QString &text, bool *ok)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    bool good = true;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            out += char(u);
-            continue;
-        }
-        if (u >= 0x80 && u <= 0x9F && kCp1252High[u - 0x80] == 0) { // byte without a map
-            out += char(u);
-            continue;
-        }
-        int found = -1;
-        for (int i = 0; i < 32; ++i)
-            if (kCp1252High[i] == u) {
-                found = i;
-                break;
-            }
-        if (found < 0) {
-            good = false;
-            out += '?';
-        } else {
-            out += char(0x80 + found);
-        }
-    }
-    if (ok)
-        *ok = good;
-    return out;
-}
 
 std::optional<int> ParseProfileInt(const QString &text)
 {

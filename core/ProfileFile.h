@@ -6,6 +6,8 @@
 // place, or appends it to its section, or appends a new section; every other
 // line keeps its bytes, line ending and order. Files from Windows (CRLF,
 // Windows-1252 text) are read and written back as they came.
+#include "core/CodePage1252.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -108,7 +110,3 @@ private:
 // hexadecimal after "$" or "0x" (up to 8 digits, taken as 32 bits).
 std::optional<int> ParseProfileInt(const QString &text);
 
-// Windows-1252 text conversions (bytes without a character map to the same
-// code point, so any byte sequence survives a round trip).
-QString DecodeWindows1252(const QByteArray &bytes);
-QByteArray EncodeWindows1252(const QString &text, bool *ok = nullptr);

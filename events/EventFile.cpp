@@ -1,5 +1,6 @@
 #include "events/EventFile.h"
 
+#include "core/CodePage1252.h"
 #include "core/DayNumbers.h"
 
 #include <QDate>
@@ -11,27 +12,6 @@
 #include <cstring>
 
 namespace EventFile {
-
-namespace {
-
-// Windows-1252 bytes 0x80..0x9F; 0 where the code page defines nothing.
-constexpr char16_t High1252[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
-};
-
-char encode1252(char32_t c)
-{
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return char(c);
-    for (int i = 0; i < 32; ++i) {
-        if (High1252[i] == 0 ? c == char32_t(0x80 + i) : c == High1252[i])
-            return char(0x80 + i);
-    }
-    return '?';
-}
-
-} // namespace
 
 QString cutToWidth(const QString &text, int width)
 {
@@ -84,39 +64,10 @@ QString textOf(const DataPacket::FieldValue &v)
         return QString();
     if (v.value.typeId() == QMetaType::QString)
         return v.value.toString();
-    return fromWindows1252(v.value.toByteArray());
+    return DecodeWindows1252(v.value.toByteArray());
 }
 
 } // namespace
-
-QByteArray toWindows1252(const QString &text)
-{
-    QByteArray out(text.size(), Qt::Uninitialized);
-    qsizetype n = 0;
-    const QChar *c = text.constData();
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        char32_t code = c[i].unicode();
-        if (c[i].isHighSurrogate() && i + 1 < size && c[i + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c[i], c[i + 1]);
-            ++i;
-        }
-        out[n++] = encode1252(code);
-    }
-    out.truncate(n);
-    return out;
-}
-
-QString fromWindows1252(const QByteArray &bytes)
-{
-    QString out(bytes.size(), Qt::Uninitialized);
-    QChar *d = out.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const quint8 b = quint8(bytes[i]);
-        d[i] = (b >= 0x80 && b < 0xA0 && High1252[b - 0x80]) ? QChar(High1252[b - 0x80]) : QChar(b);
-    }
-    return out;
-}
 
 DataPacket::Packet toPacket(const std::vector<EventRecord> &records, const char *rptName)
 {
@@ -142,9 +93,9 @@ DataPacket::Packet toPacket(const std::vector<EventRecord> &records, const char 
         const QDate d = StDateToQDate(e.date);
         r.fields.append(d.isValid() ? FieldValue::of(d) : FieldValue::null());
         const QString msg = cutToWidth(e.msg, EventMsgWidth);
-        r.fields.append(msg.isEmpty() ? FieldValue::null() : FieldValue::of(toWindows1252(msg)));
+        r.fields.append(msg.isEmpty() ? FieldValue::null() : FieldValue::of(EncodeWindows1252(msg)));
         const QString pri = cutToWidth(e.pri, EventPriWidth);
-        r.fields.append(pri.isEmpty() ? FieldValue::null() : FieldValue::of(toWindows1252(pri)));
+        r.fields.append(pri.isEmpty() ? FieldValue::null() : FieldValue::of(EncodeWindows1252(pri)));
         r.fields.append(e.rpt ? FieldValue::of(*e.rpt) : FieldValue::null());
         p.records.push_back(std::move(r));
     }
@@ -164,10 +115,12 @@ char *putText(char *out, const QString &text, int width)
     for (qsizetype i = 0; i < size && chars < width; ++i, ++chars) {
         char32_t code = c[i].unicode();
         if (c[i].isHighSurrogate() && i + 1 < size && c[i + 1].isLowSurrogate()) {
-            code = QChar::surrogateToUcs4(c[i], c[i + 1]);
+            const QChar high = c[i];
+            const QChar low = c[i + 1];
+            code = QChar::surrogateToUcs4(high, low);
             ++i;
         }
-        *out++ = encode1252(code);
+        *out++ = EncodeWindows1252Char(code);
     }
     *lengthAt = char(chars);
     return out;
@@ -290,7 +243,7 @@ const QString &oneCharText(quint8 byte)
         std::vector<QString> t;
         t.reserve(256);
         for (int b = 0; b < 256; ++b)
-            t.push_back(fromWindows1252(QByteArray(1, char(b))));
+            t.push_back(DecodeWindows1252(QByteArray(1, char(b))));
         return t;
     }();
     return table[byte];
@@ -365,7 +318,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                         wide[c] = QChar(quint16(quint8(text[2 * c]) | (quint8(text[2 * c + 1]) << 8)));
                     value = cutToWidth(wide, width);
                 } else {
-                    value = fromWindows1252(QByteArray::fromRawData(text, qMin(qsizetype(len), qsizetype(width))));
+                    value = DecodeWindows1252(QByteArray::fromRawData(text, qMin(qsizetype(len), qsizetype(width))));
                 }
                 (r == EvtMsgPos ? e.msg : e.pri) = std::move(value);
                 continue;
@@ -396,7 +349,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                     (r == EvtMsgPos ? e.msg : e.pri) = cutToWidth(wide, r == EvtMsgPos ? EventMsgWidth : EventPriWidth);
                 } else {
                     const qsizetype nul = fixed.indexOf('\0');
-                    const QString text = fromWindows1252(nul < 0 ? fixed : fixed.left(nul));
+                    const QString text = DecodeWindows1252(nul < 0 ? fixed : fixed.left(nul));
                     (r == EvtMsgPos ? e.msg : e.pri) = cutToWidth(text, r == EvtMsgPos ? EventMsgWidth : EventPriWidth);
                 }
                 break;

@@ -11,10 +11,7 @@
 
 namespace EventFile {
 
-// Single-byte text of the event file. Characters that Windows-1252 lacks
-// become '?'; bytes it leaves undefined map to the same code point.
-QByteArray toWindows1252(const QString &text);
-QString fromWindows1252(const QByteArray &bytes);
+// Texts of the event file are single-byte Windows-1252 (core/CodePage1252.h).
 // Cut to width characters, as a field of that width holds (a surrogate pair
 // counts as one character, as it becomes one byte).
 QString cutToWidth(const QString &text, int width);

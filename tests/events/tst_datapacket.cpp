@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "core/CodePage1252.h"
 #include "events/DataPacket.h"
 #include "events/EventFile.h"
 
@@ -68,7 +69,7 @@ QString xmlText(const FieldDescriptor &f, const FieldValue &v)
     case TypeDate:
         return v.value.toDate().toString(u"yyyyMMdd");
     default:
-        return EventFile::fromWindows1252(v.value.toByteArray());
+        return DecodeWindows1252(v.value.toByteArray());
     }
 }
 
@@ -194,7 +195,7 @@ private slots:
                 if (p.fields[i].baseType() == TypeFloat)
                     QCOMPARE(v.value.toDouble(), cells[i].toDouble());
                 else
-                    QCOMPARE(EventFile::fromWindows1252(v.value.toByteArray()),
+                    QCOMPARE(DecodeWindows1252(v.value.toByteArray()),
                              QString(cells[i]).replace(u"\\r\\n"_qs, u"\r\n"_qs));
             }
         }
