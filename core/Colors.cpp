@@ -140,6 +140,16 @@ QString FontColorToText(ColorValue value)
     return QStringLiteral("Unknown");
 }
 
+QString ColorToStoredText(ColorValue value)
+{
+    const QString name = FontColorToText(value);
+    const ColorValue form = value >> 24;
+    if (name != QLatin1String("Unknown") || (form != 0 && form != 2))
+        return name;
+    const auto hex = [](unsigned byte) { return QString::number(byte & 0xFF, 16).toUpper().rightJustified(2, QLatin1Char('0')); };
+    return QLatin1Char('$') + hex(value) + hex(value >> 8) + hex(value >> 16);
+}
+
 FontStyleSet TextToFontStyle(const QString &text)
 {
     const QString upper = text.toUpper();

@@ -36,6 +36,10 @@ inline constexpr FontStyleSet FontStyleStrikeOut = 8;
 // The schedule editor's table has no Gold; it passes withGold = false.
 ColorValue TextToFontColor(const QString &text, bool withGold = true);
 QString FontColorToText(ColorValue value); // "Unknown" for values without a name
+// The text a colour is stored under: its name, or "$RRGGBB" for a colour that
+// has none (e.g. from an extended palette), which reads back as the same
+// colour instead of the window colour that "Unknown" gives.
+QString ColorToStoredText(ColorValue value);
 FontStyleSet TextToFontStyle(const QString &text);
 QString FontStyleToText(FontStyleSet bits); // "NORMAL" unless exactly bold and/or italic
 

@@ -150,12 +150,12 @@ QList<EditorKey> EditorSaveKeys(const EditorSaveValues &v, const CapturedFormatS
     for (int i = 0; i < count; ++i) {
         const char code = PlatoonKeyLetters[set][i];
         const PlatoonColors &pair = v.Colors.pairs[set * 6 + i];
-        keys << EditorKey{SecColors, key(code, "Plt"), FontColorToText(pair.Plt)}
-             << EditorKey{SecColors, key(code, "Inv"), FontColorToText(pair.Inv)};
+        keys << EditorKey{SecColors, key(code, "Plt"), ColorToStoredText(pair.Plt)}
+             << EditorKey{SecColors, key(code, "Inv"), ColorToStoredText(pair.Inv)};
     }
     if (v.ColorsChanged) {
-        keys << EditorKey{SecColors, QStringLiteral("BkGr"), FontColorToText(v.Colors.BkGr)}
-             << EditorKey{SecColors, QStringLiteral("LdTr"), FontColorToText(v.Colors.LdTr)};
+        keys << EditorKey{SecColors, QStringLiteral("BkGr"), ColorToStoredText(v.Colors.BkGr)}
+             << EditorKey{SecColors, QStringLiteral("LdTr"), ColorToStoredText(v.Colors.LdTr)};
     }
     return keys;
 }

@@ -70,6 +70,25 @@ private slots:
         QCOMPARE(FontColorToText(value), text);
     }
 
+    // Colours without a name are stored as "$RRGGBB" so that they read back.
+    void storedText_data()
+    {
+        QTest::addColumn<uint>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("named") << 0x0000FFu << "Red";
+        QTest::newRow("dollar colour") << 0x020080FFu << "$FF8000";
+        QTest::newRow("plain colour") << 0x563412u << "$123456";
+        QTest::newRow("unknown system index stays Unknown") << 0xFF000019u << "Unknown";
+    }
+    void storedText()
+    {
+        QFETCH(uint, value);
+        QFETCH(QString, text);
+        QCOMPARE(ColorToStoredText(value), text);
+        if (text.startsWith(QLatin1Char('$')))
+            QCOMPARE(TextToFontColor(text) & 0xFFFFFFu, value & 0xFFFFFFu);
+    }
+
     // Every name that is written reads back as the value it was written for.
     void everyWrittenNameReadsBack()
     {

@@ -123,13 +123,13 @@ private slots:
         v.StartDate = QDate(2025, 3, 1);
         v.LetterSet = PlatoonLetterSet::LetterPlatoons;
         v.Colors = BuiltInEditorColors();
-        v.Colors.BkGr = 0x020080FF; // a "$" colour has no name
+        v.Colors.BkGr = 0x020080FF; // no name: kept as its "$" text, not lost as "Unknown"
         v.ColorsChanged = true;
         QVERIFY(SaveEditorFile(path, v, us));
         QCOMPARE(bytesOf(path), QByteArray("[Shift Schedule]\nNumberOfPlatoons=2\nDaysInRotation=4\n"
                                            "ShiftRotation=abab\nStartDate=3/1/2025\n\n[Config]\nDateFormat=M/d/yyyy\n\n"
                                            "[Colors]\nAPlt=Gray\nAInv=White\nBPlt=Gray\nBInv=White\n"
-                                           "BkGr=Unknown\nLdTr=Silver\n"));
+                                           "BkGr=$FF8000\nLdTr=Silver\n"));
     }
 
     void failedSaveLeavesTheFile_data()

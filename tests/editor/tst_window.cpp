@@ -346,10 +346,13 @@ private slots:
         QCOMPARE(child<ColorPicker>("cpColor")->paletteFrame()->findChildren<QToolButton *>().size(),
                  ExtendedPaletteColors().size());
         QCOMPARE(child<QLabel>("pBInv")->palette().color(QPalette::WindowText), QColor(Qt::white));
-        pickColour("bCPlt", 20); // beyond the named colours: saved as "Unknown"
+        pickColour("bCPlt", 20); // beyond the named colours: kept as a "$" text
         Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
-        QVERIFY(bytesOf(path).contains("CPlt=Unknown\n"));
+        const ColorValue picked = ExtendedPaletteColors().at(20);
+        QVERIFY(FontColorToText(picked) == QLatin1String("Unknown"));
+        QVERIFY(bytesOf(path).contains("CPlt=" + ColorToStoredText(picked).toLatin1() + "\n"));
+        QCOMPARE(ColorValueToQColor(TextToFontColor(ColorToStoredText(picked))), ColorValueToQColor(picked));
     }
 
     void dismissedPaletteKeepsTheColour()
