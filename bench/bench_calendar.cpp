@@ -65,6 +65,30 @@ static void BM_MonthChangeMaximized(benchmark::State &state)
 }
 BENCHMARK(BM_MonthChangeMaximized)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
+// The paint alone, for comparison: the month stays, the grid is redrawn.
+static void BM_PaintMaximized(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    StartupOptions o;
+    o.CmdScheduleFile = dir.filePath(QStringLiteral("Bench.ini"));
+    o.CmdDateText = QStringLiteral("8/12/2020");
+    TMainForm form(o, QStringLiteral("/bench/Tarnwick"));
+    form.S.CenterDateMax = false;
+    form.setEventList(threeEventsADay(form.CurrentDate));
+    form.setWindowState(Qt::WindowMaximized);
+    form.show();
+    form.setGeometry(0, 0, 1920, 1080);
+    QCoreApplication::processEvents();
+    QImage image(form.dgCal->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        form.dgCal->paintCells(painter, image.rect());
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_PaintMaximized)->Unit(benchmark::kMillisecond)->Iterations(1000);
+
 int main(int argc, char **argv)
 {
     // Offscreen, with throw-away data folders: the window searches for its

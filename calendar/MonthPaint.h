@@ -21,6 +21,3 @@ void SetMeasuresFromFonts(DayCellInputs &in, const MonthPaintFonts &fonts);
 // in.rowHeight; what is left at the right and bottom edge gets the background).
 void PaintMonth(QPainter &painter, const QRect &area, const DayCellInputs &in,
                 const MonthPaintFonts &fonts, const QList<TKListRec> &events);
-// One cell, as planned.
-void PaintDayCell(QPainter &painter, const QRect &cell, const DayCellPlan &plan,
-                  const MonthPaintFonts &fonts);
