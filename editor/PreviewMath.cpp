@@ -1,5 +1,7 @@
 #include "editor/PreviewMath.h"
 
+#include "core/Schedule.h"
+
 QDate PreviewMinDate()
 {
     return QDate(1700, 1, 1);
@@ -59,12 +61,12 @@ QChar PreviewDuty(const QString &rotation, int daysInRotation, const QDate &star
 {
     if (!day.isValid() || !startDate.isValid() || day < startDate)
         return QLatin1Char('Z');
-    if (daysInRotation < 1)
-        return QChar();
-    const qint64 position = startDate.daysTo(day) % daysInRotation;
-    if (position >= rotation.size())
-        return QChar();
-    return rotation[position];
+    // The calendar's own lookup, so the preview shows what crews will see.
+    ShiftSchedule schedule;
+    schedule.ShiftRotation = rotation;
+    schedule.DaysInRotation = daysInRotation;
+    schedule.StartDate = QDateToStDate(startDate);
+    return schedule.PlatoonOnDuty(QDateToStDate(day));
 }
 
 CellColors PreviewCellColors(const PreviewCell &cell, const QDate &viewDate, const QDate &startDate, QChar duty,

@@ -37,10 +37,10 @@ struct PreviewCell {
 // row. Sunday-first weeks put Sunday in column 0; Monday-first weeks Monday.
 PreviewCell PreviewCellDate(const QDate &viewDate, int col, int row, bool weekStartsOnMonday = false);
 
-// The platoon code on duty: 'Z' before the start date, else the character of
-// the rotation at (day - start) mod days. A null QChar when there is no
-// character to read: fewer than one day in rotation, or a position past the
-// end of a rotation text shorter than its days.
+// The platoon code on duty, by the same lookup as the calendar: 'Z' before
+// the start date, else the character of the rotation at (day - start) mod
+// days. A days value outside 1..length of the rotation cycles through the
+// whole rotation text; an empty rotation gives 'X' (no platoon).
 QChar PreviewDuty(const QString &rotation, int daysInRotation, const QDate &startDate, const QDate &day);
 
 struct CellColors {

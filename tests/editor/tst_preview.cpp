@@ -199,9 +199,10 @@ private slots:
         QTest::newRow("lower case kept") << "abc" << 3 << start.addDays(2) << "c";
         QTest::newRow("rotation longer than its days") << "ABCD" << 3 << start.addDays(3) << "A";
         QTest::newRow("rotation shorter: inside") << "AB" << 4 << start.addDays(5) << "B";
-        QTest::newRow("rotation shorter: past its end") << "AB" << 4 << start.addDays(6) << "";
-        QTest::newRow("zero days") << "" << 0 << start.addDays(6) << "";
-        QTest::newRow("negative days") << "ABC" << -3 << start.addDays(1) << "";
+        // Outside the data model the preview agrees with the calendar's lookup.
+        QTest::newRow("rotation shorter: cycles its text") << "AB" << 4 << start.addDays(6) << "A";
+        QTest::newRow("empty rotation") << "" << 0 << start.addDays(6) << "X";
+        QTest::newRow("negative days") << "ABC" << -3 << start.addDays(1) << "B";
     }
     void duty()
     {
