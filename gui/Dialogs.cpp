@@ -15,6 +15,7 @@ std::deque<Answer> g_answers;
 std::deque<QString> g_fileNames;
 std::deque<std::pair<QString, bool>> g_texts;
 QList<Shown> g_shown;
+FileDialogSetup g_lastFileDialog;
 
 bool unattended()
 {
@@ -130,6 +131,27 @@ QString existingDirectory(QWidget *parent, const QString &caption, const QString
     return QFileDialog::getExistingDirectory(parent, caption, dir);
 }
 
+QString chooseFile(QWidget *parent, const FileDialogSetup &setup)
+{
+    g_lastFileDialog = setup;
+    if (auto f = take(g_fileNames))
+        return *f;
+    if (unattended())
+        return QString();
+    QFileDialog dialog(parent, setup.title, setup.start, setup.filter);
+    dialog.setAcceptMode(setup.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setDefaultSuffix(setup.defaultSuffix);
+    const QStringList filters = setup.filter.split(QStringLiteral(";;"));
+    if (setup.selectedFilter >= 0 && setup.selectedFilter < filters.size())
+        dialog.selectNameFilter(filters[setup.selectedFilter]);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
 QString inputText(QWidget *parent, const QString &caption, const QString &prompt, const QString &initial, bool *ok)
 {
     if (auto t = take(g_texts)) {
@@ -152,12 +174,14 @@ void queueAnswer(Answer answer) { g_answers.push_back(answer); }
 void queueFileName(const QString &fileName) { g_fileNames.push_back(fileName); }
 void queueText(const QString &text, bool ok) { g_texts.emplace_back(text, ok); }
 const QList<Shown> &shown() { return g_shown; }
+const FileDialogSetup &lastFileDialog() { return g_lastFileDialog; }
 void clear()
 {
     g_answers.clear();
     g_fileNames.clear();
     g_texts.clear();
     g_shown.clear();
+    g_lastFileDialog = {};
 }
 } // namespace Testing
 

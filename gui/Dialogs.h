@@ -32,6 +32,20 @@ QString openFileName(QWidget *parent, const QString &caption, const QString &dir
 QString saveFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter,
                      bool askOverwrite = true);
 QString existingDirectory(QWidget *parent, const QString &caption, const QString &dir);
+// A file dialog set up the way a command asks for it: title, starting folder
+// and name (`start` may be a folder or a file), filter ("Text (*.txt);;All
+// (*)"), which filter is selected, and the extension added to a typed name
+// without one. The file need not exist; overwrite questions are the caller's.
+struct FileDialogSetup {
+    QString title;
+    QString start;
+    QString filter;
+    int selectedFilter = 0;
+    QString defaultSuffix;
+    bool save = false;
+};
+QString chooseFile(QWidget *parent, const FileDialogSetup &setup);
+
 // Input box; `ok` false when cancelled.
 QString inputText(QWidget *parent, const QString &caption, const QString &prompt,
                   const QString &initial, bool *ok);
@@ -41,6 +55,8 @@ void queueAnswer(Answer answer);
 void queueFileName(const QString &fileName); // "" answers as Cancel
 void queueText(const QString &text, bool ok = true);
 const QList<Shown> &shown();
+// The set-up of the last chooseFile dialog (answered from queueFileName).
+const FileDialogSetup &lastFileDialog();
 void clear(); // forget queued answers and shown prompts
 } // namespace Testing
 

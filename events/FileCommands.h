@@ -1,0 +1,77 @@
+#pragma once
+// The File menu's event file commands (New, Open, Ini File, Merge, Save,
+// Save As) and the plain rules they follow: dialog set-ups, backup and
+// numbered copy names, which names count as event or schedule files.
+#include "core/DayNumbers.h"
+#include "core/Startup.h"
+#include "gui/Dialogs.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// Title of the message boxes and prompts of the events windows and commands.
+inline constexpr const char *EventMessageTitle = "Tarnwick - the Firefighter Calendar";
+
+class TMainLink;
+class TMsgForm;
+
+// "CDS files (*.cds)|*.CDS|All Files (*.*)|*.*" as a file dialog filter: each
+// description keeps its text, its patterns are those of the pair in both
+// cases (names on this system are case-sensitive), "*.*" means every file.
+QString ToDialogFilter(const QString &pipeFilter);
+
+// The dialogs of the commands, set up from the data locations.
+Dialogs::FileDialogSetup NewDialog(const DataLocations &loc);
+Dialogs::FileDialogSetup OpenDialog(const DataLocations &loc);
+Dialogs::FileDialogSetup IniDialog(const DataLocations &loc, bool allIniFileSettings);
+Dialogs::FileDialogSetup MergeDialog(const DataLocations &loc);
+Dialogs::FileDialogSetup SaveAsDialog(const DataLocations &loc, StDate today);
+// The messages window's "Save selected records" dialog.
+Dialogs::FileDialogSetup SaveSelectedDialog(const DataLocations &loc, StDate today);
+
+// A dialog's answer made absolute and clean.
+QString ChosenName(const QString &name);
+QString FolderOf(const QString &path);
+// name ends in extension (".cds", ".ini"), case ignored: "x.CDS" yes, "x.cds.bak" no.
+bool HasExtension(const QString &name, const QString &extension);
+// Both names are the same file: the same path, or links to one file.
+bool SameFile(const QString &a, const QString &b);
+
+// "tkbak" + today's YMD key + ".cds" in the chosen file's folder.
+QString BackupFileName(const QString &chosenFile, StDate today);
+// JustName(chosen) + "-01" .. "-09", "-10", ... + ".cds" in its folder.
+QString NumberedCopyCandidate(const QString &chosenFile, int counter);
+// The first candidate under which exists() finds no file.
+QString NumberedCopyName(const QString &chosenFile, const std::function<bool(const QString &)> &exists);
+
+class TEventFileCommands : public QObject {
+    Q_OBJECT
+public:
+    TEventFileCommands(TMainLink *main, TMsgForm *msgs, QObject *parent = nullptr);
+
+    void MFileNewClick();
+    void MFileOpenClick();
+    void MFileIniClick();
+    void MFileMergeClick();
+    void MFileSaveClick();
+    void MFileSaveAsClick();
+
+private:
+    enum class SwitchMode { Open, Create };
+    // Closes the store (writing its file when changed) and puts it on path.
+    // A file that cannot be read, or a close that cannot write, leaves the
+    // file in use in use; false then, with the message shown.
+    bool switchTo(const QString &path, SwitchMode mode);
+    void finishSwitch();
+    // Open step 2: an event file chosen in Open or Ini File. False when the
+    // command must end at once (creation declined).
+    bool openEventFile(const QString &path);
+    void loadSchedule(const QString &path);
+    void afterOpen();
+    void message(const QString &text);
+    bool ask(const QString &text, bool defaultYes);
+
+    TMainLink *m_main;
+    TMsgForm *m_msgs;
+};

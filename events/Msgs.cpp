@@ -1,0 +1,1031 @@
+#include "events/Msgs.h"
+
+#include "core/FormatSettings.h"
+#include "events/EventFile.h"
+#include "events/FileCommands.h"
+#include "gui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString Title = QString::fromLatin1(EventMessageTitle);
+
+// Our own prompts take the activation away and give it back; that return is
+// not the user bringing the window to the front.
+class PromptGuard {
+public:
+    explicit PromptGuard(int &count) : m_count(count) { ++m_count; }
+    ~PromptGuard() { --m_count; }
+
+private:
+    int &m_count;
+};
+
+} // namespace
+
+QString MsgCaptionText(const QString &name, bool readOnly, bool multi, bool recCount, int count)
+{
+    const QString mode = multi ? QStringLiteral("multi") : QStringLiteral("edit");
+    if (readOnly && !multi)
+        return name + QStringLiteral(" - (Read-Only)");
+    if (recCount)
+        return name + QStringLiteral(" - ") + QString::number(count)
+            + (count == 1 ? QStringLiteral(" record (") : QStringLiteral(" records (")) + mode + u')';
+    return name + QStringLiteral(" (") + mode + u')';
+}
+
+QString FoldAsciiUpper(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 32);
+    return out;
+}
+
+QString CopiedRecordsText(const std::vector<EventRecord> &records)
+{
+    QString text;
+    for (const EventRecord &r : records)
+        text += (r.date == BadDate ? QString() : StDateToText(r.date)) + QStringLiteral(" - ") + r.msg + u'\n';
+    return text;
+}
+
+// ---------------------------------------------------------------- the table
+
+TEventTableModel::TEventTableModel(EventStore *store, QObject *parent) : QAbstractTableModel(parent), m_store(store)
+{
+    connect(store, &EventStore::recordsChanged, this, &TEventTableModel::storeChanged);
+}
+
+void TEventTableModel::storeChanged()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+int TEventTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_store->rowCount();
+}
+
+int TEventTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 4; }
+
+QVariant TEventTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_store->rowCount())
+        return QVariant();
+    const EventRecord &r = m_store->rowRecord(index.row());
+    if (role == Qt::TextAlignmentRole)
+        return (index.column() == ColDate || index.column() == ColPri) ? QVariant(Qt::AlignCenter)
+                                                                        : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return QVariant();
+    switch (index.column()) {
+    case ColDate:
+        return r.date == BadDate ? QString() : StDateToText(r.date);
+    case ColMsg:
+        return r.msg;
+    case ColPri:
+        return r.pri;
+    case ColRpt:
+        return r.rpt ? (*r.rpt ? QStringLiteral("True") : QStringLiteral("False")) : QString();
+    default:
+        return QVariant();
+    }
+}
+
+QVariant TEventTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    static const char *titles[] = {"Date", "Message", "Pri", "Rpt"};
+    return section >= 0 && section < 4 ? QString::fromLatin1(titles[section]) : QVariant();
+}
+
+Qt::ItemFlags TEventTableModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && editable && editable())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TEventTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_store->rowCount()
+        || !(editable && editable()))
+        return false;
+    const EventBookmark id = m_store->rowBookmark(index.row());
+    EventRecord r = m_store->rowRecord(index.row());
+    const QString text = value.toString();
+    switch (index.column()) {
+    case ColDate: {
+        const QString trimmed = text.trimmed();
+        const StDate d = trimmed.isEmpty() ? BadDate : IntlTextToStDate(trimmed, epoch);
+        if (!trimmed.isEmpty() && d == BadDate) {
+            if (badDate)
+                badDate(text);
+            return false;
+        }
+        r.date = d;
+        break;
+    }
+    case ColMsg:
+        r.msg = text;
+        break;
+    case ColPri:
+        r.pri = text;
+        break;
+    case ColRpt: {
+        const QString t = text.trimmed();
+        if (t.isEmpty())
+            r.rpt.reset();
+        else
+            r.rpt = t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || t == QStringLiteral("1");
+        break;
+    }
+    default:
+        return false;
+    }
+    return m_store->updateRecord(id, r);
+}
+
+// ---------------------------------------------------------------- the grid
+
+void TEventGrid::postEditor()
+{
+    if (!editorOpen())
+        return;
+    if (QWidget *editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TEventGrid::cancelEditor()
+{
+    if (!editorOpen())
+        return;
+    if (QWidget *editor = indexWidget(currentIndex()))
+        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+// ---------------------------------------------------------------- the window
+
+TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_main(main)
+{
+    setObjectName(QStringLiteral("MsgForm"));
+    cdsEvents = new EventStore(EventStore::Kind::Events, this);
+    cdsEvents->setObjectName(QStringLiteral("cdsEvents"));
+    cdsTemp = new EventStore(EventStore::Kind::Scratch, this);
+    cdsTemp->setObjectName(QStringLiteral("cdsTemp"));
+    createControls();
+    resize(339, 399);
+    if (sizes.MsgFormWidth != 0 || sizes.MsgFormHeight != 0) {
+        resize(sizes.MsgFormWidth > 0 ? sizes.MsgFormWidth : 339, sizes.MsgFormHeight > 0 ? sizes.MsgFormHeight : 399);
+        if (sizes.MsgFormColWidthDate > 0)
+            dbgEvents->setColumnWidth(TEventTableModel::ColDate, sizes.MsgFormColWidthDate);
+        if (sizes.MsgFormColWidthMsg > 0)
+            dbgEvents->setColumnWidth(TEventTableModel::ColMsg, sizes.MsgFormColWidthMsg);
+        if (sizes.MsgFormColWidthPri > 0)
+            dbgEvents->setColumnWidth(TEventTableModel::ColPri, sizes.MsgFormColWidthPri);
+    }
+    const Settings &S = m_main->settings();
+    model->epoch = S.Epoch;
+    setOpacityValue(m_main->mainTransparency());
+
+    // The event store's start: open the event file, or create it at once.
+    QString error;
+    if (!StartEventStore(*cdsEvents, m_main->locations().EventFile, TodayStDate(), &error)) {
+        m_startError = error;
+        PromptGuard guard(m_ownPrompts);
+        Dialogs::information(m_main->mainWidget(), Title, error);
+    }
+    setCaption();
+    setMulti(false);
+    UpdateTkList();
+    m_constructing = false;
+}
+
+TMsgForm::~TMsgForm()
+{
+    QString error;
+    if (!cdsEvents->close(&error))
+        Dialogs::information(nullptr, Title, error);
+}
+
+void TMsgForm::createControls()
+{
+    model = new TEventTableModel(cdsEvents, this);
+    model->editable = [this] { return m_editing && !Multi && !readOnly(); };
+    model->badDate = [this](const QString &text) {
+        PromptGuard guard(m_ownPrompts);
+        Dialogs::information(this, Title, QStringLiteral("'") + text + QStringLiteral("' is not a valid date"));
+    };
+
+    dbgEvents = new TEventGrid(this);
+    dbgEvents->setObjectName(QStringLiteral("dbgEvents"));
+    dbgEvents->setToolTip(QStringLiteral("Press [F2] to edit"));
+    dbgEvents->setModel(model);
+    dbgEvents->setColumnWidth(TEventTableModel::ColDate, 69);
+    dbgEvents->setColumnWidth(TEventTableModel::ColMsg, 210);
+    dbgEvents->setColumnWidth(TEventTableModel::ColPri, 24);
+    dbgEvents->setColumnHidden(TEventTableModel::ColRpt, true);
+    dbgEvents->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    dbgEvents->verticalHeader()->setDefaultSectionSize(dbgEvents->fontMetrics().height() + 4);
+    dbgEvents->setTabKeyNavigation(true);
+    dbgEvents->setShowGrid(true);
+    dbgEvents->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgEvents->installEventFilter(this);
+    dbgEvents->viewport()->installEventFilter(this);
+
+    // The view follows the store's current record and moves it.
+    connect(cdsEvents, &EventStore::currentChanged, this, &TMsgForm::syncCurrentFromStore);
+    connect(model, &QAbstractItemModel::modelReset, this, &TMsgForm::syncCurrentFromStore);
+    connect(dbgEvents->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_syncing || !current.isValid() || current.row() >= cdsEvents->rowCount())
+                    return;
+                m_syncing = true;
+                cdsEvents->gotoBookmark(cdsEvents->rowBookmark(current.row()));
+                m_syncing = false;
+            });
+
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("pBottom"));
+    dbNav = new QWidget(bottom);
+    dbNav->setObjectName(QStringLiteral("dbNav"));
+    auto *navLayout = new QHBoxLayout(dbNav);
+    navLayout->setContentsMargins(0, 0, 0, 0);
+    navLayout->setSpacing(0);
+    struct NavDef {
+        const char *name;
+        QStyle::StandardPixmap icon;
+        const char *text;
+        const char *hint;
+    };
+    const NavDef defs[9] = {
+        {"nbFirst", QStyle::SP_MediaSkipBackward, "", "First record"},
+        {"nbPrior", QStyle::SP_ArrowLeft, "", "Prior record"},
+        {"nbNext", QStyle::SP_ArrowRight, "", "Next record"},
+        {"nbLast", QStyle::SP_MediaSkipForward, "", "Last record"},
+        {"nbInsert", QStyle::SP_CustomBase, "+", "Insert record"},
+        {"nbDelete", QStyle::SP_CustomBase, "-", "Delete record"},
+        {"nbEdit", QStyle::SP_CustomBase, "^", "Edit record"},
+        {"nbPost", QStyle::SP_DialogApplyButton, "", "Post edit"},
+        {"nbCancel", QStyle::SP_DialogCancelButton, "", "Cancel edit"},
+    };
+    for (int i = 0; i < 9; ++i) {
+        auto *b = new QToolButton(dbNav);
+        b->setObjectName(QLatin1String(defs[i].name));
+        if (defs[i].icon != QStyle::SP_CustomBase)
+            b->setIcon(style()->standardIcon(defs[i].icon));
+        else
+            b->setText(QLatin1String(defs[i].text));
+        b->setToolTip(QLatin1String(defs[i].hint));
+        b->setFocusPolicy(Qt::NoFocus);
+        navLayout->addWidget(b);
+        navButtons[i] = b;
+        connect(b, &QToolButton::clicked, this, [this, i] { navClick(NavButton(i)); });
+    }
+
+    bMulti = new QPushButton(QStringLiteral("&Multi"), bottom);
+    bMulti->setObjectName(QStringLiteral("bMulti"));
+    bMulti->setToolTip(QStringLiteral("Select \"Multi\" or \"Edit\" mode"));
+    bClose = new QPushButton(QStringLiteral("&Close"), bottom);
+    bClose->setObjectName(QStringLiteral("bClose"));
+    bClose->setToolTip(QStringLiteral("Close dialog and apply events"));
+    connect(bMulti, &QPushButton::clicked, this, &TMsgForm::bMultiClick);
+    connect(bClose, &QPushButton::clicked, this, &TMsgForm::bCloseClick);
+
+    auto *bottomLayout = new QHBoxLayout(bottom);
+    bottomLayout->setContentsMargins(4, 4, 4, 4);
+    bottomLayout->addWidget(dbNav);
+    bottomLayout->addStretch(1);
+    bottomLayout->addWidget(bMulti);
+    bottomLayout->addWidget(bClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(dbgEvents, 1);
+    layout->addWidget(bottom);
+
+    popRecs = new QMenu(this);
+    popRecs->setObjectName(QStringLiteral("popRecs"));
+    auto item = [this](const char *name, const QString &caption) {
+        QAction *a = popRecs->addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        return a;
+    };
+    popCopy = item("popCopy", QStringLiteral("&Copy selected records"));
+    popSave = item("popSave", QStringLiteral("&Save selected records"));
+    popDelete = item("popDelete", QStringLiteral("&Delete selected records"));
+    popRepeat = item("popRepeat", QStringLiteral("Set &Repeating Event"));
+    popRepeat->setEnabled(false); // until the repeating-event window exists
+    connect(popCopy, &QAction::triggered, this, &TMsgForm::popCopyClick);
+    connect(popSave, &QAction::triggered, this, &TMsgForm::popSaveClick);
+    connect(popDelete, &QAction::triggered, this, &TMsgForm::popDeleteClick);
+}
+
+// ---------------------------------------------------------------- state
+
+bool TMsgForm::readOnly() const
+{
+    const QString file = cdsEvents->fileName();
+    return file.isEmpty() || EventFile::isReadOnly(file);
+}
+
+QString TMsgForm::MsgFormCaption(bool RecCount) const
+{
+    return MsgCaptionText(JustName(cdsEvents->fileName()), readOnly(), Multi, RecCount, cdsEvents->recordCount());
+}
+
+void TMsgForm::setCaption() { setWindowTitle(MsgFormCaption(m_main->settings().ShowRecCount)); }
+
+void TMsgForm::UpdateTkList()
+{
+    m_main->setEventList(UpdateTkListFor(m_main->currentDate()));
+}
+
+QList<TKListRec> TMsgForm::UpdateTkListFor(StDate currentDate)
+{
+    m_tkList = ::UpdateTkList(*cdsEvents, currentDate);
+    return m_tkList;
+}
+
+void TMsgForm::gotoDate(StDate day)
+{
+    if (!cdsEvents->findKey(day))
+        cdsEvents->findNearest(day);
+}
+
+void TMsgForm::syncCurrentFromStore()
+{
+    if (m_syncing)
+        return;
+    const int row = cdsEvents->currentRow();
+    if (row < 0)
+        return;
+    m_syncing = true;
+    QModelIndex at = dbgEvents->currentIndex();
+    const int column = at.isValid() ? at.column() : int(TEventTableModel::ColMsg);
+    const QModelIndex target = model->index(row, column);
+    if (Multi)
+        dbgEvents->selectionModel()->setCurrentIndex(target, QItemSelectionModel::NoUpdate);
+    else
+        dbgEvents->setCurrentIndex(target);
+    dbgEvents->scrollTo(target);
+    m_syncing = false;
+}
+
+void TMsgForm::focusColumn(int column)
+{
+    int row = cdsEvents->currentRow();
+    if (row < 0)
+        row = dbgEvents->currentIndex().isValid() ? dbgEvents->currentIndex().row() : 0;
+    if (row < model->rowCount()) {
+        m_syncing = true;
+        dbgEvents->selectionModel()->setCurrentIndex(
+            model->index(row, column), Multi ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
+        m_syncing = false;
+    }
+    dbgEvents->setFocus();
+}
+
+void TMsgForm::applyEditing(bool on, bool showEditor)
+{
+    m_editing = on && !readOnly() && !Multi;
+    dbgEvents->setEditTriggers(m_editing ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                            | QAbstractItemView::AnyKeyPressed)
+                                         : QAbstractItemView::NoEditTriggers);
+    if (m_editing && showEditor && dbgEvents->currentIndex().isValid() && isVisible())
+        dbgEvents->edit(dbgEvents->currentIndex());
+}
+
+void TMsgForm::applyReadOnlyLook()
+{
+    const bool ro = readOnly();
+    for (int i = nbInsert; i <= nbCancel; ++i)
+        navButtons[i]->setVisible(!ro);
+    popDelete->setVisible(!ro);
+    popRepeat->setVisible(!ro);
+}
+
+void TMsgForm::setMulti(bool on)
+{
+    if (on && dbgEvents->editorOpen())
+        postEdit();
+    Multi = on;
+    bMulti->setText(on ? QStringLiteral("&Edit") : QStringLiteral("&Multi"));
+    if (on) {
+        applyEditing(false, false);
+        dbgEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
+        dbgEvents->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        setCaption();
+        focusColumn(TEventTableModel::ColDate);
+    } else {
+        dbgEvents->clearSelection();
+        dbgEvents->setSelectionBehavior(QAbstractItemView::SelectItems);
+        dbgEvents->setSelectionMode(QAbstractItemView::SingleSelection);
+        if (!m_constructing)
+            focusColumn(TEventTableModel::ColMsg);
+        setCaption();
+    }
+}
+
+QList<EventBookmark> TMsgForm::selectedBookmarks() const
+{
+    QList<int> rows;
+    for (const QModelIndex &i : dbgEvents->selectionModel()->selectedRows())
+        rows << i.row();
+    std::sort(rows.begin(), rows.end());
+    QList<EventBookmark> out;
+    for (int r : rows)
+        if (r < cdsEvents->rowCount())
+            out << cdsEvents->rowBookmark(r);
+    return out;
+}
+
+void TMsgForm::setOpacityValue(int value)
+{
+    m_transparency = qBound(0, value, 255);
+    const qreal opacity = m_main->settings().AlphaBlend ? m_transparency / 255.0 : 1.0;
+    if (!qFuzzyCompare(opacity, windowOpacity()))
+        setWindowOpacity(opacity);
+}
+
+// ---------------------------------------------------------------- showing and closing
+
+void TMsgForm::ShowMsgForm()
+{
+    if (m_main->mainMaximized() && m_main->settings().DisplayModal)
+        hide();
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMsgForm::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!e->spontaneous())
+        showSteps();
+}
+
+void TMsgForm::showSteps()
+{
+    setOpacityValue(m_main->mainTransparency());
+    switch (filterMode) {
+    case FilterMode::None:
+        cdsEvents->setFiltered(false);
+        break;
+    case FilterMode::Date: {
+        const StDate searched = IntlTextToStDate(dateFilterText, m_main->settings().Epoch);
+        const QString text = dateFilterText;
+        cdsEvents->setFilter([text, searched](const EventRecord &r) {
+            if (r.date == BadDate)
+                return false;
+            return searched != BadDate ? r.date == searched : StDateToText(r.date) == text;
+        });
+        cdsEvents->setFiltered(true);
+        if (cdsEvents->recordCount() == 0) {
+            {
+                PromptGuard guard(m_ownPrompts);
+                Dialogs::information(this, Title, QStringLiteral("No matching records!"));
+            }
+            cdsEvents->setFiltered(false);
+            cdsEvents->findNearest(searched != BadDate ? searched : TodayStDate());
+        } else {
+            cdsEvents->first();
+        }
+        break;
+    }
+    case FilterMode::Message: {
+        const QString wanted = FoldAsciiUpper(msgFilterText);
+        cdsEvents->setFilter([wanted](const EventRecord &r) { return FoldAsciiUpper(r.msg).contains(wanted); });
+        cdsEvents->setFiltered(true);
+        if (cdsEvents->recordCount() == 0) {
+            {
+                PromptGuard guard(m_ownPrompts);
+                Dialogs::information(this, Title, QStringLiteral("No matching records!"));
+            }
+            cdsEvents->setFiltered(false);
+            cdsEvents->findNearest(TodayStDate());
+        } else {
+            cdsEvents->first();
+        }
+        break;
+    }
+    }
+    setCaption();
+    dbgEvents->setFocus();
+}
+
+void TMsgForm::closeEvent(QCloseEvent *e)
+{
+    closeSteps();
+    QWidget::closeEvent(e);
+}
+
+void TMsgForm::closeSteps()
+{
+    setMulti(false);
+    setCaption();
+    if (!readOnly()) {
+        if (dbgEvents->editorOpen()) {
+            postEdit();
+        }
+        applyEditing(false, false);
+    }
+    filterMode = FilterMode::None;
+    UpdateTkList();
+    m_main->focusMonthGrid();
+}
+
+void TMsgForm::bCloseClick()
+{
+    close();
+    m_main->repaintMonthGrid();
+}
+
+void TMsgForm::bMultiClick() { setMulti(!Multi); }
+
+void TMsgForm::FormActivate()
+{
+    setMulti(false);
+    applyReadOnlyLook();
+    if (readOnly())
+        applyEditing(false, false);
+    else
+        applyEditing(true, true);
+    focusColumn(TEventTableModel::ColMsg);
+}
+
+void TMsgForm::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_ownPrompts == 0
+        && QApplication::activeModalWidget() == nullptr)
+        FormActivate();
+}
+
+void TMsgForm::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (m_constructing || !isVisible())
+        return;
+    m_main->msgFormResized(width(), height(), dbgEvents->columnWidth(TEventTableModel::ColDate),
+                           dbgEvents->columnWidth(TEventTableModel::ColMsg),
+                           dbgEvents->columnWidth(TEventTableModel::ColPri));
+}
+
+// ---------------------------------------------------------------- keys and mouse
+
+void TMsgForm::keyPressEvent(QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        close();
+        return;
+    case Qt::Key_F7:
+        if (m_main->settings().AlphaBlend && m_transparency > m_main->settings().MinTransparency)
+            setOpacityValue(m_transparency - 1);
+        return;
+    case Qt::Key_F8:
+        if (m_main->settings().AlphaBlend && m_transparency < 255)
+            setOpacityValue(m_transparency + 1);
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
+}
+
+bool TMsgForm::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched == dbgEvents && e->type() == QEvent::KeyPress) {
+        if (gridKey(static_cast<QKeyEvent *>(e)))
+            return true;
+    } else if (watched == dbgEvents->viewport()) {
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            if (Multi || readOnly())
+                return false;
+            QWidget::eventFilter(watched, e);
+            const auto *me = static_cast<QMouseEvent *>(e);
+            const QModelIndex at = dbgEvents->indexAt(me->position().toPoint());
+            if (at.isValid())
+                dbgEvents->setCurrentIndex(at);
+            beginEdit();
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonRelease) {
+            const auto *me = static_cast<QMouseEvent *>(e);
+            const Qt::MouseButton button = me->button();
+            const QPoint global = me->globalPosition().toPoint();
+            // After the view has taken the click (and its selection).
+            QMetaObject::invokeMethod(this, [this, button, global] { gridMouseUp(button, global); },
+                                      Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+bool TMsgForm::gridKey(QKeyEvent *e)
+{
+    const bool editorOpen = dbgEvents->editorOpen();
+    switch (e->key()) {
+    case Qt::Key_Escape:
+        if (editorOpen)
+            return false; // the editor takes it and closes
+        if (m_pendingInsert) {
+            cancelEdit();
+            return true;
+        }
+        hide();
+        return true;
+    case Qt::Key_F2:
+        beginEdit();
+        return true;
+    case Qt::Key_Insert:
+        if (m_editing && !readOnly() && !Multi)
+            insertBlank();
+        return true;
+    case Qt::Key_Delete:
+        if (e->modifiers() & Qt::ControlModifier) {
+            if (!readOnly())
+                deleteWithConfirm(Multi && !selectedBookmarks().isEmpty());
+            return true;
+        }
+        return false;
+    case Qt::Key_F7:
+    case Qt::Key_F8:
+        keyPressEvent(e);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TMsgForm::beginEdit()
+{
+    if (Multi || readOnly())
+        return;
+    applyEditing(true, false);
+    if (!dbgEvents->currentIndex().isValid() && model->rowCount() > 0)
+        focusColumn(TEventTableModel::ColMsg);
+    if (dbgEvents->currentIndex().isValid())
+        dbgEvents->edit(dbgEvents->currentIndex());
+}
+
+void TMsgForm::gridMouseUp(Qt::MouseButton button, const QPoint &globalPos)
+{
+    const bool ro = readOnly();
+    if (Multi) {
+        const int selected = int(selectedBookmarks().size());
+        if (ro) {
+            popDelete->setVisible(false);
+            popRepeat->setVisible(false);
+            if (selected > 0) {
+                popCopy->setVisible(true);
+                popSave->setVisible(true);
+            }
+        } else {
+            popCopy->setVisible(true);
+            popDelete->setVisible(true);
+            popSave->setVisible(true);
+            popRepeat->setVisible(selected == 1);
+        }
+        if (button == Qt::RightButton) {
+            if (selected == 0) {
+                PromptGuard guard(m_ownPrompts);
+                Dialogs::information(this, Title, QStringLiteral("Select one or more records"));
+            } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+                popRecs->popup(globalPos);
+            }
+        }
+        return;
+    }
+    if (button == Qt::RightButton && !ro) {
+        bool yes;
+        {
+            PromptGuard guard(m_ownPrompts);
+            yes = Dialogs::confirm(this, Title, QStringLiteral("Switch to Multi-Record mode?"), true);
+        }
+        if (yes)
+            setMulti(true);
+    }
+}
+
+// ---------------------------------------------------------------- navigator
+
+void TMsgForm::navClick(NavButton button)
+{
+    const int selectedBefore = Multi ? int(selectedBookmarks().size()) : 0;
+    switch (button) {
+    case nbFirst:
+        cdsEvents->first();
+        break;
+    case nbPrior:
+        cdsEvents->prior();
+        break;
+    case nbNext:
+        cdsEvents->next();
+        break;
+    case nbLast:
+        cdsEvents->last();
+        break;
+    case nbInsert:
+        if (!readOnly())
+            insertBlank();
+        break;
+    case nbDelete:
+        if (!readOnly()) {
+            deleteWithConfirm(false);
+            if (selectedBefore > 1) {
+                PromptGuard guard(m_ownPrompts);
+                Dialogs::information(this, Title, QStringLiteral("Right-click and select \"Delete selected records\""));
+            }
+        }
+        break;
+    case nbEdit:
+        if (!readOnly()) {
+            m_editing = true; // the record is put in edit state; the editor waits for F2
+            dbgEvents->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                       | QAbstractItemView::AnyKeyPressed);
+        }
+        break;
+    case nbPost:
+        postEdit();
+        break;
+    case nbCancel:
+        cancelEdit();
+        break;
+    }
+    if (button != nbEdit && button != nbInsert) {
+        // Every navigator button leaves Multi mode; editing waits for F2 or a double click.
+        const bool wasEditing = m_editing;
+        setMulti(false);
+        if (!wasEditing || button == nbPost || button == nbCancel)
+            applyEditing(false, false);
+    } else {
+        if (Multi)
+            setMulti(false);
+    }
+}
+
+void TMsgForm::insertBlank()
+{
+    cdsEvents->disableControls();
+    m_pendingInsert = cdsEvents->insertRecord(EventRecord{});
+    cdsEvents->enableControls();
+    applyEditing(true, false);
+    focusColumn(TEventTableModel::ColDate);
+    if (dbgEvents->currentIndex().isValid())
+        dbgEvents->edit(dbgEvents->currentIndex());
+}
+
+void TMsgForm::postEdit()
+{
+    dbgEvents->postEditor();
+    m_pendingInsert = 0;
+}
+
+void TMsgForm::cancelEdit()
+{
+    dbgEvents->cancelEditor();
+    // A blank record that was never filled in goes away again.
+    if (m_pendingInsert) {
+        const EventRecord *r = cdsEvents->record(m_pendingInsert);
+        if (r && *r == EventRecord{})
+            cdsEvents->deleteRecord(m_pendingInsert);
+        m_pendingInsert = 0;
+    }
+}
+
+void TMsgForm::deleteWithConfirm(bool selectedRows)
+{
+    const QList<EventBookmark> ids =
+        selectedRows ? selectedBookmarks() : QList<EventBookmark>{cdsEvents->currentBookmark()};
+    if (ids.isEmpty() || ids.constFirst() == 0)
+        return;
+    bool yes;
+    {
+        PromptGuard guard(m_ownPrompts);
+        yes = Dialogs::confirm(this, Title,
+                               selectedRows ? QStringLiteral("Delete all selected records?")
+                                            : QStringLiteral("Delete record?"),
+                               true);
+    }
+    if (!yes)
+        return;
+    cdsEvents->disableControls();
+    cdsEvents->deleteRecords(ids);
+    cdsEvents->enableControls();
+    if (ids.contains(m_pendingInsert))
+        m_pendingInsert = 0;
+    setCaption();
+}
+
+// ---------------------------------------------------------------- row menu
+
+void TMsgForm::popCopyClick()
+{
+    const QList<EventBookmark> ids = selectedBookmarks();
+    if (!ids.isEmpty()) {
+        std::vector<EventRecord> records;
+        for (EventBookmark id : ids)
+            if (const EventRecord *r = cdsEvents->record(id))
+                records.push_back(*r);
+        QGuiApplication::clipboard()->setText(CopiedRecordsText(records));
+    }
+    setMulti(false);
+    applyEditing(true, true);
+}
+
+void TMsgForm::popSaveClick()
+{
+    const QList<EventBookmark> ids = selectedBookmarks();
+    if (ids.isEmpty())
+        return;
+    const StDate today = TodayStDate();
+    QString path;
+    {
+        PromptGuard guard(m_ownPrompts);
+        path = Dialogs::chooseFile(m_main->mainWidget(), SaveSelectedDialog(m_main->locations(), today));
+    }
+    if (path.isEmpty())
+        return;
+    path = ChosenName(path);
+    if (QFileInfo::exists(path)) {
+        PromptGuard guard(m_ownPrompts);
+        if (!Dialogs::confirm(this, Title, QFileInfo(path).fileName() + QStringLiteral(" exists! Overwrite?"), false))
+            return;
+    }
+    cdsEvents->disableControls();
+    cdsTemp->setFileName(path);
+    cdsTemp->createEmpty();
+    cdsTemp->insertRecord(CreationMarker(path, today));
+    for (EventBookmark id : ids) {
+        if (const EventRecord *r = cdsEvents->record(id)) {
+            EventRecord copy = *r;
+            copy.rpt = r->repeat();
+            cdsTemp->insertRecord(copy);
+        }
+    }
+    QString error;
+    const bool ok = cdsTemp->close(&error);
+    if (!ok) {
+        // The file was not written; nothing may stay behind to be written later.
+        cdsTemp->createEmpty();
+        cdsTemp->setFileName(QString());
+        cdsTemp->close();
+    }
+    cdsEvents->enableControls();
+    if (!ok) {
+        PromptGuard guard(m_ownPrompts);
+        Dialogs::information(this, Title, error);
+        return;
+    }
+    setMulti(false);
+    applyEditing(true, true);
+    UpdateTkList();
+    gotoDate(m_main->currentDate());
+}
+
+void TMsgForm::popDeleteClick()
+{
+    const QList<EventBookmark> ids = selectedBookmarks();
+    bool yes;
+    {
+        PromptGuard guard(m_ownPrompts);
+        yes = Dialogs::confirm(this, Title, QStringLiteral("Delete selected record(s)?"), true);
+    }
+    if (yes && !readOnly()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cdsEvents->disableControls();
+        cdsEvents->deleteRecords(ids);
+        cdsEvents->enableControls();
+        QApplication::restoreOverrideCursor();
+    }
+    setMulti(false);
+    applyEditing(true, true);
+    UpdateTkList();
+    setCaption();
+    gotoDate(m_main->currentDate());
+    focusColumn(TEventTableModel::ColMsg);
+}
+
+// ---------------------------------------------------------------- main window commands
+
+void TMsgForm::MEditMsgsClick()
+{
+    cdsEvents->disableControls();
+    ShowMsgForm();
+    filterMode = FilterMode::None;
+    gotoDate(m_main->currentDate());
+    cdsEvents->enableControls();
+}
+
+void TMsgForm::MEditFindDateClick()
+{
+    bool ok = false;
+    const QString answer = Dialogs::inputText(
+        m_main->mainWidget(), QStringLiteral("User Date"),
+        QStringLiteral("Enter Date (") + FormatSettings().shortDateFormat + QStringLiteral("): "),
+        StDateToText(TodayStDate()), &ok);
+    if (!ok || answer.isEmpty())
+        return;
+    StDate d = IntlTextToStDate(answer, m_main->settings().Epoch);
+    if (d == BadDate) {
+        Dialogs::information(m_main->mainWidget(), Title, QStringLiteral("Unable to process date\nUsing current date"));
+        d = TodayStDate();
+    }
+    dateFilterText = StDateToText(d);
+    filterMode = FilterMode::Date;
+    if (isVisible())
+        hide();
+    ShowMsgForm();
+}
+
+void TMsgForm::MEditFindTextClick()
+{
+    bool ok = false;
+    const QString answer = Dialogs::inputText(m_main->mainWidget(), QStringLiteral("Search String"),
+                                              QStringLiteral("Enter search string: "), QString(), &ok);
+    if (!ok || answer.isEmpty())
+        return;
+    msgFilterText = answer;
+    filterMode = FilterMode::Message;
+    if (isVisible())
+        hide();
+    ShowMsgForm();
+}
+
+void TMsgForm::popNewRecordClick()
+{
+    ShowMsgForm();
+    if (readOnly()) {
+        PromptGuard guard(m_ownPrompts);
+        Dialogs::information(this, Title, QStringLiteral("Data file is Read-Only!"));
+        return;
+    }
+    cdsEvents->insertRecord(m_main->currentDate(), QStringLiteral("-"), QStringLiteral("1"));
+    setCaption();
+    applyEditing(true, false);
+    focusColumn(TEventTableModel::ColMsg);
+    if (dbgEvents->currentIndex().isValid())
+        dbgEvents->edit(dbgEvents->currentIndex());
+}
+
+void TMsgForm::popEditRecordClick()
+{
+    cdsEvents->disableControls();
+    ShowMsgForm();
+    const StDate day = m_main->currentDate();
+    if (!cdsEvents->findKey(day)) {
+        {
+            PromptGuard guard(m_ownPrompts);
+            Dialogs::information(this, Title, QStringLiteral("No matching record"));
+        }
+        cdsEvents->findNearest(day);
+    }
+    cdsEvents->enableControls();
+}
+
+void TMsgForm::dgCalDblClick(StDate day)
+{
+    cdsEvents->disableControls();
+    ShowMsgForm();
+    if (!cdsEvents->findKey(day)) {
+        if (readOnly())
+            cdsEvents->findNearest(day);
+        else
+            cdsEvents->insertRecord(day, QStringLiteral("-"), QStringLiteral("1"));
+    }
+    cdsEvents->enableControls();
+    setCaption();
+}

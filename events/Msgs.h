@@ -1,0 +1,195 @@
+#pragma once
+// The messages window: the table of every event of the store, with in-place
+// editing, a row mode for copying, saving and deleting several records, and
+// the month's event list that the month grid draws.
+#include "core/Settings.h"
+#include "core/Startup.h"
+#include "events/EventStore.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+#include <QTableView>
+
+class QAction;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+// What the messages window and the event file commands need of the main
+// window. The calendar implements it over TMainForm; tests use a small fake.
+class TMainLink {
+public:
+    virtual ~TMainLink() = default;
+    virtual QWidget *mainWidget() = 0; // parent of prompts
+    virtual Settings &settings() = 0;
+    virtual DataLocations &locations() = 0;
+    virtual StDate currentDate() const = 0;
+    virtual bool mainMaximized() const = 0;
+    virtual int mainTransparency() const = 0; // 0..255
+    virtual void setEventList(const QList<TKListRec> &list) = 0;
+    virtual void focusMonthGrid() = 0;
+    virtual void repaintMonthGrid() = 0;
+    virtual void msgFormResized(int width, int height, int colDate, int colMsg, int colPri) = 0;
+    // Schedule files: read S in all-settings or subset mode; make S take effect.
+    virtual void loadSettings(const QString &path, bool allSettings) = 0;
+    virtual void applySettings(bool allSettings) = 0;
+    // Month-name header and day-of-week labels rebuilt from the settings.
+    virtual void layoutHeader() = 0;
+};
+
+// Caption of the messages window. name is JustName of the event file.
+QString MsgCaptionText(const QString &name, bool readOnly, bool multi, bool recCount, int count);
+// a..z folded to A..Z, every other character kept (the message filter's rule).
+QString FoldAsciiUpper(const QString &text);
+// The lines "Copy selected records" puts on the clipboard.
+QString CopiedRecordsText(const std::vector<EventRecord> &records);
+
+// The store as a table: Date, Message, Pri, Rpt. Rows are the records that
+// pass the store's filter, in store order.
+class TEventTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColDate = 0, ColMsg = 1, ColPri = 2, ColRpt = 3 };
+    TEventTableModel(EventStore *store, QObject *parent = nullptr);
+
+    // Editing is allowed only while this says so (writable file, Edit mode).
+    std::function<bool()> editable;
+    // Called when a typed date is not a date; the edit is refused.
+    std::function<void(const QString &text)> badDate;
+    int epoch = 1950;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+private:
+    void storeChanged();
+    EventStore *m_store;
+};
+
+// The data grid: a table view whose open cell editor can be posted or cancelled.
+class TEventGrid : public QTableView {
+    Q_OBJECT
+public:
+    using QTableView::QTableView;
+    bool editorOpen() const { return state() == EditingState; }
+    void postEditor();   // the typed value goes to the store, the editor closes
+    void cancelEditor(); // the editor closes, the value stays as it was
+};
+
+class TMsgForm : public QWidget {
+    Q_OBJECT
+public:
+    enum class FilterMode { None, Date, Message };
+
+    // Creates the window hidden and starts the store on the main window's
+    // event file: opened, or created at once with its creation marker.
+    TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *parent = nullptr);
+    // Closes the store, writing the event file when it holds changes.
+    ~TMsgForm() override;
+
+    // Why the event file could not be opened or created at start; empty when it was.
+    QString startError() const { return m_startError; }
+
+    EventStore *cdsEvents;
+    EventStore *cdsTemp;
+    TEventTableModel *model;
+    TEventGrid *dbgEvents;
+    QWidget *dbNav;
+    // First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel.
+    enum NavButton { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel };
+    std::array<QToolButton *, 9> navButtons;
+    QPushButton *bMulti, *bClose;
+    QMenu *popRecs;
+    QAction *popCopy, *popSave, *popDelete, *popRepeat;
+
+    // ---- state ----------------------------------------------------------
+    bool Multi = false;
+    FilterMode filterMode = FilterMode::None;
+    QString dateFilterText;
+    QString msgFilterText;
+    const QList<TKListRec> &TKList() const { return m_tkList; }
+
+    // The store's file is read-only (tested afresh); a store without a file
+    // (the event file could not be read at start) counts as read-only too,
+    // as nothing typed there could be kept.
+    bool readOnly() const;
+    QString MsgFormCaption(bool RecCount) const;
+    void setCaption();
+
+    // Rebuilds the month's event list for the main window's current date and
+    // hands it to the month grid.
+    void UpdateTkList();
+    QList<TKListRec> UpdateTkListFor(StDate currentDate);
+
+    // Makes current the first record of day, or the nearest later one.
+    void gotoDate(StDate day);
+
+    // ---- handlers ---------------------------------------------------------
+    void ShowMsgForm(); // hidden first when the main window is maximized and DisplayModal is on
+    void FormActivate();
+    void bMultiClick();
+    void bCloseClick();
+    void popCopyClick();
+    void popSaveClick();
+    void popDeleteClick();
+    void navClick(NavButton button);
+    // A mouse button released over the grid (Multi-mode menu, right-click prompt).
+    void gridMouseUp(Qt::MouseButton button, const QPoint &globalPos);
+    void beginEdit(); // F2 and double click
+    void setMulti(bool on);
+
+    // ---- commands of the main window that show this window ----------------
+    void MEditMsgsClick();
+    void MEditFindDateClick();
+    void MEditFindTextClick();
+    void popNewRecordClick();
+    void popEditRecordClick();
+    void dgCalDblClick(StDate day);
+
+    // Rows selected in Multi mode, as store bookmarks in store order.
+    QList<EventBookmark> selectedBookmarks() const;
+
+    int transparency() const { return m_transparency; }
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void createControls();
+    void applyEditing(bool on, bool showEditor);
+    void applyReadOnlyLook();
+    void focusColumn(int column);
+    void syncCurrentFromStore();
+    void showSteps();
+    void closeSteps();
+    void setOpacityValue(int value);
+    bool gridKey(QKeyEvent *e);
+    void insertBlank();
+    void postEdit();
+    void cancelEdit();
+    void deleteWithConfirm(bool selectedRows);
+
+    TMainLink *m_main;
+    QString m_startError;
+    QList<TKListRec> m_tkList;
+    bool m_constructing = true;
+    bool m_editing = false;
+    bool m_syncing = false;
+    int m_ownPrompts = 0; // our own prompts open: their activation changes do not count
+    int m_transparency = 255;
+    EventBookmark m_pendingInsert = 0; // a blank record inserted, not yet posted
+};
