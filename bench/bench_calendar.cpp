@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -29,21 +31,30 @@ QList<TKListRec> threeEventsADay(StDate current)
             list << TKListRec{StDateToYMDString(d), msgs[i], QString::number(i + 1), false};
     return list;
 }
+
+// The window on August 2020, maximized on the 1920 x 1080 screen, events
+// drawn under the day numbers.
+std::unique_ptr<TMainForm> maximizedForm(const QTemporaryDir &dir)
+{
+    StartupOptions o;
+    o.CmdScheduleFile = dir.filePath(QStringLiteral("Bench.ini"));
+    o.CmdDateText = QStringLiteral("8/12/2020");
+    auto form = std::make_unique<TMainForm>(o, QStringLiteral("/bench/Tarnwick"));
+    form->S.CenterDateMax = false;
+    form->setWindowState(Qt::WindowMaximized);
+    form->show();
+    form->setGeometry(0, 0, 1920, 1080);
+    QCoreApplication::processEvents();
+    return form;
+}
 } // namespace
 
 static void BM_MonthChangeMaximized(benchmark::State &state)
 {
     QTemporaryDir dir;
-    StartupOptions o;
-    o.CmdScheduleFile = dir.filePath(QStringLiteral("Bench.ini"));
-    o.CmdDateText = QStringLiteral("8/12/2020");
-    TMainForm form(o, QStringLiteral("/bench/Tarnwick"));
-    form.S.CenterDateMax = false;
+    auto owner = maximizedForm(dir);
+    TMainForm &form = *owner;
     form.updateTkList = threeEventsADay;
-    form.setWindowState(Qt::WindowMaximized);
-    form.show();
-    form.setGeometry(0, 0, 1920, 1080);
-    QCoreApplication::processEvents();
     QImage image(form.dgCal->size(), QImage::Format_ARGB32_Premultiplied);
     int direction = 1;
     int step = 0;
@@ -69,16 +80,9 @@ BENCHMARK(BM_MonthChangeMaximized)->Unit(benchmark::kMillisecond)->Iterations(10
 static void BM_PaintMaximized(benchmark::State &state)
 {
     QTemporaryDir dir;
-    StartupOptions o;
-    o.CmdScheduleFile = dir.filePath(QStringLiteral("Bench.ini"));
-    o.CmdDateText = QStringLiteral("8/12/2020");
-    TMainForm form(o, QStringLiteral("/bench/Tarnwick"));
-    form.S.CenterDateMax = false;
+    auto owner = maximizedForm(dir);
+    TMainForm &form = *owner;
     form.setEventList(threeEventsADay(form.CurrentDate));
-    form.setWindowState(Qt::WindowMaximized);
-    form.show();
-    form.setGeometry(0, 0, 1920, 1080);
-    QCoreApplication::processEvents();
     QImage image(form.dgCal->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);

@@ -595,6 +595,60 @@ private slots:
         QVERIFY(store.contains(QStringLiteral("PrnFormWidth")));
     }
 
+    void dayLabelsFollowTheLook()
+    {
+        auto f = makeForm("[Config]\nLongDOWNames=1\n");
+        QCOMPARE(f->lbl[0]->text(), QStringLiteral("S"));
+        QCOMPARE(f->lbl[3]->text(), QStringLiteral("W"));
+        QVERIFY(f->lbl[6]->isVisible());
+        // Each label is centred over its column.
+        const int w = f->pMonthName->width() / 7;
+        QVERIFY(qAbs(f->lbl[3]->geometry().center().x() - (3 * w + w / 2)) <= 1);
+        f->showMaximized();
+        QTRY_VERIFY(f->isMaximized());
+        QTRY_COMPARE(f->lbl[0]->text(), QStringLiteral("Sunday"));
+        QCOMPARE(f->pMonthName->caption(), QStringLiteral("June 2023"));
+        f->MSettingsShowDOW->trigger();
+        QVERIFY(!f->S.ShowDOWMax);
+        QVERIFY(f->S.ShowDOW);
+        QVERIFY(!f->PrnDOW);
+        QVERIFY(f->lbl[0]->isHidden());
+        f->showNormal();
+        QTRY_VERIFY(!f->isMaximized());
+        QVERIFY(f->lbl[0]->isVisible());
+        QCOMPARE(f->lbl[0]->text(), QStringLiteral("S"));
+    }
+
+    void shortMonthNameAndNoYear()
+    {
+        auto f = makeForm("[Config]\nFullMonthName=0\nShowYear=0\n");
+        QCOMPARE(f->pMonthName->caption(), QStringLiteral("Jun"));
+    }
+
+    void defaultTransparencyOnShow()
+    {
+        StartupOptions o;
+        o.CmdScheduleFile = writeSchedule(QStringLiteral("Vista.ini"), "[Vista]\nAlphaBlend=1\nTransparency=230\nDefaultTransparency=210\n");
+        o.DefaultTransparencyOnShow = true;
+        TMainForm f(o, QStringLiteral("/opt/tk/Tarnwick"));
+        QCOMPARE(f.transparency(), 230);
+        f.show();
+        QCOMPARE(f.transparency(), 210);
+    }
+
+    void subsetApplyReturnsToTheReturnDate()
+    {
+        auto f = makeForm("[Config]\nShowGrid=1\n", QStringLiteral("8/12/2020"));
+        QTest::keyClick(f->dgCal, Qt::Key_PageDown);
+        QTest::keyClick(f->dgCal, Qt::Key_Home);
+        const QString other = writeSchedule(QStringLiteral("Other.ini"), "[Config]\nShowGrid=0\n");
+        f->Loc.ScheduleFile = other;
+        QVERIFY(f->LoadAndApplySettings(other, false));
+        QCOMPARE(f->CurrentDate, D(12, 9, 2020));
+        QVERIFY(f->S.ShowGrid); // an all-settings key keeps its value
+        QCOMPARE(f->windowTitle(), QStringLiteral("Tarnwick: Other"));
+    }
+
     // The grid on the screen: highlighted day, a leading day and an event.
     void paintsTheMonth()
     {
