@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
@@ -174,10 +175,14 @@ void TEventGrid::postEditor()
 {
     if (!editorOpen())
         return;
-    if (QWidget *editor = indexWidget(currentIndex())) {
-        commitData(editor);
+    QPointer<QWidget> editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    commitData(editor);
+    // The store re-sorts on a change and the table is rebuilt, which may
+    // have taken the editor away already.
+    if (editor && editorOpen() && indexWidget(currentIndex()) == editor)
         closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
 }
 
 void TEventGrid::cancelEditor()
@@ -246,6 +251,7 @@ void TMsgForm::createControls()
     dbgEvents->setObjectName(QStringLiteral("dbgEvents"));
     dbgEvents->setToolTip(QStringLiteral("Press [F2] to edit"));
     dbgEvents->setModel(model);
+    dbgEvents->horizontalHeader()->setMinimumSectionSize(8);
     dbgEvents->setColumnWidth(TEventTableModel::ColDate, 69);
     dbgEvents->setColumnWidth(TEventTableModel::ColMsg, 210);
     dbgEvents->setColumnWidth(TEventTableModel::ColPri, 24);

@@ -1,0 +1,122 @@
+#pragma once
+// A stand-in for the main window: the state the messages window and the file
+// commands read, and a record of what they asked the main window to do.
+#include "TestSupport.h"
+#include "core/Clock.h"
+#include "events/EventFile.h"
+#include "events/Msgs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+#include <memory>
+
+class FakeMainLink : public TMainLink {
+public:
+    FakeMainLink() { widget.resize(400, 300); }
+
+    QWidget widget;
+    Settings S;
+    DataLocations Loc;
+    StDate Current = BadDate;
+    bool Maximized = false;
+    int Transparency = 255;
+    QList<TKListRec> EventList;
+    int EventListUpdates = 0;
+    int GridFocus = 0, GridRepaints = 0, HeaderLayouts = 0;
+    QList<std::pair<QString, bool>> Loads; // path, all settings
+    QList<bool> Applies;
+    bool LoadTurnsAllOff = false;           // an all-settings load that switches the mode off
+    int ResizeReports = 0;
+    std::array<int, 5> LastSize{};
+
+    QWidget *mainWidget() override { return &widget; }
+    Settings &settings() override { return S; }
+    DataLocations &locations() override { return Loc; }
+    StDate currentDate() const override { return Current; }
+    bool mainMaximized() const override { return Maximized; }
+    int mainTransparency() const override { return Transparency; }
+    void setEventList(const QList<TKListRec> &list) override
+    {
+        EventList = list;
+        ++EventListUpdates;
+    }
+    void focusMonthGrid() override { ++GridFocus; }
+    void repaintMonthGrid() override { ++GridRepaints; }
+    void msgFormResized(int w, int h, int d, int m, int p) override
+    {
+        ++ResizeReports;
+        LastSize = {w, h, d, m, p};
+    }
+    void loadSettings(const QString &path, bool all) override
+    {
+        Loads.append({path, all});
+        if (all && LoadTurnsAllOff)
+            S.AllIniFileSettings = false;
+    }
+    void applySettings(bool all) override { Applies.append(all); }
+    void layoutHeader() override { ++HeaderLayouts; }
+};
+
+namespace MsgsTest {
+
+inline StDate D(int d, int m, int y) { return DMYToStDate(d, m, y, 0); }
+
+// Today is Friday 15 March 2024 in every test.
+inline void fixToday() { Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(9, 0))); }
+
+// A fresh, empty folder under the test program's scratch folder.
+inline QString freshDir(const QString &name)
+{
+    const QString dir = TestSupport::scratchDir() + QStringLiteral("/msgs/") + name;
+    QDir d(dir);
+    if (d.exists()) {
+        // Read-only files left by a test must become removable again.
+        for (const QFileInfo &fi : d.entryInfoList(QDir::Files))
+            QFile::setPermissions(fi.filePath(), QFile::ReadOwner | QFile::WriteOwner);
+        d.removeRecursively();
+    }
+    QDir().mkpath(dir);
+    return dir;
+}
+
+inline bool writeEvents(const QString &path, const std::vector<EventRecord> &records)
+{
+    QString error;
+    return EventFile::write(path, records, EvtRptName, &error);
+}
+
+inline std::vector<EventRecord> readEvents(const QString &path)
+{
+    std::vector<EventRecord> out;
+    QString error;
+    EventFile::read(path, out, &error);
+    return out;
+}
+
+inline void makeReadOnly(const QString &path) { QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadUser); }
+
+inline QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A link whose event file is folder/name holding records (not created when
+// records is empty and create is false).
+inline std::unique_ptr<FakeMainLink> makeLink(const QString &folder, const QString &name,
+                                              const std::vector<EventRecord> &records, bool create = true)
+{
+    auto link = std::make_unique<FakeMainLink>();
+    link->Loc.EventFolder = folder;
+    link->Loc.EventFile = QDir(folder).filePath(name);
+    link->Loc.ScheduleFolder = folder;
+    link->Loc.ScheduleFile = QDir(folder).filePath(QStringLiteral("Tarnwick.ini"));
+    link->Current = D(15, 3, 2024);
+    if (create)
+        writeEvents(link->Loc.EventFile, records);
+    return link;
+}
+
+} // namespace MsgsTest

@@ -1,0 +1,568 @@
+// The messages window offscreen, on a stand-in main window.
+#include "MsgsTestLink.h"
+#include "events/FileCommands.h"
+#include "gui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using namespace MsgsTest;
+
+namespace {
+
+std::vector<EventRecord> sampleEvents()
+{
+    return {
+        {D(14, 3, 2024), QStringLiteral("Shift change"), QStringLiteral("1"), std::nullopt},
+        {D(15, 3, 2024), QStringLiteral("Training"), QStringLiteral("1"), std::nullopt},
+        {D(15, 3, 2024), QStringLiteral("SHIFT swap"), QStringLiteral("2"), true},
+        {D(20, 3, 2024), QStringLiteral("Meeting"), QString(), std::nullopt},
+        {D(1, 5, 2024), QStringLiteral("Vacation"), QStringLiteral("1"), std::nullopt},
+    };
+}
+
+QStringList shownTexts()
+{
+    QStringList out;
+    for (const Dialogs::Shown &s : Dialogs::Testing::shown())
+        out << s.text;
+    return out;
+}
+
+QString selectRows(TMsgForm &form, const QList<int> &rows)
+{
+    form.dbgEvents->clearSelection();
+    for (int r : rows)
+        form.dbgEvents->selectionModel()->select(form.model->index(r, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    return QString();
+}
+
+int visibleNavButtons(const TMsgForm &form)
+{
+    int n = 0;
+    for (QToolButton *b : form.navButtons)
+        n += b->isVisibleTo(form.dbNav) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+class MsgsTests : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeMainLink> link;
+    std::unique_ptr<TMsgForm> form;
+    QString dir;
+
+    void start(const std::vector<EventRecord> &records, bool readOnly = false, bool create = true)
+    {
+        link = makeLink(dir, QStringLiteral("Events.cds"), records, create);
+        if (readOnly)
+            makeReadOnly(link->Loc.EventFile);
+        form = std::make_unique<TMsgForm>(link.get(), UserStoreValues{}, &link->widget);
+    }
+
+private slots:
+    void init()
+    {
+        fixToday();
+        Dialogs::Testing::clear();
+        dir = freshDir(QString::fromLatin1(QTest::currentTestFunction()));
+    }
+    void cleanup()
+    {
+        form.reset();
+        link.reset();
+        EventFile::Testing::setBeforeCommitHook({});
+        Clock::reset();
+    }
+
+    void caption_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<bool>("recCount");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("one record") << false << false << true << 1 << "Ev - 1 record (edit)";
+        QTest::newRow("no records") << false << false << true << 0 << "Ev - 0 records (edit)";
+        QTest::newRow("many records") << false << false << true << 12 << "Ev - 12 records (edit)";
+        QTest::newRow("without count") << false << false << false << 12 << "Ev (edit)";
+        QTest::newRow("read-only") << true << false << true << 3 << "Ev - (Read-Only)";
+        QTest::newRow("multi, one") << false << true << true << 1 << "Ev - 1 record (multi)";
+        QTest::newRow("multi, read-only file") << true << true << true << 2 << "Ev - 2 records (multi)";
+        QTest::newRow("multi, without count") << false << true << false << 2 << "Ev (multi)";
+    }
+    void caption()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(bool, multi);
+        QFETCH(bool, recCount);
+        QFETCH(int, count);
+        QFETCH(QString, caption);
+        QCOMPARE(MsgCaptionText(QStringLiteral("Ev"), readOnly, multi, recCount, count), caption);
+    }
+
+    // Start-up on a missing file creates it at once with the creation marker
+    // and feeds the month grid; the caption counts the records.
+    void startCreatesMissingFile()
+    {
+        start({}, false, false);
+        QVERIFY(form->startError().isEmpty());
+        const auto onDisk = readEvents(link->Loc.EventFile);
+        QCOMPARE(onDisk.size(), size_t(1));
+        QCOMPARE(onDisk[0], CreationMarker(link->Loc.EventFile, D(15, 3, 2024)));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - 1 record (edit)"));
+        QCOMPARE(link->EventList.size(), 1);
+        QCOMPARE(link->EventList[0].Msg, QStringLiteral("Created: Events.cds"));
+    }
+
+    // Program end: an unchanged file is not written again, a changed one is.
+    void endWritesOnlyChanges()
+    {
+        start(sampleEvents());
+        int writes = 0;
+        EventFile::Testing::setBeforeCommitHook([&writes] { ++writes; return true; });
+        form.reset();
+        QCOMPARE(writes, 0);
+
+        form = std::make_unique<TMsgForm>(link.get(), UserStoreValues{}, &link->widget);
+        form->dgCalDblClick(D(2, 4, 2024));
+        form.reset();
+        QCOMPARE(writes, 1);
+        QCOMPARE(readEvents(link->Loc.EventFile).size(), sampleEvents().size() + 1);
+    }
+
+    // A garbage event file at start is refused with a message and never written over.
+    void unreadableFileAtStart()
+    {
+        link = makeLink(dir, QStringLiteral("Events.cds"), {}, false);
+        QFile f(link->Loc.EventFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not an event file at all");
+        f.close();
+        form = std::make_unique<TMsgForm>(link.get(), UserStoreValues{}, &link->widget);
+        QVERIFY(!form->startError().isEmpty());
+        QVERIFY(shownTexts().contains(form->startError()));
+        QVERIFY(form->readOnly());
+        form->dgCalDblClick(D(2, 4, 2024));
+        form.reset();
+        QCOMPARE(fileBytes(link->Loc.EventFile), QByteArray("not an event file at all"));
+    }
+
+    // A double click on an empty day adds "-" with priority "1" once; the
+    // second one only selects it.
+    void doubleClickCreatesOnce()
+    {
+        start(sampleEvents());
+        form->dgCalDblClick(D(2, 4, 2024));
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->cdsEvents->recordCount(), 6);
+        QCOMPARE(form->cdsEvents->current()->msg, QStringLiteral("-"));
+        QCOMPARE(form->cdsEvents->current()->pri, QStringLiteral("1"));
+        QVERIFY(!form->cdsEvents->current()->rpt.has_value());
+        QCOMPARE(form->dbgEvents->currentIndex().row(), form->cdsEvents->currentRow());
+
+        form->dgCalDblClick(D(2, 4, 2024));
+        QCOMPARE(form->cdsEvents->recordCount(), 6);
+        QCOMPARE(form->cdsEvents->fieldAsDate(), D(2, 4, 2024));
+
+        // A day with events is only selected.
+        form->dgCalDblClick(D(15, 3, 2024));
+        QCOMPARE(form->cdsEvents->recordCount(), 6);
+        QCOMPARE(form->cdsEvents->current()->msg, QStringLiteral("Training"));
+    }
+
+    // Read-only event file: browse only.
+    void readOnlyBrowsing()
+    {
+        start(sampleEvents(), true);
+        form->ShowMsgForm();
+        form->FormActivate();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - (Read-Only)"));
+        QCOMPARE(visibleNavButtons(*form), 4);
+        QVERIFY(!form->popDelete->isVisible());
+        QVERIFY(!form->popRepeat->isVisible());
+
+        QTest::keyClick(form->dbgEvents, Qt::Key_F2);
+        QVERIFY(!form->dbgEvents->editorOpen());
+        QVERIFY(!(form->model->flags(form->model->index(0, 1)) & Qt::ItemIsEditable));
+
+        // Right-click in Edit mode asks nothing.
+        form->gridMouseUp(Qt::RightButton, QPoint());
+        QVERIFY(Dialogs::Testing::shown().isEmpty());
+        QVERIFY(!form->Multi);
+
+        form->dgCalDblClick(D(2, 4, 2024));
+        QCOMPARE(form->cdsEvents->recordCount(), 5);
+        QCOMPARE(form->cdsEvents->fieldAsDate(), D(1, 5, 2024)); // the nearest later record
+        form->popNewRecordClick();
+        QVERIFY(shownTexts().contains(QStringLiteral("Data file is Read-Only!")));
+        QCOMPARE(form->cdsEvents->recordCount(), 5);
+
+        // Multi still works there, and Copy of selected rows.
+        form->bMultiClick();
+        QVERIFY(form->Multi);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - 5 records (multi)"));
+        selectRows(*form, {0});
+        form->popCopyClick();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("3/14/2024 - Shift change\n"));
+        QVERIFY(!form->Multi);
+        QVERIFY(!form->dbgEvents->editorOpen());
+    }
+
+    void writableActivation()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->FormActivate();
+        QCOMPARE(visibleNavButtons(*form), 9);
+        QVERIFY(form->popDelete->isVisible());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - 5 records (edit)"));
+    }
+
+    void filters_data()
+    {
+        QTest::addColumn<int>("mode"); // 1 date, 2 text
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QDate>("currentDate");
+        QTest::newRow("date with two events") << 1 << "3/15/2024" << 2 << QStringList() << QDate(2024, 3, 15);
+        QTest::newRow("date without events") << 1 << "3/16/2024" << 5 << QStringList{"No matching records!"}
+                                             << QDate(2024, 3, 20);
+        QTest::newRow("date not understood") << 1 << "31/31/2024" << 2
+                                             << QStringList{"Unable to process date\nUsing current date"}
+                                             << QDate(2024, 3, 15);
+        QTest::newRow("text in any case") << 2 << "shift" << 2 << QStringList() << QDate(2024, 3, 14);
+        QTest::newRow("text nowhere") << 2 << "holiday" << 5 << QStringList{"No matching records!"}
+                                      << QDate(2024, 3, 15);
+    }
+    void filters()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, answer);
+        QFETCH(int, count);
+        QFETCH(QStringList, messages);
+        QFETCH(QDate, currentDate);
+        start(sampleEvents());
+        link->S.ShowRecCount = true;
+        Dialogs::Testing::queueText(answer);
+        if (mode == 1)
+            form->MEditFindDateClick();
+        else
+            form->MEditFindTextClick();
+        QVERIFY(form->isVisible());
+        QStringList texts = shownTexts();
+        texts.removeAll(mode == 1 ? QStringLiteral("Enter Date (M/d/yyyy): ") : QStringLiteral("Enter search string: "));
+        QCOMPARE(texts, messages);
+        QCOMPARE(form->cdsEvents->recordCount(), count);
+        QCOMPARE(form->model->rowCount(), count);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - %1 records (edit)").arg(count));
+        QCOMPARE(StDateToQDate(form->cdsEvents->fieldAsDate()), currentDate);
+
+        // Esc in the grid hides without the close steps: the search comes back.
+        QTest::keyClick(form->dbgEvents, Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        form->MEditMsgsClick();
+        QCOMPARE(form->cdsEvents->recordCount(), count);
+        // Closing ends the search and hands the month list to the grid.
+        const int updates = link->EventListUpdates;
+        form->bCloseClick();
+        QCOMPARE(form->filterMode, TMsgForm::FilterMode::None);
+        QVERIFY(!form->cdsEvents->isFiltered());
+        QCOMPARE(link->EventListUpdates, updates + 1);
+        QVERIFY(link->GridRepaints > 0);
+    }
+
+    // Cancel or an empty answer ends the searches.
+    void searchCancelled()
+    {
+        start(sampleEvents());
+        Dialogs::Testing::queueText(QString(), false);
+        form->MEditFindDateClick();
+        Dialogs::Testing::queueText(QString(), true);
+        form->MEditFindTextClick();
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->filterMode, TMsgForm::FilterMode::None);
+    }
+
+    void editRecordCommand()
+    {
+        start(sampleEvents());
+        link->Current = D(16, 3, 2024);
+        form->popEditRecordClick();
+        QCOMPARE(shownTexts(), QStringList{"No matching record"});
+        QCOMPARE(form->cdsEvents->fieldAsDate(), D(20, 3, 2024));
+        Dialogs::Testing::clear();
+        link->Current = D(15, 3, 2024);
+        form->popEditRecordClick();
+        QVERIFY(shownTexts().isEmpty());
+        QCOMPARE(form->cdsEvents->current()->msg, QStringLiteral("Training"));
+    }
+
+    void newRecordCommand()
+    {
+        start(sampleEvents());
+        form->popNewRecordClick();
+        QCOMPARE(form->cdsEvents->recordCount(), 6);
+        QCOMPARE(form->cdsEvents->fieldAsDate(), D(15, 3, 2024));
+        QCOMPARE(form->cdsEvents->current()->msg, QStringLiteral("-"));
+        QVERIFY(form->dbgEvents->editorOpen());
+        // Typing replaces the message; closing posts it and rebuilds the list.
+        auto *editor = qobject_cast<QLineEdit *>(form->dbgEvents->indexWidget(form->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Station drill"));
+        form->bCloseClick();
+        QVERIFY(!form->isVisible());
+        QVERIFY(!form->dbgEvents->editorOpen());
+        bool found = false;
+        for (const TKListRec &r : link->EventList)
+            found |= r.Date == QStringLiteral("20240315") && r.Msg == QStringLiteral("Station drill");
+        QVERIFY(found);
+    }
+
+    // Typed values reach the store; a date that is not a date is refused.
+    void typedValues()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->FormActivate();
+        const QModelIndex date = form->model->index(0, TEventTableModel::ColDate);
+        QVERIFY(form->model->setData(form->model->index(0, TEventTableModel::ColMsg), QStringLiteral("Renamed"), Qt::EditRole));
+        QCOMPARE(form->cdsEvents->records()[0].msg, QStringLiteral("Renamed"));
+        QVERIFY(!form->model->setData(date, QStringLiteral("13/45/2024"), Qt::EditRole));
+        QCOMPARE(shownTexts(), QStringList{"'13/45/2024' is not a valid date"});
+        // A new date moves the record into its place.
+        QVERIFY(form->model->setData(date, QStringLiteral("6/1/2024"), Qt::EditRole));
+        QCOMPARE(form->cdsEvents->records().back().msg, QStringLiteral("Renamed"));
+        // A message longer than the field is cut to 40 characters.
+        QVERIFY(form->model->setData(form->model->index(0, TEventTableModel::ColMsg), QString(50, u'x'), Qt::EditRole));
+        QCOMPARE(form->cdsEvents->records()[0].msg.size(), 40);
+    }
+
+    void rightClickPromptAndMenuRules()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        form->gridMouseUp(Qt::RightButton, QPoint());
+        QCOMPARE(shownTexts(), QStringList{"Switch to Multi-Record mode?"});
+        QVERIFY(!form->Multi);
+        form->gridMouseUp(Qt::RightButton, QPoint()); // preselected Yes
+        QVERIFY(form->Multi);
+        QCOMPARE(form->bMulti->text(), QStringLiteral("&Edit"));
+        Dialogs::Testing::clear();
+        form->gridMouseUp(Qt::RightButton, QPoint());
+        QCOMPARE(shownTexts(), QStringList{"Select one or more records"});
+        selectRows(*form, {1});
+        form->gridMouseUp(Qt::LeftButton, QPoint());
+        QVERIFY(form->popRepeat->isVisible());
+        QVERIFY(!form->popRepeat->isEnabled());
+        selectRows(*form, {1, 2});
+        form->gridMouseUp(Qt::LeftButton, QPoint());
+        QVERIFY(!form->popRepeat->isVisible());
+        QVERIFY(form->popDelete->isVisible());
+        // A navigator button leaves Multi mode.
+        form->navButtons[TMsgForm::nbNext]->click();
+        QVERIFY(!form->Multi);
+        QCOMPARE(form->bMulti->text(), QStringLiteral("&Multi"));
+    }
+
+    void copySelected()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->bMultiClick();
+        selectRows(*form, {3, 0});
+        form->popCopyClick();
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("3/14/2024 - Shift change\n3/20/2024 - Meeting\n"));
+        QVERIFY(!form->Multi);
+    }
+
+    void saveSelected()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->bMultiClick();
+        selectRows(*form, {2, 4});
+        const QString target = QDir(dir).filePath(QStringLiteral("part.cds"));
+        Dialogs::Testing::queueFileName(target);
+        form->popSaveClick();
+        const Dialogs::FileDialogSetup &d = Dialogs::Testing::lastFileDialog();
+        QCOMPARE(d.title, QStringLiteral("Save CDS File As..."));
+        QCOMPARE(d.start, QDir(dir).filePath(QStringLiteral("TK20240315")));
+        QCOMPARE(d.defaultSuffix, QStringLiteral("cds"));
+        const auto saved = readEvents(target);
+        QCOMPARE(saved.size(), size_t(3));
+        QCOMPARE(saved[0], CreationMarker(target, D(15, 3, 2024)));
+        QCOMPARE(saved[1], (EventRecord{D(15, 3, 2024), QStringLiteral("SHIFT swap"), QStringLiteral("2"), true}));
+        QCOMPARE(saved[2], (EventRecord{D(1, 5, 2024), QStringLiteral("Vacation"), QStringLiteral("1"), false}));
+        QVERIFY(fileBytes(target).contains("cdsEvtrpt"));
+        QVERIFY(!form->Multi);
+        QCOMPARE(form->cdsEvents->fieldAsDate(), D(15, 3, 2024));
+        QVERIFY(!form->cdsEvents->isModified());
+
+        // An existing file: No keeps it and Multi mode stays on.
+        form->bMultiClick();
+        selectRows(*form, {0});
+        const QByteArray before = fileBytes(target);
+        Dialogs::Testing::queueFileName(target);
+        form->popSaveClick(); // overwrite prompt preselects No
+        QCOMPARE(shownTexts().last(), QStringLiteral("part.cds exists! Overwrite?"));
+        QCOMPARE(fileBytes(target), before);
+        QVERIFY(form->Multi);
+        // Yes replaces it.
+        Dialogs::Testing::queueFileName(target);
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        form->popSaveClick();
+        QCOMPARE(readEvents(target).size(), size_t(2));
+    }
+
+    void deleteSelected()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->bMultiClick();
+        selectRows(*form, {0, 3});
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        form->popDeleteClick();
+        QCOMPARE(form->cdsEvents->recordCount(), 5);
+        form->bMultiClick();
+        selectRows(*form, {0, 3});
+        form->popDeleteClick();
+        QCOMPARE(shownTexts().last(), QStringLiteral("Delete selected record(s)?"));
+        QCOMPARE(form->cdsEvents->recordCount(), 3);
+        for (const EventRecord &r : form->cdsEvents->records())
+            QVERIFY(r.msg != QStringLiteral("Shift change") && r.msg != QStringLiteral("Meeting"));
+        QVERIFY(!form->Multi);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - 3 records (edit)"));
+        QCOMPARE(link->EventList.size(), 2); // 15 March twice; 1 May is past 14 April
+    }
+
+    void navigatorInsertAndCancel()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->FormActivate();
+        form->navButtons[TMsgForm::nbInsert]->click();
+        QCOMPARE(form->cdsEvents->recordCount(), 6);
+        form->navButtons[TMsgForm::nbCancel]->click();
+        QCOMPARE(form->cdsEvents->recordCount(), 5);
+        // Navigator Delete with several rows selected deletes the current one and says so.
+        form->bMultiClick();
+        form->cdsEvents->first();
+        selectRows(*form, {1, 2});
+        form->navButtons[TMsgForm::nbDelete]->click();
+        QCOMPARE(form->cdsEvents->recordCount(), 4);
+        QCOMPARE(shownTexts().last(), QStringLiteral("Right-click and select \"Delete selected records\""));
+        QVERIFY(!form->Multi);
+    }
+
+    void opacityKeys()
+    {
+        start(sampleEvents());
+        link->S.AlphaBlend = true;
+        link->S.MinTransparency = 250;
+        link->Transparency = 251;
+        form->ShowMsgForm();
+        QCOMPARE(form->transparency(), 251);
+        QTest::keyClick(form.get(), Qt::Key_F7);
+        QTest::keyClick(form.get(), Qt::Key_F7);
+        QCOMPARE(form->transparency(), 250);
+        for (int i = 0; i < 8; ++i)
+            QTest::keyClick(form.get(), Qt::Key_F8);
+        QCOMPARE(form->transparency(), 255);
+        link->S.AlphaBlend = false;
+        QTest::keyClick(form.get(), Qt::Key_F7);
+        QCOMPARE(form->transparency(), 255);
+    }
+
+    void rememberedSizes()
+    {
+        link = makeLink(dir, QStringLiteral("Events.cds"), sampleEvents());
+        UserStoreValues sizes;
+        sizes.MsgFormWidth = 420;
+        sizes.MsgFormHeight = 300;
+        sizes.MsgFormColWidthDate = 80;
+        sizes.MsgFormColWidthMsg = 250;
+        sizes.MsgFormColWidthPri = 30;
+        form = std::make_unique<TMsgForm>(link.get(), sizes, &link->widget);
+        QCOMPARE(form->size(), QSize(420, 300));
+        QCOMPARE(form->dbgEvents->columnWidth(0), 80);
+        QCOMPARE(form->dbgEvents->columnWidth(1), 250);
+        QCOMPARE(form->dbgEvents->columnWidth(2), 30);
+        QVERIFY(form->dbgEvents->isColumnHidden(3));
+        QCOMPARE(link->ResizeReports, 0); // taking the remembered size is no resize
+        form->show();
+        form->resize(500, 320);
+        QTRY_VERIFY(link->ResizeReports > 0);
+        QCOMPARE(link->LastSize, (std::array<int, 5>{500, 320, 80, 250, 30}));
+    }
+
+    // F2 and a double click open the cell editor; Esc closes it first, then
+    // hides the window; Ctrl+Delete asks and deletes.
+    void gridKeys()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->bMultiClick();
+        form->bMultiClick(); // Edit mode, editing waits for F2
+        QVERIFY(!form->dbgEvents->editorOpen());
+        QTest::keyClick(form->dbgEvents, Qt::Key_F2);
+        QVERIFY(form->dbgEvents->editorOpen());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!form->dbgEvents->editorOpen());
+        QVERIFY(form->isVisible());
+
+        const QRect cell = form->dbgEvents->visualRect(form->model->index(2, TEventTableModel::ColMsg));
+        QTest::mouseDClick(form->dbgEvents->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(form->dbgEvents->editorOpen());
+        QCOMPARE(form->dbgEvents->currentIndex().row(), 2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!form->dbgEvents->editorOpen());
+
+        QTest::keyClick(form->dbgEvents, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(shownTexts().last(), QStringLiteral("Delete record?"));
+        QCOMPARE(form->cdsEvents->recordCount(), 4);
+
+        QTest::keyClick(form->dbgEvents, Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+    }
+
+    void readOnlyGridKeys()
+    {
+        start(sampleEvents(), true);
+        form->ShowMsgForm();
+        QTest::keyClick(form->dbgEvents, Qt::Key_Delete, Qt::ControlModifier);
+        QTest::keyClick(form->dbgEvents, Qt::Key_Insert);
+        const QRect cell = form->dbgEvents->visualRect(form->model->index(1, TEventTableModel::ColMsg));
+        QTest::mouseDClick(form->dbgEvents->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(!form->dbgEvents->editorOpen());
+        QCOMPARE(form->cdsEvents->recordCount(), 5);
+        QVERIFY(Dialogs::Testing::shown().isEmpty());
+    }
+
+    void designSize()
+    {
+        start(sampleEvents());
+        QCOMPARE(form->size(), QSize(339, 399));
+        QCOMPARE(form->dbgEvents->columnWidth(0), 69);
+        QCOMPARE(form->dbgEvents->columnWidth(1), 210);
+        QCOMPARE(form->dbgEvents->columnWidth(2), 24);
+        QCOMPARE(form->dbgEvents->toolTip(), QStringLiteral("Press [F2] to edit"));
+    }
+};
+
+TK_TEST_CLASS(MsgsTests)
+#include "tst_msgs.moc"
