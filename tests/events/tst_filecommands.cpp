@@ -1,0 +1,481 @@
+// The File menu's event file commands on a stand-in main window, and the
+// plain rules they are built from.
+#include "MsgsTestLink.h"
+#include "events/FileCommands.h"
+#include "gui/Dialogs.h"
+
+#include <QTest>
+
+using namespace MsgsTest;
+
+namespace {
+
+std::vector<EventRecord> storeEvents()
+{
+    return {
+        {D(10, 3, 2024), QStringLiteral("Meeting"), QStringLiteral("1"), std::nullopt},
+        {D(15, 3, 2024), QStringLiteral("Training"), QStringLiteral("1"), std::nullopt},
+    };
+}
+
+QStringList shownTexts()
+{
+    QStringList out;
+    for (const Dialogs::Shown &s : Dialogs::Testing::shown())
+        out << s.text;
+    return out;
+}
+
+int countMsg(const std::vector<EventRecord> &records, const QString &msg)
+{
+    return int(std::count_if(records.begin(), records.end(), [&](const EventRecord &r) { return r.msg == msg; }));
+}
+
+} // namespace
+
+class FileCommandTests : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeMainLink> link;
+    std::unique_ptr<TMsgForm> form;
+    std::unique_ptr<TEventFileCommands> cmd;
+    QString dir;
+
+    void start(const std::vector<EventRecord> &records = storeEvents())
+    {
+        link = makeLink(dir, QStringLiteral("Events.cds"), records);
+        form = std::make_unique<TMsgForm>(link.get(), UserStoreValues{}, &link->widget);
+        cmd = std::make_unique<TEventFileCommands>(link.get(), form.get());
+    }
+    QString path(const QString &name) const { return QDir(dir).filePath(name); }
+    EventStore &store() { return *form->cdsEvents; }
+
+private slots:
+    void init()
+    {
+        fixToday();
+        Dialogs::Testing::clear();
+        dir = freshDir(QString::fromLatin1(QTest::currentTestFunction()));
+    }
+    void cleanup()
+    {
+        cmd.reset();
+        form.reset();
+        link.reset();
+        EventFile::Testing::setBeforeCommitHook({});
+        Clock::reset();
+    }
+
+    // ---- plain rules ----------------------------------------------------
+
+    void eventFileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("cds");
+        QTest::newRow("lower") << "/a/x.cds" << true;
+        QTest::newRow("upper") << "/a/X.CDS" << true;
+        QTest::newRow("backup suffix") << "/a/x.cds.bak" << false;
+        QTest::newRow("schedule") << "/a/x.ini" << false;
+        QTest::newRow("no extension") << "/a/cds" << false;
+    }
+    void eventFileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, cds);
+        QCOMPARE(HasExtension(name, QStringLiteral(".cds")), cds);
+    }
+
+    void numberedCopies_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("counter");
+        QTest::addColumn<QString>("copy");
+        QTest::newRow("first") << "/d/X.cds" << 1 << "/d/X-01.cds";
+        QTest::newRow("ninth") << "/d/X.cds" << 9 << "/d/X-09.cds";
+        QTest::newRow("tenth") << "/d/X.cds" << 10 << "/d/X-10.cds";
+        QTest::newRow("eleventh") << "/d/X.cds" << 11 << "/d/X-11.cds";
+        QTest::newRow("name to the first dot") << "/d/team.events.cds" << 1 << "/d/team-01.cds";
+    }
+    void numberedCopies()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(int, counter);
+        QFETCH(QString, copy);
+        QCOMPARE(NumberedCopyCandidate(chosen, counter), copy);
+    }
+
+    void firstFreeNumberedCopy()
+    {
+        QSet<QString> existing{QStringLiteral("/d/X-01.cds"), QStringLiteral("/d/X-02.cds")};
+        auto exists = [&](const QString &p) { return existing.contains(p); };
+        QCOMPARE(NumberedCopyName(QStringLiteral("/d/X.cds"), exists), QStringLiteral("/d/X-03.cds"));
+        for (int i = 3; i <= 9; ++i)
+            existing.insert(NumberedCopyCandidate(QStringLiteral("/d/X.cds"), i));
+        QCOMPARE(NumberedCopyName(QStringLiteral("/d/X.cds"), exists), QStringLiteral("/d/X-10.cds"));
+    }
+
+    void dialogSetups()
+    {
+        DataLocations loc;
+        loc.EventFolder = QStringLiteral("/ev");
+        loc.EventFile = QStringLiteral("/cur/Events.cds");
+        loc.ScheduleFolder = QStringLiteral("/sch");
+        loc.ScheduleFile = QStringLiteral("/other/Tarnwick.ini");
+        const auto n = NewDialog(loc);
+        QCOMPARE(n.title, QStringLiteral("Create New Event/Message (.cds) File"));
+        QCOMPARE(n.start, QStringLiteral("/ev"));
+        QCOMPARE(n.filter, QStringLiteral("CDS files (*.cds *.CDS);;All Files (*)"));
+        const auto o = OpenDialog(loc);
+        QCOMPARE(o.title, QStringLiteral("Open Event/Message (.cds) file"));
+        QCOMPARE(o.start, QStringLiteral("/cur/Events.cds"));
+        QCOMPARE(o.filter, QStringLiteral("CDS files (*.cds *.CDS);;Ini files (*.ini *.INI);;All files (*)"));
+        const auto i = IniDialog(loc, true);
+        QCOMPARE(i.title, QStringLiteral("Open Shift Schedule (.ini) File"));
+        QCOMPARE(IniDialog(loc, false).title, QStringLiteral("Open subset of Shift Schedule (.ini) File"));
+        QCOMPARE(i.start, QStringLiteral("/sch/Tarnwick.ini"));
+        QCOMPARE(i.selectedFilter, 1);
+        QCOMPARE(i.defaultSuffix, QStringLiteral("ini"));
+        QCOMPARE(MergeDialog(loc).title, QStringLiteral("Merge Event/Message (.cds) File"));
+        const auto s = SaveAsDialog(loc, D(15, 3, 2024));
+        QCOMPARE(s.title, QStringLiteral("Save Event/Message (.cds) File As..."));
+        QCOMPARE(s.start, QStringLiteral("/ev/TK20240315"));
+        QVERIFY(s.save);
+        QCOMPARE(BackupFileName(QStringLiteral("/ev/new.cds"), D(15, 3, 2024)), QStringLiteral("/ev/tkbak20240315.cds"));
+    }
+
+    // ---- New ---------------------------------------------------------------
+
+    void newOverExistingFile()
+    {
+        start();
+        const QString before = link->Loc.EventFile;
+        const QByteArray onDiskBefore = fileBytes(before);
+        store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
+        const QString sub = path(QStringLiteral("other"));
+        QDir().mkpath(sub);
+        const QString target = sub + QStringLiteral("/crew.cds");
+        QVERIFY(writeEvents(target, {{D(1, 1, 2024), QStringLiteral("Old"), QString(), std::nullopt}}));
+
+        // Declined: nothing changes.
+        Dialogs::Testing::queueFileName(target);
+        cmd->MFileNewClick();
+        QCOMPARE(shownTexts(), QStringList{"crew.cds exists! Overwrite?"});
+        QCOMPARE(store().fileName(), before);
+        QCOMPARE(readEvents(target).size(), size_t(1));
+
+        Dialogs::Testing::queueFileName(target);
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        cmd->MFileNewClick();
+        const auto created = readEvents(target);
+        QCOMPARE(created.size(), size_t(1));
+        QCOMPARE(created[0], CreationMarker(target, D(15, 3, 2024)));
+        // The events in memory are in the backup beside the chosen file.
+        const auto backup = readEvents(sub + QStringLiteral("/tkbak20240315.cds"));
+        QCOMPARE(backup.size(), size_t(3));
+        QCOMPARE(countMsg(backup, QStringLiteral("Unsaved")), 1);
+        // The file left keeps what it held on disk.
+        QCOMPARE(fileBytes(before), onDiskBefore);
+        QCOMPARE(link->Loc.EventFile, target);
+        QCOMPARE(link->Loc.EventFolder, sub);
+        QCOMPARE(store().fileName(), target);
+        QCOMPARE(store().recordCount(), 1);
+        QCOMPARE(form->windowTitle(), QStringLiteral("crew - 1 record (edit)"));
+        QVERIFY(link->GridRepaints > 0 && link->GridFocus > 0);
+    }
+
+    void newOverReadOnlyFile()
+    {
+        start();
+        const QString target = path(QStringLiteral("locked.cds"));
+        QVERIFY(writeEvents(target, storeEvents()));
+        makeReadOnly(target);
+        Dialogs::Testing::queueFileName(target);
+        cmd->MFileNewClick();
+        QCOMPARE(shownTexts(), QStringList{"File: locked.cds is Read-Only"});
+        QCOMPARE(store().fileName(), link->Loc.EventFile);
+        QCOMPARE(readEvents(target).size(), size_t(2));
+    }
+
+    // A new name is written by the next Save, holding the marker and what came after.
+    void newToNewName()
+    {
+        start();
+        store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
+        const QString first = link->Loc.EventFile;
+        const QString target = path(QStringLiteral("fresh.cds"));
+        Dialogs::Testing::queueFileName(target);
+        cmd->MFileNewClick();
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(countMsg(readEvents(first), QStringLiteral("Unsaved")), 1); // the switch wrote it
+        store().insertRecord(D(21, 3, 2024), QStringLiteral("Later"), QStringLiteral("1"));
+        cmd->MFileSaveClick();
+        const auto saved = readEvents(target);
+        QCOMPARE(saved.size(), size_t(2));
+        QCOMPARE(countMsg(saved, QStringLiteral("Created: fresh.cds")), 1);
+        QCOMPARE(shownTexts().last(), QStringLiteral("File: \"fresh\"  saved!"));
+    }
+
+    // ---- Open and Ini File ------------------------------------------------------
+
+    void openMissingFile()
+    {
+        start();
+        const QString target = path(QStringLiteral("missing.cds"));
+        Dialogs::Testing::queueFileName(target);
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        cmd->MFileOpenClick();
+        QCOMPARE(shownTexts(), QStringList{"File does not exist! Create new file?"});
+        QVERIFY(!QFileInfo::exists(target));
+        QCOMPARE(store().recordCount(), 2);
+
+        Dialogs::Testing::queueFileName(target);
+        cmd->MFileOpenClick(); // Yes preselected
+        const auto created = readEvents(target);
+        QCOMPARE(created.size(), size_t(1));
+        QCOMPARE(created[0].msg, QStringLiteral("Created: missing.cds"));
+        QCOMPARE(link->Loc.EventFile, target);
+        QCOMPARE(store().fileName(), target);
+    }
+
+    void openExistingAndUnreadable()
+    {
+        start();
+        const QString good = path(QStringLiteral("other.CDS"));
+        QVERIFY(writeEvents(good, {{D(16, 3, 2024), QStringLiteral("Other"), QStringLiteral("1"), std::nullopt}}));
+        store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
+        const QString first = link->Loc.EventFile;
+        Dialogs::Testing::queueFileName(good);
+        cmd->MFileOpenClick();
+        QCOMPARE(store().fileName(), good);
+        QCOMPARE(store().recordCount(), 1);
+        QCOMPARE(countMsg(readEvents(first), QStringLiteral("Unsaved")), 1);
+        QCOMPARE(link->EventList.size(), 1);
+        QCOMPARE(form->windowTitle(), QStringLiteral("other - 1 record (edit)"));
+
+        const QString bad = path(QStringLiteral("garbage.cds"));
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("garbage");
+        f.close();
+        Dialogs::Testing::clear();
+        Dialogs::Testing::queueFileName(bad);
+        cmd->MFileOpenClick();
+        QCOMPARE(shownTexts().size(), 1);
+        QVERIFY(shownTexts()[0].contains(QStringLiteral("garbage.cds")));
+        QCOMPARE(store().fileName(), good);
+        QCOMPARE(link->Loc.EventFile, good);
+        QCOMPARE(store().recordCount(), 1);
+    }
+
+    void openScheduleFiles_data()
+    {
+        QTest::addColumn<bool>("allSettings");
+        QTest::addColumn<bool>("loadTurnsAllOff");
+        QTest::addColumn<bool>("appliedAs");
+        QTest::newRow("all settings") << true << false << true;
+        QTest::newRow("all settings, file turns it off") << true << true << false;
+        QTest::newRow("subset") << false << false << false;
+    }
+    void openScheduleFiles()
+    {
+        QFETCH(bool, allSettings);
+        QFETCH(bool, loadTurnsAllOff);
+        QFETCH(bool, appliedAs);
+        start();
+        link->S.AllIniFileSettings = allSettings;
+        link->LoadTurnsAllOff = loadTurnsAllOff;
+        const QString ini = path(QStringLiteral("Bshift.INI"));
+        Dialogs::Testing::queueFileName(ini);
+        cmd->MFileIniClick();
+        QCOMPARE(link->Loads, (QList<std::pair<QString, bool>>{{ini, allSettings}}));
+        QCOMPARE(link->Applies, QList<bool>{appliedAs});
+        QCOMPARE(link->Loc.ScheduleFile, ini);
+        QCOMPARE(link->Loc.ScheduleFolder, dir);
+        QCOMPARE(link->HeaderLayouts, 1);
+        QVERIFY(shownTexts().isEmpty());
+        // Open takes schedule files too, without the header layout; other names load nothing.
+        Dialogs::Testing::queueFileName(ini);
+        cmd->MFileOpenClick();
+        QCOMPARE(link->Loads.size(), 2);
+        QCOMPARE(link->HeaderLayouts, 1);
+        Dialogs::Testing::queueFileName(path(QStringLiteral("notes.txt")));
+        cmd->MFileOpenClick();
+        QCOMPARE(link->Loads.size(), 2);
+        QCOMPARE(store().fileName(), link->Loc.EventFile);
+    }
+
+    // ---- Merge ---------------------------------------------------------------------
+
+    void mergeTwiceAddsOnlyMarkers()
+    {
+        start();
+        const QString source = path(QStringLiteral("crew.cds"));
+        QVERIFY(writeEvents(source, {
+                                        {D(10, 3, 2024), QStringLiteral("meeting"), QStringLiteral("2"), std::nullopt},
+                                        {D(10, 3, 2024), QStringLiteral("Meeting"), QStringLiteral("3"), true},
+                                        {D(18, 3, 2024), QStringLiteral("Drill"), QStringLiteral("1"), true},
+                                    }));
+        Dialogs::Testing::queueFileName(source);
+        cmd->MFileMergeClick();
+        QCOMPARE(shownTexts(), QStringList{"Merge crew.cds into Events.cds?"});
+        auto onDisk = readEvents(link->Loc.EventFile);
+        QCOMPARE(onDisk.size(), size_t(5)); // two, marker, "meeting", "Drill"
+        QCOMPARE(countMsg(onDisk, QStringLiteral("Meeting")), 1);
+        QCOMPARE(countMsg(onDisk, QStringLiteral("meeting")), 1);
+        QCOMPARE(countMsg(onDisk, QStringLiteral("Merged: crew.cds")), 1);
+        QVERIFY(form->isVisible());
+        QVERIFY(!store().isModified());
+
+        Dialogs::Testing::queueFileName(source);
+        cmd->MFileMergeClick();
+        onDisk = readEvents(link->Loc.EventFile);
+        QCOMPARE(onDisk.size(), size_t(6));
+        QCOMPARE(countMsg(onDisk, QStringLiteral("Merged: crew.cds")), 2);
+        QCOMPARE(store().fieldAsDate(), D(15, 3, 2024)); // today's first record
+    }
+
+    void mergeRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("targetReadOnly");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("read-only event file") << "crew.cds" << true << "Cannot merge into a read-only file!";
+        QTest::newRow("not an event file") << "crew.cds.bak" << false << "Only Event/Message (.cds) files";
+        QTest::newRow("itself") << "Events.cds" << false << "Cannot merge file with itself";
+    }
+    void mergeRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, targetReadOnly);
+        QFETCH(QString, message);
+        start();
+        if (targetReadOnly)
+            makeReadOnly(link->Loc.EventFile);
+        const QByteArray before = fileBytes(link->Loc.EventFile);
+        QVERIFY(writeEvents(path(QStringLiteral("crew.cds")), {{D(1, 2, 2024), QStringLiteral("x"), {}, {}}}));
+        Dialogs::Testing::queueFileName(path(name));
+        cmd->MFileMergeClick();
+        QCOMPARE(shownTexts(), QStringList{message});
+        QCOMPARE(store().recordCount(), 2);
+        QCOMPARE(fileBytes(link->Loc.EventFile), before);
+    }
+
+    void mergeDeclinedAndReadOnlySource()
+    {
+        start();
+        const QString source = path(QStringLiteral("shared.cds"));
+        QVERIFY(writeEvents(source, {{D(1, 2, 2024), QStringLiteral("x"), {}, {}}}));
+        makeReadOnly(source);
+        Dialogs::Testing::queueFileName(source);
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        cmd->MFileMergeClick();
+        QCOMPARE(shownTexts(), QStringList{"Merge Read-Only file shared.cds into Events.cds?"});
+        QCOMPARE(store().recordCount(), 2);
+        QVERIFY(!store().controlsDisabled());
+    }
+
+    // ---- Save and Save As ---------------------------------------------------------
+
+    void saveRules()
+    {
+        start();
+        int writes = 0;
+        EventFile::Testing::setBeforeCommitHook([&writes] { ++writes; return true; });
+        cmd->MFileSaveClick();
+        QCOMPARE(writes, 0);
+        QCOMPARE(shownTexts(), QStringList{"File: \"Events\"  saved!"});
+        store().insertRecord(D(20, 3, 2024), QStringLiteral("New"), QStringLiteral("1"));
+        cmd->MFileSaveClick();
+        QCOMPARE(writes, 1);
+        QCOMPARE(readEvents(link->Loc.EventFile).size(), size_t(3));
+
+        store().insertRecord(D(21, 3, 2024), QStringLiteral("Kept in memory"), QStringLiteral("1"));
+        makeReadOnly(link->Loc.EventFile);
+        Dialogs::Testing::clear();
+        cmd->MFileSaveClick();
+        QCOMPARE(shownTexts(), QStringList{"File is Read-Only!"});
+        QCOMPARE(writes, 1);
+        QCOMPARE(store().recordCount(), 4);
+        QVERIFY(store().isModified());
+    }
+
+    // A failed write keeps the changes in memory and says why.
+    void saveFailure()
+    {
+        start();
+        store().insertRecord(D(20, 3, 2024), QStringLiteral("New"), QStringLiteral("1"));
+        EventFile::Testing::setBeforeCommitHook([] { return false; });
+        cmd->MFileSaveClick();
+        QCOMPARE(shownTexts().size(), 1);
+        QVERIFY(!shownTexts()[0].contains(QStringLiteral("saved!")));
+        QCOMPARE(store().recordCount(), 3);
+        QVERIFY(store().isModified());
+        EventFile::Testing::setBeforeCommitHook({});
+    }
+
+    void saveAsOverExistingFile()
+    {
+        start();
+        store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
+        const QString first = link->Loc.EventFile;
+        const QString target = path(QStringLiteral("team.events.cds"));
+        QVERIFY(writeEvents(target, {{D(1, 1, 2024), QStringLiteral("Overwritten"), {}, {}}}));
+        QVERIFY(writeEvents(path(QStringLiteral("team-01.cds")), {}));
+
+        Dialogs::Testing::queueFileName(target);
+        cmd->MFileSaveAsClick();
+        QCOMPARE(shownTexts(), (QStringList{"team.events.cds exists! Overwrite?", "File NOT overwritten"}));
+        QCOMPARE(readEvents(target).size(), size_t(1));
+
+        Dialogs::Testing::queueFileName(target);
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        cmd->MFileSaveAsClick();
+        // What the overwritten file held is in the first free numbered copy.
+        const auto copy = readEvents(path(QStringLiteral("team-02.cds")));
+        QCOMPARE(copy.size(), size_t(1));
+        QCOMPARE(copy[0].msg, QStringLiteral("Overwritten"));
+        const auto saved = readEvents(target);
+        QCOMPARE(saved.size(), size_t(3));
+        QCOMPARE(countMsg(saved, QStringLiteral("Unsaved")), 1);
+        QCOMPARE(countMsg(readEvents(first), QStringLiteral("Unsaved")), 1);
+        // Only the store holds the new file's creation marker yet.
+        QCOMPARE(store().recordCount(), 4);
+        QCOMPARE(countMsg(store().records(), QStringLiteral("Created: team.events.cds")), 1);
+        QCOMPARE(link->Loc.EventFile, target);
+        QCOMPARE(form->windowTitle(), QStringLiteral("team - 4 records (edit)"));
+    }
+
+    void saveAsNewFile()
+    {
+        start();
+        const QString target = path(QStringLiteral("copy.cds"));
+        Dialogs::Testing::queueFileName(target);
+        cmd->MFileSaveAsClick();
+        QVERIFY(shownTexts().isEmpty());
+        QCOMPARE(readEvents(target).size(), size_t(2));
+        QCOMPARE(store().fileName(), target);
+        QCOMPARE(store().recordCount(), 3);
+        QVERIFY(store().isModified());
+        QCOMPARE(link->EventList.size(), 3);
+    }
+
+    // A write that fails part way leaves the file in use in use.
+    void saveAsFailure()
+    {
+        start();
+        const QString first = link->Loc.EventFile;
+        EventFile::Testing::setBeforeCommitHook([] { return false; });
+        Dialogs::Testing::queueFileName(path(QStringLiteral("copy.cds")));
+        cmd->MFileSaveAsClick();
+        EventFile::Testing::setBeforeCommitHook({});
+        QCOMPARE(shownTexts().size(), 1);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("copy.cds"))));
+        QCOMPARE(store().fileName(), first);
+        QCOMPARE(link->Loc.EventFile, first);
+        QCOMPARE(store().recordCount(), 2);
+        QVERIFY(!store().controlsDisabled());
+    }
+};
+
+TK_TEST_CLASS(FileCommandTests)
+#include "tst_filecommands.moc"
