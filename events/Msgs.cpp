@@ -595,8 +595,16 @@ void TMsgForm::FormActivate()
 void TMsgForm::changeEvent(QEvent *e)
 {
     QWidget::changeEvent(e);
-    if (e->type() == QEvent::ActivationChange && isActiveWindow() && m_ownPrompts == 0
-        && QApplication::activeModalWidget() == nullptr)
+    if (e->type() != QEvent::ActivationChange)
+        return;
+    if (!isActiveWindow()) {
+        // Coming back from a prompt or a dialog is not the user bringing the window forward.
+        m_lostToPrompt = m_ownPrompts > 0 || QApplication::activeModalWidget() != nullptr;
+        return;
+    }
+    const bool fromPrompt = m_lostToPrompt || m_ownPrompts > 0;
+    m_lostToPrompt = false;
+    if (!fromPrompt)
         FormActivate();
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 #include <QTableView>
 
@@ -95,6 +96,9 @@ public:
     TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *parent = nullptr);
     // Closes the store, writing the event file when it holds changes.
     ~TMsgForm() override;
+
+    // The window keeps the link alive until the store is closed at its end.
+    void adoptLink(std::unique_ptr<TMainLink> link) { m_ownedLink = std::move(link); }
 
     // Why the event file could not be opened or created at start; empty when it was.
     QString startError() const { return m_startError; }
@@ -184,12 +188,14 @@ private:
     void deleteWithConfirm(bool selectedRows);
 
     TMainLink *m_main;
+    std::unique_ptr<TMainLink> m_ownedLink;
     QString m_startError;
     QList<TKListRec> m_tkList;
     bool m_constructing = true;
     bool m_editing = false;
     bool m_syncing = false;
     int m_ownPrompts = 0; // our own prompts open: their activation changes do not count
+    bool m_lostToPrompt = false; // the activation went to a prompt, not another window
     int m_transparency = 255;
     EventBookmark m_pendingInsert = 0; // a blank record inserted, not yet posted
 };
