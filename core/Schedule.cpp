@@ -23,20 +23,23 @@ QChar ShiftSchedule::PlatoonOnDutyDMY(int day, int month, int year, int epoch) c
     return PlatoonOnDuty(DMYToStDate(day, month, year, epoch));
 }
 
+PlatoonLetterSet LetterSetOfCode(QChar code, PlatoonLetterSet current)
+{
+    const char16_t c = code.toUpper().unicode();
+    if (c >= u'1' && c <= u'6')
+        return PlatoonLetterSet::NumberPlatoons;
+    if (c >= u'A' && c <= u'F')
+        return PlatoonLetterSet::LetterPlatoons;
+    if (c == u'G' || c == u'K' || c == u'L' || c == u'P' || c == u'R' || c == u'Y')
+        return PlatoonLetterSet::ColorPlatoons;
+    return current;
+}
+
 PlatoonLetterSet ClassifyRotation(const QString &rotation, PlatoonLetterSet current)
 {
-    const QString upper = rotation.toUpper();
-    for (qsizetype i = 0; i < 3 && i < upper.size(); ++i) {
-        const char16_t c = upper[i].unicode();
-        if (c == u'X')
-            continue;
-        if (c >= u'1' && c <= u'6')
-            return PlatoonLetterSet::NumberPlatoons;
-        if (c >= u'A' && c <= u'F')
-            return PlatoonLetterSet::LetterPlatoons;
-        if (c == u'G' || c == u'K' || c == u'L' || c == u'P' || c == u'R' || c == u'Y')
-            return PlatoonLetterSet::ColorPlatoons;
-        return current;
+    for (qsizetype i = 0; i < 3 && i < rotation.size(); ++i) {
+        if (rotation[i].toUpper() != QLatin1Char('X'))
+            return LetterSetOfCode(rotation[i], current);
     }
     return current;
 }

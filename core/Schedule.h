@@ -30,6 +30,10 @@ struct ShiftSchedule {
     QChar PlatoonOnDutyDMY(int day, int month, int year, int epoch) const;
 };
 
+// The letter set a platoon code belongs to (either case); `current` for a
+// code outside the three sets.
+PlatoonLetterSet LetterSetOfCode(QChar code, PlatoonLetterSet current);
+
 // The letter set of a rotation: the first of its first three characters that
 // is not 'X' decides; anything else leaves `current` unchanged.
 PlatoonLetterSet ClassifyRotation(const QString &rotation, PlatoonLetterSet current);

@@ -112,16 +112,7 @@ MorvaneLocations ComputeMorvaneLocations(const MorvaneCommandLine &commandLine, 
 
 PlatoonLetterSet ExporterLetterSet(const QString &rotation, PlatoonLetterSet current)
 {
-    if (rotation.isEmpty())
-        return current;
-    const char16_t c = rotation[0].toUpper().unicode();
-    if (c >= u'1' && c <= u'6')
-        return PlatoonLetterSet::NumberPlatoons;
-    if (c >= u'A' && c <= u'F')
-        return PlatoonLetterSet::LetterPlatoons;
-    if (c == u'G' || c == u'K' || c == u'L' || c == u'P' || c == u'R' || c == u'Y')
-        return PlatoonLetterSet::ColorPlatoons;
-    return current;
+    return rotation.isEmpty() ? current : LetterSetOfCode(rotation[0], current);
 }
 
 ScheduleRead ReadExportSchedule(const QString &path, ExportSchedule &schedule, const CapturedFormatSettings &fs,

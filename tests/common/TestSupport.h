@@ -1,6 +1,7 @@
 #pragma once
 // Shared pieces of every test program: a registry of QTest classes (one
 // program per folder runs them all) and small helpers for fixtures.
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -15,6 +16,11 @@ QString fixturesDir();
 
 // A throw-away folder made for this test program (home, XDG folders live below it).
 QString scratchDir();
+
+// Whole-file reads and writes for fixtures and results. readFile gives
+// "<unreadable>" for a file that cannot be read, so it never equals real content.
+QByteArray readFile(const QString &path);
+bool writeFile(const QString &path, const QByteArray &bytes);
 
 } // namespace TestSupport
 

@@ -36,12 +36,6 @@ QString writeFile(const QString &name, const QByteArray &bytes)
     return path;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
 } // namespace
 
 class ProfileFileTests : public QObject {
@@ -95,7 +89,7 @@ private slots:
             "\r\n"
             "[Fonts]\r\n"
             "TTlFontColor=Gray\r\n";
-        QCOMPARE(readFile(path), expected);
+        QCOMPARE(TestSupport::readFile(path), expected);
 
         ProfileFile again;
         QVERIFY(again.load(path));
@@ -269,7 +263,7 @@ private slots:
         QCOMPARE(f.readInt(QStringLiteral("Shift Schedule"), QStringLiteral("DaysInRotation"), 24), 24);
         f.writeInt(QStringLiteral("Shift Schedule"), QStringLiteral("DaysInRotation"), 12);
         QVERIFY2(f.save(), qPrintable(f.errorString()));
-        QCOMPARE(readFile(path), QByteArray("[Shift Schedule]\nDaysInRotation=12\n"));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\nDaysInRotation=12\n"));
     }
 
     // Garbage, binary data and one enormous line: no crash, nothing read
@@ -355,7 +349,7 @@ private slots:
         f.writeInt(QStringLiteral("S"), QStringLiteral("K"), 2);
         QVERIFY(!f.save());
         QVERIFY(f.errorString().contains(QStringLiteral("read-only")));
-        QCOMPARE(readFile(path), original);
+        QCOMPARE(TestSupport::readFile(path), original);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     }
 
@@ -391,7 +385,7 @@ private slots:
         QVERIFY(ProfileFile::update(path, [](ProfileFile &f) {
             f.writeBool(QStringLiteral("Config"), QStringLiteral("ShowGrid"), false);
         }, &error));
-        QCOMPARE(readFile(path), QByteArray("[Config]\nShowGrid=0\nGutter=44\n"));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("[Config]\nShowGrid=0\nGutter=44\n"));
 
         const QString folder = TestSupport::scratchDir() + QStringLiteral("/notafile.ini");
         QDir().mkpath(folder);

@@ -31,12 +31,6 @@ QString scratchFile(const QString &name, const QByteArray &bytes)
     return path;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A complete schedule file as the calendar and the editor leave it.
 const QByteArray kFullFile =
     "[Shift Schedule]\r\n"
@@ -413,7 +407,7 @@ private slots:
         QCOMPARE(s.StartMaximized, answer);
         QCOMPARE(s.FormWidth, 500);
 
-        const QByteArray saved = readFile(path);
+        const QByteArray saved = TestSupport::readFile(path);
         QVERIFY(saved.startsWith("[Config]\r\nFormWidth=500\r\nFormHeight=400\r\nStartMaximized="
                                  + QByteArray(answer ? "1" : "0") + "\r\nStraightThru=1\r\nWalTitle5=old five\r\n"));
         QVERIFY(saved.contains("[Vista]\r\nTransparency=210\r\n")); // blending off: Vista untouched
@@ -433,7 +427,7 @@ private slots:
         QVERIFY(LoadSettings(path, s, true));
         s.ShowGrid = true;
         QVERIFY(SaveSettingsToFile(path, s, SaveWindowFacts{false, false, 640, 480, false, -1}, nullptr));
-        const QByteArray saved = readFile(path);
+        const QByteArray saved = TestSupport::readFile(path);
         QVERIFY(saved.startsWith("[Shift Schedule]\r\nNumberOfPlatoons=4\r\nDaysInRotation=8\r\n"
                                  "ShiftRotation=ABCDABCD\r\nStartDate=1/2/2020\r\n\r\n[Config]\r\nDateFormat=M/d/yyyy\r\n"
                                  "Epoch=1950\r\nShowGrid=1\r\n"));
@@ -457,7 +451,7 @@ private slots:
         QString error;
         QVERIFY(!SaveSettingsToFile(path, s, SaveWindowFacts{}, nullptr, &error));
         QVERIFY(error.contains(QStringLiteral("read-only")));
-        QCOMPARE(readFile(path), original);
+        QCOMPARE(TestSupport::readFile(path), original);
     }
 };
 

@@ -1,5 +1,4 @@
 // What the editor reads from a schedule file and what it writes back.
-#include "EditorTestFiles.h"
 #include "TestSupport.h"
 #include "core/ProfileFile.h"
 #include "editor/EditorFile.h"
@@ -69,7 +68,7 @@ private slots:
         v.Colors = doc.Colors;
         QString error;
         QVERIFY2(SaveEditorFile(path, v, us, &error), qPrintable(error));
-        QCOMPARE(bytesOf(path), bytesOf(dataFile(QStringLiteral("calendar_crlf_4platoons.ini"))));
+        QCOMPARE(TestSupport::readFile(path), TestSupport::readFile(dataFile(QStringLiteral("calendar_crlf_4platoons.ini"))));
     }
 
     void colourKeysBySetAndCount_data()
@@ -126,7 +125,7 @@ private slots:
         v.Colors.BkGr = 0x020080FF; // no name: kept as its "$" text, not lost as "Unknown"
         v.ColorsChanged = true;
         QVERIFY(SaveEditorFile(path, v, us));
-        QCOMPARE(bytesOf(path), QByteArray("[Shift Schedule]\nNumberOfPlatoons=2\nDaysInRotation=4\n"
+        QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\nNumberOfPlatoons=2\nDaysInRotation=4\n"
                                            "ShiftRotation=abab\nStartDate=3/1/2025\n\n[Config]\nDateFormat=M/d/yyyy\n\n"
                                            "[Colors]\nAPlt=Gray\nAInv=White\nBPlt=Gray\nBInv=White\n"
                                            "BkGr=$FF8000\nLdTr=Silver\n"));
@@ -150,7 +149,7 @@ private slots:
         const QString path = scratch(QStringLiteral("kept.ini"),
                                      QStringLiteral("failed-%1").arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
         const QByteArray before = "[Shift Schedule]\r\nNumberOfPlatoons=5\r\n";
-        QVERIFY(writeBytes(path, before));
+        QVERIFY(TestSupport::writeFile(path, before));
         if (readOnly)
             QFile::setPermissions(path, QFile::ReadOwner);
         EditorSaveValues v;
@@ -161,7 +160,7 @@ private slots:
         QString error;
         QVERIFY(!SaveEditorFile(path, v, us, &error));
         QVERIFY(!error.isEmpty());
-        QCOMPARE(bytesOf(path), before);
+        QCOMPARE(TestSupport::readFile(path), before);
         QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files), QStringList{QStringLiteral("kept.ini")});
     }
 

@@ -1,6 +1,5 @@
 // The editor window driven as a user would: fields, buttons, the colour pane
 // and picker, the preview's keys and the file commands.
-#include "EditorTestFiles.h"
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "editor/AboutBox.h"
@@ -81,7 +80,7 @@ class EditorWindowTests : public QObject {
     {
         const QString path = folder + QLatin1Char('/') + name;
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        writeBytes(path, content);
+        TestSupport::writeFile(path, content);
         return path;
     }
 
@@ -160,7 +159,7 @@ private slots:
         Dialogs::Testing::queueFileName(file);
         trigger("MFileSave");
         QVERIFY(QFileInfo(file).isFile());
-        QVERIFY(bytesOf(file).contains("ShiftRotation=ABC"));
+        QVERIFY(TestSupport::readFile(file).contains("ShiftRotation=ABC"));
     }
 
     void typingKlAndLeavingMakesColourPlatoons()
@@ -351,7 +350,7 @@ private slots:
         trigger("MFileSave");
         const ColorValue picked = ExtendedPaletteColors().at(20);
         QVERIFY(FontColorToText(picked) == QLatin1String("Unknown"));
-        QVERIFY(bytesOf(path).contains("CPlt=" + ColorToStoredText(picked).toLatin1() + "\n"));
+        QVERIFY(TestSupport::readFile(path).contains("CPlt=" + ColorToStoredText(picked).toLatin1() + "\n"));
         QCOMPARE(ColorValueToQColor(TextToFontColor(ColorToStoredText(picked))), ColorValueToQColor(picked));
     }
 
@@ -374,16 +373,16 @@ private slots:
         open(path);
         Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
-        QVERIFY(!bytesOf(path).contains("LdTr"));
-        QVERIFY(bytesOf(path).contains("BkGr=Gold"));
+        QVERIFY(!TestSupport::readFile(path).contains("LdTr"));
+        QVERIFY(TestSupport::readFile(path).contains("BkGr=Gold"));
 
         button("bColors")->click();
         pickColour("bBkGr", 15); // white
         QCOMPARE(child<QLabel>("pAPlt")->palette().color(QPalette::Window), QColor(Qt::white));
         Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
-        QVERIFY(bytesOf(path).contains("BkGr=White\r\n"));
-        QVERIFY(bytesOf(path).contains("LdTr=Silver\r\n"));
+        QVERIFY(TestSupport::readFile(path).contains("BkGr=White\r\n"));
+        QVERIFY(TestSupport::readFile(path).contains("LdTr=Silver\r\n"));
         QVERIFY(!w->colorsChanged());
         QVERIFY(!w->isDirty());
     }
@@ -395,7 +394,7 @@ private slots:
         typeInto(field("eStartDate"), QStringLiteral("1/1/2030")); // typed, not applied
         Dialogs::Testing::queueFileName(folder + QStringLiteral("/held")); // extension added
         trigger("MFileSave");
-        QVERIFY(bytesOf(path).contains("StartDate=6/1/2025\n"));
+        QVERIFY(TestSupport::readFile(path).contains("StartDate=6/1/2025\n"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: held.ini"));
     }
 
@@ -410,7 +409,7 @@ private slots:
         trigger("MFileSave");
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("Failed to save .ini file")});
         QVERIFY(w->isDirty());
-        QCOMPARE(bytesOf(path), QByteArray("[Shift Schedule]\nShiftRotation=ABC\n"));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\nShiftRotation=ABC\n"));
 
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         typeInto(field("eRotDays"), QStringLiteral("three"));
@@ -418,7 +417,7 @@ private slots:
         Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
         QVERIFY(shownTexts().contains(QStringLiteral("Failed to save .ini file")));
-        QCOMPARE(bytesOf(path), QByteArray("[Shift Schedule]\nShiftRotation=ABC\n"));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\nShiftRotation=ABC\n"));
     }
 
     void openAFile()
@@ -501,7 +500,7 @@ private slots:
         Dialogs::Testing::queueFileName(path);
         trigger("MFileExit");
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("Save changes?")});
-        QVERIFY(bytesOf(path).contains("ShiftRotation=ABCD"));
+        QVERIFY(TestSupport::readFile(path).contains("ShiftRotation=ABCD"));
         QVERIFY(!w->isVisible());
     }
 

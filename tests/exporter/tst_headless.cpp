@@ -13,19 +13,6 @@
 
 namespace {
 
-void writeText(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 struct Run {
     int code = -1;
     QString out;
@@ -58,9 +45,9 @@ private slots:
         dir = TestSupport::scratchDir() + QStringLiteral("/headless-") + QString::fromLatin1(QTest::currentTestFunction());
         QDir(dir).removeRecursively();
         QVERIFY(QDir().mkpath(dir + QStringLiteral("/out")));
-        writeText(dir + QStringLiteral("/good.ini"),
-                  "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\nStartDate=1/1/2025\n");
-        writeText(dir + QStringLiteral("/bad.ini"), "[Shift Schedule]\nStartDate=someday\n");
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/good.ini"),
+                  "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\nStartDate=1/1/2025\n"));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ini"), "[Shift Schedule]\nStartDate=someday\n"));
         QSettings(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication)).clear();
         Clock::setFixed(QDateTime(QDate(2025, 12, 30), QTime(8, 0)));
     }
@@ -134,11 +121,11 @@ private slots:
         const Run r = run({"--export", "--ini", "@/good.ini", "--out", "@/out"});
         QCOMPARE(r.code, 0);
         // 30 December 2025 is day 363 of the rotation (A), the 31st day 364 (B).
-        QCOMPARE(readAll(dir + QStringLiteral("/out/Platoon-B.csv")),
+        QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/out/Platoon-B.csv")),
                  QByteArray("Subject,Start Date,Start Time,End Date,End Time,All Day Event,Private\r\n"
                             "Plt-B,12/31/2025,00:00:00,01/01/2026,00:00:00,True,False\r\n"));
-        QCOMPARE(readAll(dir + QStringLiteral("/out/Platoon-A.csv")).count("\r\n"), 2);
-        QCOMPARE(readAll(dir + QStringLiteral("/out/Platoon-C.csv")).count("\r\n"), 1);
+        QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/out/Platoon-A.csv")).count("\r\n"), 2);
+        QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/out/Platoon-C.csv")).count("\r\n"), 1);
     }
 
     // The program itself runs the export with no display at all.
@@ -159,7 +146,7 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(QString::fromLocal8Bit(p.readAllStandardOutput()),
                  QStringLiteral("A Platoon - Done!\nB Platoon - Done!\nC Platoon - Done!\n"));
-        QCOMPARE(readAll(dir + QStringLiteral("/out/A-Platoon.ics")).count("BEGIN:VEVENT"), 1);
+        QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/out/A-Platoon.ics")).count("BEGIN:VEVENT"), 1);
 
         p.start(program, {"--export", "--from", "tomorrow"});
         QVERIFY(p.waitForFinished(30000));

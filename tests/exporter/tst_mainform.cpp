@@ -19,19 +19,6 @@
 
 namespace {
 
-void writeText(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString text(const MainForm &w, const char *label) { return w.findChild<QLabel *>(QLatin1String(label))->text(); }
 
 QRadioButton *item(const MainForm &w, const char *group, int index)
@@ -77,11 +64,11 @@ private slots:
         QVERIFY(QDir().mkpath(dir + QStringLiteral("/out")));
         desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
         QVERIFY(QDir().mkpath(desktop));
-        writeText(dir + QStringLiteral("/letters.ini"),
-                  "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\nStartDate=1/1/2025\n");
-        writeText(dir + QStringLiteral("/colours.ini"),
-                  "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=RGY\nStartDate=1/1/2025\n");
-        writeText(dir + QStringLiteral("/bad.ini"), "[Shift Schedule]\nStartDate=13/13/2025\n");
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/letters.ini"),
+                  "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\nStartDate=1/1/2025\n"));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/colours.ini"),
+                  "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=RGY\nStartDate=1/1/2025\n"));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ini"), "[Shift Schedule]\nStartDate=13/13/2025\n"));
         QSettings(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication)).clear();
         Clock::setFixed(QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
         Dialogs::Testing::clear();
@@ -147,7 +134,7 @@ private slots:
         QCOMPARE(statusLines(w), (QStringList{"Platoon A - Done!", "Platoon B - Done!", "Platoon C - Done!", "", "", ""}));
         QCOMPARE(QDir(at("@/out")).entryList(QDir::Files),
                  (QStringList{"Platoon-A.csv", "Platoon-B.csv", "Platoon-C.csv"}));
-        QCOMPARE(readAll(at("@/out/Platoon-A.csv")),
+        QCOMPARE(TestSupport::readFile(at("@/out/Platoon-A.csv")),
                  QByteArray("Subject,Start Date,Start Time,End Date,End Time,All Day Event,Private\r\n"
                             "Plt-A,01/01/2025,00:00:00,01/02/2025,00:00:00,True,False\r\n"
                             "Plt-A,01/04/2025,00:00:00,01/05/2025,00:00:00,True,False\r\n"));

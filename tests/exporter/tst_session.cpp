@@ -9,19 +9,6 @@
 
 namespace {
 
-void writeText(const QString &path, const QByteArray &text)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 ExportSchedule letterSchedule(const QString &rotation, int platoons)
 {
     ExportSchedule s;
@@ -75,7 +62,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, schedule);
         QFETCH(QString, output);
-        writeText(dir + QStringLiteral("/schedule.ini"), "[Shift Schedule]\n");
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/schedule.ini"), "[Shift Schedule]\n"));
         for (QString &a : args)
             a.replace(QLatin1Char('@'), dir);
         const MorvaneCommandLine c = ParseMorvaneCommandLine(args, dir);
@@ -102,7 +89,7 @@ private slots:
 
         // The desktop when it exists; the stored name gets ".ini" and is found in any case.
         QVERIFY(QDir().mkpath(desktop));
-        writeText(candidates.PerUser + QStringLiteral("/Shifts.INI"), "");
+        QVERIFY(TestSupport::writeFile(candidates.PerUser + QStringLiteral("/Shifts.INI"), ""));
         loc = ComputeMorvaneLocations({}, QStringLiteral("shifts.txt"), candidates, desktop);
         QCOMPARE(loc.OutputFolder, desktop);
         QCOMPARE(loc.ScheduleFile, candidates.PerUser + QStringLiteral("/Shifts.INI"));
@@ -159,7 +146,7 @@ private slots:
         QCOMPARE(store.value(QStringLiteral("OutputPath")).toString(), dir + QStringLiteral("/exports/"));
         QCOMPARE(store.value(QStringLiteral("iCalendar")).toString(), QStringLiteral("0"));
         QCOMPARE(store.value(QStringLiteral("PltPrefix")).toString(), QStringLiteral("1"));
-        QVERIFY(readAll(path).contains("iCalendar=0"));
+        QVERIFY(TestSupport::readFile(path).contains("iCalendar=0"));
     }
 
     void letterSetAndPreview_data()
@@ -247,8 +234,8 @@ private slots:
         QCOMPARE(s.ShowHints, false);
 
         const QString path = dir + QStringLiteral("/s.ini");
-        writeText(path, "[shift schedule]\nnumberofplatoons=4\nDaysInRotation=2\nShiftRotation=xA\n"
-                        "StartDate=3/4/2025\n[Config]\nEpoch=1950\nShowHints=1\n");
+        QVERIFY(TestSupport::writeFile(path, "[shift schedule]\nnumberofplatoons=4\nDaysInRotation=2\nShiftRotation=xA\n"
+                        "StartDate=3/4/2025\n[Config]\nEpoch=1950\nShowHints=1\n"));
         QCOMPARE(ReadExportSchedule(path, s, us), ScheduleRead::Loaded);
         QCOMPARE(s.Schedule.NumberOfPlatoons, 4);
         QCOMPARE(s.Schedule.ShiftRotation, QStringLiteral("xA"));
@@ -257,7 +244,7 @@ private slots:
         QCOMPARE(s.Epoch, 1950);
         QVERIFY(s.ShowHints);
 
-        writeText(path, "[Shift Schedule]\nStartDate=31/31/2025\n");
+        QVERIFY(TestSupport::writeFile(path, "[Shift Schedule]\nStartDate=31/31/2025\n"));
         QCOMPARE(ReadExportSchedule(path, s, us), ScheduleRead::BadStartDate);
     }
 
@@ -284,9 +271,9 @@ private slots:
         QCOMPARE(lines, (QMap<int, QString>{{1, "A Platoon - Done!"}, {2, "B Platoon - Done!"},
                                              {3, "C Platoon - Done!"}, {4, "D Platoon - Done!"}}));
         QCOMPARE(o.files.size(), 4);
-        QCOMPARE(readAll(r.OutputFolder + QStringLiteral("/B-Platoon.ics")).count("BEGIN:VEVENT"), 1);
-        QCOMPARE(readAll(r.OutputFolder + QStringLiteral("/A-Platoon.ics")).count("BEGIN:VEVENT"), 0);
-        QCOMPARE(readAll(r.OutputFolder + QStringLiteral("/D-Platoon.ics")).count("BEGIN:VEVENT"), 0);
+        QCOMPARE(TestSupport::readFile(r.OutputFolder + QStringLiteral("/B-Platoon.ics")).count("BEGIN:VEVENT"), 1);
+        QCOMPARE(TestSupport::readFile(r.OutputFolder + QStringLiteral("/A-Platoon.ics")).count("BEGIN:VEVENT"), 0);
+        QCOMPARE(TestSupport::readFile(r.OutputFolder + QStringLiteral("/D-Platoon.ics")).count("BEGIN:VEVENT"), 0);
 
         r.PltPrefix = false;
         r.iCalendar = false;

@@ -21,14 +21,6 @@ ShiftSchedule makeSchedule(const QString &rotation, StDate start)
 
 StDate day(int d, int m, int y) { return DMYToStDate(d, m, y, 0); }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
 // "START-END" of every event, in file order, from either format.
 QStringList eventSpans(const QByteArray &bytes, bool iCalendar)
 {
@@ -86,7 +78,7 @@ private slots:
             "DTEND;VALUE=DATE:20250305\r\nDESCRIPTION:\r\nLOCATION:\r\nSEQUENCE:0\r\n"
             "STATUS:CONFIRMED\r\nSUMMARY:A-Plt\r\nPRIORITY:1\r\nTRANSP:OPAQUE\r\nEND:VEVENT\r\n"
             "END:VCALENDAR\r\n";
-        QCOMPARE(readAll(path), expected);
+        QCOMPARE(TestSupport::readFile(path), expected);
     }
 
     void csvGoldenBytes()
@@ -94,7 +86,7 @@ private slots:
         const ShiftSchedule s = makeSchedule(QStringLiteral("GRG"), day(1, 3, 2025));
         const QString path = dir + QStringLiteral("/Plt-Green.csv");
         QVERIFY(WriteCsvFile(s, QLatin1Char('G'), false, path, day(1, 3, 2025), day(4, 3, 2025)).ok());
-        QCOMPARE(readAll(path),
+        QCOMPARE(TestSupport::readFile(path),
                  QByteArray("Subject,Start Date,Start Time,End Date,End Time,All Day Event,Private\r\n"
                             "Green,03/01/2025,00:00:00,03/02/2025,00:00:00,True,False\r\n"
                             "Green,03/03/2025,00:00:00,03/04/2025,00:00:00,True,False\r\n"
@@ -108,7 +100,7 @@ private slots:
         const ShiftSchedule s = makeSchedule(QStringLiteral("A"), day(1, 1, 2025));
         const QString path = dir + QStringLiteral("/a.ics");
         QVERIFY(WriteICalFile(s, QLatin1Char('A'), true, path, day(1, 1, 2025), day(3, 1, 2025)).ok());
-        const QString text = QString::fromLatin1(readAll(path));
+        const QString text = QString::fromLatin1(TestSupport::readFile(path));
         static const QRegularExpression stamp(QStringLiteral("^DTSTAMP:\\d{8}T\\d{6}\r$"),
                                               QRegularExpression::MultilineOption);
         QCOMPARE(text.count(stamp), 3);
@@ -160,7 +152,7 @@ private slots:
 
         const QString ics = dir + QStringLiteral("/A-Platoon.ics");
         QVERIFY(WriteICalFile(s, QLatin1Char('A'), true, ics, first, last).ok());
-        const QByteArray icsBytes = readAll(ics);
+        const QByteArray icsBytes = TestSupport::readFile(ics);
         QCOMPARE(eventSpans(icsBytes, true), spans);
         QCOMPARE(icsBytes.count("BEGIN:VEVENT"), spans.size());
         QVERIFY(icsBytes.startsWith("BEGIN:VCALENDAR\r\n"));
@@ -173,7 +165,7 @@ private slots:
         QStringList mdySpans;
         for (const QString &span : spans)
             mdySpans << icalToMdy(span.left(8)) + QLatin1Char('-') + icalToMdy(span.mid(9));
-        QCOMPARE(eventSpans(readAll(csv), false), mdySpans);
+        QCOMPARE(eventSpans(TestSupport::readFile(csv), false), mdySpans);
     }
 
     // Every event day is a day the duty lookup gives to the platoon, also for
@@ -203,7 +195,7 @@ private slots:
         }
         const QString csv = dir + QStringLiteral("/A-Platoon.csv");
         QVERIFY(WriteCsvFile(s, QLatin1Char('A'), true, csv, first, last).ok());
-        QCOMPARE(eventSpans(readAll(csv), false), expected);
+        QCOMPARE(eventSpans(TestSupport::readFile(csv), false), expected);
     }
 
     void titles_data()
@@ -241,7 +233,7 @@ private slots:
         const ShiftSchedule s = makeSchedule(QStringLiteral("R"), day(1, 1, 2025));
         const QString ics = dir + QStringLiteral("/Plt-Red.ics");
         QVERIFY(WriteICalFile(s, QLatin1Char('R'), false, ics, day(1, 1, 2025), day(1, 1, 2025)).ok());
-        const QByteArray bytes = readAll(ics);
+        const QByteArray bytes = TestSupport::readFile(ics);
         QVERIFY(bytes.contains("\r\nX-WR-CALNAME:Red\r\n"));
         QVERIFY(bytes.contains("\r\nSUMMARY:Red\r\n"));
     }
@@ -311,10 +303,10 @@ private slots:
         const ShiftSchedule s = makeSchedule(QStringLiteral("AB"), day(1, 1, 2025));
         const QString path = dir + QStringLiteral("/A-Platoon.ics");
         QVERIFY(WriteICalFile(s, QLatin1Char('A'), true, path, day(1, 1, 2025), day(10, 1, 2025)).ok());
-        const QByteArray before = readAll(path);
+        const QByteArray before = TestSupport::readFile(path);
         Clock::setFixed(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
         QVERIFY(WriteICalFile(s, QLatin1Char('A'), true, path, day(1, 1, 2025), day(10, 1, 2025)).ok());
-        QByteArray after = readAll(path);
+        QByteArray after = TestSupport::readFile(path);
         QVERIFY(after != before);
         QCOMPARE(after.count("DTSTAMP:20260102T030405\r\n"), 5);
         after.replace("DTSTAMP:20260102T030405", "DTSTAMP:20250615T130405");
@@ -347,7 +339,7 @@ private slots:
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         QCOMPARE(r.status, WriteResult::Status::Failed);
         QVERIFY2(r.error.contains(QLatin1String("read-only")), qPrintable(r.error));
-        QCOMPARE(readAll(path), QByteArray("kept"));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("kept"));
     }
 
     // Progress reports each new year; a cancel leaves the earlier file as it was.
@@ -362,13 +354,13 @@ private slots:
         };
         QVERIFY(WriteCsvFile(s, QLatin1Char('A'), true, path, day(15, 6, 2000), day(2, 1, 2003), record).ok());
         QCOMPARE(years, (QList<int>{2000, 2001, 2002, 2003}));
-        const QByteArray complete = readAll(path);
+        const QByteArray complete = TestSupport::readFile(path);
 
         auto cancelIn2002 = [](StDate d) { return StDateToDMY(d).year < 2002; };
         const WriteResult r = WriteCsvFile(s, QLatin1Char('A'), true, path, day(1, 1, 2000), day(31, 12, 2010),
                                            cancelIn2002);
         QCOMPARE(r.status, WriteResult::Status::Cancelled);
-        QCOMPARE(readAll(path), complete);
+        QCOMPARE(TestSupport::readFile(path), complete);
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{QStringLiteral("A-Platoon.csv")});
     }
 };
