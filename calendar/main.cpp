@@ -1,5 +1,6 @@
 // Tarnwick: the month calendar of platoon duty.
 #include "calendar/Main.h"
+#include "calendar/MainEvents.h"
 #include "core/FormatSettings.h"
 
 #include <QApplication>
@@ -21,6 +22,11 @@ int main(int argc, char **argv)
     TMainForm form(options, QCoreApplication::applicationFilePath());
     if (!form.started())
         return 1; // the schedule's start date was not understood; the message has been shown
+    // The messages window comes next: it opens (or creates) the event file.
+    TMsgForm *msgForm = CreateMsgForm(form);
     form.show();
-    return app.exec();
+    const int result = app.exec();
+    // Program end: closing the messages window writes the event file when it changed.
+    delete msgForm;
+    return result;
 }

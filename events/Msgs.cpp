@@ -199,6 +199,8 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     : QWidget(parent, Qt::Window), m_main(main)
 {
     setObjectName(QStringLiteral("MsgForm"));
+    // Closing the main window ends the program, whether this window is open or not.
+    setAttribute(Qt::WA_QuitOnClose, false);
     cdsEvents = new EventStore(EventStore::Kind::Events, this);
     cdsEvents->setObjectName(QStringLiteral("cdsEvents"));
     cdsTemp = new EventStore(EventStore::Kind::Scratch, this);

@@ -1,0 +1,188 @@
+// The main window with its messages window: menu commands, the day-cell
+// double click, the grid's event list, schedule files and the program end.
+#include "TestSupport.h"
+#include "calendar/Main.h"
+#include "calendar/MainEvents.h"
+#include "calendar/MonthWidgets.h"
+#include "core/Clock.h"
+#include "events/EventFile.h"
+#include "events/Msgs.h"
+#include "gui/Dialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+StDate D(int d, int m, int y) { return DMYToStDate(d, m, y, 0); }
+
+QString folder(const QString &name)
+{
+    const QString dir = TestSupport::scratchDir() + QStringLiteral("/mainevents/") + name;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text);
+}
+
+std::vector<EventRecord> readEvents(const QString &path)
+{
+    std::vector<EventRecord> out;
+    QString error;
+    EventFile::read(path, out, &error);
+    return out;
+}
+
+struct Program {
+    std::unique_ptr<TMainForm> main;
+    TMsgForm *msgs = nullptr;
+};
+
+// The start of the program: main window on dir/Tarnwick.ini and the event
+// file dir/Crew.cds (created when missing), then the messages window.
+Program start(const QString &dir, const QString &date = QStringLiteral("8/12/2020"))
+{
+    StartupOptions o;
+    o.CmdScheduleFile = dir + QStringLiteral("/Tarnwick.ini");
+    writeText(o.CmdScheduleFile, QByteArray());
+    o.CmdEventFile = dir + QStringLiteral("/Crew.cds");
+    o.CmdDateText = date;
+    Program p;
+    p.main = std::make_unique<TMainForm>(o, QStringLiteral("/opt/tk/Tarnwick"));
+    // A missing command-line event file is not taken; this test wants it.
+    p.main->Loc.EventFile = o.CmdEventFile;
+    p.main->Loc.EventFolder = dir;
+    p.msgs = CreateMsgForm(*p.main);
+    p.main->show();
+    return p;
+}
+} // namespace
+
+class MainEventsTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        Clock::setFixed(QDateTime(QDate(2020, 8, 14), QTime(10, 0)));
+        Dialogs::Testing::clear();
+    }
+    void cleanup() { Clock::reset(); }
+
+    void commandsEnabledAndFileCreated()
+    {
+        const QString dir = folder(QStringLiteral("enabled"));
+        Program p = start(dir);
+        for (QAction *a : {p.main->MEditMessages, p.main->MEditFindDate, p.main->MEditFindText, p.main->MFileNew,
+                           p.main->MFileOpen, p.main->MFileIniFile, p.main->MFileMerge, p.main->MFileSave,
+                           p.main->MFileSaveAs})
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        QVERIFY(p.main->dgCal->findChild<QAction *>(QStringLiteral("popNewRecord")));
+        QVERIFY(p.main->dgCal->findChild<QAction *>(QStringLiteral("popEditRecord")));
+        QVERIFY(!p.msgs->popRepeat->isEnabled());
+        const auto onDisk = readEvents(dir + QStringLiteral("/Crew.cds"));
+        QCOMPARE(onDisk.size(), size_t(1));
+        QCOMPARE(onDisk[0].msg, QStringLiteral("Created: Crew.cds"));
+        // The marker of today (14 August) is in the grid's list.
+        QCOMPARE(p.main->eventList().size(), 1);
+        QCOMPARE(p.main->eventList()[0].Date, QStringLiteral("20200814"));
+    }
+
+    // A double click adds "-" for the day; closing the window hands the typed
+    // message to the grid; the program end writes the file.
+    void doubleClickToGridAndFile()
+    {
+        const QString dir = folder(QStringLiteral("dblclick"));
+        Program p = start(dir);
+        const int cw = p.main->dgCal->colWidth(), rh = p.main->dgCal->rowHeight();
+        auto centre = [&](int col, int row) { return QPoint(col * cw + cw / 2, row * rh + rh / 2); };
+        QTest::mouseClick(p.main->dgCal, Qt::LeftButton, {}, centre(4, 2));
+        QTest::mouseDClick(p.main->dgCal, Qt::LeftButton, {}, centre(4, 2));
+        QVERIFY(p.msgs->isVisible());
+        QCOMPARE(p.msgs->cdsEvents->current()->msg, QStringLiteral("-"));
+        QCOMPARE(p.msgs->cdsEvents->fieldAsDate(), D(13, 8, 2020));
+        QTest::keyClick(p.msgs->dbgEvents, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(p.msgs->dbgEvents->indexWidget(p.msgs->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("-"));
+        editor->setText(QStringLiteral("Drill"));
+        p.msgs->bClose->click();
+        QVERIFY(!p.msgs->isVisible());
+        bool shown = false;
+        for (const TKListRec &r : p.main->eventList())
+            shown |= r.Date == QStringLiteral("20200813") && r.Msg == QStringLiteral("Drill");
+        QVERIFY(shown);
+
+        // A leading day changes the month: the double click that follows adds nothing.
+        QTest::mouseClick(p.main->dgCal, Qt::LeftButton, {}, centre(0, 0));
+        QTest::mouseDClick(p.main->dgCal, Qt::LeftButton, {}, centre(0, 0));
+        QCOMPARE(p.msgs->cdsEvents->recordCount(), 2);
+        // The month moved to July: its list still holds 13 August (up to 14 August).
+        QCOMPARE(p.main->eventList().size(), 2);
+
+        delete p.msgs; // the program end
+        QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(2));
+    }
+
+    void menuCommandsShowTheWindow()
+    {
+        const QString dir = folder(QStringLiteral("menus"));
+        Program p = start(dir);
+        p.main->MEditMessages->trigger();
+        QVERIFY(p.msgs->isVisible());
+        p.msgs->hide();
+        Dialogs::Testing::queueText(QStringLiteral("created"));
+        p.main->MEditFindText->trigger();
+        QVERIFY(p.msgs->isVisible());
+        QCOMPARE(p.msgs->cdsEvents->recordCount(), 1);
+        p.msgs->close();
+        p.main->dgCal->findChild<QAction *>(QStringLiteral("popNewRecord"))->trigger();
+        QCOMPARE(p.msgs->cdsEvents->recordCount(), 2);
+        QCOMPARE(p.msgs->cdsEvents->fieldAsDate(), D(12, 8, 2020));
+    }
+
+    // Ini File loads another schedule and names it in the caption.
+    void iniFileCaption()
+    {
+        const QString dir = folder(QStringLiteral("ini"));
+        Program p = start(dir);
+        QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
+        const QString other = dir + QStringLiteral("/Bshift.ini");
+        writeText(other, QByteArray("[Config]\r\nShowRecCount=0\r\n"));
+        Dialogs::Testing::queueFileName(other);
+        p.main->MFileIniFile->trigger();
+        QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick: Bshift"));
+        QCOMPARE(p.main->Loc.ScheduleFile, other);
+        QVERIFY(!p.main->S.ShowRecCount);
+        Dialogs::Testing::queueFileName(dir + QStringLiteral("/TARNWICK.INI"));
+        p.main->MFileOpen->trigger();
+        QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
+    }
+
+    // Save Settings keeps the messages window's size once it was resized.
+    void resizedWindowIsRemembered()
+    {
+        const QString dir = folder(QStringLiteral("size"));
+        Program p = start(dir);
+        QVERIFY(!p.main->MsgFormResized);
+        p.main->MEditMessages->trigger();
+        p.msgs->resize(400, 350);
+        QTRY_VERIFY(p.main->MsgFormResized);
+        QCOMPARE(p.main->Store.MsgFormWidth, 400);
+        QCOMPARE(p.main->Store.MsgFormHeight, 350);
+        QCOMPARE(p.main->Store.MsgFormColWidthDate, 69);
+    }
+};
+
+TK_TEST_CLASS(MainEventsTests)
+#include "tst_mainevents.moc"
