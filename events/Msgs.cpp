@@ -426,7 +426,7 @@ void TMsgForm::applyEditing(bool on, bool showEditor)
     dbgEvents->setEditTriggers(m_editing ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                             | QAbstractItemView::AnyKeyPressed)
                                          : QAbstractItemView::NoEditTriggers);
-    if (m_editing && showEditor && dbgEvents->currentIndex().isValid() && isVisible())
+    if (m_editing && showEditor && dbgEvents->currentIndex().isValid() && isVisible() && !dbgEvents->editorOpen())
         dbgEvents->edit(dbgEvents->currentIndex());
 }
 
