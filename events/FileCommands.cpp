@@ -128,6 +128,13 @@ QString NumberedCopyName(const QString &chosenFile, const std::function<bool(con
     }
 }
 
+QString RescueFileName(const QString &eventFile)
+{
+    if (eventFile.isEmpty())
+        return QString();
+    return NumberedCopyName(eventFile, [](const QString &p) { return QFileInfo::exists(p); });
+}
+
 // ---------------------------------------------------------------- the commands
 
 TEventFileCommands::TEventFileCommands(TMainLink *main, TMsgForm *msgs, QObject *parent)

@@ -45,6 +45,10 @@ QString NumberedCopyCandidate(const QString &chosenFile, int counter);
 // The first candidate under which exists() finds no file.
 QString NumberedCopyName(const QString &chosenFile, const std::function<bool(const QString &)> &exists);
 
+// Where the events go when the event file cannot be written at program end:
+// the first free numbered copy beside it (empty for no file).
+QString RescueFileName(const QString &eventFile);
+
 class TEventFileCommands : public QObject {
     Q_OBJECT
 public:

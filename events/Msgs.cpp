@@ -236,8 +236,15 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
 TMsgForm::~TMsgForm()
 {
     QString error;
-    if (!cdsEvents->close(&error))
-        Dialogs::information(nullptr, Title, error);
+    if (cdsEvents->close(&error))
+        return;
+    // The changes could not reach the event file; rather than lose them at the
+    // end, they go to a numbered copy beside it.
+    const QString rescue = RescueFileName(cdsEvents->fileName());
+    QString rescueError;
+    if (!rescue.isEmpty() && cdsEvents->saveToFile(rescue, &rescueError))
+        error += QStringLiteral("\nThe events were saved to ") + rescue;
+    Dialogs::information(nullptr, Title, error);
 }
 
 void TMsgForm::createControls()
@@ -896,6 +903,14 @@ void TMsgForm::popSaveClick()
     if (path.isEmpty())
         return;
     path = ChosenName(path);
+    // A few selected records written over the event file in use would take
+    // the place of all its events on disk.
+    if (SameFile(path, cdsEvents->fileName())) {
+        PromptGuard guard(m_ownPrompts);
+        Dialogs::information(this, Title, QStringLiteral("Cannot overwrite the event file in use: ")
+                                              + QFileInfo(path).fileName());
+        return;
+    }
     if (QFileInfo::exists(path)) {
         PromptGuard guard(m_ownPrompts);
         if (!Dialogs::confirm(this, Title, QFileInfo(path).fileName() + QStringLiteral(" exists! Overwrite?"), false))

@@ -141,6 +141,21 @@ private slots:
         QCOMPARE(readEvents(link->Loc.EventFile).size(), sampleEvents().size() + 1);
     }
 
+    // Changes that cannot reach the event file at the end go to a numbered copy.
+    void endWriteFailureKeepsChanges()
+    {
+        start(sampleEvents());
+        form->dgCalDblClick(D(2, 4, 2024));
+        const QByteArray before = fileBytes(link->Loc.EventFile);
+        int calls = 0;
+        EventFile::Testing::setBeforeCommitHook([&calls] { return ++calls > 1; }); // the first write fails
+        form.reset();
+        QCOMPARE(fileBytes(link->Loc.EventFile), before);
+        const QString rescue = QDir(dir).filePath(QStringLiteral("Events-01.cds"));
+        QCOMPARE(readEvents(rescue).size(), sampleEvents().size() + 1);
+        QVERIFY(shownTexts().last().endsWith(QStringLiteral("The events were saved to ") + rescue));
+    }
+
     // A garbage event file at start is refused with a message and never written over.
     void unreadableFileAtStart()
     {
@@ -426,6 +441,22 @@ private slots:
         Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
         form->popSaveClick();
         QCOMPARE(readEvents(target).size(), size_t(2));
+    }
+
+    // Selected records never replace the event file in use.
+    void saveSelectedOverFileInUse()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->bMultiClick();
+        selectRows(*form, {0});
+        const QByteArray before = fileBytes(link->Loc.EventFile);
+        Dialogs::Testing::queueFileName(link->Loc.EventFile);
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        form->popSaveClick();
+        QCOMPARE(shownTexts(), QStringList{"Cannot overwrite the event file in use: Events.cds"});
+        QCOMPARE(fileBytes(link->Loc.EventFile), before);
+        QVERIFY(form->Multi);
     }
 
     void deleteSelected()
