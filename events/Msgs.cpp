@@ -247,13 +247,24 @@ TMsgForm::~TMsgForm()
     Dialogs::information(nullptr, Title, error);
 }
 
+void TMsgForm::say(const QString &text)
+{
+    PromptGuard guard(m_ownPrompts);
+    Dialogs::information(this, Title, text);
+}
+
+bool TMsgForm::ask(const QString &text, bool defaultYes)
+{
+    PromptGuard guard(m_ownPrompts);
+    return Dialogs::confirm(this, Title, text, defaultYes);
+}
+
 void TMsgForm::createControls()
 {
     model = new TEventTableModel(cdsEvents, this);
     model->editable = [this] { return m_editing && !Multi && !readOnly(); };
     model->badDate = [this](const QString &text) {
-        PromptGuard guard(m_ownPrompts);
-        Dialogs::information(this, Title, QStringLiteral("'") + text + QStringLiteral("' is not a valid date"));
+        say(QStringLiteral("'") + text + QStringLiteral("' is not a valid date"));
     };
 
     dbgEvents = new TEventGrid(this);
@@ -529,10 +540,7 @@ void TMsgForm::showSteps()
         });
         cdsEvents->setFiltered(true);
         if (cdsEvents->recordCount() == 0) {
-            {
-                PromptGuard guard(m_ownPrompts);
-                Dialogs::information(this, Title, QStringLiteral("No matching records!"));
-            }
+            say(QStringLiteral("No matching records!"));
             cdsEvents->setFiltered(false);
             cdsEvents->findNearest(searched != BadDate ? searched : TodayStDate());
         } else {
@@ -545,10 +553,7 @@ void TMsgForm::showSteps()
         cdsEvents->setFilter([wanted](const EventRecord &r) { return FoldAsciiUpper(r.msg).contains(wanted); });
         cdsEvents->setFiltered(true);
         if (cdsEvents->recordCount() == 0) {
-            {
-                PromptGuard guard(m_ownPrompts);
-                Dialogs::information(this, Title, QStringLiteral("No matching records!"));
-            }
+            say(QStringLiteral("No matching records!"));
             cdsEvents->setFiltered(false);
             cdsEvents->findNearest(TodayStDate());
         } else {
@@ -744,8 +749,7 @@ void TMsgForm::gridMouseUp(Qt::MouseButton button, const QPoint &globalPos)
         }
         if (button == Qt::RightButton) {
             if (selected == 0) {
-                PromptGuard guard(m_ownPrompts);
-                Dialogs::information(this, Title, QStringLiteral("Select one or more records"));
+                say(QStringLiteral("Select one or more records"));
             } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
                 popRecs->popup(globalPos);
             }
@@ -753,11 +757,7 @@ void TMsgForm::gridMouseUp(Qt::MouseButton button, const QPoint &globalPos)
         return;
     }
     if (button == Qt::RightButton && !ro) {
-        bool yes;
-        {
-            PromptGuard guard(m_ownPrompts);
-            yes = Dialogs::confirm(this, Title, QStringLiteral("Switch to Multi-Record mode?"), true);
-        }
+        const bool yes = ask(QStringLiteral("Switch to Multi-Record mode?"), true);
         if (yes)
             setMulti(true);
     }
@@ -768,6 +768,12 @@ void TMsgForm::gridMouseUp(Qt::MouseButton button, const QPoint &globalPos)
 void TMsgForm::navClick(NavButton button)
 {
     const int selectedBefore = Multi ? int(selectedBookmarks().size()) : 0;
+    // Every navigator button leaves Multi mode; a typed value is kept before
+    // the cursor moves (Cancel alone drops it).
+    if (Multi)
+        setMulti(false);
+    if (button != nbCancel)
+        postEdit();
     switch (button) {
     case nbFirst:
         cdsEvents->first();
@@ -789,8 +795,7 @@ void TMsgForm::navClick(NavButton button)
         if (!readOnly()) {
             deleteWithConfirm(false);
             if (selectedBefore > 1) {
-                PromptGuard guard(m_ownPrompts);
-                Dialogs::information(this, Title, QStringLiteral("Right-click and select \"Delete selected records\""));
+                say(QStringLiteral("Right-click and select \"Delete selected records\""));
             }
         }
         break;
@@ -808,16 +813,9 @@ void TMsgForm::navClick(NavButton button)
         cancelEdit();
         break;
     }
-    if (button != nbEdit && button != nbInsert) {
-        // Every navigator button leaves Multi mode; editing waits for F2 or a double click.
-        const bool wasEditing = m_editing;
-        setMulti(false);
-        if (!wasEditing || button == nbPost || button == nbCancel)
-            applyEditing(false, false);
-    } else {
-        if (Multi)
-            setMulti(false);
-    }
+    // Editing then waits for F2 or a double click, except after Insert and Edit.
+    if (button != nbInsert && button != nbEdit)
+        applyEditing(false, false);
 }
 
 void TMsgForm::insertBlank()
@@ -825,9 +823,14 @@ void TMsgForm::insertBlank()
     cdsEvents->disableControls();
     m_pendingInsert = cdsEvents->insertRecord(EventRecord{});
     cdsEvents->enableControls();
+    editCell(TEventTableModel::ColDate);
+}
+
+void TMsgForm::editCell(int column)
+{
     applyEditing(true, false);
-    focusColumn(TEventTableModel::ColDate);
-    if (dbgEvents->currentIndex().isValid())
+    focusColumn(column);
+    if (dbgEvents->currentIndex().isValid() && !dbgEvents->editorOpen())
         dbgEvents->edit(dbgEvents->currentIndex());
 }
 
@@ -855,14 +858,8 @@ void TMsgForm::deleteWithConfirm(bool selectedRows)
         selectedRows ? selectedBookmarks() : QList<EventBookmark>{cdsEvents->currentBookmark()};
     if (ids.isEmpty() || ids.constFirst() == 0)
         return;
-    bool yes;
-    {
-        PromptGuard guard(m_ownPrompts);
-        yes = Dialogs::confirm(this, Title,
-                               selectedRows ? QStringLiteral("Delete all selected records?")
-                                            : QStringLiteral("Delete record?"),
-                               true);
-    }
+    const bool yes = ask(selectedRows ? QStringLiteral("Delete all selected records?") : QStringLiteral("Delete record?"),
+                         true);
     if (!yes)
         return;
     cdsEvents->disableControls();
@@ -906,14 +903,11 @@ void TMsgForm::popSaveClick()
     // A few selected records written over the event file in use would take
     // the place of all its events on disk.
     if (SameFile(path, cdsEvents->fileName())) {
-        PromptGuard guard(m_ownPrompts);
-        Dialogs::information(this, Title, QStringLiteral("Cannot overwrite the event file in use: ")
-                                              + QFileInfo(path).fileName());
+        say(QStringLiteral("Cannot overwrite the event file in use: ") + QFileInfo(path).fileName());
         return;
     }
     if (QFileInfo::exists(path)) {
-        PromptGuard guard(m_ownPrompts);
-        if (!Dialogs::confirm(this, Title, QFileInfo(path).fileName() + QStringLiteral(" exists! Overwrite?"), false))
+        if (!ask(QFileInfo(path).fileName() + QStringLiteral(" exists! Overwrite?"), false))
             return;
     }
     cdsEvents->disableControls();
@@ -937,8 +931,7 @@ void TMsgForm::popSaveClick()
     }
     cdsEvents->enableControls();
     if (!ok) {
-        PromptGuard guard(m_ownPrompts);
-        Dialogs::information(this, Title, error);
+        say(error);
         return;
     }
     setMulti(false);
@@ -950,11 +943,7 @@ void TMsgForm::popSaveClick()
 void TMsgForm::popDeleteClick()
 {
     const QList<EventBookmark> ids = selectedBookmarks();
-    bool yes;
-    {
-        PromptGuard guard(m_ownPrompts);
-        yes = Dialogs::confirm(this, Title, QStringLiteral("Delete selected record(s)?"), true);
-    }
+    const bool yes = ask(QStringLiteral("Delete selected record(s)?"), true);
     if (yes && !readOnly()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         cdsEvents->disableControls();
@@ -1020,16 +1009,12 @@ void TMsgForm::popNewRecordClick()
 {
     ShowMsgForm();
     if (readOnly()) {
-        PromptGuard guard(m_ownPrompts);
-        Dialogs::information(this, Title, QStringLiteral("Data file is Read-Only!"));
+        say(QStringLiteral("Data file is Read-Only!"));
         return;
     }
     cdsEvents->insertRecord(m_main->currentDate(), QStringLiteral("-"), QStringLiteral("1"));
     setCaption();
-    applyEditing(true, false);
-    focusColumn(TEventTableModel::ColMsg);
-    if (dbgEvents->currentIndex().isValid())
-        dbgEvents->edit(dbgEvents->currentIndex());
+    editCell(TEventTableModel::ColMsg);
 }
 
 void TMsgForm::popEditRecordClick()
@@ -1038,10 +1023,7 @@ void TMsgForm::popEditRecordClick()
     ShowMsgForm();
     const StDate day = m_main->currentDate();
     if (!cdsEvents->findKey(day)) {
-        {
-            PromptGuard guard(m_ownPrompts);
-            Dialogs::information(this, Title, QStringLiteral("No matching record"));
-        }
+        say(QStringLiteral("No matching record"));
         cdsEvents->findNearest(day);
     }
     cdsEvents->enableControls();

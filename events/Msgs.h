@@ -174,6 +174,9 @@ protected:
 
 private:
     void createControls();
+    void say(const QString &text); // a message box of this window
+    bool ask(const QString &text, bool defaultYes);
+    void editCell(int column);      // editing on, the column current, its editor open
     void applyEditing(bool on, bool showEditor);
     void applyReadOnlyLook();
     void focusColumn(int column);

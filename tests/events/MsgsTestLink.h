@@ -5,9 +5,11 @@
 #include "core/Clock.h"
 #include "events/EventFile.h"
 #include "events/Msgs.h"
+#include "gui/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 #include <QWidget>
 
 #include <memory>
@@ -81,6 +83,21 @@ inline QString freshDir(const QString &name)
     return dir;
 }
 
+// Every test starts on 15 March 2024 with no queued answers in a folder of
+// its own, and leaves the clock and the write hook as it found them.
+inline QString beginTest()
+{
+    fixToday();
+    Dialogs::Testing::clear();
+    return freshDir(QString::fromLatin1(QTest::currentTestFunction()));
+}
+
+inline void endTest()
+{
+    EventFile::Testing::setBeforeCommitHook({});
+    Clock::reset();
+}
+
 inline bool writeEvents(const QString &path, const std::vector<EventRecord> &records)
 {
     QString error;
@@ -92,6 +109,15 @@ inline std::vector<EventRecord> readEvents(const QString &path)
     std::vector<EventRecord> out;
     QString error;
     EventFile::read(path, out, &error);
+    return out;
+}
+
+// The texts of the prompts and messages shown so far.
+inline QStringList shownTexts()
+{
+    QStringList out;
+    for (const Dialogs::Shown &s : Dialogs::Testing::shown())
+        out << s.text;
     return out;
 }
 

@@ -18,14 +18,6 @@ std::vector<EventRecord> storeEvents()
     };
 }
 
-QStringList shownTexts()
-{
-    QStringList out;
-    for (const Dialogs::Shown &s : Dialogs::Testing::shown())
-        out << s.text;
-    return out;
-}
-
 int countMsg(const std::vector<EventRecord> &records, const QString &msg)
 {
     return int(std::count_if(records.begin(), records.end(), [&](const EventRecord &r) { return r.msg == msg; }));
@@ -51,19 +43,13 @@ class FileCommandTests : public QObject {
     EventStore &store() { return *form->cdsEvents; }
 
 private slots:
-    void init()
-    {
-        fixToday();
-        Dialogs::Testing::clear();
-        dir = freshDir(QString::fromLatin1(QTest::currentTestFunction()));
-    }
+    void init() { dir = beginTest(); }
     void cleanup()
     {
         cmd.reset();
         form.reset();
         link.reset();
-        EventFile::Testing::setBeforeCommitHook({});
-        Clock::reset();
+        endTest();
     }
 
     // ---- plain rules ----------------------------------------------------

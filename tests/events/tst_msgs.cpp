@@ -28,14 +28,6 @@ std::vector<EventRecord> sampleEvents()
     };
 }
 
-QStringList shownTexts()
-{
-    QStringList out;
-    for (const Dialogs::Shown &s : Dialogs::Testing::shown())
-        out << s.text;
-    return out;
-}
-
 QString selectRows(TMsgForm &form, const QList<int> &rows)
 {
     form.dbgEvents->clearSelection();
@@ -71,18 +63,12 @@ class MsgsTests : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        fixToday();
-        Dialogs::Testing::clear();
-        dir = freshDir(QString::fromLatin1(QTest::currentTestFunction()));
-    }
+    void init() { dir = beginTest(); }
     void cleanup()
     {
         form.reset();
         link.reset();
-        EventFile::Testing::setBeforeCommitHook({});
-        Clock::reset();
+        endTest();
     }
 
     void caption_data()
@@ -497,6 +483,18 @@ private slots:
         QCOMPARE(form->cdsEvents->recordCount(), 4);
         QCOMPARE(shownTexts().last(), QStringLiteral("Right-click and select \"Delete selected records\""));
         QVERIFY(!form->Multi);
+
+        // A typed message is kept when Next moves on, and the cursor does move.
+        form->navButtons[TMsgForm::nbFirst]->click();
+        QTest::keyClick(form->dbgEvents, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(form->dbgEvents->indexWidget(form->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Typed"));
+        form->navButtons[TMsgForm::nbNext]->click();
+        QCOMPARE(form->cdsEvents->records()[0].msg, QStringLiteral("Typed"));
+        QCOMPARE(form->cdsEvents->currentRow(), 1);
+        QCOMPARE(form->dbgEvents->currentIndex().row(), 1);
+        QVERIFY(!form->dbgEvents->editorOpen());
     }
 
     void opacityKeys()
