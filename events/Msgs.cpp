@@ -465,6 +465,7 @@ void TMsgForm::setMulti(bool on)
     bMulti->setText(on ? QStringLiteral("&Edit") : QStringLiteral("&Multi"));
     if (on) {
         applyEditing(false, false);
+        dbgEvents->clearSelection(); // rows are chosen afresh in this mode
         dbgEvents->setSelectionBehavior(QAbstractItemView::SelectRows);
         dbgEvents->setSelectionMode(QAbstractItemView::ExtendedSelection);
         setCaption();
