@@ -360,6 +360,26 @@ private slots:
         QVERIFY(!store().controlsDisabled());
     }
 
+    // A source that is not an event file is refused after the question; nothing changes.
+    void mergeUnreadableSource()
+    {
+        start();
+        const QString source = path(QStringLiteral("broken.cds"));
+        QFile f(source);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(40, '\x96'));
+        f.close();
+        const QByteArray before = fileBytes(link->Loc.EventFile);
+        Dialogs::Testing::queueFileName(source);
+        cmd->MFileMergeClick();
+        QCOMPARE(shownTexts().size(), 2);
+        QVERIFY(shownTexts()[1].contains(QStringLiteral("broken.cds")));
+        QCOMPARE(store().recordCount(), 2);
+        QVERIFY(!store().isModified());
+        QCOMPARE(fileBytes(link->Loc.EventFile), before);
+        QVERIFY(!store().controlsDisabled());
+    }
+
     // ---- Save and Save As ---------------------------------------------------------
 
     void saveRules()
