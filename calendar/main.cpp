@@ -2,6 +2,7 @@
 #include "calendar/Main.h"
 #include "calendar/MainEvents.h"
 #include "core/FormatSettings.h"
+#include "events/Msgs.h"
 
 #include <QApplication>
 #include <QDir>

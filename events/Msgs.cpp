@@ -272,7 +272,10 @@ void TMsgForm::createControls()
     dbgEvents->setToolTip(QStringLiteral("Press [F2] to edit"));
     dbgEvents->setModel(model);
     dbgEvents->horizontalHeader()->setMinimumSectionSize(8);
-    dbgEvents->setColumnWidth(TEventTableModel::ColDate, 69);
+    // 69 pixels, or wider when this font and date format need it: a date cut
+    // to "12/14/2..." hides its year.
+    const int widestDate = dbgEvents->fontMetrics().horizontalAdvance(StDateToText(DMYToStDate(28, 12, 2026, 0))) + 12;
+    dbgEvents->setColumnWidth(TEventTableModel::ColDate, std::max(69, widestDate));
     dbgEvents->setColumnWidth(TEventTableModel::ColMsg, 210);
     dbgEvents->setColumnWidth(TEventTableModel::ColPri, 24);
     dbgEvents->setColumnHidden(TEventTableModel::ColRpt, true);

@@ -586,7 +586,10 @@ private slots:
     {
         start(sampleEvents());
         QCOMPARE(form->size(), QSize(339, 399));
-        QCOMPARE(form->dbgEvents->columnWidth(0), 69);
+        // At least 69, and wide enough to show a whole date in this font.
+        QVERIFY(form->dbgEvents->columnWidth(0) >= 69);
+        QVERIFY(form->dbgEvents->columnWidth(0)
+                > form->dbgEvents->fontMetrics().horizontalAdvance(QStringLiteral("12/28/2026")));
         QCOMPARE(form->dbgEvents->columnWidth(1), 210);
         QCOMPARE(form->dbgEvents->columnWidth(2), 24);
         QCOMPARE(form->dbgEvents->toolTip(), QStringLiteral("Press [F2] to edit"));
