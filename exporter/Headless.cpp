@@ -80,11 +80,16 @@ QString HeadlessUsage()
 int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextStream &out, QTextStream &err)
 {
     QMap<QString, QString> values;
+    // The window's own switches (/I, /O) and anything else that is neither a
+    // long option nor its value: a value such as "/opt/exports" is a path, not /O.
+    QStringList windowArguments;
     bool help = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
-        if (!a.startsWith(QLatin1String("--")))
-            continue; // the window's own switches (/I, /O) and anything else
+        if (!a.startsWith(QLatin1String("--"))) {
+            windowArguments << a;
+            continue;
+        }
         if (a == QLatin1String("--help")) {
             help = true;
             continue;
@@ -149,7 +154,7 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
     }
 
     const QString base = currentDir.isEmpty() ? QDir::currentPath() : currentDir;
-    const MorvaneLocations loc = ComputeMorvaneLocations(ParseMorvaneCommandLine(arguments, base), stored.DefIniFile,
+    const MorvaneLocations loc = ComputeMorvaneLocations(ParseMorvaneCommandLine(windowArguments, base), stored.DefIniFile,
                                                          StandardDataFolderCandidates(), StandardDesktopFolder());
     QString scheduleFile = loc.ScheduleFile;
     if (values.contains(QStringLiteral("--ini"))) {

@@ -22,8 +22,8 @@ struct Run {
 } // namespace
 
 // The export for scripts: "@" in arguments stands for the test folder, which
-// holds good.ini (platoons A B C from 1 January 2025), bad.ini (a start date
-// that is no date) and the folder out/.
+// holds good.ini (platoons A B C from 1 January 2025), the same schedule as
+// -old.ini, bad.ini (a start date that is no date) and the folder out/.
 class HeadlessTests : public QObject {
     Q_OBJECT
     QString dir;
@@ -47,6 +47,7 @@ private slots:
         QVERIFY(QDir().mkpath(dir + QStringLiteral("/out")));
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/good.ini"),
                   "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\nStartDate=1/1/2025\n"));
+        QVERIFY(QFile::copy(dir + QStringLiteral("/good.ini"), dir + QStringLiteral("/-old.ini")));
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ini"), "[Shift Schedule]\nStartDate=someday\n"));
         QSettings(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication)).clear();
         Clock::setFixed(QDateTime(QDate(2025, 12, 30), QTime(8, 0)));
@@ -71,6 +72,11 @@ private slots:
         QTest::newRow("window switches as defaults") << QStringList{"--export", "/I@/good", "/O@/out/"} << 0
                                                      << "A Platoon - Done!\nB Platoon - Done!\nC Platoon - Done!\n" << ""
                                                      << QStringList{"A-Platoon.ics", "B-Platoon.ics", "C-Platoon.ics"};
+        // "-old.ini" is the value of --ini, not a window switch -o that would drop /O.
+        QTest::newRow("option values are not window switches")
+            << QStringList{"--export", "/O@/out/", "--ini", "-old.ini"} << 0
+            << "A Platoon - Done!\nB Platoon - Done!\nC Platoon - Done!\n" << ""
+            << QStringList{"A-Platoon.ics", "B-Platoon.ics", "C-Platoon.ics"};
         QTest::newRow("reversed range") << good + QStringList{"--from", "2025-02-01", "--to", "2025-01-31"} << 1 << ""
                                         << "Start Date must precede End Date\n" << QStringList{};
         QTest::newRow("bad start date") << QStringList{"--export", "--ini", "@/bad.ini", "--out", "@/out"} << 1 << ""
