@@ -414,9 +414,14 @@ void MainForm::closeEvent(QCloseEvent *event)
 
 void MainForm::MFileIniClick()
 {
-    const QString proposed = WithTrailingDelimiter(m_scheduleFolder) + QFileInfo(m_scheduleFile).fileName();
-    const QString chosen = Dialogs::openFileName(this, QStringLiteral("Open Ini File"), proposed,
-                                                 QStringLiteral("Ini files (*.ini);;All files (*.*)"));
+    Dialogs::FileDialogSetup setup;
+    setup.title = QStringLiteral("Open Ini File");
+    setup.start = WithTrailingDelimiter(m_scheduleFolder) + QFileInfo(m_scheduleFile).fileName();
+    setup.filter = QStringLiteral("Ini files (*.ini);;All files (*.*)");
+    setup.selectedFilter = 0;
+    // A name typed without an extension means the .ini file of that name.
+    setup.defaultSuffix = QStringLiteral("ini");
+    const QString chosen = Dialogs::chooseFile(this, setup);
     if (!chosen.isEmpty()) {
         const QFileInfo info(chosen);
         if (info.suffix().compare(QLatin1String("ini"), Qt::CaseInsensitive) == 0) {

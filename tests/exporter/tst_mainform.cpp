@@ -208,6 +208,13 @@ private slots:
         w.MFileIniClick();
         QCOMPARE(w.scheduleFile(), at("@/letters.ini"));
         QVERIFY(Dialogs::Testing::shown().isEmpty());
+        const Dialogs::FileDialogSetup &dialog = Dialogs::Testing::lastFileDialog();
+        QCOMPARE(dialog.title, QStringLiteral("Open Ini File"));
+        QCOMPARE(dialog.start, at("@/letters.ini"));
+        QCOMPARE(dialog.filter, QStringLiteral("Ini files (*.ini);;All files (*.*)"));
+        QCOMPARE(dialog.selectedFilter, 0);
+        QCOMPARE(dialog.defaultSuffix, QStringLiteral("ini"));
+        QVERIFY(!dialog.save);
         // Any letter case of the extension; the preview is not recomputed.
         QFile::copy(at("@/colours.ini"), at("@/Colours.INI"));
         Dialogs::Testing::queueFileName(at("@/Colours.INI"));
