@@ -608,11 +608,11 @@ void MainForm::MFileOpenClick()
     RefreshPreview();
 }
 
-void MainForm::saveTo(const QString &start)
+bool MainForm::saveTo(const QString &start)
 {
     QString chosen = Dialogs::saveFileName(this, QStringLiteral("Save INI File"), start, IniFilter);
     if (chosen.isEmpty())
-        return;
+        return false;
     if (QFileInfo(chosen).suffix().isEmpty())
         chosen += QStringLiteral(".ini");
     EditorSaveValues v;
@@ -625,9 +625,10 @@ void MainForm::saveTo(const QString &start)
     v.ColorsChanged = m_colorsChanged;
     if (!SaveEditorFile(chosen, v, m_fs)) {
         message(QStringLiteral("Failed to save .ini file"));
-        return;
+        return false;
     }
     clearFlags();
+    return true;
 }
 
 void MainForm::MFileSaveClick()
@@ -642,9 +643,12 @@ void MainForm::MFileSaveAsClick()
 
 void MainForm::MFileExitClick()
 {
+    // When the user asked to save and nothing was written (dialog cancelled,
+    // file not writable), closing would throw the edits away: stay open.
     if (m_dirty && !m_file.isEmpty()
-        && Dialogs::confirm(this, QStringLiteral("Warning"), QStringLiteral("Save changes?"), true))
-        MFileSaveClick();
+        && Dialogs::confirm(this, QStringLiteral("Warning"), QStringLiteral("Save changes?"), true)
+        && !saveTo(fileDialogStart(true)))
+        return;
     close();
 }
 

@@ -75,7 +75,9 @@ private:
     void fillFields();
     void clearFlags();
     void setPane(bool shown);
-    void saveTo(const QString &proposal);
+    // True when the schedule was written; false when the dialog was
+    // cancelled or the write failed (the message has been shown).
+    bool saveTo(const QString &proposal);
     // The four fields read into the held state; false (after the platform's
     // message) when a number or the date does not parse, nothing changed then.
     bool takeFields(bool upperCaseRotation);

@@ -504,6 +504,41 @@ private slots:
         QVERIFY(!w->isVisible());
     }
 
+    void exitWithoutASaveKeepsTheEdits_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("cancelDialog");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("No: closes unsaved") << int(Dialogs::Answer::No) << false << false << true;
+        QTest::newRow("Yes, dialog cancelled: stays open") << int(Dialogs::Answer::Yes) << true << false << false;
+        QTest::newRow("Yes, file read-only: stays open") << int(Dialogs::Answer::Yes) << false << true << false;
+    }
+    void exitWithoutASaveKeepsTheEdits()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, cancelDialog);
+        QFETCH(bool, readOnly);
+        QFETCH(bool, closes);
+        const QByteArray before = "[Shift Schedule]\nStartDate=6/1/2025\n";
+        const QString path = scheduleFile(QStringLiteral("exit-kept.ini"), before);
+        open(path);
+        typeInto(field("eNumPlt"), QStringLiteral("4"));
+        if (readOnly)
+            QFile::setPermissions(path, QFile::ReadOwner);
+        Dialogs::Testing::clear();
+        Dialogs::Testing::queueAnswer(Dialogs::Answer(answer));
+        Dialogs::Testing::queueFileName(cancelDialog ? QString() : path);
+        trigger("MFileExit");
+        QCOMPARE(w->isVisible(), !closes);
+        QCOMPARE(TestSupport::readFile(path), before);
+        if (!closes) {
+            QVERIFY(w->isDirty());
+            QCOMPARE(w->document().NumberOfPlatoons, 4);
+        }
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
     void previewKeysAndArrows()
     {
         const QString path = scheduleFile(QStringLiteral("keys.ini"), "[Shift Schedule]\nStartDate=1/1/2025\n[Config]\nReverseUpDown=1\n");
