@@ -301,7 +301,9 @@ bool TMainForm::ApplySettings(bool allSettings)
     }
     // 4. Menu ticks, hints, stay on top.
     syncSettingsMenu();
-    if (!isMaximized() && S.StayOnTop != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
+    // Applied in every state: a window that starts maximized must still be on
+    // top once restored, as its tick says.
+    if (S.StayOnTop != bool(windowFlags() & Qt::WindowStaysOnTopHint)) {
         const bool visible = isVisible();
         setWindowFlag(Qt::WindowStaysOnTopHint, S.StayOnTop);
         if (visible)

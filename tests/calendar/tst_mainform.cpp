@@ -529,6 +529,21 @@ private slots:
         QVERIFY(f->windowFlags() & Qt::WindowStaysOnTopHint);
     }
 
+    // Loading applies Stay on Top whatever the state: a window that starts
+    // maximized is on top once restored, and the command then switches it off.
+    void stayOnTopAppliedWhenStartingMaximized()
+    {
+        auto f = makeForm("[Config]\nStartMaximized=1\nStayOnTop=1\n");
+        QTRY_VERIFY(f->isMaximized());
+        QVERIFY(f->windowFlags() & Qt::WindowStaysOnTopHint);
+        f->showNormal();
+        QTRY_VERIFY(!f->isMaximized());
+        QVERIFY(f->MSettingsStayOnTop->isChecked());
+        f->MSettingsStayOnTop->trigger();
+        QVERIFY(!f->S.StayOnTop);
+        QVERIFY(!(f->windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+
     void saveSettingsKeepsOtherLines()
     {
         const QByteArray original =
