@@ -708,7 +708,10 @@ void TMainForm::gridDoubleClick(int col, int row)
 
 void TMainForm::gridSwipe(int dx, int dy)
 {
-    // Left or down: next month; right or up: previous month.
+    // Left or down: next month; right or up: previous month. A swipe the
+    // platform gave no direction moves nothing.
+    if (dx == 0 && dy == 0)
+        return;
     const int direction = (dx < 0 || dy > 0) ? +1 : -1;
     moveTo(StepMonths(CurrentDate, direction), true, true, false, false, MoveFollowUp::RefreshAndLabels);
 }

@@ -242,6 +242,37 @@ private slots:
         QCOMPARE(f->FromMonth, 8); // print months unchanged
     }
 
+    void swipes_data()
+    {
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("dy");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::newRow("left: next month") << -1 << 0 << QDate(2023, 1, 31) << QDate(2023, 2, 28);
+        QTest::newRow("down: next month") << 0 << 1 << QDate(2020, 8, 12) << QDate(2020, 9, 12);
+        QTest::newRow("right: previous month") << 1 << 0 << QDate(2020, 8, 12) << QDate(2020, 7, 12);
+        QTest::newRow("up: previous month") << 0 << -1 << QDate(2020, 8, 12) << QDate(2020, 7, 12);
+        QTest::newRow("onto today") << 1 << 0 << QDate(2023, 7, 14) << QDate(2023, 6, 14);
+        QTest::newRow("no direction") << 0 << 0 << QDate(2020, 8, 12) << QDate(2020, 8, 12);
+    }
+    void swipes()
+    {
+        QFETCH(int, dx);
+        QFETCH(int, dy);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        auto f = makeForm("", StDateToText(QDateToStDate(from)));
+        f->DatesDue = false;
+        emit f->dgCal->swiped(dx, dy);
+        QCOMPARE(StDateToQDate(f->CurrentDate), to);
+        // The return date follows unless the swipe reached today; print months stay.
+        QCOMPARE(StDateToQDate(f->ReturnDate), to == QDate(2023, 6, 14) ? from : to);
+        QCOMPARE(f->FromMonth, from.month());
+        QVERIFY(!f->DatesDue);
+        QCOMPARE(f->pMonthName->caption(),
+                 QLocale(QLocale::English).monthName(to.month()) + QLatin1Char(' ') + QString::number(to.year()));
+    }
+
     void clickAndDoubleClick()
     {
         auto f = makeForm("", QStringLiteral("8/12/2020"));
