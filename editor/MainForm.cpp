@@ -269,6 +269,7 @@ void MainForm::fillFields()
     eNumPlt->setText(QString::number(m_doc.NumberOfPlatoons));
     eRotDays->setText(QString::number(m_doc.DaysInRotation));
     eRotation->setText(m_doc.ShiftRotation);
+    m_rotationTyping = false;
     eStartDate->setText(EditorDateText(m_doc.StartDate, m_fs));
     eRetreatDate->setText(eStartDate->text());
 }
@@ -379,6 +380,7 @@ void MainForm::eRotDaysEdited(const QString &text)
 void MainForm::eRotationEdited(const QString &text)
 {
     m_dirty = true;
+    m_rotationTyping = true;
     if (!text.isEmpty()) {
         DetectLetterSet(text);
         if (m_doc.LetterSet != PlatoonLetterSet::ColorPlatoons) {
@@ -391,6 +393,7 @@ void MainForm::eRotationEdited(const QString &text)
 
 void MainForm::eRotationExit()
 {
+    m_rotationTyping = false;
     if (eRotation->text().isEmpty()) {
         eRotation->setText(QStringLiteral("ABC"));
         m_doc.LetterSet = PlatoonLetterSet::LetterPlatoons;
@@ -610,6 +613,11 @@ void MainForm::MFileOpenClick()
 
 bool MainForm::saveTo(const QString &start)
 {
+    // A menu command does not take the focus from the rotation field, so a
+    // rotation still being typed would be written in lower case, which the
+    // calendar shows without platoons. Saving finishes the typing first.
+    if (m_rotationTyping)
+        eRotationExit();
     QString chosen = Dialogs::saveFileName(this, QStringLiteral("Save INI File"), start, IniFilter);
     if (chosen.isEmpty())
         return false;

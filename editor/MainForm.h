@@ -97,6 +97,7 @@ private:
     bool m_dirty = false;
     bool m_colorsChanged = false;
     bool m_paneShown = false;
+    bool m_rotationTyping = false; // typed into eRotation and not left yet
 
     QLineEdit *eNumPlt = nullptr;
     QLineEdit *eRotDays = nullptr;

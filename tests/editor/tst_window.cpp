@@ -398,6 +398,43 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: held.ini"));
     }
 
+    void rotationStillBeingTypedIsSavedAsLeft_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("letters") << "abab" << QByteArray("ShiftRotation=ABAB\n");
+        QTest::newRow("colours") << "klkl" << QByteArray("ShiftRotation=KLKL\n");
+        QTest::newRow("digits stay as typed") << "1212" << QByteArray("ShiftRotation=1212\n");
+        QTest::newRow("emptied field") << "" << QByteArray("ShiftRotation=ABC\n");
+    }
+    void rotationStillBeingTypedIsSavedAsLeft()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, written);
+        const QString path = folder + QStringLiteral("/typing.ini");
+        open(path);
+        // Typed, then File > Save straight from the field: the menu does not
+        // take the focus, so the field is never left.
+        typeInto(field("eRotation"), typed);
+        Dialogs::Testing::queueFileName(path);
+        trigger("MFileSave");
+        QVERIFY(TestSupport::readFile(path).contains(written));
+        QVERIFY(!w->isDirty());
+    }
+
+    void lowerCaseRotationFromAFileIsSavedUntouched()
+    {
+        const QString path = scheduleFile(QStringLiteral("lower.ini"),
+                                          "[Shift Schedule]\nDaysInRotation=3\nShiftRotation=abc\nStartDate=1/1/2025\n");
+        open(QString());
+        typeInto(field("eRotation"), QStringLiteral("ab"));
+        Dialogs::Testing::queueFileName(path);
+        trigger("MFileOpen");
+        Dialogs::Testing::queueFileName(path);
+        trigger("MFileSave");
+        QVERIFY(TestSupport::readFile(path).contains("ShiftRotation=abc\n"));
+    }
+
     void failedSaveKeepsTheFlags()
     {
         const QString path = scheduleFile(QStringLiteral("locked.ini"), "[Shift Schedule]\nShiftRotation=ABC\n");
