@@ -477,8 +477,8 @@ private slots:
         QCOMPARE(field("eRotation")->text(), QStringLiteral("LKLK"));
         QCOMPARE(field("eNumPlt")->text(), QStringLiteral("2"));
         QVERIFY(!w->isDirty());
-        // Days past the end of the four characters have no platoon and never
-        // read outside the text: drawing the preview must simply work.
+        // Five days over a four-character rotation: the lookup stays inside
+        // the text (it repeats the four), so drawing the preview simply works.
         QVERIFY(!child<PreviewGrid>("dgCal")->grab().isNull());
     }
 
