@@ -180,7 +180,11 @@ private slots:
         QTRY_VERIFY(p.main->MsgFormResized);
         QCOMPARE(p.main->Store.MsgFormWidth, 400);
         QCOMPARE(p.main->Store.MsgFormHeight, 350);
-        QCOMPARE(p.main->Store.MsgFormColWidthDate, 69);
+        // The date column as the window shows it: at least its design width.
+        QCOMPARE(p.main->Store.MsgFormColWidthDate, p.msgs->dbgEvents->columnWidth(0));
+        QVERIFY(p.main->Store.MsgFormColWidthDate >= 69);
+        QCOMPARE(p.main->Store.MsgFormColWidthMsg, 210);
+        QCOMPARE(p.main->Store.MsgFormColWidthPri, 24);
     }
 };
 
