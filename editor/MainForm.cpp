@@ -621,8 +621,17 @@ bool MainForm::saveTo(const QString &start)
     QString chosen = Dialogs::saveFileName(this, QStringLiteral("Save INI File"), start, IniFilter);
     if (chosen.isEmpty())
         return false;
-    if (QFileInfo(chosen).suffix().isEmpty())
+    if (QFileInfo(chosen).suffix().isEmpty()) {
         chosen += QStringLiteral(".ini");
+        // The dialog asked about the name as typed; with its extension it may
+        // name another file that already exists.
+        if (QFileInfo::exists(chosen)
+            && !Dialogs::confirm(this, QStringLiteral("Save INI File"),
+                                 QStringLiteral("%1 already exists.\nDo you want to replace it?")
+                                     .arg(QFileInfo(chosen).fileName()),
+                                 false))
+            return false;
+    }
     EditorSaveValues v;
     v.NumberOfPlatoonsText = eNumPlt->text();
     v.DaysInRotationText = eRotDays->text();

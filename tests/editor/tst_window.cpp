@@ -435,6 +435,31 @@ private slots:
         QVERIFY(TestSupport::readFile(path).contains("ShiftRotation=abc\n"));
     }
 
+    void nameWithoutExtensionAsksBeforeReplacing()
+    {
+        const QByteArray before = "[Shift Schedule]\nShiftRotation=ABCD\n";
+        const QString path = scheduleFile(QStringLiteral("other.ini"), before);
+        open(QString());
+        typeInto(field("eNumPlt"), QStringLiteral("2"));
+        const QString question = QStringLiteral("other.ini already exists.\nDo you want to replace it?");
+
+        Dialogs::Testing::clear();
+        Dialogs::Testing::queueFileName(folder + QStringLiteral("/other"));
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        trigger("MFileSaveAs");
+        QCOMPARE(shownTexts(), QStringList{question});
+        QCOMPARE(TestSupport::readFile(path), before);
+        QVERIFY(w->isDirty());
+
+        Dialogs::Testing::clear();
+        Dialogs::Testing::queueFileName(folder + QStringLiteral("/other"));
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        trigger("MFileSaveAs");
+        QCOMPARE(shownTexts(), QStringList{question});
+        QVERIFY(TestSupport::readFile(path).contains("NumberOfPlatoons=2\n"));
+        QVERIFY(!w->isDirty());
+    }
+
     void failedSaveKeepsTheFlags()
     {
         const QString path = scheduleFile(QStringLiteral("locked.ini"), "[Shift Schedule]\nShiftRotation=ABC\n");
