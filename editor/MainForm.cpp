@@ -330,6 +330,7 @@ void MainForm::RefreshPreview()
                        PreviewFont(m_doc.Fonts.HdrFontName, m_doc.Fonts.HdrFontStyle),
                        ColorValueToQColor(EditorTextToColor(m_doc.Fonts.HdrFontColor)));
     dgCal->setCellFont(PreviewFont(m_doc.Fonts.CalFontName, m_doc.Fonts.CalFontStyle));
+    udMon->setReversed(m_doc.Options.ReverseUpDown);
     PreviewState s;
     s.ViewDate = m_view;
     s.Rotation = m_doc.ShiftRotation;

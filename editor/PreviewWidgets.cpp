@@ -44,12 +44,10 @@ UpDownControl::UpDownControl(QWidget *parent)
     up->setObjectName(QStringLiteral("udMonUp"));
     up->setArrowType(Qt::UpArrow);
     up->setAutoRepeat(true);
-    up->setToolTip(QStringLiteral("Next month"));
     auto *down = new QToolButton(this);
     down->setObjectName(QStringLiteral("udMonDown"));
     down->setArrowType(Qt::DownArrow);
     down->setAutoRepeat(true);
-    down->setToolTip(QStringLiteral("Previous month"));
     for (QToolButton *b : {up, down}) {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         b->setFocusPolicy(Qt::NoFocus);
@@ -57,6 +55,15 @@ UpDownControl::UpDownControl(QWidget *parent)
     }
     connect(up, &QToolButton::clicked, this, &UpDownControl::upClicked);
     connect(down, &QToolButton::clicked, this, &UpDownControl::downClicked);
+    setReversed(false);
+}
+
+void UpDownControl::setReversed(bool reversed)
+{
+    const QString next = QStringLiteral("Next month");
+    const QString previous = QStringLiteral("Previous month");
+    findChild<QToolButton *>(QStringLiteral("udMonUp"))->setToolTip(reversed ? previous : next);
+    findChild<QToolButton *>(QStringLiteral("udMonDown"))->setToolTip(reversed ? next : previous);
 }
 
 PreviewGrid::PreviewGrid(QWidget *parent)

@@ -47,6 +47,8 @@ class UpDownControl : public QWidget {
     Q_OBJECT
 public:
     explicit UpDownControl(QWidget *parent = nullptr);
+    // The arrows' hints follow the direction they move in.
+    void setReversed(bool reversed);
 
 signals:
     void upClicked();

@@ -614,7 +614,8 @@ private slots:
         QCOMPARE(child<HeaderPanel>("pHeader")->text(), QStringLiteral("May 2035"));
         QTest::keyClick(grid, Qt::Key_T);
         QCOMPARE(w->viewDate(), Today);
-        // Reversed up-down: the up arrow goes back.
+        // Reversed up-down: the up arrow goes back, and says so.
+        QCOMPARE(child<QToolButton>("udMonUp")->toolTip(), QStringLiteral("Previous month"));
         child<QToolButton>("udMonUp")->click();
         QCOMPARE(w->viewDate(), QDate(2025, 5, 18));
         child<QToolButton>("udMonDown")->click();
