@@ -126,6 +126,7 @@ void TMainForm::createControls()
     connect(dgCal, &TCalGrid::cellClicked, this, &TMainForm::gridClick);
     connect(dgCal, &TCalGrid::cellDoubleClicked, this, &TMainForm::gridDoubleClick);
     connect(dgCal, &TCalGrid::swiped, this, &TMainForm::gridSwipe);
+    connect(dgCal, &TCalGrid::stroked, this, &TMainForm::gridStroke);
 
     TKT = new QTimer(this);
     TKT->setObjectName(QStringLiteral("TKT"));
@@ -714,6 +715,28 @@ void TMainForm::gridSwipe(int dx, int dy)
         return;
     const int direction = (dx < 0 || dy > 0) ? +1 : -1;
     moveTo(StepMonths(CurrentDate, direction), true, true, false, false, MoveFollowUp::RefreshAndLabels);
+}
+
+void TMainForm::gridStroke(StrokeGesture gesture)
+{
+    switch (gesture) {
+    case StrokeGesture::None:
+        return;
+    case StrokeGesture::Left:
+        return gridSwipe(-1, 0);
+    case StrokeGesture::Right:
+        return gridSwipe(1, 0);
+    case StrokeGesture::Up:
+        return gridSwipe(0, -1);
+    case StrokeGesture::Down:
+        return gridSwipe(0, 1);
+    case StrokeGesture::ChevronLeft:
+        return moveTo(StepYears(CurrentDate, -1), true, true, false, false, MoveFollowUp::RefreshAndLabels);
+    case StrokeGesture::ChevronRight:
+        return moveTo(StepYears(CurrentDate, +1), true, true, false, false, MoveFollowUp::RefreshAndLabels);
+    case StrokeGesture::Circle:
+        return moveTo(TodayStDate(), true, true, false, true, MoveFollowUp::RefreshAndLabels);
+    }
 }
 
 void TMainForm::timerTick()

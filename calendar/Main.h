@@ -5,6 +5,7 @@
 // the menu items kept here as named members and use the hooks below.
 #include "calendar/MonthGrid.h"
 #include "calendar/MonthPaint.h"
+#include "calendar/Navigation.h"
 #include "core/Schedule.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
@@ -150,6 +151,7 @@ private:
     void gridClick(int col, int row);
     void gridDoubleClick(int col, int row);
     void gridSwipe(int dx, int dy);
+    void gridStroke(StrokeGesture gesture);
     void stepMonth(int direction);
     void stepYear(int direction);
     void todayClick();

@@ -124,8 +124,29 @@ void TCalGrid::mousePressEvent(QMouseEvent *e)
 {
     setFocus(Qt::MouseFocusReason);
     if (e->button() == Qt::LeftButton) {
+        m_stroke = {e->position().toPoint()};
         const QPoint c = cellAt(e->position().toPoint());
         emit cellClicked(c.x(), c.y());
+    }
+    e->accept();
+}
+
+void TCalGrid::mouseMoveEvent(QMouseEvent *e)
+{
+    if ((e->buttons() & Qt::LeftButton) && !m_stroke.isEmpty())
+        m_stroke << e->position().toPoint();
+    e->accept();
+}
+
+void TCalGrid::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && !m_stroke.isEmpty()) {
+        m_stroke << e->position().toPoint();
+        // A gesture spans at least a cell, so an unsteady click stays a click.
+        const StrokeGesture g = ClassifyStroke(m_stroke, qMax(32, qMin(m_colWidth, m_rowHeight)));
+        m_stroke.clear();
+        if (g != StrokeGesture::None)
+            emit stroked(g);
     }
     e->accept();
 }

@@ -2,6 +2,10 @@
 // The controls of the month view: the header panel with its caption, the
 // up-down arrows and the owner-drawn day grid. They only draw and report; the
 // main window decides what a key, click or wheel turn does.
+#include "calendar/Navigation.h"
+
+#include <QList>
+#include <QPoint>
 #include <QWidget>
 
 #include <functional>
@@ -67,6 +71,9 @@ signals:
     void cellClicked(int col, int row);
     void cellDoubleClicked(int col, int row);
     void swiped(int dx, int dy); // -1/0/+1 each
+    // A stroke drawn on the grid (one finger, pen or left mouse button) that
+    // forms one of the standard gestures.
+    void stroked(StrokeGesture gesture);
 
 protected:
     bool event(QEvent *e) override;
@@ -75,6 +82,8 @@ protected:
     void wheelEvent(QWheelEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     bool focusNextPrevChild(bool) override { return false; } // Tab stays on the grid
 
 private:
@@ -82,4 +91,5 @@ private:
     int m_colWidth = 1;
     int m_rowHeight = 1;
     int m_wheelRemainder = 0;
+    QList<QPoint> m_stroke; // points of the left-button drag under way
 };
