@@ -235,6 +235,9 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
 
 TMsgForm::~TMsgForm()
 {
+    // What is still in the cell editor belongs to the events written now.
+    if (dbgEvents->editorOpen())
+        postEdit();
     QString error;
     if (cdsEvents->close(&error))
         return;

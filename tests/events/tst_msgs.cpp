@@ -142,6 +142,24 @@ private slots:
         QVERIFY(shownTexts().last().endsWith(QStringLiteral("The events were saved to ") + rescue));
     }
 
+    // Text still in the cell editor when the program ends reaches the file,
+    // as it does when the window is closed.
+    void endKeepsTextInEditor()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->FormActivate();
+        form->cdsEvents->first();
+        QTest::keyClick(form->dbgEvents, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(form->dbgEvents->indexWidget(form->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Typed before the end"));
+        form.reset();
+        const auto onDisk = readEvents(link->Loc.EventFile);
+        QCOMPARE(onDisk.size(), sampleEvents().size());
+        QCOMPARE(onDisk[0].msg, QStringLiteral("Typed before the end"));
+    }
+
     // A garbage event file at start is refused with a message and never written over.
     void unreadableFileAtStart()
     {
