@@ -236,8 +236,7 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
 TMsgForm::~TMsgForm()
 {
     // What is still in the cell editor belongs to the events written now.
-    if (dbgEvents->editorOpen())
-        postEdit();
+    leaveRecord();
     QString error;
     if (cdsEvents->close(&error))
         return;
@@ -584,9 +583,7 @@ void TMsgForm::closeSteps()
     setMulti(false);
     setCaption();
     if (!readOnly()) {
-        if (dbgEvents->editorOpen()) {
-            postEdit();
-        }
+        leaveRecord();
         applyEditing(false, false);
     }
     filterMode = FilterMode::None;
@@ -779,8 +776,19 @@ void TMsgForm::navClick(NavButton button)
     // the cursor moves (Cancel alone drops it).
     if (Multi)
         setMulti(false);
-    if (button != nbCancel)
+    switch (button) {
+    case nbFirst:
+    case nbPrior:
+    case nbNext:
+    case nbLast:
+    case nbInsert:
+        leaveRecord(); // moving on drops a blank inserted record
+        break;
+    case nbCancel:
+        break;
+    default:
         postEdit();
+    }
     switch (button) {
     case nbFirst:
         cdsEvents->first();
@@ -845,6 +853,19 @@ void TMsgForm::postEdit()
 {
     dbgEvents->postEditor();
     m_pendingInsert = 0;
+}
+
+void TMsgForm::leaveRecord()
+{
+    const EventBookmark inserted = m_pendingInsert;
+    postEdit();
+    if (!inserted)
+        return;
+    const EventRecord *r = cdsEvents->record(inserted);
+    if (r && *r == EventRecord{}) {
+        cdsEvents->deleteRecord(inserted);
+        setCaption();
+    }
 }
 
 void TMsgForm::cancelEdit()

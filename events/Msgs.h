@@ -188,6 +188,9 @@ private:
     void insertBlank();
     void postEdit();
     void cancelEdit();
+    // Leaving the current record: a typed value is kept, a record inserted
+    // and never filled in goes away again.
+    void leaveRecord();
     void deleteWithConfirm(bool selectedRows);
 
     TMainLink *m_main;

@@ -515,6 +515,46 @@ private slots:
         QVERIFY(!form->dbgEvents->editorOpen());
     }
 
+    // A record inserted and left without a value goes away when the cursor
+    // leaves it or the window closes; one that was filled in stays.
+    void untouchedInsertCancelledOnLeaving_data()
+    {
+        QTest::addColumn<int>("leaveBy"); // 0 Close, 1 navigator Next, 2 navigator Post
+        QTest::addColumn<bool>("typeDate");
+        QTest::addColumn<int>("count");
+        QTest::newRow("closed untouched") << 0 << false << 5;
+        QTest::newRow("moved away untouched") << 1 << false << 5;
+        QTest::newRow("posted untouched") << 2 << false << 6;
+        QTest::newRow("closed with a date") << 0 << true << 6;
+        QTest::newRow("moved away with a date") << 1 << true << 6;
+    }
+    void untouchedInsertCancelledOnLeaving()
+    {
+        QFETCH(int, leaveBy);
+        QFETCH(bool, typeDate);
+        QFETCH(int, count);
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->FormActivate();
+        QTest::keyClick(form->dbgEvents, Qt::Key_Insert);
+        QCOMPARE(form->cdsEvents->recordCount(), 6);
+        if (typeDate) {
+            auto *editor = qobject_cast<QLineEdit *>(form->dbgEvents->indexWidget(form->dbgEvents->currentIndex()));
+            QVERIFY(editor);
+            editor->setText(QStringLiteral("4/2/2024"));
+        }
+        if (leaveBy == 0)
+            form->bCloseClick();
+        else
+            form->navButtons[leaveBy == 1 ? TMsgForm::nbNext : TMsgForm::nbPost]->click();
+        QCOMPARE(form->cdsEvents->recordCount(), count);
+        if (typeDate) {
+            QVERIFY(form->cdsEvents->findKey(D(2, 4, 2024)));
+        }
+        form.reset();
+        QCOMPARE(readEvents(link->Loc.EventFile).size(), size_t(count));
+    }
+
     void opacityKeys()
     {
         start(sampleEvents());
