@@ -388,7 +388,10 @@ bool TMsgForm::readOnly() const
 
 QString TMsgForm::MsgFormCaption(bool RecCount) const
 {
-    return MsgCaptionText(JustName(cdsEvents->fileName()), readOnly(), Multi, RecCount, cdsEvents->recordCount());
+    // A store left without a file (the event file could not be read) is still
+    // named after that file.
+    const QString file = cdsEvents->fileName().isEmpty() ? m_main->locations().EventFile : cdsEvents->fileName();
+    return MsgCaptionText(JustName(file), readOnly(), Multi, RecCount, cdsEvents->recordCount());
 }
 
 void TMsgForm::setCaption() { setWindowTitle(MsgFormCaption(m_main->settings().ShowRecCount)); }

@@ -172,6 +172,7 @@ private slots:
         QVERIFY(!form->startError().isEmpty());
         QVERIFY(shownTexts().contains(form->startError()));
         QVERIFY(form->readOnly());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - (Read-Only)"));
         form->dgCalDblClick(D(2, 4, 2024));
         form.reset();
         QCOMPARE(fileBytes(link->Loc.EventFile), QByteArray("not an event file at all"));
