@@ -33,11 +33,14 @@ public:
         m.Store.MsgFormColWidthPri = colPri;
         m.MsgFormResized = true;
     }
-    void loadSettings(const QString &path, bool allSettings) override
+    bool loadSettings(const QString &path, bool allSettings) override
     {
         QString error;
-        if (!::LoadSettings(path, m.S, allSettings, &error, m.Options.LegacyImageSwitch) && !error.isEmpty())
+        if (::LoadSettings(path, m.S, allSettings, &error, m.Options.LegacyImageSwitch))
+            return true;
+        if (!error.isEmpty())
             Dialogs::information(&m, QString::fromLatin1(ProgramTitle), error);
+        return false;
     }
     void applySettings(bool allSettings) override
     {

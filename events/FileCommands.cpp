@@ -277,14 +277,18 @@ bool TEventFileCommands::openEventFile(const QString &name)
     return true;
 }
 
-void TEventFileCommands::loadSchedule(const QString &name)
+bool TEventFileCommands::loadSchedule(const QString &name)
 {
+    // A file that cannot be read does not become the schedule file, which
+    // Save Settings would otherwise write over.
+    if (!m_main->loadSettings(name, m_main->settings().AllIniFileSettings))
+        return false;
     DataLocations &loc = m_main->locations();
     loc.ScheduleFile = name;
     loc.ScheduleFolder = FolderOf(name);
-    m_main->loadSettings(name, m_main->settings().AllIniFileSettings);
     // An all-settings load may have changed the mode the values take effect in.
     m_main->applySettings(m_main->settings().AllIniFileSettings);
+    return true;
 }
 
 void TEventFileCommands::afterOpen()
@@ -319,8 +323,8 @@ void TEventFileCommands::MFileIniClick()
     if (!name.isEmpty()) {
         name = ChosenName(name);
         if (HasExtension(name, QStringLiteral(".ini"))) {
-            loadSchedule(name);
-            m_main->layoutHeader();
+            if (loadSchedule(name))
+                m_main->layoutHeader();
         } else if (HasExtension(name, QStringLiteral(".cds"))) {
             if (!openEventFile(name))
                 return;

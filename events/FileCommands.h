@@ -71,7 +71,8 @@ private:
     // Open step 2: an event file chosen in Open or Ini File. False when the
     // command must end at once (creation declined).
     bool openEventFile(const QString &path);
-    void loadSchedule(const QString &path);
+    // False when the file could not be read: the schedule in use stays in use.
+    bool loadSchedule(const QString &path);
     void afterOpen();
     void message(const QString &text);
     bool ask(const QString &text, bool defaultYes);

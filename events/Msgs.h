@@ -36,8 +36,9 @@ public:
     virtual void focusMonthGrid() = 0;
     virtual void repaintMonthGrid() = 0;
     virtual void msgFormResized(int width, int height, int colDate, int colMsg, int colPri) = 0;
-    // Schedule files: read S in all-settings or subset mode; make S take effect.
-    virtual void loadSettings(const QString &path, bool allSettings) = 0;
+    // Schedule files: read S in all-settings or subset mode (false, with the
+    // message shown, when S cannot be read: nothing changed); make S take effect.
+    virtual bool loadSettings(const QString &path, bool allSettings) = 0;
     virtual void applySettings(bool allSettings) = 0;
     // Month-name header and day-of-week labels rebuilt from the settings.
     virtual void layoutHeader() = 0;

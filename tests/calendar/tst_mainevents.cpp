@@ -167,6 +167,19 @@ private slots:
         Dialogs::Testing::queueFileName(dir + QStringLiteral("/TARNWICK.INI"));
         p.main->MFileOpen->trigger();
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
+
+        // A name that cannot be read as a schedule file is refused with a
+        // message; the schedule file in use stays in use.
+        const QString folderNamedIni = dir + QStringLiteral("/Crew.ini");
+        QDir().mkpath(folderNamedIni);
+        const QString inUse = p.main->Loc.ScheduleFile;
+        Dialogs::Testing::clear();
+        Dialogs::Testing::queueFileName(folderNamedIni);
+        p.main->MFileIniFile->trigger();
+        QCOMPARE(Dialogs::Testing::shown().size(), 1);
+        QVERIFY(Dialogs::Testing::shown()[0].text.contains(QStringLiteral("Crew.ini")));
+        QCOMPARE(p.main->Loc.ScheduleFile, inUse);
+        QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
     }
 
     // Save Settings keeps the messages window's size once it was resized.

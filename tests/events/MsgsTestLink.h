@@ -30,6 +30,7 @@ public:
     QList<std::pair<QString, bool>> Loads; // path, all settings
     QList<bool> Applies;
     bool LoadTurnsAllOff = false;           // an all-settings load that switches the mode off
+    bool LoadFails = false;                 // the schedule file cannot be read
     int ResizeReports = 0;
     std::array<int, 5> LastSize{};
 
@@ -51,11 +52,14 @@ public:
         ++ResizeReports;
         LastSize = {w, h, d, m, p};
     }
-    void loadSettings(const QString &path, bool all) override
+    bool loadSettings(const QString &path, bool all) override
     {
         Loads.append({path, all});
+        if (LoadFails)
+            return false;
         if (all && LoadTurnsAllOff)
             S.AllIniFileSettings = false;
+        return true;
     }
     void applySettings(bool all) override { Applies.append(all); }
     void layoutHeader() override { ++HeaderLayouts; }

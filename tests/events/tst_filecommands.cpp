@@ -290,6 +290,25 @@ private slots:
         QCOMPARE(store().fileName(), link->Loc.EventFile);
     }
 
+    // A schedule file that cannot be read is not taken up: Save Settings
+    // must not write over it later.
+    void unreadableScheduleFileKeepsTheOneInUse()
+    {
+        start();
+        const QString before = link->Loc.ScheduleFile;
+        link->LoadFails = true;
+        const QString bad = path(QStringLiteral("other/huge.ini"));
+        Dialogs::Testing::queueFileName(bad);
+        cmd->MFileIniClick();
+        Dialogs::Testing::queueFileName(bad);
+        cmd->MFileOpenClick();
+        QCOMPARE(link->Loads.size(), 2);
+        QCOMPARE(link->Loc.ScheduleFile, before);
+        QCOMPARE(link->Loc.ScheduleFolder, dir);
+        QVERIFY(link->Applies.isEmpty());
+        QCOMPARE(link->HeaderLayouts, 0);
+    }
+
     // ---- Merge ---------------------------------------------------------------------
 
     void mergeTwiceAddsOnlyMarkers()
