@@ -78,6 +78,10 @@ TEventTableModel::TEventTableModel(EventStore *store, QObject *parent) : QAbstra
 
 void TEventTableModel::storeChanged()
 {
+    if (m_settingData) {
+        m_changedMeanwhile = true;
+        return;
+    }
     beginResetModel();
     endResetModel();
 }
@@ -166,7 +170,19 @@ bool TEventTableModel::setData(const QModelIndex &index, const QVariant &value, 
     default:
         return false;
     }
-    return m_store->updateRecord(id, r);
+    const int rowsBefore = m_store->rowCount();
+    m_settingData = true;
+    m_changedMeanwhile = false;
+    const bool ok = m_store->updateRecord(id, r);
+    m_settingData = false;
+    if (m_changedMeanwhile) {
+        m_changedMeanwhile = false;
+        if (m_store->rowCount() == rowsBefore && m_store->rowOf(id) == index.row())
+            emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColRpt));
+        else
+            storeChanged(); // the record moved or left the filter: the rows are new
+    }
+    return ok;
 }
 
 // ---------------------------------------------------------------- the grid

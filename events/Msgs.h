@@ -75,6 +75,10 @@ public:
 private:
     void storeChanged();
     EventStore *m_store;
+    // A typed value that leaves its record in the same row changes only that
+    // row, so the open editor survives and Tab can move on to the next cell.
+    bool m_settingData = false;
+    bool m_changedMeanwhile = false;
 };
 
 // The data grid: a table view whose open cell editor can be posted or cancelled.

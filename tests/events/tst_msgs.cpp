@@ -369,6 +369,37 @@ private slots:
         QCOMPARE(form->cdsEvents->records()[0].msg.size(), 40);
     }
 
+    // Tab takes a typed message to the record and moves on to its priority;
+    // a new priority puts the record in its place.
+    void tabMovesToTheNextCell()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->bMultiClick();
+        form->bMultiClick(); // Edit mode, editing waits for F2
+        form->cdsEvents->findKey(D(15, 3, 2024));
+        QTest::keyClick(form->dbgEvents, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(form->dbgEvents->indexWidget(form->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        QCOMPARE(form->dbgEvents->currentIndex().column(), int(TEventTableModel::ColMsg));
+        editor->setText(QStringLiteral("Hose test"));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(form->cdsEvents->records()[1].msg, QStringLiteral("Hose test"));
+        QCOMPARE(form->dbgEvents->currentIndex().row(), 1);
+        QCOMPARE(form->dbgEvents->currentIndex().column(), int(TEventTableModel::ColPri));
+        QVERIFY(form->dbgEvents->editorOpen());
+        editor = qobject_cast<QLineEdit *>(form->dbgEvents->indexWidget(form->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("3"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!form->dbgEvents->editorOpen());
+        // 15 March: "SHIFT swap" (2) now comes before "Hose test" (3).
+        QCOMPARE(form->cdsEvents->records()[1].msg, QStringLiteral("SHIFT swap"));
+        QCOMPARE(form->cdsEvents->records()[2].msg, QStringLiteral("Hose test"));
+        QCOMPARE(form->cdsEvents->records()[2].pri, QStringLiteral("3"));
+    }
+
     void rightClickPromptAndMenuRules()
     {
         start(sampleEvents());
