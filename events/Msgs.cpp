@@ -308,6 +308,16 @@ void TMsgForm::createControls()
     // The view follows the store's current record and moves it.
     connect(cdsEvents, &EventStore::currentChanged, this, &TMsgForm::syncCurrentFromStore);
     connect(model, &QAbstractItemModel::modelReset, this, &TMsgForm::syncCurrentFromStore);
+    // Esc in the cell editor: the value stays as it was, editing is off until
+    // F2 or a double click, and a record inserted without a value goes again.
+    connect(dbgEvents->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint != QAbstractItemDelegate::RevertModelCache)
+                    return;
+                applyEditing(false, false);
+                if (m_pendingInsert)
+                    QMetaObject::invokeMethod(this, [this] { cancelEdit(); }, Qt::QueuedConnection);
+            });
     connect(dbgEvents->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex &current) {
                 if (m_syncing || !current.isValid() || current.row() >= cdsEvents->rowCount())

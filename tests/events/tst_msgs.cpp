@@ -643,6 +643,18 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!form->dbgEvents->editorOpen());
         QVERIFY(form->isVisible());
+        // Editing is off after Esc: typing does not open the editor again.
+        QTest::keyClick(form->dbgEvents, Qt::Key_X);
+        QVERIFY(!form->dbgEvents->editorOpen());
+
+        // Esc on a record just inserted takes it away again.
+        QTest::keyClick(form->dbgEvents, Qt::Key_F2);
+        QTest::keyClick(form->dbgEvents, Qt::Key_Insert);
+        QCOMPARE(form->cdsEvents->recordCount(), 6);
+        QVERIFY(form->dbgEvents->editorOpen());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_COMPARE(form->cdsEvents->recordCount(), 5);
+        QVERIFY(form->isVisible());
 
         const QRect cell = form->dbgEvents->visualRect(form->model->index(2, TEventTableModel::ColMsg));
         QTest::mouseDClick(form->dbgEvents->viewport(), Qt::LeftButton, {}, cell.center());
