@@ -426,6 +426,11 @@ void TEventFileCommands::MFileSaveAsClick()
                 message(QStringLiteral("File NOT overwritten"));
                 return;
             }
+            // A read-only file is not written; no numbered copy is left behind for it.
+            if (EventFile::isReadOnly(name)) {
+                message(EventFile::readOnlyMessage(name));
+                return;
+            }
             // What the overwritten file held is kept under the numbered copy.
             const QString copy = NumberedCopyName(name, [](const QString &p) { return QFileInfo::exists(p); });
             store.disableControls();

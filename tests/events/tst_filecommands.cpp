@@ -484,6 +484,28 @@ private slots:
         QCOMPARE(link->EventList.size(), 3);
     }
 
+    // Save As over a read-only file writes nothing, not even a numbered copy.
+    void saveAsOverReadOnlyFile()
+    {
+        start();
+        const QString first = link->Loc.EventFile;
+        const QString target = path(QStringLiteral("locked.cds"));
+        QVERIFY(writeEvents(target, {{D(1, 1, 2024), QStringLiteral("Kept"), {}, {}}}));
+        makeReadOnly(target);
+        const QByteArray before = fileBytes(target);
+        Dialogs::Testing::queueFileName(target);
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        cmd->MFileSaveAsClick();
+        QCOMPARE(shownTexts().size(), 2);
+        QVERIFY(shownTexts()[1].contains(QStringLiteral("locked.cds")));
+        QCOMPARE(fileBytes(target), before);
+        QVERIFY(!QFileInfo::exists(path(QStringLiteral("locked-01.cds"))));
+        QCOMPARE(store().fileName(), first);
+        QCOMPARE(link->Loc.EventFile, first);
+        QCOMPARE(store().recordCount(), 2);
+        QVERIFY(!store().controlsDisabled());
+    }
+
     // A write that fails part way leaves the file in use in use.
     void saveAsFailure()
     {
