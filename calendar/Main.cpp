@@ -153,30 +153,30 @@ void TMainForm::createMenus()
     MFile->setObjectName(QStringLiteral("MFile"));
     MFileNew = item(MFile, "MFileNew", QStringLiteral("&New"), QStringLiteral("Create a new event/message file"));
     MFileOpen = item(MFile, "MFileOpen", QStringLiteral("&Open..."), QStringLiteral("Open an existing event/message file"));
-    MFileIniFile = item(MFile, "MFileIniFile", QStringLiteral("&Ini File..."), QStringLiteral("Display another shift schedule"));
+    MFileIni = item(MFile, "MFileIni", QStringLiteral("&Ini File..."), QStringLiteral("Display another shift schedule"));
     MFileMerge = item(MFile, "MFileMerge", QStringLiteral("&Merge..."), QStringLiteral("Merge events into file currently in use"));
     MFileSave = item(MFile, "MFileSave", QStringLiteral("&Save"), QStringLiteral("Save events/messages to file"));
     MFileSaveAs = item(MFile, "MFileSaveAs", QStringLiteral("Save &As..."), QStringLiteral("Save events to new file"));
     MFile->addSeparator();
-    MFilePrintOptions = item(MFile, "MFilePrintOptions", QStringLiteral("P&rint Options..."), QStringLiteral("Select type of calendar and set options"));
-    MFilePrinterSetup = item(MFile, "MFilePrinterSetup", QStringLiteral("P&rinter Setup..."), QStringLiteral("Select printer; modify settings"));
+    MFilePrintOpt = item(MFile, "MFilePrintOpt", QStringLiteral("P&rint Options..."), QStringLiteral("Select type of calendar and set options"));
+    MFilePrintSetup = item(MFile, "MFilePrintSetup", QStringLiteral("P&rinter Setup..."), QStringLiteral("Select printer; modify settings"));
     MFilePageSetup = item(MFile, "MFilePageSetup", QStringLiteral("Page Set&up..."), QStringLiteral("Modify page orientation and margins"));
     MFilePrint = item(MFile, "MFilePrint", QStringLiteral("&Print..."), QStringLiteral("Print calendar using current settings"));
     MFileExit = item(MFile, "MFileExit", QStringLiteral("e&Xit"), QStringLiteral("Close program"));
-    for (QAction *a : {MFileNew, MFileOpen, MFileIniFile, MFileMerge, MFileSave, MFileSaveAs, MFilePrintOptions,
-                       MFilePrinterSetup, MFilePageSetup, MFilePrint})
+    for (QAction *a : {MFileNew, MFileOpen, MFileIni, MFileMerge, MFileSave, MFileSaveAs, MFilePrintOpt,
+                       MFilePrintSetup, MFilePageSetup, MFilePrint})
         later(a);
     connect(MFileExit, &QAction::triggered, this, &QWidget::close);
 
     MEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
     MEdit->setObjectName(QStringLiteral("MEdit"));
-    MEditMessages = item(MEdit, "MEditMessages", QStringLiteral("&Messages..."), QStringLiteral("View or edit events/messages"));
+    MEditMsgs = item(MEdit, "MEditMsgs", QStringLiteral("&Messages..."), QStringLiteral("View or edit events/messages"));
     MEdit->addSeparator();
     MEditFindDate = item(MEdit, "MEditFindDate", QStringLiteral("Find &Date"), QStringLiteral("Search events by date"));
     MEditFindText = item(MEdit, "MEditFindText", QStringLiteral("Find &Text"), QStringLiteral("Find \"text\" in events/messages"));
     MEdit->addSeparator();
     MEditSetDate = item(MEdit, "MEditSetDate", QStringLiteral("&Set Date"), QStringLiteral("Go to user-specified date"));
-    for (QAction *a : {MEditMessages, MEditFindDate, MEditFindText})
+    for (QAction *a : {MEditMsgs, MEditFindDate, MEditFindText})
         later(a);
     connect(MEditSetDate, &QAction::triggered, this, &TMainForm::SetDate);
 

@@ -72,9 +72,9 @@ public:
 
     // ---- menu -----------------------------------------------------------
     QMenu *MFile, *MEdit, *MSettings, *MHelp;
-    QAction *MFileNew, *MFileOpen, *MFileIniFile, *MFileMerge, *MFileSave, *MFileSaveAs, *MFilePrintOptions,
-        *MFilePrinterSetup, *MFilePageSetup, *MFilePrint, *MFileExit;
-    QAction *MEditMessages, *MEditFindDate, *MEditFindText, *MEditSetDate;
+    QAction *MFileNew, *MFileOpen, *MFileIni, *MFileMerge, *MFileSave, *MFileSaveAs, *MFilePrintOpt,
+        *MFilePrintSetup, *MFilePageSetup, *MFilePrint, *MFileExit;
+    QAction *MEditMsgs, *MEditFindDate, *MEditFindText, *MEditSetDate;
     QAction *MSettingsTitleFont, *MSettingsHeaderFont, *MSettingsCalendarFont, *MSettingsMessageFont,
         *MSettingsDOWFont, *MSettingsWalletFont, *MSettingsAutoscale, *MSettingsStartMaximized,
         *MSettingsCenterDate, *MSettingsShowGrid, *MSettingsShowDOW, *MSettingsHighlightCurrent,

@@ -78,12 +78,12 @@ TMsgForm *CreateMsgForm(TMainForm &main)
     // Every later move to another month rebuilds the list from the store.
     main.updateTkList = [form](StDate currentDate) { return form->UpdateTkListFor(currentDate); };
 
-    wire(main.MEditMessages, form, [form] { form->MEditMsgsClick(); });
+    wire(main.MEditMsgs, form, [form] { form->MEditMsgsClick(); });
     wire(main.MEditFindDate, form, [form] { form->MEditFindDateClick(); });
     wire(main.MEditFindText, form, [form] { form->MEditFindTextClick(); });
     wire(main.MFileNew, commands, [commands] { commands->MFileNewClick(); });
     wire(main.MFileOpen, commands, [commands] { commands->MFileOpenClick(); });
-    wire(main.MFileIniFile, commands, [commands] { commands->MFileIniClick(); });
+    wire(main.MFileIni, commands, [commands] { commands->MFileIniClick(); });
     wire(main.MFileMerge, commands, [commands] { commands->MFileMergeClick(); });
     wire(main.MFileSave, commands, [commands] { commands->MFileSaveClick(); });
     wire(main.MFileSaveAs, commands, [commands] { commands->MFileSaveAsClick(); });

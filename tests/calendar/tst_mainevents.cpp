@@ -83,8 +83,8 @@ private slots:
     {
         const QString dir = folder(QStringLiteral("enabled"));
         Program p = start(dir);
-        for (QAction *a : {p.main->MEditMessages, p.main->MEditFindDate, p.main->MEditFindText, p.main->MFileNew,
-                           p.main->MFileOpen, p.main->MFileIniFile, p.main->MFileMerge, p.main->MFileSave,
+        for (QAction *a : {p.main->MEditMsgs, p.main->MEditFindDate, p.main->MEditFindText, p.main->MFileNew,
+                           p.main->MFileOpen, p.main->MFileIni, p.main->MFileMerge, p.main->MFileSave,
                            p.main->MFileSaveAs})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(p.main->dgCal->findChild<QAction *>(QStringLiteral("popNewRecord")));
@@ -138,7 +138,7 @@ private slots:
     {
         const QString dir = folder(QStringLiteral("menus"));
         Program p = start(dir);
-        p.main->MEditMessages->trigger();
+        p.main->MEditMsgs->trigger();
         QVERIFY(p.msgs->isVisible());
         p.msgs->hide();
         Dialogs::Testing::queueText(QStringLiteral("created"));
@@ -160,7 +160,7 @@ private slots:
         const QString other = dir + QStringLiteral("/Bshift.ini");
         writeText(other, QByteArray("[Config]\r\nShowRecCount=0\r\n"));
         Dialogs::Testing::queueFileName(other);
-        p.main->MFileIniFile->trigger();
+        p.main->MFileIni->trigger();
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick: Bshift"));
         QCOMPARE(p.main->Loc.ScheduleFile, other);
         QVERIFY(!p.main->S.ShowRecCount);
@@ -175,7 +175,7 @@ private slots:
         const QString inUse = p.main->Loc.ScheduleFile;
         Dialogs::Testing::clear();
         Dialogs::Testing::queueFileName(folderNamedIni);
-        p.main->MFileIniFile->trigger();
+        p.main->MFileIni->trigger();
         QCOMPARE(Dialogs::Testing::shown().size(), 1);
         QVERIFY(Dialogs::Testing::shown()[0].text.contains(QStringLiteral("Crew.ini")));
         QCOMPARE(p.main->Loc.ScheduleFile, inUse);
@@ -188,7 +188,7 @@ private slots:
         const QString dir = folder(QStringLiteral("size"));
         Program p = start(dir);
         QVERIFY(!p.main->MsgFormResized);
-        p.main->MEditMessages->trigger();
+        p.main->MEditMsgs->trigger();
         p.msgs->resize(400, 350);
         QTRY_VERIFY(p.main->MsgFormResized);
         QCOMPARE(p.main->Store.MsgFormWidth, 400);

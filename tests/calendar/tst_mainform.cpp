@@ -421,7 +421,7 @@ private slots:
     void menusOfLaterPartsAreDisabled()
     {
         auto f = makeForm();
-        for (QAction *a : {f->MFileNew, f->MFileOpen, f->MFilePrint, f->MEditMessages, f->MEditFindText})
+        for (QAction *a : {f->MFileNew, f->MFileOpen, f->MFilePrint, f->MEditMsgs, f->MEditFindText})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(!f->bAnnual->isEnabled());
         QCOMPARE(f->MFileExit->text(), QStringLiteral("e&Xit"));
