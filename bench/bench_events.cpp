@@ -82,6 +82,27 @@ static void BM_DecodeEventBytes100k(benchmark::State &state)
 }
 BENCHMARK(BM_DecodeEventBytes100k)->Unit(benchmark::kMillisecond);
 
+// The least any loader that keeps one text per message pays: the records
+// vector and one text made from each message's bytes, then all freed.
+static void BM_MessageTextsOnly100k(benchmark::State &state)
+{
+    std::vector<QByteArray> messages;
+    {
+        EventStore s;
+        s.openFile(files().events);
+        for (const EventRecord &r : s.records())
+            messages.push_back(r.msg.toLatin1());
+    }
+    for (auto _ : state) {
+        std::vector<EventRecord> records;
+        records.reserve(messages.size());
+        for (const QByteArray &m : messages)
+            records.emplace_back().msg = QString::fromLatin1(m);
+        benchmark::DoNotOptimize(records.data());
+    }
+}
+BENCHMARK(BM_MessageTextsOnly100k)->Unit(benchmark::kMillisecond);
+
 static void BM_RawReadSameBytes(benchmark::State &state)
 {
     for (auto _ : state) {

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <array>
 #include <cstring>
 
 namespace EventFile {
@@ -111,9 +112,25 @@ char *putText(char *out, const QString &text, int width)
     char *lengthAt = out++;
     const QChar *c = text.constData();
     const qsizetype size = text.size();
+    // Plain ASCII, the usual text, is copied narrowed in one pass.
+    const qsizetype n = qMin(size, qsizetype(width));
+    char16_t any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= c[i].unicode();
+    if (any < 0x80) {
+        for (qsizetype i = 0; i < n; ++i)
+            out[i] = char(c[i].unicode());
+        *lengthAt = char(n);
+        return out + n;
+    }
     int chars = 0;
     for (qsizetype i = 0; i < size && chars < width; ++i, ++chars) {
         char32_t code = c[i].unicode();
+        // Most characters are their own byte; only the rest need the table.
+        if (code < 0x80 || (code >= 0xA0 && code <= 0xFF)) {
+            *out++ = char(code);
+            continue;
+        }
         if (c[i].isHighSurrogate() && i + 1 < size && c[i + 1].isLowSurrogate()) {
             const QChar high = c[i];
             const QChar low = c[i + 1];
@@ -237,16 +254,52 @@ namespace {
 
 enum class Direct { Done, Failed, NeedsChangeLog };
 
-const QString &oneCharText(quint8 byte)
+// The character of each byte, for one-character texts (priorities above
+// all). Static storage: texts made over it need no allocation and their
+// copies no reference counting.
+const char16_t *byteChars()
 {
-    static const std::vector<QString> table = [] {
-        std::vector<QString> t;
-        t.reserve(256);
+    static const std::array<char16_t, 256> table = [] {
+        std::array<char16_t, 256> t{};
+        QByteArray all(256, Qt::Uninitialized);
         for (int b = 0; b < 256; ++b)
-            t.push_back(DecodeWindows1252(QByteArray(1, char(b))));
+            all[b] = char(b);
+        const QString decoded = DecodeWindows1252(all);
+        for (int b = 0; b < 256; ++b)
+            t[b] = decoded[b].unicode();
         return t;
     }();
-    return table[byte];
+    return table.data();
+}
+
+QString oneCharText(quint8 byte)
+{
+    return QString::fromRawData(reinterpret_cast<const QChar *>(byteChars() + byte), 1);
+}
+
+// A single-byte text: bytes 0x80..0x9F are the only ones whose character is
+// not the byte's own value, so texts without them take the fast Latin-1 path.
+QString decodeText(const char *text, qsizetype len)
+{
+    if (len == 1)
+        return oneCharText(quint8(text[0]));
+    // Mostly plain ASCII: eight bytes at a time for a high bit, and only
+    // then byte by byte for 0x80..0x9F.
+    quint64 high = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= len; i += 8) {
+        quint64 word;
+        std::memcpy(&word, text + i, 8);
+        high |= word;
+    }
+    for (; i < len; ++i)
+        high |= quint8(text[i]);
+    if (high & 0x8080808080808080ull) {
+        for (i = 0; i < len; ++i)
+            if (quint8(quint8(text[i]) - 0x80) < 0x20)
+                return DecodeWindows1252(QByteArray::fromRawData(text, len));
+    }
+    return QString::fromLatin1(text, len);
 }
 
 // Decodes the records straight into events, for the common file without a
@@ -289,7 +342,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
             return Direct::NeedsChangeLog;
         const quint8 *bits = d + pos + 1;
         pos += 1 + bitBytes;
-        EventRecord e;
+        EventRecord &e = records.emplace_back();
         for (int i = 0; i < fieldCount; ++i) {
             const int state = (bits[i / 4] >> (2 * (i % 4))) & 3;
             if (state == int(FieldState::Unchanged))
@@ -310,15 +363,13 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                     continue;
                 const int width = r == EvtMsgPos ? EventMsgWidth : EventPriWidth;
                 QString value;
-                if (len == 1 && f.baseType() != TypeUnicode) {
-                    value = oneCharText(quint8(text[0])); // priorities: shared, no allocation
-                } else if (f.baseType() == TypeUnicode) {
+                if (f.baseType() == TypeUnicode) {
                     QString wide(qsizetype(len / 2), Qt::Uninitialized);
                     for (qsizetype c = 0; c < wide.size(); ++c)
                         wide[c] = QChar(quint16(quint8(text[2 * c]) | (quint8(text[2 * c + 1]) << 8)));
                     value = cutToWidth(wide, width);
                 } else {
-                    value = DecodeWindows1252(QByteArray::fromRawData(text, qMin(qsizetype(len), qsizetype(width))));
+                    value = decodeText(text, qMin(qsizetype(len), qsizetype(width)));
                 }
                 (r == EvtMsgPos ? e.msg : e.pri) = std::move(value);
                 continue;
@@ -362,7 +413,6 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                 break;
             }
         }
-        records.push_back(std::move(e));
     }
     if (pos != end)
         return fail(trailingBytes(end - pos));

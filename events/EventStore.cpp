@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <numeric>
 
 namespace {
@@ -15,6 +17,10 @@ bool keyLess(const EventRecord &a, const EventRecord &b)
 {
     if (a.date != b.date)
         return a.date < b.date;
+    // Priorities are one character or none; those compare without a call.
+    const qsizetype na = a.pri.size(), nb = b.pri.size();
+    if (na <= 1 && nb <= 1)
+        return (na == 0 || nb == 0) ? na < nb : a.pri.front() < b.pri.front();
     return QStringView(a.pri).compare(QStringView(b.pri)) < 0;
 }
 
@@ -598,6 +604,24 @@ inline char16_t folded(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(
 // code otherwise; no text is built.
 int comparePriMsg(const QString &priA, const QString &msgA, const QString &priB, const QString &msgB)
 {
+    // Equal priority lengths (the usual case): the texts line up, so the
+    // priorities and then the messages compare on their own.
+    if (priA.size() == priB.size()) {
+        const QChar *pa = priA.constData(), *pb = priB.constData();
+        for (qsizetype i = 0; i < priA.size(); ++i) {
+            const char16_t a = folded(pa[i].unicode()), b = folded(pb[i].unicode());
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        const QChar *ma = msgA.constData(), *mb = msgB.constData();
+        const qsizetype n = qMin(msgA.size(), msgB.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t a = folded(ma[i].unicode()), b = folded(mb[i].unicode());
+            if (a != b)
+                return a < b ? -1 : 1;
+        }
+        return msgA.size() == msgB.size() ? 0 : (msgA.size() < msgB.size() ? -1 : 1);
+    }
     const qsizetype lenA = priA.size() + msgA.size(), lenB = priB.size() + msgB.size();
     const qsizetype n = qMin(lenA, lenB);
     for (qsizetype i = 0; i < n; ++i) {
@@ -609,12 +633,35 @@ int comparePriMsg(const QString &priA, const QString &msgA, const QString &priB,
     return lenA == lenB ? 0 : (lenA < lenB ? -1 : 1);
 }
 
-// The YMD key without going through text formatting.
+// The first four characters of Pri + Msg, folded, as one number: ordered as
+// the texts are (a shorter text pads with 0, the lowest code), so most
+// comparisons of the sort are one integer comparison.
+quint64 priMsgPrefix(const QString &pri, const QString &msg)
+{
+    quint64 k = 0;
+    int n = 0;
+    for (qsizetype i = 0; n < 4 && i < pri.size(); ++i, ++n)
+        k = (k << 16) | folded(pri[i].unicode());
+    for (qsizetype i = 0; n < 4 && i < msg.size(); ++i, ++n)
+        k = (k << 16) | folded(msg[i].unicode());
+    return n == 0 ? 0 : k << (16 * (4 - n));
+}
+
+// The YMD key without going through text formatting. Keys are kept for the
+// whole run, one per day ever listed, so every month list shares them without
+// allocating or counting references; the pool grows only with the number of
+// distinct event dates shown. Held by the one user-interface thread.
 QString ymdKey(StDate d)
 {
+    struct Pool {
+        QHash<StDate, const QChar *> keys;
+        std::deque<std::array<QChar, 8>> texts;
+    };
+    static Pool *const pool = new Pool; // never freed: keys outlive every list
+    if (const auto it = pool->keys.constFind(d); it != pool->keys.constEnd())
+        return QString::fromRawData(it.value(), 8);
     const DMY x = StDateToDMY(d);
-    QString key(8, Qt::Uninitialized);
-    QChar *c = key.data();
+    std::array<QChar, 8> &c = pool->texts.emplace_back();
     int y = x.year;
     for (int i = 3; i >= 0; --i, y /= 10)
         c[i] = QChar(u'0' + y % 10);
@@ -622,7 +669,8 @@ QString ymdKey(StDate d)
     c[5] = QChar(u'0' + x.month % 10);
     c[6] = QChar(u'0' + x.day / 10);
     c[7] = QChar(u'0' + x.day % 10);
-    return key;
+    pool->keys.insert(d, c.data());
+    return QString::fromRawData(c.data(), 8);
 }
 
 } // namespace
@@ -648,31 +696,41 @@ QList<TKListRec> UpdateTkList(EventStore &store, StDate currentDate)
     store.setFiltered(false);
     const auto [b, e] = store.dateRange(from, to);
     const std::vector<EventRecord> &records = store.records();
-    // The range comes in date order, so each day's entries are sorted alone.
-    list.reserve(e - b);
-    StDate keyDate = BadDate;
-    QString key;
-    qsizetype dayStart = 0;
-    // A day holds a handful of events, mostly in order already: an insertion
-    // sort (stable, no allocation) suits it.
-    auto sortDay = [&](qsizetype dayEnd) {
-        TKListRec *day = list.data();
-        for (qsizetype i = dayStart + 1; i < dayEnd; ++i) {
-            for (qsizetype j = i; j > dayStart && comparePriMsg(day[j].Pri, day[j].Msg, day[j - 1].Pri, day[j - 1].Msg) < 0; --j)
+    list.resize(e - b);
+    TKListRec *out = list.data();
+    // The range comes in date order, so each day's entries are sorted alone:
+    // a handful of (prefix, position) pairs, by an insertion sort (stable, no
+    // allocation), and then the entries are made once in their final order.
+    std::vector<std::pair<quint64, int>> day;
+    day.reserve(64);
+    auto flushDay = [&] {
+        if (day.empty())
+            return;
+        for (size_t i = 1; i < day.size(); ++i) {
+            for (size_t j = i; j > 0; --j) {
+                const auto &x = day[j], &y = day[j - 1];
+                const EventRecord &rx = records[x.second], &ry = records[y.second];
+                const bool less = x.first != y.first ? x.first < y.first
+                                                     : comparePriMsg(rx.pri, rx.msg, ry.pri, ry.msg) < 0;
+                if (!less)
+                    break;
                 std::swap(day[j], day[j - 1]);
+            }
         }
+        const QString key = ymdKey(records[day.front().second].date);
+        for (const auto &[prefix, pos] : day) {
+            const EventRecord &r = records[pos];
+            *out++ = TKListRec{key, r.msg, r.pri, r.repeat()};
+        }
+        day.clear();
     };
     for (int i = b; i < e; ++i) {
         const EventRecord &r = records[i];
-        if (r.date != keyDate) {
-            sortDay(list.size());
-            dayStart = list.size();
-            keyDate = r.date;
-            key = ymdKey(r.date);
-        }
-        list.emplaceBack(TKListRec{key, r.msg, r.pri, r.repeat()});
+        if (!day.empty() && records[day.front().second].date != r.date)
+            flushDay();
+        day.emplace_back(priMsgPrefix(r.pri, r.msg), i);
     }
-    sortDay(list.size());
+    flushDay();
     store.enableControls();
     return list;
 }

@@ -91,6 +91,50 @@ private slots:
         QCOMPARE(direct.toHex(' '), general.toHex(' '));
     }
 
+    // Every kind of text takes the direct encoder and decoder to the same
+    // bytes and records as the general writer and reader: plain ASCII, the
+    // code page's upper half, bytes 0x80..0x9F, one character, texts at and
+    // over the width, and a character outside the code page past the width.
+    void directCodecAgreesWithGeneral_data()
+    {
+        QTest::addColumn<QString>("msg");
+        QTest::addColumn<QString>("pri");
+        QTest::newRow("ascii") << "Shift change at 07:00" << "1";
+        QTest::newRow("upper half") << "Caf\u00e9 \u00fc\u00df \u00a0end" << "\u00e9";
+        QTest::newRow("0x80..0x9F") << "Pay \u20ac 5 \u2013 \u201cnow\u201d" << "\u20ac";
+        QTest::newRow("undefined 0x81") << QStringLiteral("a") + QChar(0x81) + u'b' << QString(QChar(0x81));
+        QTest::newRow("one character") << "x" << "~";
+        QTest::newRow("one 0x80..0x9F character") << "\u2026" << "";
+        QTest::newRow("exactly the width") << QString(40, u'w') << "9";
+        QTest::newRow("over the width") << QString(45, u'o') << "12";
+        QTest::newRow("past the width only") << QString(40, u'p') + "\u20ac\u65e5" << "";
+        QTest::newRow("outside the code page") << "\u65e5 \U0001F525 z" << "\U0001F525";
+    }
+    void directCodecAgreesWithGeneral()
+    {
+        QFETCH(QString, msg);
+        QFETCH(QString, pri);
+        const std::vector<EventRecord> records = {{day(2024, 3, 15), msg, pri, std::nullopt},
+                                                  {day(2024, 3, 16), pri, msg, true}};
+        QByteArray direct, general;
+        QVERIFY(EventFile::toBytes(records, direct));
+        QVERIFY(write(EventFile::toPacket(records), general));
+        QCOMPARE(direct.toHex(' '), general.toHex(' '));
+
+        std::vector<EventRecord> fast, slow;
+        QString reason;
+        QVERIFY2(EventFile::fromBytes(direct, fast, &reason), qPrintable(reason));
+        Packet packet;
+        QVERIFY(DataPacket::read(direct, packet, &reason));
+        QVERIFY2(EventFile::fromPacket(packet, slow, &reason), qPrintable(reason));
+        QCOMPARE(fast.size(), slow.size());
+        for (size_t i = 0; i < fast.size(); ++i) {
+            QCOMPARE(fast[i].msg, slow[i].msg);
+            QCOMPARE(fast[i].pri, slow[i].pri);
+            QVERIFY(fast[i] == slow[i]);
+        }
+    }
+
     // Header constants and the descriptors of a date, a width-limited string
     // and a Boolean are what the platform writes for those field types.
     void headerAndDescriptorsMatchPlatform()

@@ -234,6 +234,43 @@ private slots:
         QCOMPARE(list[4].Rpt, false);
     }
 
+    // The list built from the date index with its per-day sort is exactly the
+    // plain way's: every record of the range, stable-sorted by the rule. The
+    // texts share long beginnings, fold a..z, and empty priorities meet one-
+    // and two-unit ones, so the cases where a text's start does not decide
+    // are all there.
+    void monthListAgreesWithPlainSort()
+    {
+        std::mt19937 rng(11);
+        const QString starts[] = {"Drill", "drill", "DRILL", "Drill station 2", "", "1Drill", "~", "Ze"};
+        const QString pris[] = {"", "", "1", "2", "a", "A", "~", "\U0001F525"};
+        EventStore s;
+        s.createEmpty();
+        std::vector<EventRecord> records;
+        for (int i = 0; i < 600; ++i) {
+            QString msg = starts[rng() % 8];
+            if (rng() % 2)
+                msg += QChar(char16_t(u'a' + rng() % 3));
+            records.push_back({day(2024, 2, 15) + int(rng() % 60), msg, pris[rng() % 8],
+                               rng() % 2 ? std::optional<bool>(true) : std::nullopt});
+        }
+        s.insertRecords(records);
+        const StDate current = day(2024, 3, 10);
+        const QList<TKListRec> list = UpdateTkList(s, current);
+
+        const auto [from, to] = TkListRange(current);
+        QList<TKListRec> expected;
+        for (const EventRecord &r : s.records())
+            if (r.date >= from && r.date <= to)
+                expected.append({StDateToYMDString(r.date), r.msg, r.pri, r.repeat()});
+        std::stable_sort(expected.begin(), expected.end(), TkListLess);
+        QVERIFY(expected.size() > 200);
+        QCOMPARE(keys(list), keys(expected));
+        QVERIFY(list == expected);
+        // A second build hands out the same keys.
+        QVERIFY(UpdateTkList(s, current) == expected);
+    }
+
     void mergeSkipsOnlySameDateAndMessage()
     {
         EventStore s;
