@@ -46,6 +46,9 @@ private slots:
     void init() { dir = beginTest(); }
     void cleanup()
     {
+        // The hook may capture the finished test's locals; closing the window
+        // below writes the event file, so it must not reach them.
+        EventFile::Testing::setBeforeCommitHook({});
         cmd.reset();
         form.reset();
         link.reset();

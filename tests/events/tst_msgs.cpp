@@ -66,6 +66,9 @@ private slots:
     void init() { dir = beginTest(); }
     void cleanup()
     {
+        // The hook may capture the finished test's locals; closing the window
+        // below writes the event file, so it must not reach them.
+        EventFile::Testing::setBeforeCommitHook({});
         form.reset();
         link.reset();
         endTest();
