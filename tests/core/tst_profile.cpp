@@ -276,7 +276,8 @@ private slots:
         for (char &c : binary)
             c = char(rng.bounded(256));
         QTest::newRow("random binary") << binary;
-        QTest::newRow("nul bytes and brackets") << QByteArray("[\0]\n=\n[]\n\0=\0\n[Config\nShowGrid", 32);
+        static const char nuls[] = "[\0]\n=\n[]\n\0=\0\n[Config\nShowGrid";
+        QTest::newRow("nul bytes and brackets") << QByteArray(nuls, sizeof nuls - 1);
         QTest::newRow("10 MB line") << (QByteArray(10 * 1024 * 1024, 'x') + "\n[Config]\nGutter=30\n");
         QTest::newRow("only line endings") << QByteArray("\r\n\r\n\n\r\r");
     }
