@@ -12,6 +12,16 @@ QString fixturesDir()
     return QFileInfo(dir).isDir() ? QDir(dir).absolutePath() : QString();
 }
 
+QString scratchFile(const QString &sub, const QString &name)
+{
+    const QString dir = scratchDir() + u'/' + sub;
+    QDir().mkpath(dir);
+    const QString path = dir + u'/' + name;
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    QFile::remove(path);
+    return path;
+}
+
 QByteArray readFile(const QString &path)
 {
     QFile f(path);

@@ -17,6 +17,10 @@ QString fixturesDir();
 // A throw-away folder made for this test program (home, XDG folders live below it).
 QString scratchDir();
 
+// A fresh path `name` in the scratch folder `sub`: any file left there by an
+// earlier test (read-only ones included) is removed first.
+QString scratchFile(const QString &sub, const QString &name);
+
 // Whole-file reads and writes for fixtures and results. readFile gives
 // "<unreadable>" for a file that cannot be read, so it never equals real content.
 QByteArray readFile(const QString &path);

@@ -24,15 +24,7 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-QString scratch(const QString &name)
-{
-    const QString dir = TestSupport::scratchDir() + QStringLiteral("/eventfile");
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QFile::remove(path);
-    return path;
-}
+QString scratch(const QString &name) { return TestSupport::scratchFile(QStringLiteral("eventfile"), name); }
 
 StDate day(int y, int m, int d) { return QDateToStDate(QDate(y, m, d)); }
 

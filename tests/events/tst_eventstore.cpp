@@ -14,15 +14,7 @@ namespace {
 
 StDate day(int y, int m, int d) { return QDateToStDate(QDate(y, m, d)); }
 
-QString scratch(const QString &name)
-{
-    const QString dir = TestSupport::scratchDir() + QStringLiteral("/eventstore");
-    QDir().mkpath(dir);
-    const QString path = dir + u'/' + name;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QFile::remove(path);
-    return path;
-}
+QString scratch(const QString &name) { return TestSupport::scratchFile(QStringLiteral("eventstore"), name); }
 
 QByteArray readAll(const QString &path)
 {
