@@ -151,6 +151,8 @@ bool TEventTableModel::setData(const QModelIndex &index, const QVariant &value, 
             return false;
         }
         r.date = d;
+        if (d != BadDate)
+            r.fileDays.reset(); // a date typed in replaces one that could not be shown
         break;
     }
     case ColMsg:
