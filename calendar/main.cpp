@@ -3,13 +3,43 @@
 #include "calendar/MainEvents.h"
 #include "core/FormatSettings.h"
 #include "events/Msgs.h"
+#include "printing/Headless.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+// --print and --help need no window; a print job never needs a display.
+int runPrintCommand(int argc, char **argv, const QStringList &arguments)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QGuiApplication::setOrganizationName(QStringLiteral("Bramholt"));
+    SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale()));
+    const DataFolderCandidates candidates = StandardDataFolderCandidates();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return Tarnwick::RunPrintCommand(arguments, QDir::currentPath(),
+                                     {candidates.PerUser, candidates.AllUsers, candidates.Documents}, out, err);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (Tarnwick::IsPrintCommand(arguments))
+        return runPrintCommand(argc, argv, arguments);
+
     // Before any window: the user's date format and the command line.
     QApplication app(argc, argv);
     SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale()));

@@ -10,6 +10,7 @@ PACKAGES=(
   libbenchmark-dev
   xvfb xauth xdg-utils
   fonts-dejavu-core fonts-liberation2
+  poppler-utils
 )
 
 install_missing() {

@@ -1,0 +1,26 @@
+#pragma once
+// Printing without a window or a display, for scripts and tests:
+//   tarnwick --print monthly|annual --pdf FILE [--ini SCHEDULE] [--events EVENTFILE]
+//            [--from YYYY-MM[-DD]] [--to YYYY-MM[-DD]] [--paper letter|a4]
+//            [--landscape] [--title TEXT]
+// It draws the same pages as the print command, at 600 dpi, into a PDF file,
+// with the settings a normal (not maximized) window would have and no
+// questions. The schedule and event files are only read.
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+namespace Tarnwick {
+
+// True when the arguments (without the program path) ask for --print or --help.
+bool IsPrintCommand(const QStringList &arguments);
+QString PrintUsage();
+
+// Exit codes: 0 written, 1 the job failed (its message on `err`), 2 usage error.
+// `dataFolders` are searched for the default files in this order (none is
+// created); empty entries are skipped.
+int RunPrintCommand(const QStringList &arguments, const QString &currentDir, const QStringList &dataFolders,
+                    QTextStream &out, QTextStream &err);
+
+} // namespace Tarnwick

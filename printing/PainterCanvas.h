@@ -1,0 +1,61 @@
+#pragma once
+// The canvas on a real device: a QPainter on a printer, a PDF writer or the
+// print preview's printer. Coordinates are device pixels from `origin`
+// (the printable area's corner on paper).
+#include "printing/Canvas.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QHash>
+#include <QPainter>
+
+#include <functional>
+#include <memory>
+
+class QPagedPaintDevice;
+
+namespace Tarnwick {
+
+class PainterCanvas : public PrintCanvas {
+public:
+    // setTitle names the document on the device (printer job or PDF title)
+    // before painting starts.
+    PainterCanvas(QPagedPaintDevice *device, std::function<void(const QString &)> setTitle,
+                  QPoint origin = {});
+    ~PainterCanvas() override;
+
+    void beginDocument(const QString &title) override;
+    void newPage() override;
+    void endDocument() override;
+    int fontPixelsPerInch() const override;
+    QSize textExtent(const QString &text) override;
+    void textOut(int x, int y, const QString &text, bool opaque) override;
+    void setPen(const QColor &color, int width = 1) override;
+    void moveTo(int x, int y) override;
+    void lineTo(int x, int y) override;
+    void rectangle(const QRect &rect) override;
+    void stretchImage(const QRect &target, const QImage &image) override;
+    void drawImage(const QPoint &topLeft, const QImage &image) override;
+
+    bool isActive() const { return m_painter.isActive(); }
+    // A QFont of the given canvas font for this device.
+    QFont qfont(const CanvasFont &font) const;
+
+protected:
+    void fontChanged() override;
+
+private:
+    const QFontMetrics &metrics();
+    QPagedPaintDevice *m_device;
+    std::function<void(const QString &)> m_setTitle;
+    QPoint m_origin;
+    QPainter m_painter;
+    QPoint m_current;
+    QFont m_qfont;
+    bool m_fontValid = false;
+    mutable QHash<QString, int> m_cellPerThousand; // family|style -> cell height of a 1000 px font
+    QHash<QString, QFontMetrics> m_metrics;
+    const QFontMetrics *m_currentMetrics = nullptr;
+};
+
+} // namespace Tarnwick

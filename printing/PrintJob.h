@@ -1,0 +1,70 @@
+#pragma once
+// What one print job draws from: the settings, the schedule, the print
+// options, the window's state at the time of printing and the events. The
+// layouts read nothing else.
+#include "core/FormatSettings.h"
+#include "core/Schedule.h"
+#include "core/Settings.h"
+#include "printing/Geometry.h"
+
+#include <QHash>
+#include <QImage>
+#include <QStringList>
+
+#include <functional>
+
+namespace Tarnwick {
+
+// The print options held in memory for the next print job.
+struct PrintJobSettings {
+    int PrintFormat = PrintMonthly;
+    int FromMonth = 1, FromYear = 2000; // first month of Monthly, Annual and Wallet
+    int ToMonth = 1, ToYear = 2000;     // last month of Monthly
+    StDate OrganizerFrom = BadDate, OrganizerTo = BadDate;
+    bool PrnYear = true;
+    bool PrnDOW = true;
+    bool PrnPltLegend = false;
+    bool PrnFoldedCal = false;
+    bool StraightThru = false;
+    bool SemiAnnual = false;
+    QString Title;
+    QString WalTitle1, WalTitle2, WalTitle3, WalTitle4, WalTitle5, WalTitle6;
+    friend bool operator==(const PrintJobSettings &, const PrintJobSettings &) = default;
+};
+
+inline constexpr const char *MonthlyDocumentTitle = "Tarnwick - Monthly";
+inline constexpr const char *AnnualDocumentTitle = "Tarnwick - Annual";
+
+struct PrintContext {
+    const Settings *S = nullptr;
+    const ShiftSchedule *schedule = nullptr;
+    const CapturedFormatSettings *fs = nullptr; // month and day names
+    PrintJobSettings job;
+
+    // The main window when printing starts.
+    bool maximized = false;
+    int autoHSize = 0, autoDSize = 0, autoCSize = 0, autoMSize = 0; // autoscaled sizes
+    int screenPixelsPerInch = 96;
+    int screenGridHeight = 0; // the month grid's height on screen; scales printed day numbers
+    bool landscape = false;   // the printer's orientation
+
+    // Per-job flags (answers of the print command) and the /X switch.
+    bool centerForPrint = false;
+    bool gridForPrint = true;
+    bool brandMark = true;
+
+    // The messages of a day, in the event store's order.
+    std::function<QStringList(StDate)> messagesOf;
+
+    // Width of an image drawn by the title band that reaches into the first
+    // month header below it; that header takes it and sets it back to 0.
+    int titleImageOverhang = 0;
+    // Images read once per job; a null image for a file that cannot be read.
+    QHash<QString, QImage> images;
+};
+
+// The image of a print-image setting: null when the name is empty, the file
+// is missing or no image reader understands it.
+QImage PrintImage(PrintContext &ctx, const QString &file);
+
+} // namespace Tarnwick
