@@ -7,6 +7,7 @@
 #include "editor/PreviewWidgets.h"
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
+#include "gui/Icons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -60,6 +61,7 @@ MainForm::MainForm(const QString &scheduleFile, const QString &dataFolder, QWidg
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setWindowIcon(Icons::programIcon(QStringLiteral("vendal")));
     buildWindow();
     buildMenus();
     placeWindow();
@@ -672,8 +674,7 @@ void MainForm::MFileExitClick()
 
 void MainForm::MHelpContentsClick()
 {
-    if (!Help::openContents(QStringLiteral("vendal")))
-        message(QStringLiteral("Unable to open Help file"));
+    Help::showContents(this, AppTitle, QStringLiteral("vendal"));
 }
 
 void MainForm::MHelpAboutClick()
