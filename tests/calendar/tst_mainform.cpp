@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
@@ -393,7 +394,25 @@ private slots:
         opened.clear();
         f->MHelpContents->trigger();
         QVERIFY(!opened.isEmpty());
+        // No program opens the page: a message says where it is.
+        Dialogs::Testing::clear();
+        Help::Testing::setOpener([](const QUrl &) { return false; });
+        QTest::keyClick(f->dgCal, Qt::Key_F1);
+        QCOMPARE(Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Dialogs::Testing::shown().front().title, QStringLiteral("Tarnwick - the Firefighter Calendar"));
+        QVERIFY2(Dialogs::Testing::shown().front().text.contains(opened.toLocalFile()),
+                 qPrintable(Dialogs::Testing::shown().front().text));
         Help::Testing::setOpener(nullptr);
+    }
+
+    void windowIcon()
+    {
+        auto f = makeForm();
+        // The window shows the icon drawn for the desktop entry, sharp at every size.
+        for (int size : {16, 32, 48, 256}) {
+            const QImage drawn = QImage(QStringLiteral(TK_SOURCE_DIR "/packaging/icons/%1x%1/tarnwick.png").arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(f->windowIcon().pixmap(size).toImage().convertToFormat(drawn.format()), drawn);
+        }
     }
 
     void aboutBox()

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
@@ -628,6 +629,12 @@ private slots:
     void helpAndAbout()
     {
         open(QString());
+        // The window shows the icon drawn for the desktop entry, sharp at every size.
+        for (int size : {16, 32, 48, 256}) {
+            const QImage drawn = QImage(QStringLiteral(TK_SOURCE_DIR "/packaging/icons/%1x%1/vendal.png").arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(w->windowIcon().pixmap(size).toImage().convertToFormat(drawn.format()), drawn);
+        }
+
         QList<QUrl> opened;
         Help::Testing::setOpener([&opened](const QUrl &url) {
             opened << url;
@@ -639,7 +646,10 @@ private slots:
 
         Help::Testing::setOpener([](const QUrl &) { return false; });
         trigger("MHelpContents");
-        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Unable to open Help file")});
+        // The page beside the program is named, so it can be opened by hand.
+        QCOMPARE(shownTexts().size(), 1);
+        QVERIFY(shownTexts().front().startsWith(QStringLiteral("Unable to open Help file\n")));
+        QVERIFY2(shownTexts().front().contains(opened.front().toLocalFile()), qPrintable(shownTexts().front()));
 
         trigger("MHelpAbout");
         AboutBox *box = w->findChild<AboutBox *>(QStringLiteral("AboutBox"));
