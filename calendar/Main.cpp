@@ -8,6 +8,7 @@
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
 #include "gui/Icons.h"
+#include "gui/Mnemonics.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,6 +93,7 @@ void TMainForm::createControls()
     bToday = new QToolButton(pMonthName);
     bToday->setObjectName(QStringLiteral("bToday"));
     bToday->setText(QStringLiteral("&T"));
+    Mnemonics::hideUnderline(bToday);
     bToday->setToolTip(tr("Today"));
     bToday->setFocusPolicy(Qt::NoFocus);
     bAnnual = new QToolButton(pMonthName);

@@ -223,6 +223,27 @@ private slots:
         QVERIFY(f->dgCal->hasFocus());
     }
 
+    // "&T" keeps Alt+T, but is drawn as a plain T: underlined, it reads as an I-beam.
+    void todayButtonIsAPlainT()
+    {
+        auto f = makeForm("", QStringLiteral("8/12/2020"));
+        f->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        auto *b = f->findChild<QToolButton *>(QStringLiteral("bToday"));
+        auto drawn = [b](const QString &caption) {
+            // A button of the application's style in the same place.
+            QToolButton t(b->parentWidget());
+            t.setText(caption);
+            t.setGeometry(b->geometry());
+            t.setFocusPolicy(b->focusPolicy());
+            return t.grab().toImage();
+        };
+        QCOMPARE(b->grab().toImage(), drawn(QStringLiteral("T")));
+        QVERIFY(b->grab().toImage() != drawn(QStringLiteral("&T")));
+        QTest::keyClick(f.get(), Qt::Key_T, Qt::AltModifier);
+        QTRY_COMPARE(f->CurrentDate, D(14, 6, 2023));
+    }
+
     void wheel()
     {
         auto f = makeForm("", QStringLiteral("8/12/2020"));
