@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <random>
 
 namespace {
@@ -202,6 +203,15 @@ static void BM_TkListByFullScan100k(benchmark::State &state)
 }
 BENCHMARK(BM_TkListByFullScan100k)->Unit(benchmark::kMicrosecond);
 
+// A store holding these records, made outside the timed part.
+std::unique_ptr<EventStore> storeWith(const std::vector<EventRecord> &records)
+{
+    auto s = std::make_unique<EventStore>();
+    s->createEmpty();
+    s->insertRecords(records);
+    return s;
+}
+
 static void BM_Merge10kInto10k(benchmark::State &state)
 {
     const std::vector<EventRecord> base = makeEvents(10000, 2);
@@ -210,11 +220,9 @@ static void BM_Merge10kInto10k(benchmark::State &state)
     int added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        EventStore s;
-        s.createEmpty();
-        s.insertRecords(base);
+        const auto s = storeWith(base);
         state.ResumeTiming();
-        added = MergeEvents(s, source, QStringLiteral("other.cds"), DMYToStDate(1, 6, 2024, 0));
+        added = MergeEvents(*s, source, QStringLiteral("other.cds"), DMYToStDate(1, 6, 2024, 0));
         benchmark::DoNotOptimize(added);
     }
     state.counters["added"] = added;
@@ -232,13 +240,11 @@ static void BM_RepeatDailyWholeRange(benchmark::State &state)
     qint64 added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        EventStore store;
-        store.createEmpty();
-        store.insertRecords(base);
+        const auto store = storeWith(base);
         state.ResumeTiming();
-        const std::vector<StDate> dates = Repeat::DatesToInsert(store, rule, MinStDate, MaxStDate, msg);
-        added = Repeat::Insert(store, dates, msg, QStringLiteral("1"));
-        benchmark::DoNotOptimize(store.recordCount());
+        const std::vector<StDate> dates = Repeat::DatesToInsert(*store, rule, MinStDate, MaxStDate, msg);
+        added = Repeat::Insert(*store, dates, msg, QStringLiteral("1"));
+        benchmark::DoNotOptimize(store->recordCount());
     }
     state.counters["added"] = double(added);
 }
@@ -252,12 +258,10 @@ static void BM_InsertSameRecordsNoLookup(benchmark::State &state)
         repeats.push_back({d, QStringLiteral("Station drill and hose test"), QStringLiteral("1"), true});
     for (auto _ : state) {
         state.PauseTiming();
-        EventStore store;
-        store.createEmpty();
-        store.insertRecords(base);
+        const auto store = storeWith(base);
         state.ResumeTiming();
-        store.insertRecords(repeats);
-        benchmark::DoNotOptimize(store.recordCount());
+        store->insertRecords(repeats);
+        benchmark::DoNotOptimize(store->recordCount());
     }
 }
 BENCHMARK(BM_InsertSameRecordsNoLookup)->Unit(benchmark::kMillisecond);
