@@ -1,0 +1,121 @@
+// A year of monthly pages as a user waits for it: the whole tarnwick process
+// (start, schedule and event file, twelve pages at 600 dpi into a PDF) side
+// by side with pcal writing the same twelve months with the same events as
+// PostScript, turned into PDF by ps2pdf. Run bench/setup-print-bench.sh once
+// to install the reference. Counters: the PDF's size in bytes.
+#include "events/EventFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdlib>
+
+namespace {
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString ini, cds, pcalFile;
+    Fixture()
+    {
+        ini = dir.filePath(QStringLiteral("crew.ini"));
+        cds = dir.filePath(QStringLiteral("crew.cds"));
+        pcalFile = dir.filePath(QStringLiteral("crew.pcal"));
+        QFile f(ini);
+        if (f.open(QIODevice::WriteOnly))
+            f.write("[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=24\r\n"
+                    "ShiftRotation=ACABABABCBCACACABABCBCBC\r\nStartDate=1/1/2020\r\n"
+                    "[Config]\r\nPrnPltLegend=1\r\nTitle=Station 12 - Engine 4\r\n");
+        // A crew's year: training, inspections, birthdays and trades on
+        // about two days a week, each with its own text.
+        const char *kinds[] = {"Hose test", "Pump drill", "Hydrant check", "EMS refresher", "Shift trade with",
+                               "Inspection", "Birthday of", "Ladder drill", "Station tour", "Truck service"};
+        const char *names[] = {"Alvarez", "Brooks", "Chen", "Dubois", "Evans", "Fischer", "Garcia", "Haddad"};
+        std::vector<EventRecord> records;
+        QFile pf(pcalFile);
+        pf.open(QIODevice::WriteOnly);
+        QTextStream pcal(&pf);
+        int n = 0;
+        for (int day = 1; day <= 365; day += (n % 3 == 0 ? 2 : 5)) {
+            const StDate date = DMYToStDate(1, 1, 2025, 0) + day - 1;
+            for (int k = 0; k < 1 + (n % 2); ++k, ++n) {
+                EventRecord r;
+                r.date = date;
+                r.msg = QStringLiteral("%1 %2 #%3").arg(QLatin1String(kinds[n % 10]), QLatin1String(names[n % 8])).arg(n);
+                r.pri = QString::number(1 + k);
+                records.push_back(r);
+                const DMY d = StDateToDMY(date);
+                pcal << d.month << '/' << d.day << '/' << d.year << ' ' << r.msg << '\n';
+            }
+        }
+        EventFile::write(cds, records, EvtRptName, nullptr);
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+qint64 runShell(const QString &command, const QString &pdf)
+{
+    QFile::remove(pdf);
+    if (std::system(command.toLocal8Bit().constData()) != 0)
+        return -1;
+    return QFileInfo(pdf).size();
+}
+
+QString quoted(const QString &path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
+
+void BM_TarnwickMonthlyYear(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString pdf = f.dir.filePath(QStringLiteral("tarnwick.pdf"));
+    const QString command =
+        QStringLiteral("env -u DISPLAY -u QT_QPA_PLATFORM %1 --print monthly --pdf %2 --ini %3 --events %4 "
+                       "--from 2025-01 --to 2025-12 >/dev/null 2>&1")
+            .arg(quoted(QStringLiteral(TK_TARNWICK)), quoted(pdf), quoted(f.ini), quoted(f.cds));
+    qint64 size = 0;
+    for (auto _ : state) {
+        size = runShell(command, pdf);
+        if (size <= 0) {
+            state.SkipWithError("tarnwick --print failed");
+            return;
+        }
+    }
+    state.counters["pdf_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_TarnwickMonthlyYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+void BM_PcalPs2pdfYear(benchmark::State &state)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pcal")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("ps2pdf")).isEmpty()) {
+        state.SkipWithError("pcal or ps2pdf missing: run bench/setup-print-bench.sh");
+        return;
+    }
+    Fixture &f = fixture();
+    const QString pdf = f.dir.filePath(QStringLiteral("pcal.pdf"));
+    const QString command = QStringLiteral("pcal -f %1 1 2025 12 2>/dev/null | ps2pdf - %2 >/dev/null 2>&1")
+                                .arg(quoted(f.pcalFile), quoted(pdf));
+    qint64 size = 0;
+    for (auto _ : state) {
+        size = runShell(command, pdf);
+        if (size <= 0) {
+            state.SkipWithError("pcal | ps2pdf failed");
+            return;
+        }
+    }
+    state.counters["pdf_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_PcalPs2pdfYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+} // namespace
+
+BENCHMARK_MAIN();

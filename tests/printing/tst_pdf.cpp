@@ -1,0 +1,315 @@
+// Real pages: tarnwick --print writes a PDF without a display; poppler's
+// pdftoppm, pdftotext and pdfinfo read it back. Cell positions are computed
+// here from the page size: Letter at 600 dpi, half-inch margins.
+#include "TestSupport.h"
+#include "events/EventFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+QProcessEnvironment cleanEnvironment(const QString &root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = root + QLatin1Char('/') + QString::fromLatin1(var);
+        QDir().mkpath(path);
+        env.insert(QString::fromLatin1(var), path);
+    }
+    env.insert(QStringLiteral("XDG_DATA_DIRS"), root + QStringLiteral("/none"));
+    // No display at all: the program must not need one.
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    return env;
+}
+
+Run runTool(const QString &program, const QStringList &args, const QString &dir)
+{
+    QProcess p;
+    p.setProcessEnvironment(cleanEnvironment(dir));
+    p.setWorkingDirectory(dir);
+    p.start(program, args);
+    Run r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+int colorDistance(QRgb a, const QColor &b)
+{
+    return qAbs(qRed(a) - b.red()) + qAbs(qGreen(a) - b.green()) + qAbs(qBlue(a) - b.blue());
+}
+
+// Pixels of the rectangle (in image pixels) within a small distance of the colour.
+int pixelsNear(const QImage &image, const QRect &rect, const QColor &color)
+{
+    int n = 0;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (colorDistance(image.pixel(x, y), color) < 90)
+                ++n;
+    return n;
+}
+
+const QColor Red(255, 0, 0), Blue(0, 0, 255), Lime(0, 255, 0);
+
+QColor platoonColor(const QDate &d)
+{
+    switch (QDate(2020, 1, 1).daysTo(d) % 3) {
+    case 0: return Red;
+    case 1: return Blue;
+    default: return Lime;
+    }
+}
+
+} // namespace
+
+class PdfTests : public QObject {
+    Q_OBJECT
+    QString dir;
+
+    Run tarnwick(const QStringList &args) { return runTool(QStringLiteral(TK_TARNWICK), args, dir); }
+
+    QImage render(const QString &pdf, int page, int dpi)
+    {
+        const QString prefix = dir + QStringLiteral("/page");
+        QFile::remove(prefix + QStringLiteral(".png"));
+        const Run r = runTool(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+                               QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"),
+                               QStringLiteral("-singlefile"), pdf, prefix},
+                              dir);
+        if (r.code != 0)
+            return {};
+        return QImage(prefix + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+    }
+    QString text(const QString &pdf)
+    {
+        return runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}, dir).out;
+    }
+    QString info(const QString &pdf) { return runTool(QStringLiteral("pdfinfo"), {pdf}, dir).out; }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *tool : {"pdftoppm", "pdftotext", "pdfinfo"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
+                     "poppler-utils is missing: run ./test.sh, which installs it");
+    }
+
+    void init()
+    {
+        dir = TestSupport::scratchDir() + QStringLiteral("/pdf-") + QString::fromLatin1(QTest::currentTestFunction());
+        QDir(dir).removeRecursively();
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/abc.ini"),
+                                       "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=3\r\n"
+                                       "ShiftRotation=ABC\r\nStartDate=1/1/2020\r\n"
+                                       "[Config]\r\nPrnPltLegend=1\r\nCenterDate=0\r\nShowMsgs=1\r\n"));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ini"), "[Shift Schedule]\r\nStartDate=someday\r\n"));
+    }
+
+    // August 2020, portrait Letter, no title: drawing area 300..4800 x 300..6300, header
+    // 857 high, cells 642 x 857. Every day number in its platoon's colour,
+    // and no other platoon's colour in its cell.
+    void monthlyColoursAtCells()
+    {
+        const QString pdf = dir + QStringLiteral("/aug.pdf");
+        const Run r = tarnwick({QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"), pdf,
+                                QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--from"),
+                                QStringLiteral("2020-08-15"), QStringLiteral("--title"), QString()});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(r.err.isEmpty() || !r.err.contains(QStringLiteral("tarnwick:")));
+        const int dpi = 100;
+        const QImage page = render(pdf, 1, dpi);
+        QVERIFY(!page.isNull());
+        QCOMPARE(page.size(), QSize(850, 1100));
+        const auto px = [dpi](int device) { return device * dpi / 600; };
+        for (int day = 1; day <= 31; ++day) {
+            const int cell = day + 5; // 1 August 2020 is a Saturday
+            const int x0 = 300 + cell % 7 * 642, y0 = 1157 + cell / 7 * 857;
+            const QRect inside(QPoint(px(x0) + 2, px(y0) + 2), QPoint(px(x0 + 642) - 2, px(y0 + 857) - 2));
+            const QColor expected = platoonColor(QDate(2020, 8, day));
+            QVERIFY2(pixelsNear(page, inside, expected) > 40, qPrintable(QStringLiteral("day %1").arg(day)));
+            for (const QColor &other : {Red, Blue, Lime})
+                if (other != expected)
+                    QVERIFY2(pixelsNear(page, inside, other) == 0, qPrintable(QStringLiteral("day %1").arg(day)));
+        }
+        // Cells before the 1st and after the 31st hold no platoon colour,
+        // except the legend in the last cell.
+        for (int cell : {0, 5, 37, 39}) {
+            const int x0 = 300 + cell % 7 * 642, y0 = 1157 + cell / 7 * 857;
+            const QRect inside(QPoint(px(x0) + 2, px(y0) + 2), QPoint(px(x0 + 642) - 2, px(y0 + 857) - 2));
+            for (const QColor &c : {Red, Blue, Lime})
+                QCOMPARE(pixelsNear(page, inside, c), 0);
+        }
+        const QRect legend(QPoint(px(300 + 6 * 642) + 2, px(1157 + 5 * 857) + 2), QPoint(px(4800) - 2, px(6300) - 2));
+        for (const QColor &c : {Red, Blue, Lime})
+            QVERIFY(pixelsNear(page, legend, c) > 10);
+
+        const QString words = text(pdf);
+        QVERIFY2(words.contains(QStringLiteral("August 2020")), qPrintable(words));
+        QVERIFY(words.contains(QStringLiteral("Tarnwick\u00AE")));
+        QVERIFY(info(pdf).contains(QStringLiteral("Tarnwick - Monthly")));
+    }
+
+    // A year of pages; the event file is read and left exactly as it was.
+    void yearWithEvents()
+    {
+        const QString cds = dir + QStringLiteral("/crew.cds");
+        std::vector<EventRecord> records;
+        EventRecord drill;
+        drill.date = DMYToStDate(12, 3, 2021, 0);
+        drill.msg = QStringLiteral("Pumper drill");
+        drill.pri = QStringLiteral("1");
+        records.push_back(drill);
+        EventRecord party;
+        party.date = DMYToStDate(24, 12, 2021, 0);
+        party.msg = QStringLiteral("Station party");
+        party.pri = QStringLiteral("2");
+        records.push_back(party);
+        QString error;
+        QVERIFY2(EventFile::write(cds, records, EvtRptName, &error), qPrintable(error));
+        const QByteArray before = TestSupport::readFile(cds);
+        const QDateTime modified = QFileInfo(cds).lastModified();
+
+        const QString pdf = dir + QStringLiteral("/year.pdf");
+        const Run r = tarnwick({QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"), pdf,
+                                QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--events"), cds,
+                                QStringLiteral("--from"), QStringLiteral("2021-01"), QStringLiteral("--to"),
+                                QStringLiteral("2021-12"), QStringLiteral("--title"), QStringLiteral("Engine 4"),
+                                QStringLiteral("--paper"), QStringLiteral("a4"), QStringLiteral("--landscape")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QCOMPARE(TestSupport::readFile(cds), before);
+        QCOMPARE(QFileInfo(cds).lastModified(), modified);
+        const QString pages = info(pdf);
+        QVERIFY2(pages.contains(QRegularExpression(QStringLiteral("Pages:\\s+12\\n"))), qPrintable(pages));
+        QVERIFY(pages.contains(QRegularExpression(QStringLiteral("Page size:\\s+842 x 595"))));
+        const QString words = text(pdf);
+        QCOMPARE(words.count(QStringLiteral("Engine 4")), 12);
+        for (const QString &month : {QStringLiteral("January 2021"), QStringLiteral("June 2021"),
+                                     QStringLiteral("December 2021")})
+            QVERIFY2(words.contains(month), qPrintable(month));
+        QVERIFY(words.contains(QStringLiteral("Pumper drill")));
+        QVERIFY(words.contains(QStringLiteral("Station party")));
+        // Landscape monthly pages name the days in full.
+        QVERIFY(words.contains(QStringLiteral("Wednesday")));
+    }
+
+    void annualPage()
+    {
+        const QString pdf = dir + QStringLiteral("/annual.pdf");
+        const Run r = tarnwick({QStringLiteral("--print"), QStringLiteral("annual"), QStringLiteral("--pdf"), pdf,
+                                QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--from"),
+                                QStringLiteral("2021-07"), QStringLiteral("--title"), QString()});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(info(pdf).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+        QVERIFY(info(pdf).contains(QStringLiteral("Tarnwick - Annual")));
+        const QString words = text(pdf);
+        for (const QString &month : {QStringLiteral("July 2021"), QStringLiteral("December 2021"),
+                                     QStringLiteral("January 2022"), QStringLiteral("June 2022")})
+            QVERIFY2(words.contains(month), qPrintable(month));
+        QVERIFY(!words.contains(QStringLiteral("July 2022")));
+        // Portrait, no title: 3 x 4 blocks; July's cells at block (0, 0). Blocks are
+        // (4520 div 3) - 20 = 1486 wide and (6020 div 4) - 20 = 1485 high, the
+        // header 212, cells 212 x 212; 1 July 2021 is a Thursday (cell 4).
+        const int dpi = 150;
+        const QImage page = render(pdf, 1, dpi);
+        QVERIFY(!page.isNull());
+        const auto px = [dpi](int device) { return device * dpi / 600; };
+        for (int day : {1, 2, 3, 10, 31}) {
+            const int cell = day + 3;
+            const int x0 = 300 + cell % 7 * 212, y0 = 300 + 212 + cell / 7 * 212;
+            const QRect inside(QPoint(px(x0) + 1, px(y0) + 1), QPoint(px(x0 + 212) - 1, px(y0 + 212) - 1));
+            QVERIFY2(pixelsNear(page, inside, platoonColor(QDate(2021, 7, day))) > 5,
+                     qPrintable(QStringLiteral("day %1").arg(day)));
+        }
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        const QString out = QStringLiteral("out.pdf");
+        QTest::newRow("missing schedule") << QStringList{"--print", "monthly", "--pdf", out, "--ini", "nope.ini"} << 1
+                                          << QStringLiteral("does not exist");
+        QTest::newRow("bad start date") << QStringList{"--print", "monthly", "--pdf", out, "--ini", "bad.ini"} << 1
+                                        << QStringLiteral("Unable to recognize StartDate");
+        QTest::newRow("missing event file")
+            << QStringList{"--print", "annual", "--pdf", out, "--ini", "abc.ini", "--events", "none.cds"} << 1
+            << QStringLiteral("does not exist");
+        QTest::newRow("event file that is not one")
+            << QStringList{"--print", "annual", "--pdf", out, "--ini", "abc.ini", "--events", "abc.ini"} << 1
+            << QStringLiteral("abc.ini");
+        QTest::newRow("month 13") << QStringList{"--print", "monthly", "--pdf", out, "--from", "2020-13"} << 2
+                                  << QStringLiteral("--from");
+        QTest::newRow("31 February") << QStringList{"--print", "monthly", "--pdf", out, "--to", "2021-02-31"} << 2
+                                     << QStringLiteral("--to");
+        QTest::newRow("unknown format") << QStringList{"--print", "weekly", "--pdf", out} << 2
+                                        << QStringLiteral("monthly or annual");
+        QTest::newRow("later format") << QStringList{"--print", "wallet", "--pdf", out} << 1
+                                      << QStringLiteral("not available yet");
+        QTest::newRow("no output") << QStringList{"--print", "monthly"} << 2 << QStringLiteral("--pdf");
+        QTest::newRow("folder that does not exist")
+            << QStringList{"--print", "monthly", "--pdf", "no/such/folder/out.pdf", "--ini", "abc.ini"} << 1
+            << QStringLiteral("cannot write");
+        QTest::newRow("bad paper") << QStringList{"--print", "monthly", "--pdf", out, "--paper", "legal"} << 2
+                                   << QStringLiteral("--paper");
+    }
+    // Every failure says why on stderr, exits non-zero and leaves no PDF.
+    void failures()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        const Run r = tarnwick(args);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/out.pdf")));
+        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/no")));
+    }
+
+    // A failed job keeps the PDF that was there.
+    void failureKeepsOldPdf()
+    {
+        const QString pdf = dir + QStringLiteral("/keep.pdf");
+        QVERIFY(TestSupport::writeFile(pdf, "old"));
+        const Run r = tarnwick({QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"), pdf,
+                                QStringLiteral("--ini"), QStringLiteral("bad.ini")});
+        QCOMPARE(r.code, 1);
+        QCOMPARE(TestSupport::readFile(pdf), QByteArray("old"));
+    }
+
+    void helpListsPrint()
+    {
+        const Run r = tarnwick({QStringLiteral("--help")});
+        QCOMPARE(r.code, 0);
+        QVERIFY(r.out.contains(QStringLiteral("--print monthly|annual --pdf FILE")));
+        QVERIFY(r.out.contains(QStringLiteral("--landscape")));
+    }
+};
+
+TK_TEST_CLASS(PdfTests)
+#include "tst_pdf.moc"
