@@ -43,75 +43,74 @@ void PainterCanvas::endDocument()
 
 int PainterCanvas::fontPixelsPerInch() const { return m_device->logicalDpiY(); }
 
+const PainterCanvas::FaceMetrics &PainterCanvas::face(const CanvasFont &f) const
+{
+    const QString key = f.name + QLatin1Char('|') + QString::number(f.style);
+    auto it = m_faces.constFind(key);
+    if (it == m_faces.constEnd()) {
+        QFont big(f.name);
+        ApplyFontStyle(big, f.style);
+        big.setKerning(false);
+        big.setHintingPreference(QFont::PreferNoHinting);
+        big.setPixelSize(ReferencePixels);
+        QFontMetricsF fm(big, m_device);
+        const qreal cell = fm.ascent() + fm.descent();
+        it = m_faces.insert(key, FaceMetrics{fm, cell > 0 ? cell : qreal(ReferencePixels)});
+    }
+    return *it;
+}
+
+static int pixelSizeOf(int height, qreal cellAtReference, int reference)
+{
+    // Negative: the character height is the pixel size. Positive: a cell
+    // height, reached by the face's cell-to-size proportion.
+    if (height < 0)
+        return -height;
+    if (height == 0)
+        return 1;
+    return qMax(1, static_cast<int>(height * reference / cellAtReference));
+}
+
 QFont PainterCanvas::qfont(const CanvasFont &f) const
 {
     QFont font(f.name);
     ApplyFontStyle(font, f.style);
     font.setKerning(false);
-    int px = 1;
-    if (f.height < 0) {
-        px = -f.height;
-    } else if (f.height > 0) {
-        // A cell height: scale from the cell height of a large size of the
-        // same face, which grows in proportion.
-        const QString key = font.key();
-        auto it = m_cellPerThousand.constFind(key);
-        int cell;
-        if (it != m_cellPerThousand.constEnd()) {
-            cell = *it;
-        } else {
-            QFont big(font);
-            big.setPixelSize(1000);
-            cell = QFontMetrics(big, m_device).height();
-            if (cell <= 0)
-                cell = 1000;
-            m_cellPerThousand.insert(key, cell);
-        }
-        px = static_cast<int>(static_cast<qint64>(f.height) * 1000 / cell);
-    }
-    font.setPixelSize(qMax(1, px));
+    font.setHintingPreference(QFont::PreferNoHinting);
+    font.setPixelSize(pixelSizeOf(f.height, face(f).cell, ReferencePixels));
     return font;
 }
 
-void PainterCanvas::fontChanged()
-{
-    m_fontValid = false;
-    m_currentMetrics = nullptr;
-}
+void PainterCanvas::fontChanged() { m_fontValid = false; }
 
-const QFontMetrics &PainterCanvas::metrics()
+int PainterCanvas::pixelSize()
 {
     if (!m_fontValid) {
-        m_qfont = qfont(font());
+        m_pixelSize = pixelSizeOf(font().height, face(font()).cell, ReferencePixels);
         m_fontValid = true;
     }
-    if (!m_currentMetrics) {
-        const QString key = m_qfont.key();
-        auto it = m_metrics.find(key);
-        if (it == m_metrics.end())
-            it = m_metrics.insert(key, QFontMetrics(m_qfont, m_device));
-        m_currentMetrics = &*it;
-    }
-    return *m_currentMetrics;
+    return m_pixelSize;
 }
 
 QSize PainterCanvas::textExtent(const QString &text)
 {
-    const QFontMetrics &fm = metrics();
-    return {fm.horizontalAdvance(text), fm.height()};
+    const FaceMetrics &fm = face(font());
+    const qreal scale = qreal(pixelSize()) / ReferencePixels;
+    return {static_cast<int>(fm.metrics.horizontalAdvance(text) * scale), static_cast<int>(fm.cell * scale)};
 }
 
 void PainterCanvas::textOut(int x, int y, const QString &text, bool opaque)
 {
     if (!m_painter.isActive())
         return;
-    const QFontMetrics &fm = metrics();
+    const QSize extent = textExtent(text);
     if (opaque)
-        m_painter.fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), background());
-    m_painter.setFont(m_qfont);
+        m_painter.fillRect(QRect(QPoint(x, y), extent), background());
+    const FaceMetrics &fm = face(font());
+    m_painter.setFont(qfont(font()));
     const QPen saved = m_painter.pen();
     m_painter.setPen(font().color);
-    m_painter.drawText(QPoint(x, y + fm.ascent()), text);
+    m_painter.drawText(QPointF(x, y + fm.metrics.ascent() * pixelSize() / ReferencePixels), text);
     m_painter.setPen(saved);
 }
 

@@ -5,7 +5,7 @@
 #include "printing/Canvas.h"
 
 #include <QFont>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
 
@@ -45,17 +45,23 @@ protected:
     void fontChanged() override;
 
 private:
-    const QFontMetrics &metrics();
+    // Texts are measured on one large size of each face and scaled, so that
+    // fitting a font through many sizes loads no font for each of them.
+    struct FaceMetrics {
+        QFontMetricsF metrics;
+        qreal cell; // ascent + descent at ReferencePixels
+    };
+    static constexpr int ReferencePixels = 1000;
+    const FaceMetrics &face(const CanvasFont &font) const;
+    int pixelSize();
     QPagedPaintDevice *m_device;
     std::function<void(const QString &)> m_setTitle;
     QPoint m_origin;
     QPainter m_painter;
     QPoint m_current;
-    QFont m_qfont;
     bool m_fontValid = false;
-    mutable QHash<QString, int> m_cellPerThousand; // family|style -> cell height of a 1000 px font
-    QHash<QString, QFontMetrics> m_metrics;
-    const QFontMetrics *m_currentMetrics = nullptr;
+    mutable QHash<QString, FaceMetrics> m_faces; // by face key
+    int m_pixelSize = 0;
 };
 
 } // namespace Tarnwick
