@@ -1,0 +1,283 @@
+#include "printing/PrintCommands.h"
+
+#include "gui/Dialogs.h"
+#include "printing/PainterCanvas.h"
+#include "printing/Printouts.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QProgressDialog>
+
+#include <deque>
+
+namespace Tarnwick {
+
+namespace {
+
+std::deque<bool> &printAnswers()
+{
+    static std::deque<bool> answers;
+    return answers;
+}
+
+std::function<void(QWidget *)> &previewHook()
+{
+    static std::function<void(QWidget *)> hook;
+    return hook;
+}
+
+bool offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
+QString formatName(int format)
+{
+    switch (format) {
+    case PrintOrganizer: return QStringLiteral("Organizer");
+    case PrintWallet: return QStringLiteral("Wallet");
+    default: return QString();
+    }
+}
+
+} // namespace
+
+namespace Testing {
+void queuePrintDialogAnswer(bool print) { printAnswers().push_back(print); }
+void setPreviewHook(std::function<void(QWidget *)> hook) { previewHook() = std::move(hook); }
+} // namespace Testing
+
+TPrintCommands::TPrintCommands(const PrintWindowLink &link, QWidget *window)
+    : QObject(window), m_link(link), m_window(window), m_printer(QPrinter::HighResolution)
+{
+    // Page-setup margins and printer geometry are read once at the start.
+    ResetPageSetupDlgMargins();
+    if (m_printer.isValid())
+        ReadPrinterGeometry(m_printer);
+    PrintOptionsLink options = link.options;
+    options.resetPageSetupMargins = [this] { ResetPageSetupDlgMargins(); };
+    m_link.options = options;
+    m_form = new TPrintForm(options, window);
+}
+
+TPrintCommands::~TPrintCommands() = default;
+
+void TPrintCommands::ResetPageSetupDlgMargins()
+{
+    PrinterPageDefaults defaults;
+    if (!m_printer.isValid()) {
+        defaults.result = LoadDefaultsResult::Failed;
+    } else {
+        QPageLayout layout = m_printer.pageLayout();
+        if (!layout.isValid()) {
+            defaults.result = LoadDefaultsResult::Error;
+        } else {
+            layout.setUnits(QPageLayout::Inch);
+            const QMarginsF min = layout.minimumMargins();
+            const auto thousandths = [](qreal inches) { return static_cast<int>(inches * 1000); };
+            defaults.margins = DesignPageMargins;
+            defaults.minimums = {thousandths(min.left()), thousandths(min.top()), thousandths(min.right()),
+                                 thousandths(min.bottom())};
+        }
+    }
+    bool error = false;
+    m_margins = ResetPageSetupMargins(m_margins, defaults, m_link.options.S->Skoshi, &error);
+    if (error)
+        Dialogs::information(m_window, QStringLiteral("Tarnwick"), QString::fromLatin1(FailedToReadMarginsMessage));
+}
+
+bool TPrintCommands::ReadPrinterGeometry(QPrinter &printer)
+{
+    const QPageLayout layout = printer.pageLayout();
+    const int dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
+    if (!printer.isValid() || !layout.isValid() || dpiX <= 0 || dpiY <= 0) {
+        Dialogs::information(m_window, QStringLiteral("Tarnwick"), QString::fromLatin1(NoPrinterMessage));
+        return false;
+    }
+    const QSizeF paper = printer.paperRect(QPrinter::DevicePixel).size();
+    QPageLayout points = layout;
+    points.setUnits(QPageLayout::Point);
+    const QMarginsF min = points.minimumMargins();
+    const int physW = static_cast<int>(paper.width()), physH = static_cast<int>(paper.height());
+    const int printableW = physW - static_cast<int>((min.left() + min.right()) * dpiX / 72);
+    const int printableH = physH - static_cast<int>((min.top() + min.bottom()) * dpiY / 72);
+    m_geometry = MakePrinterGeometry(dpiX, dpiY, physW, physH, printableW, printableH, m_margins,
+                                     layout.orientation() == QPageLayout::Landscape);
+    return true;
+}
+
+void TPrintCommands::MFilePrintOptClick() { m_form->exec(); }
+
+bool TPrintCommands::runPrintDialog()
+{
+    if (!printAnswers().empty()) {
+        const bool answer = printAnswers().front();
+        printAnswers().pop_front();
+        return answer;
+    }
+    if (offscreen())
+        return false;
+    QPrintDialog dialog(&m_printer, m_window);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void TPrintCommands::MFilePrintSetupClick()
+{
+    if (offscreen() && printAnswers().empty())
+        return;
+    if (!printAnswers().empty()) {
+        printAnswers().pop_front();
+        return;
+    }
+    QPrintDialog dialog(&m_printer, m_window);
+    dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.exec();
+}
+
+void TPrintCommands::MFilePageSetupClick()
+{
+    // The dialog works on the printer's layout; the margins go in and come
+    // back in thousandths of an inch.
+    QPageLayout layout = m_printer.pageLayout();
+    layout.setUnits(QPageLayout::Inch);
+    layout.setMargins(QMarginsF(m_margins.left / 1000.0, m_margins.top / 1000.0, m_margins.right / 1000.0,
+                                m_margins.bottom / 1000.0));
+    m_printer.setPageLayout(layout);
+    if (offscreen())
+        return;
+    QPageSetupDialog dialog(&m_printer, m_window);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPageLayout chosen = m_printer.pageLayout();
+    chosen.setUnits(QPageLayout::Inch);
+    const QMarginsF m = chosen.margins();
+    const auto thousandths = [](qreal inches) { return static_cast<int>(inches * 1000 + 0.5); };
+    m_margins = {thousandths(m.left()), thousandths(m.top()), thousandths(m.right()), thousandths(m.bottom())};
+}
+
+PrintContext TPrintCommands::makeContext(const QPrinter &printer) const
+{
+    PrintContext ctx;
+    ctx.S = m_link.options.S;
+    ctx.schedule = m_link.schedule;
+    ctx.fs = &FormatSettings();
+    ctx.job = *m_link.options.job;
+    ctx.maximized = m_link.maximized ? m_link.maximized() : false;
+    ctx.brandMark = m_link.brandMark;
+    ctx.messagesOf = m_link.messagesOf;
+    ctx.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    if (m_link.windowState)
+        m_link.windowState(ctx);
+    return ctx;
+}
+
+bool TPrintCommands::askJobQuestions(PrintContext &ctx)
+{
+    const Settings &s = *ctx.S;
+    const QString title = QStringLiteral("Tarnwick");
+    const bool max = ctx.maximized;
+    const bool center = max ? s.CenterDateMax : s.CenterDate;
+    const bool grid = max ? s.ShowGridMax : s.ShowGrid;
+    switch (ctx.job.PrintFormat) {
+    case PrintMonthly:
+        ctx.centerForPrint = center;
+        ctx.gridForPrint = grid;
+        return true;
+    case PrintAnnual:
+        ctx.centerForPrint = center ||
+                             Dialogs::confirm(m_window, title,
+                                              max ? QStringLiteral("Center dates for printing?")
+                                                  : QStringLiteral("Center Dates for printing?"),
+                                              true);
+        ctx.gridForPrint = grid || Dialogs::confirm(m_window, title, QStringLiteral("Show Grid in printout?"), true);
+        return true;
+    case PrintOrganizer:
+    case PrintWallet:
+        // These formats come with the next part of printing: say so, print nothing.
+        Dialogs::information(m_window, title,
+                             QStringLiteral("Printing the %1 format is not available yet.")
+                                 .arg(formatName(ctx.job.PrintFormat)));
+        return false;
+    default:
+        Dialogs::information(m_window, title, QString::fromLatin1(SelectFormatMessage).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        return false;
+    }
+}
+
+void TPrintCommands::MFilePrintClick()
+{
+    PrintContext ctx = makeContext(m_printer);
+    if (!askJobQuestions(ctx))
+        return;
+    if (ctx.job.PrintFormat == PrintMonthly && ctx.job.PrnFoldedCal) {
+        Dialogs::information(m_window, QStringLiteral("Tarnwick"),
+                             QStringLiteral("Printing the foldable calendar is not available yet."));
+        return;
+    }
+    if (!runPrintDialog())
+        return;
+    if (m_link.hideMessages)
+        m_link.hideMessages();
+    ReadPrinterGeometry(m_printer);
+    ctx.landscape = m_geometry.landscape;
+    const PrintRect rect = ComputePrintRect(m_geometry, *ctx.S);
+    m_printer.setFullPage(true);
+    PainterCanvas canvas(&m_printer, [this](const QString &t) { m_printer.setDocName(t); },
+                         QPoint(m_geometry.OffsetX, m_geometry.OffsetY));
+    const int pages = PageCount(ctx);
+    std::unique_ptr<QProgressDialog> progress;
+    if (pages > 1) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0, pages,
+                                                     m_window);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(500);
+    }
+    PrintDocument(canvas, ctx, rect, [&](int done, int) {
+        if (!progress)
+            return true;
+        progress->setValue(done);
+        QCoreApplication::processEvents();
+        if (progress->wasCanceled()) {
+            m_printer.abort();
+            return false;
+        }
+        return true;
+    });
+}
+
+void TPrintCommands::MFilePrintPreviewClick()
+{
+    PrintContext ctx = makeContext(m_printer);
+    if (!askJobQuestions(ctx))
+        return;
+    if (ctx.job.PrintFormat == PrintMonthly && ctx.job.PrnFoldedCal) {
+        Dialogs::information(m_window, QStringLiteral("Tarnwick"),
+                             QStringLiteral("Printing the foldable calendar is not available yet."));
+        return;
+    }
+    m_printer.setFullPage(true);
+    QPrintPreviewDialog preview(&m_printer, m_window);
+    preview.setWindowTitle(QStringLiteral("Print Preview"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, ctx](QPrinter *printer) mutable {
+        if (!ReadPrinterGeometry(*printer))
+            return;
+        ctx.landscape = m_geometry.landscape;
+        ctx.titleImageOverhang = 0;
+        const PrintRect rect = ComputePrintRect(m_geometry, *ctx.S);
+        PainterCanvas canvas(printer, [printer](const QString &t) { printer->setDocName(t); },
+                             QPoint(m_geometry.OffsetX, m_geometry.OffsetY));
+        PrintDocument(canvas, ctx, rect);
+    });
+    if (previewHook()) {
+        previewHook()(&preview);
+        return;
+    }
+    if (offscreen())
+        return;
+    preview.exec();
+}
+
+} // namespace Tarnwick

@@ -1,0 +1,80 @@
+#pragma once
+// The File menu's print commands: options window, printer setup, page setup,
+// print and print preview. The printer, its geometry and the page-setup
+// margins live here; pages come from the layouts in Printouts.h.
+#include "printing/Geometry.h"
+#include "printing/Print.h"
+#include "printing/PrintJob.h"
+
+#include <QObject>
+#include <QPrinter>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace Tarnwick {
+
+// The main window's side of a print job.
+struct PrintWindowLink {
+    PrintOptionsLink options;
+    const ShiftSchedule *schedule = nullptr;
+    bool brandMark = true;
+    std::function<bool()> maximized;
+    // Autoscaled sizes, screen resolution and the grid's height on screen.
+    std::function<void(PrintContext &)> windowState;
+    std::function<QStringList(StDate)> messagesOf; // in the event store's order
+    std::function<void()> hideMessages;
+};
+
+inline constexpr const char *SelectFormatMessage = "Select print format in\rPrint Options";
+
+class TPrintCommands : public QObject {
+    Q_OBJECT
+public:
+    TPrintCommands(const PrintWindowLink &link, QWidget *window);
+    ~TPrintCommands() override;
+
+    TPrintForm *printForm() const { return m_form; }
+    QPrinter &printer() { return m_printer; }
+    const PageMargins &pageSetupMargins() const { return m_margins; }
+    const PrinterGeometry &geometry() const { return m_geometry; }
+
+    void MFilePrintOptClick();
+    void MFilePrintSetupClick();
+    void MFilePageSetupClick();
+    void MFilePrintClick();
+    void MFilePrintPreviewClick();
+
+    // Printer defaults halved (see ResetPageSetupMargins).
+    void ResetPageSetupDlgMargins();
+    // Device values of the printer; false (with the message shown) keeps the old ones.
+    bool ReadPrinterGeometry(QPrinter &printer);
+
+    // The per-job flags by format, asking what the settings leave open;
+    // false when there is nothing to print (the message has been shown).
+    bool askJobQuestions(PrintContext &ctx);
+    // A filled print context for the job (questions not asked).
+    PrintContext makeContext(const QPrinter &printer) const;
+
+private:
+    bool runPrintDialog();
+    PrintWindowLink m_link;
+    QWidget *m_window;
+    QPrinter m_printer;
+    PageMargins m_margins = DesignPageMargins;
+    PrinterGeometry m_geometry;
+    TPrintForm *m_form = nullptr;
+};
+
+namespace Testing {
+// The print dialog's answer: true prints (to whatever the printer is set
+// to, e.g. a PDF file), false cancels. Without a queued answer on the
+// offscreen platform the dialog counts as cancelled.
+void queuePrintDialogAnswer(bool print);
+// Called with the preview dialog instead of showing it.
+void setPreviewHook(std::function<void(QWidget *preview)> hook);
+} // namespace Testing
+
+} // namespace Tarnwick
