@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Tarnwick {
+
 std::optional<StDate> KeyTarget(int key, Qt::KeyboardModifiers modifiers, bool reversePages,
                                 StDate current, StDate today, StDate returnDate)
 {
@@ -135,3 +137,5 @@ StrokeGesture ClassifyStroke(const QList<QPoint> &points, int minExtent)
         return StrokeGesture::ChevronRight;
     return StrokeGesture::None;
 }
+
+} // namespace Tarnwick

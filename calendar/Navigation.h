@@ -9,6 +9,8 @@
 
 #include <optional>
 
+namespace Tarnwick {
+
 inline constexpr StDate NavMinDate = 36525;  // 1 January 1700
 inline constexpr StDate NavMaxDate = 511340; // 1 January 3000
 
@@ -55,3 +57,5 @@ enum class StrokeGesture { None, Left, Right, Up, Down, Circle, ChevronLeft, Che
 // circle must close on itself; a chevron ("<" or ">") must turn once at its
 // far side and come back.
 StrokeGesture ClassifyStroke(const QList<QPoint> &points, int minExtent);
+
+} // namespace Tarnwick

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+namespace Morvane {
+
 namespace {
 
 struct ColorCode {
@@ -384,3 +386,5 @@ WriteResult WriteCsvFile(const ShiftSchedule &schedule, QChar code, bool pltPref
 {
     return writeFile(Format::Csv, schedule, code, pltPrefix, filePath, first, last, progress);
 }
+
+} // namespace Morvane
