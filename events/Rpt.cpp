@@ -18,7 +18,9 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
-namespace Repeat {
+namespace Tarnwick {
+
+using namespace Repeat;
 
 namespace {
 
@@ -282,4 +284,4 @@ void TRptForm::resizeEvent(QResizeEvent *event)
     }
 }
 
-} // namespace Repeat
+} // namespace Tarnwick

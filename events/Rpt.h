@@ -15,7 +15,9 @@ class QRadioButton;
 class QTabBar;
 class QPushButton;
 
-namespace Repeat {
+namespace Tarnwick {
+
+using Repeat::Tab;
 
 class TRptForm : public QDialog {
     Q_OBJECT
@@ -78,4 +80,4 @@ private:
     QPushButton *bApply;
 };
 
-} // namespace Repeat
+} // namespace Tarnwick

@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -17,10 +18,9 @@ std::deque<std::pair<QString, bool>> g_texts;
 QList<Shown> g_shown;
 FileDialogSetup g_lastFileDialog;
 
-bool unattended()
-{
-    return QGuiApplication::platformName() == QLatin1String("offscreen");
-}
+bool g_unattended = false;
+
+bool unattended() { return g_unattended; }
 
 template <typename T>
 std::optional<T> take(std::deque<T> &queue)
@@ -169,7 +169,15 @@ QString inputText(QWidget *parent, const QString &caption, const QString &prompt
     return QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, ok);
 }
 
+void popupMenu(QMenu *menu, const QPoint &globalPos)
+{
+    if (unattended())
+        return;
+    menu->popup(globalPos);
+}
+
 namespace Testing {
+void setUnattended(bool on) { g_unattended = on; }
 void queueAnswer(Answer answer) { g_answers.push_back(answer); }
 void queueFileName(const QString &fileName) { g_fileNames.push_back(fileName); }
 void queueText(const QString &text, bool ok) { g_texts.emplace_back(text, ok); }

@@ -2,10 +2,12 @@
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 class DialogHookTests : public QObject {
     Q_OBJECT
@@ -22,7 +24,7 @@ private slots:
         QCOMPARE(Dialogs::Testing::shown().at(1).text, QStringLiteral("Save changes?"));
     }
 
-    // Offscreen, an unanswered prompt takes its preselected button instead of hanging.
+    // Unattended, an unanswered prompt takes its preselected button instead of hanging.
     void unansweredPromptsTakeTheirDefault()
     {
         QVERIFY(!Dialogs::confirm(nullptr, "Confirm", "Overwrite?", false));
@@ -34,6 +36,23 @@ private slots:
         Dialogs::Testing::queueText("3/5/2021");
         QCOMPARE(Dialogs::inputText(nullptr, "User Date", "Enter Date: ", "x", &ok), QStringLiteral("3/5/2021"));
         QVERIFY(ok);
+    }
+
+    // Whatever the platform, a prompt is a real modal box unless a test switched
+    // unattended mode on.
+    void realBoxUnlessUnattended()
+    {
+        Dialogs::Testing::setUnattended(false);
+        QString seen;
+        QTimer::singleShot(0, this, [&seen] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                seen = box->windowTitle();
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        Dialogs::information(nullptr, QStringLiteral("Crew"), QStringLiteral("Shown for real"));
+        Dialogs::Testing::setUnattended(true);
+        QCOMPARE(seen, QStringLiteral("Crew"));
     }
 
     void helpPrefersCompiledHelpBesideTheProgram()
