@@ -6,6 +6,7 @@
 #include "core/FormatSettings.h"
 #include "events/Msgs.h"
 #include "printing/Headless.h"
+#include "printing/PrintMenu.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,6 +63,10 @@ int main(int argc, char **argv)
     // The event file is opened (or created) next, then the messages window shows what failed.
     doc.open(TodayStDate());
     Tarnwick::TMsgForm *msgForm = Tarnwick::CreateMsgForm(form);
+    Tarnwick::AttachPrintCommands(form, [msgForm] {
+        if (msgForm->isVisible())
+            msgForm->hide();
+    });
     form.show();
     const int result = app.exec();
     // Program end: the event file is written when it changed.

@@ -12,9 +12,6 @@ namespace Tarnwick {
 
 class PrintCanvas;
 
-// The print formats, by the print options window's tab.
-enum PrintFormatId { PrintMonthly = 0, PrintAnnual = 1, PrintOrganizer = 2, PrintWallet = 3 };
-
 // Page-setup margins in thousandths of an inch.
 struct PageMargins {
     int left = 1000, top = 1000, right = 1000, bottom = 1000;

@@ -169,7 +169,7 @@ void TPrintForm::FormCreate()
     cbPrnPlt->setChecked(job.PrnPltLegend);
     cbPrnFolded->setChecked(job.PrnFoldedCal);
     cbSemiAnnual->setChecked(job.SemiAnnual);
-    showIf(cbStraightThru, job.StraightThru && cbPrnFolded->isChecked());
+    showIf(cbStraightThru, job.StraightThru);
     cbStraightThru->setChecked(job.StraightThru);
     const QString *titles[] = {&job.WalTitle1, &job.WalTitle2, &job.WalTitle3,
                                &job.WalTitle4, &job.WalTitle5, &job.WalTitle6};

@@ -2,6 +2,7 @@
 // What one print job draws from: the settings, the schedule, the print
 // options, the window's state at the time of printing and the events. The
 // layouts read nothing else.
+#include "calendar/CalendarDocument.h"
 #include "core/FormatSettings.h"
 #include "core/Schedule.h"
 #include "core/Settings.h"
@@ -14,23 +15,6 @@
 #include <functional>
 
 namespace Tarnwick {
-
-// The print options held in memory for the next print job.
-struct PrintJobSettings {
-    int PrintFormat = PrintMonthly;
-    int FromMonth = 1, FromYear = 2000; // first month of Monthly, Annual and Wallet
-    int ToMonth = 1, ToYear = 2000;     // last month of Monthly
-    StDate OrganizerFrom = BadDate, OrganizerTo = BadDate;
-    bool PrnYear = true;
-    bool PrnDOW = true;
-    bool PrnPltLegend = false;
-    bool PrnFoldedCal = false;
-    bool StraightThru = false;
-    bool SemiAnnual = false;
-    QString Title;
-    QString WalTitle1, WalTitle2, WalTitle3, WalTitle4, WalTitle5, WalTitle6;
-    friend bool operator==(const PrintJobSettings &, const PrintJobSettings &) = default;
-};
 
 inline constexpr const char *MonthlyDocumentTitle = "Tarnwick - Monthly";
 inline constexpr const char *AnnualDocumentTitle = "Tarnwick - Annual";

@@ -1,8 +1,11 @@
 #include "printing/Printouts.h"
 
+#include "core/MonthGrid.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Tarnwick {
@@ -94,7 +97,7 @@ QImage PrintImage(PrintContext &ctx, const QString &file)
 // ------------------------------------------------------------- title band
 
 void DrawTitleBand(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int titleBottom,
-                   const QString &title, const QString &imageFile, bool scaleFlag)
+                   const QString &title, const QString &imageFile, bool scaleFlag, int imageBottomLimit)
 {
     const Settings &s = *ctx.S;
     ctx.titleImageOverhang = 0;
@@ -108,6 +111,9 @@ void DrawTitleBand(PrintCanvas &canvas, PrintContext &ctx, int left, int right, 
         } else {
             // About twice the band's height, reaching into the first month header.
             bottom = 2 * titleBottom - top - (ctx.landscape ? 4 : 6) * s.Skoshi;
+            // On an annual page the first header is far lower than the band:
+            // the image stops at its bottom instead of covering day numbers.
+            bottom = std::min(bottom, std::max(imageBottomLimit, titleBottom));
             w = Trunc(static_cast<double>(image.width()) * (bottom - top) / image.height());
             ctx.titleImageOverhang = w;
         }
@@ -247,9 +253,7 @@ void DrawDayCells(PrintCanvas &canvas, PrintContext &ctx, int left, int right, i
     const int colW = (right - left) / 7;
     const int rowH = (bottom - cellTop) / 6;
     const DMY md = StDateToDMY(month);
-    const StDate first = DMYToStDate(1, md.month, md.year, s.Epoch);
-    const int f = DayOfWeekOf(first);
-    const int days = DaysInMonth(md.month, md.year, s.Epoch);
+    const auto duties = MonthDuties(*ctx.schedule, md.month, md.year, WeekStart::Sunday, LeadingRule::FirstDayInFirstRow);
 
     // Day-number font, fitted in height and width.
     CanvasFont dayFont = fonts.day;
@@ -272,15 +276,17 @@ void DrawDayCells(PrintCanvas &canvas, PrintContext &ctx, int left, int right, i
     const int mH = std::abs(msgFont.height);
     const bool messages = showMsgs && !ctx.centerForPrint && ctx.messagesOf;
 
-    for (int i = 0; i < 42; ++i) {
-        const int row = i / 7;
-        const int col = i % 7;
-        const int day = i - f + 1;
-        if (day < 1 || day > days)
+    for (int i = 0; i < MonthColumns * MonthRows; ++i) {
+        const int row = i / MonthColumns;
+        const int col = i % MonthColumns;
+        // Leading and trailing days stay empty on paper.
+        const MonthCell cell = MonthCellDate(col, row, md.month, md.year, WeekStart::Sunday,
+                                             LeadingRule::FirstDayInFirstRow);
+        if (cell.month != CellMonth::Shown)
             continue;
-        const StDate date = first + day - 1;
-        const QChar platoon = ctx.schedule->PlatoonOnDuty(date);
-        const QString text = PrintedDayText(day, platoon, s.DateAndPlt);
+        const StDate date = DMYToStDate(cell.date.day, cell.date.month, cell.date.year, 0);
+        const QChar platoon = duties[i];
+        const QString text = PrintedDayText(cell.date.day, platoon, s.DateAndPlt);
         dayFont.color = PlatoonPrintColor(s, platoon);
         canvas.setFont(dayFont);
         const int cellX = left + col * colW;
@@ -419,7 +425,8 @@ void DrawMonthlyPage(PrintCanvas &canvas, PrintContext &ctx, const PrintRect &r,
     const PrintJobSettings &job = ctx.job;
     const StDate m = MonthlyPageMonth(job, page);
     if (!job.Title.isEmpty()) {
-        DrawTitleBand(canvas, ctx, r.Left, r.Right, r.Top, r.TitleBottom, job.Title, s.Monthly, s.ScaleMonthly);
+        DrawTitleBand(canvas, ctx, r.Left, r.Right, r.Top, r.TitleBottom, job.Title, s.Monthly, s.ScaleMonthly,
+                      r.TitleBottom + (r.Bottom - r.TitleBottom) / 7);
         DrawMonthBlock(canvas, ctx, r.Left, r.Right, r.TitleBottom, r.Bottom, m, ctx.gridForPrint, job.PrnYear,
                        job.PrnDOW, s.ShowMsgs, ctx.brandMark, QString(), false);
     } else {
@@ -440,15 +447,14 @@ void DrawAnnualPage(PrintCanvas &canvas, PrintContext &ctx, const PrintRect &r)
 {
     const Settings &s = *ctx.S;
     const PrintJobSettings &job = ctx.job;
-    int top = r.Top;
-    ctx.titleImageOverhang = 0;
-    if (!job.Title.isEmpty()) {
-        DrawTitleBand(canvas, ctx, r.Left, r.Right, r.Top, r.TitleBottom, job.Title, s.Annual, s.ScaleAnnual);
-        top = r.TitleBottom;
-    }
+    const int top = job.Title.isEmpty() ? r.Top : r.TitleBottom;
     const AnnualShape shape = AnnualPageShape(r.Right - r.Left, r.Bottom - top, job.SemiAnnual);
     const int cw = (r.Right + s.Gutter - r.Left) / shape.columns;
     const int ch = (r.Bottom + s.Gutter - top) / shape.rows;
+    ctx.titleImageOverhang = 0;
+    if (!job.Title.isEmpty())
+        DrawTitleBand(canvas, ctx, r.Left, r.Right, r.Top, r.TitleBottom, job.Title, s.Annual, s.ScaleAnnual,
+                      top + (ch - s.Gutter) / 7);
     const StDate first = DMYToStDate(1, job.FromMonth, job.FromYear, 0);
     const int last = shape.months() - 1;
     for (int i = 0; i <= last; ++i) {

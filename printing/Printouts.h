@@ -5,6 +5,7 @@
 #include "printing/PrintJob.h"
 
 #include <functional>
+#include <limits>
 
 namespace Tarnwick {
 
@@ -13,8 +14,11 @@ inline constexpr double MonthNameShare = 0.75;
 inline constexpr double DayNameShare = 0.25;
 inline constexpr char16_t BrandMarkText[] = u" Tarnwick\u00AE  ";
 
+// An unscaled image reaches into the first month header below the band;
+// imageBottomLimit (that header's bottom) keeps it out of the day cells.
 void DrawTitleBand(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int titleBottom,
-                   const QString &title, const QString &imageFile, bool scaleFlag);
+                   const QString &title, const QString &imageFile, bool scaleFlag,
+                   int imageBottomLimit = std::numeric_limits<int>::max());
 
 void DrawMonthBlock(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int bottom,
                     StDate month, bool grid, bool prnYear, bool prnDOW, bool showMsgs, bool mark,

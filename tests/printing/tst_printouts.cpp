@@ -323,36 +323,55 @@ private slots:
         QCOMPARE(marks, 1);
     }
 
+    void titleImageOverhang_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("imageBottom");
+        QTest::addColumn<int>("imageWidth");
+        QTest::addColumn<QPoint>("firstName");
+        // Band 300..900. Monthly: the image ends at 2 x 900 - 300 - 6 x 2 =
+        // 1488, 50 x 1188 / 100 = 594 wide; header 900..1671 (771 high), name
+        // "January" 875 wide centred in the 4500 - 594 right of the image.
+        QTest::newRow("monthly") << int(PrintMonthly) << 1488 << 594
+                                 << QPoint(300 + 594 + (4500 - 594) / 2 - 875 / 2, 900 + 771 / 2 - 125);
+        // Annual: blocks 1486 x 1335, header 190 high: the image stops at
+        // the header's bottom 1090, 50 x 790 / 100 = 395 wide.
+        QTest::newRow("annual") << int(PrintAnnual) << 1090 << 395
+                                << QPoint(300 + 395 + (1486 - 395) / 2 - 875 / 2, 900 + 190 / 2 - 125);
+    }
     // An unscaled title image, about twice the band's height, reaches into
     // the first header; that header's name is centred right of it, the
     // others use their full width.
     void titleImageOverhang()
     {
+        QFETCH(int, format);
+        QFETCH(int, imageBottom);
+        QFETCH(int, imageWidth);
+        QFETCH(QPoint, firstName);
         const QString png = TestSupport::scratchFile(QStringLiteral("images"), QStringLiteral("tall.png"));
         QImage image(50, 100, QImage::Format_RGB32);
         image.fill(Qt::red);
         QVERIFY(image.save(png));
         PrintFixture fx;
-        fx.S.Annual = png;
-        fx.S.ScaleAnnual = false;
-        fx.ctx.job.PrintFormat = PrintAnnual;
+        fx.S.Annual = fx.S.Monthly = png;
+        fx.S.ScaleAnnual = fx.S.ScaleMonthly = false;
+        fx.ctx.job.PrintFormat = format;
         fx.ctx.job.Title = QStringLiteral("T");
         fx.ctx.job.FromMonth = 1;
         fx.ctx.job.FromYear = 2025;
+        fx.ctx.job.ToMonth = 1;
+        fx.ctx.job.ToYear = 2025;
         fx.ctx.job.PrnYear = false;
         fx.ctx.job.PrnDOW = false;
         RecordingCanvas canvas;
-        DrawAnnualPage(canvas, fx.ctx, PrintRect{300, 4800, 300, 6300, 900});
+        DrawPage(canvas, fx.ctx, PrintRect{300, 4800, 300, 6300, 900}, 0);
         QList<CanvasOp> images;
         for (const CanvasOp &o : canvas.ops())
             if (o.kind == CanvasOp::StretchImage)
                 images << o;
         QCOMPARE(images.size(), 1);
-        // Bottom 2 x 900 - 300 - 6 x 2 = 1488; width 50 x 1188 / 100 = 594.
-        QCOMPARE(images[0].rect, QRect(QPoint(300, 300), QPoint(300 + 594, 1488)));
+        QCOMPARE(images[0].rect, QRect(QPoint(300, 300), QPoint(300 + imageWidth, imageBottom)));
         QCOMPARE(fx.ctx.titleImageOverhang, 0);
-        // Blocks 1506 - 20 = 1486 wide; header 1335 div 7 = 190; name font cell 250.
-        const int nameY = 900 + 190 / 2 - 125;
         QPoint january, february;
         for (const CanvasOp &t : canvas.texts()) {
             if (t.text == QLatin1String("January"))
@@ -360,8 +379,9 @@ private slots:
             if (t.text == QLatin1String("February"))
                 february = t.pos;
         }
-        QCOMPARE(january, QPoint(300 + 594 + (1486 - 594) / 2 - 875 / 2, nameY));
-        QCOMPARE(february, QPoint(1806 + 1486 / 2 - 1000 / 2, nameY));
+        QCOMPARE(january, firstName);
+        if (format == PrintAnnual) // blocks 1506 apart, 1486 wide; "February" 1000 wide
+            QCOMPARE(february, QPoint(1806 + 1486 / 2 - 1000 / 2, 900 + 190 / 2 - 125));
     }
 
     // A scaled header fits the widest month name with the year, so every

@@ -1,0 +1,348 @@
+// The print options window and the print commands, driven as a user would,
+// with prompts answered through the dialog test hooks.
+#include "TestSupport.h"
+#include "gui/Dialogs.h"
+#include "printing/PrintCommands.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+
+using namespace Tarnwick;
+
+namespace {
+
+// The state the window works on, as the calendar document holds it.
+struct FormFixture {
+    Settings S;
+    ShiftSchedule schedule;
+    PrintJobSettings job;
+    bool datesDue = true, displayMark = true, resized = false;
+    int width = 0, height = 0;
+    int resets = 0;
+    StDate shown = DMYToStDate(15, 11, 2024, 0);
+    QStringList messages;
+
+    PrintOptionsLink link()
+    {
+        PrintOptionsLink l;
+        l.job = &job;
+        l.S = &S;
+        l.datesDue = &datesDue;
+        l.printDisplayMark = &displayMark;
+        l.formWidth = &width;
+        l.formHeight = &height;
+        l.formResized = &resized;
+        l.shownDate = [this] { return shown; };
+        l.resetPageSetupMargins = [this] { ++resets; };
+        l.transparency = [] { return 255; };
+        return l;
+    }
+    PrintWindowLink windowLink()
+    {
+        PrintWindowLink w;
+        w.options = link();
+        w.schedule = &schedule;
+        w.maximized = [] { return false; };
+        return w;
+    }
+};
+
+QStringList shownTexts()
+{
+    QStringList out;
+    for (const Dialogs::Shown &s : Dialogs::Testing::shown())
+        out << s.text;
+    return out;
+}
+
+} // namespace
+
+class PrintFormTests : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { Dialogs::Testing::clear(); }
+
+    void visibilityByTab_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("imagesCaption");
+        const QStringList always = {"cbPrnYear", "cbPrnDOW", "cbPrnPlt", "lblFrom", "bReturn", "bImages"};
+        QTest::newRow("Monthly") << 0
+                                 << always + QStringList{"cbFromMonth", "EditFromYear", "lblFromYear", "cbToMonth",
+                                                         "EditToYear", "lblToYear", "lblTo", "EditTitle", "lblTitle",
+                                                         "cbPrnFolded"}
+                                 << "&Images";
+        QTest::newRow("Annual") << 1
+                                << always + QStringList{"cbFromMonth", "EditFromYear", "lblFromYear", "EditTitle",
+                                                        "lblTitle", "cbSemiAnnual"}
+                                << "&Images";
+        QTest::newRow("Organizer") << 2 << always + QStringList{"lblTo", "EditFromDate", "EditToDate"} << "&Images";
+        QTest::newRow("Wallet") << 3
+                                << always + QStringList{"cbFromMonth", "EditFromYear", "lblFromYear", "Edit1", "Edit2",
+                                                        "Edit3", "Edit4", "Edit5", "lblWallet"}
+                                << "&Offsets";
+    }
+    void visibilityByTab()
+    {
+        QFETCH(int, tab);
+        QFETCH(QStringList, shown);
+        FormFixture fx;
+        TPrintForm form(fx.link());
+        form.show();
+        form.TabCtrl->setCurrentIndex(tab);
+        const QStringList all = {"lblFrom", "lblTo", "lblFromYear", "lblToYear", "cbFromMonth", "cbToMonth",
+                                 "EditFromYear", "EditToYear", "EditFromDate", "EditToDate", "lblTitle", "EditTitle",
+                                 "lblWallet", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "cbPrnYear",
+                                 "cbPrnDOW", "cbPrnPlt", "cbPrnFolded", "cbStraightThru", "cbSemiAnnual"};
+        for (const QString &name : all) {
+            auto *w = form.findChild<QWidget *>(name);
+            QVERIFY2(w, qPrintable(name));
+            const bool expected = shown.contains(name);
+            QVERIFY2(!w->isHidden() == expected, qPrintable(name));
+            if (!expected)
+                QVERIFY2(!w->isEnabled(), qPrintable(name + " hidden but enabled"));
+        }
+        QTEST(form.bImages->text(), "imagesCaption");
+        QCOMPARE(fx.job.PrintFormat, tab);
+        form.close();
+    }
+
+    void captionsAndHints()
+    {
+        FormFixture fx;
+        TPrintForm form(fx.link());
+        QCOMPARE(form.windowTitle(), QStringLiteral("Print Options"));
+        QStringList tabs;
+        for (int i = 0; i < form.TabCtrl->count(); ++i)
+            tabs << form.TabCtrl->tabText(i);
+        QCOMPARE(tabs, (QStringList{"&Monthly", "&Annual", "Or&ganizer", "&Wallet"}));
+        QCOMPARE(form.cbFromMonth->count(), 12);
+        QCOMPARE(form.cbFromMonth->itemText(8), QStringLiteral("September"));
+        QCOMPARE(form.EditTitle->placeholderText(), QStringLiteral("Title for printed calendars"));
+        QCOMPARE(form.Edit[0]->placeholderText(), QStringLiteral("Business Card titles"));
+        QCOMPARE(form.cbPrnYear->toolTip(), QStringLiteral("e.g. \"November 2009\""));
+        QCOMPARE(form.EditFromYear->maxLength(), 4);
+        QVERIFY(form.bReturn->isDefault());
+        QCOMPARE(form.bReturn->text(), QStringLiteral("&Ok"));
+    }
+
+    // Every change of tab reloads the page-setup margins: Annual, Wallet, Annual.
+    void tabChangeResetsMargins()
+    {
+        FormFixture fx;
+        TPrintForm form(fx.link());
+        form.show();
+        form.TabCtrl->setCurrentIndex(1);
+        form.TabCtrl->setCurrentIndex(3);
+        form.TabCtrl->setCurrentIndex(1);
+        QCOMPARE(fx.resets, 3);
+        form.close();
+    }
+
+    void foldedShowsPaperPath()
+    {
+        FormFixture fx;
+        fx.S.StraightThru = true;
+        TPrintForm form(fx.link());
+        form.show();
+        QVERIFY(!form.cbPrnFolded->isChecked());
+        QTest::mouseClick(form.cbPrnFolded, Qt::LeftButton);
+        QVERIFY(!form.cbStraightThru->isHidden());
+        QVERIFY(form.cbStraightThru->isChecked());
+        QTest::mouseClick(form.cbPrnFolded, Qt::LeftButton);
+        QVERIFY(form.cbStraightThru->isHidden());
+        QVERIFY(form.cbStraightThru->isChecked()); // its mark stays
+        form.close();
+    }
+
+    // Dates due: the shown month fills both lists and the organizer range;
+    // afterwards the values stored at the last close come back.
+    void datesDueAndStoredValues()
+    {
+        FormFixture fx;
+        TPrintForm form(fx.link());
+        form.show();
+        QCOMPARE(form.cbFromMonth->currentIndex(), 10);
+        QCOMPARE(form.EditToYear->text(), QStringLiteral("2024"));
+        QCOMPARE(form.EditFromDate->text(), QStringLiteral("11/1/2024"));
+        QCOMPARE(form.EditToDate->text(), QStringLiteral("11/30/2024"));
+        QVERIFY(!fx.datesDue);
+        form.cbToMonth->setCurrentIndex(1);
+        form.EditToYear->setText(QStringLiteral("2025"));
+        form.EditTitle->setText(QStringLiteral("Ladder 9"));
+        form.bReturn->click();
+        QVERIFY(form.isHidden());
+        QCOMPARE(fx.job.FromMonth, 11);
+        QCOMPARE(fx.job.FromYear, 2024);
+        QCOMPARE(fx.job.ToMonth, 2);
+        QCOMPARE(fx.job.ToYear, 2025);
+        QCOMPARE(fx.job.Title, QStringLiteral("Ladder 9"));
+        fx.shown = DMYToStDate(1, 6, 2030, 0); // the main window moved without setting the mark
+        form.show();
+        QCOMPARE(form.cbToMonth->currentIndex(), 1);
+        QCOMPARE(form.EditToYear->text(), QStringLiteral("2025"));
+        QCOMPARE(form.EditTitle->text(), QStringLiteral("Ladder 9"));
+        form.close();
+    }
+
+    void closeChecks_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("fromDate");
+        QTest::addColumn<QString>("toDate");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("reversed on Monthly, No") << 0 << "11/30/2024" << "11/1/2024" << false << true << false;
+        QTest::newRow("reversed on Monthly, Yes") << 0 << "11/30/2024" << "11/1/2024" << true << true << true;
+        QTest::newRow("not a date on Wallet, No") << 3 << "11/31/2024" << "12/1/2024" << false << true << false;
+        QTest::newRow("good range") << 2 << "11/1/2024" << "11/3/2024" << false << false << true;
+    }
+    void closeChecks()
+    {
+        QFETCH(int, tab);
+        QFETCH(QString, fromDate);
+        QFETCH(QString, toDate);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, closed);
+        FormFixture fx;
+        TPrintForm form(fx.link());
+        form.show();
+        form.TabCtrl->setCurrentIndex(tab);
+        form.EditFromDate->setText(fromDate);
+        form.EditToDate->setText(toDate);
+        Dialogs::Testing::queueAnswer(answer ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+        QTest::keyClick(&form, Qt::Key_Escape);
+        QCOMPARE(shownTexts().contains(QStringLiteral("Error in dates! Close anyway?")), asked);
+        QCOMPARE(form.isHidden(), closed);
+        Dialogs::Testing::clear();
+        if (!closed) {
+            form.EditToDate->setText(QStringLiteral("12/31/2024"));
+            form.EditFromDate->setText(QStringLiteral("12/1/2024"));
+            form.bReturn->click();
+            QVERIFY(form.isHidden());
+        }
+    }
+
+    void yearNotANumber()
+    {
+        FormFixture fx;
+        TPrintForm form(fx.link());
+        form.show();
+        form.EditFromYear->setText(QStringLiteral("20x5"));
+        form.bReturn->click();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("'20x5' is not a valid integer value")});
+        QVERIFY(!form.isHidden());
+        QCOMPARE(fx.job.FromYear, 2000); // nothing stored
+        form.EditFromYear->setText(QStringLiteral("2025"));
+        form.bReturn->click();
+        QVERIFY(form.isHidden());
+        QCOMPARE(fx.job.FromYear, 2025);
+    }
+
+    // The Annual format asks nothing when the centre and grid settings are
+    // on, and two questions, before the print dialog, when both are off.
+    void annualQuestions_data()
+    {
+        QTest::addColumn<bool>("settingsOn");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("on") << true << QStringList();
+        QTest::newRow("off") << false
+                             << QStringList{"Center Dates for printing?", "Show Grid in printout?"};
+    }
+    void annualQuestions()
+    {
+        QFETCH(bool, settingsOn);
+        QFETCH(QStringList, asked);
+        FormFixture fx;
+        fx.S.CenterDate = fx.S.ShowGrid = settingsOn;
+        fx.job.PrintFormat = PrintAnnual;
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        Dialogs::Testing::clear();
+        Tarnwick::Testing::queuePrintDialogAnswer(false); // cancel the print dialog
+        commands.MFilePrintClick();
+        QCOMPARE(shownTexts(), asked);
+    }
+
+    void laterFormatsSaySo_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Organizer") << 2 << "Printing the Organizer format is not available yet.";
+        QTest::newRow("Wallet") << 3 << "Printing the Wallet format is not available yet.";
+        QTest::newRow("no format") << -1 << "Select print format in\nPrint Options";
+    }
+    void laterFormatsSaySo()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, message);
+        FormFixture fx;
+        fx.job.PrintFormat = format;
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        Dialogs::Testing::clear();
+        commands.MFilePrintClick();
+        QCOMPARE(shownTexts(), QStringList{message});
+    }
+
+    // The menu's print path into a PDF printer, and the preview, from the same pages.
+    void printAndPreviewPages()
+    {
+        FormFixture fx;
+        fx.job.PrintFormat = PrintMonthly;
+        fx.job.FromMonth = 11;
+        fx.job.FromYear = 2024;
+        fx.job.ToMonth = 2;
+        fx.job.ToYear = 2025;
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        const QString pdf = TestSupport::scratchFile(QStringLiteral("menu"), QStringLiteral("menu.pdf"));
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(pdf);
+        Tarnwick::Testing::queuePrintDialogAnswer(true);
+        commands.MFilePrintClick();
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        QVERIFY(info.waitForFinished(60000));
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+4\\n"))), qPrintable(out));
+        QVERIFY(out.contains(QStringLiteral("Tarnwick - Monthly")));
+
+        int pages = -1;
+        Tarnwick::Testing::setPreviewHook([&pages](QWidget *dialog) {
+            auto *view = dialog->findChild<QPrintPreviewWidget *>();
+            if (!view)
+                return;
+            view->updatePreview();
+            pages = view->pageCount();
+        });
+        commands.MFilePrintPreviewClick();
+        Tarnwick::Testing::setPreviewHook({});
+        QCOMPARE(pages, 4);
+    }
+
+    void marginsFromPrinterAtStart()
+    {
+        FormFixture fx;
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        // A PDF printer has no minimum margins: half of one inch each.
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.ResetPageSetupDlgMargins();
+        QCOMPARE(commands.pageSetupMargins(), (PageMargins{500, 500, 500, 500}));
+    }
+};
+
+TK_TEST_CLASS(PrintFormTests)
+#include "tst_printform.moc"
