@@ -96,9 +96,9 @@ TPrintForm::TPrintForm(const PrintOptionsLink &link, QWidget *parent) : QDialog(
     EditTitle->setPlaceholderText(QStringLiteral("Title for printed calendars"));
     lblTitle->setBuddy(EditTitle);
 
-    lblWallet = label("lblWallet", QStringLiteral("Title"), 196, 108);
+    lblWallet = label("lblWallet", QStringLiteral("Title"), 240, 84);
     for (int i = 0; i < 6; ++i) {
-        Edit[i] = edit(QStringLiteral("Edit%1").arg(i + 1).toLatin1().constData(), QRect(230, 108 + i * 26, 186, 24),
+        Edit[i] = edit(QStringLiteral("Edit%1").arg(i + 1).toLatin1().constData(), QRect(240, 108 + i * 26, 176, 24),
                        QString());
     }
     Edit[0]->setToolTip(QStringLiteral("Wallet calendar titles"));
