@@ -32,6 +32,8 @@ int main(int argc, char **argv)
     // The event file is opened (or created) next, then the messages window shows what failed.
     doc.open(TodayStDate());
     Tarnwick::TMsgForm *msgForm = Tarnwick::CreateMsgForm(form);
+    // The annual window: made once, shown modally by bAnnual and F2/F3/F9/F10.
+    Tarnwick::CreateYearForm(form);
     form.show();
     const int result = app.exec();
     // Program end: the event file is written when it changed.
