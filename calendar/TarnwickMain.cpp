@@ -67,6 +67,8 @@ int main(int argc, char **argv)
         if (msgForm->isVisible())
             msgForm->hide();
     });
+    // The annual window: made once, shown modally by bAnnual and F2/F3/F9/F10.
+    Tarnwick::CreateYearForm(form);
     form.show();
     const int result = app.exec();
     // Program end: the event file is written when it changed.

@@ -1,4 +1,5 @@
 #include "events/Msgs.h"
+#include "events/Rpt.h"
 
 #include "core/FormatSettings.h"
 #include "events/EventFile.h"
@@ -226,6 +227,8 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     cdsTemp->setObjectName(QStringLiteral("cdsTemp"));
     createControls();
     resize(339, 399);
+    if (sizes.RptFormWidth > 0 && sizes.RptFormHeight > 0)
+        m_rptSize = QSize(sizes.RptFormWidth, sizes.RptFormHeight);
     if (sizes.MsgFormWidth != 0 || sizes.MsgFormHeight != 0) {
         resize(sizes.MsgFormWidth > 0 ? sizes.MsgFormWidth : 339, sizes.MsgFormHeight > 0 ? sizes.MsgFormHeight : 399);
         if (sizes.MsgFormColWidthDate > 0)
@@ -395,10 +398,10 @@ void TMsgForm::createControls()
     popSave = item("popSave", QStringLiteral("&Save selected records"));
     popDelete = item("popDelete", QStringLiteral("&Delete selected records"));
     popRepeat = item("popRepeat", QStringLiteral("Set &Repeating Event"));
-    popRepeat->setEnabled(false); // until the repeating-event window exists
     connect(popCopy, &QAction::triggered, this, &TMsgForm::popCopyClick);
     connect(popSave, &QAction::triggered, this, &TMsgForm::popSaveClick);
     connect(popDelete, &QAction::triggered, this, &TMsgForm::popDeleteClick);
+    connect(popRepeat, &QAction::triggered, this, &TMsgForm::popRepeatClick);
 }
 
 // ---------------------------------------------------------------- state
@@ -1007,6 +1010,46 @@ void TMsgForm::popDeleteClick()
     setCaption();
     gotoDate(m_main->currentDate());
     focusColumn(TEventTableModel::ColMsg);
+}
+
+void TMsgForm::popRepeatClick()
+{
+    const QList<EventBookmark> ids = selectedBookmarks();
+    if (ids.size() != 1 || readOnly())
+        return;
+    cdsEvents->gotoBookmark(ids.front());
+    const EventRecord *source = cdsEvents->current();
+    if (!source)
+        return;
+    if (!m_rptForm) {
+        m_rptForm = new TRptForm(this);
+        m_rptForm->setWindowFlag(Qt::Window);
+        connect(m_rptForm, &TRptForm::repeatClosed, this, &TMsgForm::repeatClosed);
+        connect(m_rptForm, &TRptForm::resizedByUser, this, [this](QSize size) {
+            m_rptSize = size;
+            m_main->rptFormResized(size.width(), size.height());
+        });
+    }
+    // The grid stays as it is until the repeat window closes.
+    cdsEvents->disableControls();
+    m_rptForm->prepare(cdsEvents, *source, m_main->settings().Epoch, m_rptSize);
+    m_rptForm->setToolTipDuration(m_main->settings().ShowHints ? -1 : 0);
+    m_rptForm->show();
+    m_rptForm->raise();
+    m_rptForm->activateWindow();
+}
+
+void TMsgForm::repeatClosed(StDate sourceDate)
+{
+    // The grid shows the new records once display updates resume.
+    setMulti(false);
+    applyEditing(true, true);
+    UpdateTkList();
+    m_main->repaintMonthGrid();
+    cdsEvents->enableControls();
+    setCaption();
+    focusColumn(TEventTableModel::ColMsg);
+    gotoDate(sourceDate);
 }
 
 // ---------------------------------------------------------------- main window commands

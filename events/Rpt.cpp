@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -278,9 +279,10 @@ void TRptForm::done(int result)
 void TRptForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    if (isVisible()) {
+    if (isVisible() && event->spontaneous()) {
         m_size = size();
         m_resized = true;
+        emit resizedByUser(m_size);
     }
 }
 

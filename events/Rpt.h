@@ -44,6 +44,8 @@ signals:
     // After Apply or when closed by the frame: the messages window refreshes,
     // leaves Multi mode and makes the source date current.
     void repeatClosed(StDate sourceDate);
+    // The user resized the window (RptFormWidth/RptFormHeight).
+    void resizedByUser(QSize size);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
