@@ -1,4 +1,5 @@
 #include "core/ProfileFile.h"
+#include "core/SaveLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -420,6 +421,7 @@ bool ProfileFile::save()
         f.cancelWriting();
         return false;
     }
+    RemoveSaveLeftovers(m_path);
     for (Line &l : m_lines) {
         if (l.dirty) {
             l.raw = encode(l.text);

@@ -1,6 +1,7 @@
 #include "exporter/Writers.h"
 
 #include "core/Clock.h"
+#include "core/SaveLeftovers.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -213,6 +214,7 @@ public:
             error = describe(m_file.errorString());
             return false;
         }
+        RemoveSaveLeftovers(m_file.fileName());
         return true;
     }
 
