@@ -80,7 +80,10 @@ bool saveInChild(const Case &c, const QString &folder, int version, QString *err
         return false;
     }
     *error = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed();
-    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    const bool ok = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    if (!ok) // a crash shows what the child said last (a sanitizer's report)
+        *error += u'\n' + QString::fromLocal8Bit(child.readAllStandardError().right(2000));
+    return ok;
 }
 
 QString freshFolder(const QString &name)
@@ -91,14 +94,14 @@ QString freshFolder(const QString &name)
     return folder;
 }
 
-// The folder's files after a save of `version` over the seed.
-Snapshot versionOf(const Case &c, int version)
+// The folder's files after a save of `version` over the seed; empty with
+// `error` set when that save fails.
+Snapshot versionOf(const Case &c, int version, QString *error)
 {
     const QString folder = freshFolder(c.kind + QStringLiteral("-version-") + QString::number(version));
     c.seed(folder);
-    QString error;
-    if (!saveInChild(c, folder, version, &error))
-        qFatal("the save of version %d failed: %s", version, qPrintable(error));
+    if (!saveInChild(c, folder, version, error))
+        return {};
     return snapshot(folder);
 }
 
@@ -123,12 +126,15 @@ private slots:
         QFETCH(QString, kind);
         constexpr int Kills = 20;
         const Case c = caseOf(kind);
-        const Snapshot v0 = versionOf(c, 0), v1 = versionOf(c, 1);
+        QString error;
+        const Snapshot v0 = versionOf(c, 0, &error);
+        QVERIFY2(!v0.empty(), qPrintable(error));
+        const Snapshot v1 = versionOf(c, 1, &error);
+        QVERIFY2(!v1.empty(), qPrintable(error));
         QVERIFY(v0 != v1);
 
         const QString folder = freshFolder(kind + QStringLiteral("-killed"));
         c.seed(folder);
-        QString error;
         QVERIFY2(saveInChild(c, folder, 0, &error), qPrintable(error));
 
         const quint32 seed = QRandomGenerator::global()->generate();
