@@ -64,3 +64,17 @@ report_skips() {
   echo "Skipped test functions: $(printf '%s\n' "$skips" | wc -l)"
   printf '%s\n' "$skips" | sed -E 's/^SKIP +: [^:]+::[^(]*\([^)]*\) ?//' | sort | uniq -c | sort -rn | sed 's/^/  /'
 }
+
+# clang and its libFuzzer runtime, for the fuzz targets only.
+install_fuzz_tools() {
+  local missing=()
+  for p in clang libclang-rt-14-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  echo "Installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
