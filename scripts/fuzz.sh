@@ -29,7 +29,7 @@ fi
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LC_ALL=en_US.UTF-8 TZ=UTC
+export LC_ALL=C.UTF-8 TZ=UTC
 work="$BUILD_DIR/fuzz-work"
 failed=()
 summary=()

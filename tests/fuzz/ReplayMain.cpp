@@ -1,12 +1,13 @@
 // Runs a fuzz target over every file of its corpus folders, so the seeds and
 // every earlier finding are checked by each build, with or without libFuzzer.
-//   replay_X FOLDER...
+//   replay_X FOLDER-OR-FILE...
 #include "FuzzCheck.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -14,9 +15,17 @@ int main(int argc, char **argv)
 {
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {
-        QDirIterator it(QString::fromLocal8Bit(argv[i]), QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        QStringList paths;
+        if (QFileInfo(arg).isDir()) {
+            QDirIterator it(arg, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                paths << it.next();
+            paths.sort();
+        } else {
+            paths << arg;
+        }
+        for (const QString &path : paths) {
             QFile f(path);
             if (!f.open(QIODevice::ReadOnly)) {
                 std::fprintf(stderr, "cannot read %s\n", qPrintable(path));

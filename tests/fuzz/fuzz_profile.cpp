@@ -9,11 +9,14 @@
 
 namespace {
 
+// Lines without their endings. Carriage returns at a line's end are left
+// out: a last line ending in a bare CR may become a CRLF line when a key is
+// appended after it, and its text stays the same.
 QList<QByteArray> linesOf(const QByteArray &bytes)
 {
     QList<QByteArray> lines = bytes.split('\n');
     for (QByteArray &l : lines)
-        if (l.endsWith('\r'))
+        while (l.endsWith('\r'))
             l.chop(1);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
