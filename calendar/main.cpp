@@ -19,6 +19,7 @@ int main(int argc, char **argv)
     // display name, which the desktop would append to the window caption.
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationName(QStringLiteral("Bramholt"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
 
     TMainForm form(options, QCoreApplication::applicationFilePath());
     if (!form.started())

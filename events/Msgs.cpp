@@ -151,6 +151,8 @@ bool TEventTableModel::setData(const QModelIndex &index, const QVariant &value, 
             return false;
         }
         r.date = d;
+        if (d != BadDate)
+            r.fileDays.reset(); // a date typed in replaces one that could not be shown
         break;
     }
     case ColMsg:
@@ -308,6 +310,12 @@ void TMsgForm::createControls()
     // The view follows the store's current record and moves it.
     connect(cdsEvents, &EventStore::currentChanged, this, &TMsgForm::syncCurrentFromStore);
     connect(model, &QAbstractItemModel::modelReset, this, &TMsgForm::syncCurrentFromStore);
+    // The caption's record count follows inserts and deletes at once, not
+    // only when the window is next shown.
+    connect(cdsEvents, &EventStore::recordsChanged, this, [this] {
+        if (isVisible())
+            setCaption();
+    });
     // Esc in the cell editor: the value stays as it was, editing is off until
     // F2 or a double click, and a record inserted without a value goes again.
     connect(dbgEvents->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
+#include "gui/Icons.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -182,6 +183,7 @@ void MainForm::buildWindow()
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(kTitle));
+    setWindowIcon(Icons::programIcon(QStringLiteral("morvane")));
     resize(491, 320);
 
     auto *central = new QWidget(this);
@@ -479,10 +481,7 @@ void MainForm::MEditSaveSettingsClick()
 
 void MainForm::MHelpContentsClick()
 {
-    if (!Help::openContents(QStringLiteral("morvane")))
-        Dialogs::information(this, QString::fromLatin1(kTitle),
-                             QStringLiteral("The help file could not be opened. It belongs beside the program as "
-                                            "morvane.html (or morvane.chm)."));
+    Help::showContents(this, QString::fromLatin1(kTitle), QStringLiteral("morvane"));
 }
 
 void MainForm::MHelpAboutClick()

@@ -10,6 +10,7 @@ PACKAGES=(
   libbenchmark-dev
   xvfb xauth xdg-utils
   fonts-dejavu-core fonts-liberation2
+  desktop-file-utils appstream shared-mime-info dpkg-dev file
 )
 
 install_missing() {

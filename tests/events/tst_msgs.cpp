@@ -519,6 +519,49 @@ private slots:
         QCOMPARE(link->EventList.size(), 2); // 15 March twice; 1 May is past 14 April
     }
 
+    // The caption counts the records as they are inserted and deleted while
+    // the window is open.
+    void captionFollowsTheRecordCount_data()
+    {
+        QTest::addColumn<int>("change"); // 0 Insert key, 1 navigator Insert, 2 Insert then Cancel,
+                                         // 3 New Record, 4 navigator Delete
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Insert key") << 0 << QStringLiteral("Events - 6 records (edit)");
+        QTest::newRow("navigator Insert") << 1 << QStringLiteral("Events - 6 records (edit)");
+        QTest::newRow("Insert, then Cancel") << 2 << QStringLiteral("Events - 5 records (edit)");
+        QTest::newRow("New Record") << 3 << QStringLiteral("Events - 6 records (edit)");
+        QTest::newRow("navigator Delete") << 4 << QStringLiteral("Events - 4 records (edit)");
+    }
+    void captionFollowsTheRecordCount()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, caption);
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->FormActivate();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - 5 records (edit)"));
+        switch (change) {
+        case 0:
+            QTest::keyClick(form->dbgEvents, Qt::Key_Insert);
+            break;
+        case 1:
+            form->navButtons[TMsgForm::nbInsert]->click();
+            break;
+        case 2:
+            form->navButtons[TMsgForm::nbInsert]->click();
+            QCOMPARE(form->windowTitle(), QStringLiteral("Events - 6 records (edit)"));
+            form->navButtons[TMsgForm::nbCancel]->click();
+            break;
+        case 3:
+            form->popNewRecordClick();
+            break;
+        case 4:
+            form->navButtons[TMsgForm::nbDelete]->click();
+            break;
+        }
+        QCOMPARE(form->windowTitle(), caption);
+    }
+
     void navigatorInsertAndCancel()
     {
         start(sampleEvents());

@@ -6,6 +6,7 @@
 
 #include <QDateEdit>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -273,6 +274,23 @@ private slots:
         QTest::keyClick(&w, Qt::Key_F1);
         QCOMPARE(opened.size(), 1);
         QVERIFY(opened.first().toLocalFile().endsWith(QLatin1String("/morvane.html")));
+        // No program opens the page: a message says where it is.
+        Dialogs::Testing::clear();
+        Help::Testing::setOpener([](const QUrl &) { return false; });
+        QTest::keyClick(&w, Qt::Key_F1);
+        QCOMPARE(Dialogs::Testing::shown().size(), 1);
+        QVERIFY2(Dialogs::Testing::shown().front().text.contains(opened.first().toLocalFile()),
+                 qPrintable(Dialogs::Testing::shown().front().text));
+    }
+
+    void windowIcon()
+    {
+        MainForm w({}, dir);
+        // The window shows the icon drawn for the desktop entry, sharp at every size.
+        for (int size : {16, 32, 48, 256}) {
+            const QImage drawn = QImage(QStringLiteral(TK_SOURCE_DIR "/packaging/icons/%1x%1/morvane.png").arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(w.windowIcon().pixmap(size).toImage().convertToFormat(drawn.format()), drawn);
+        }
     }
 
     void aboutBox()

@@ -2,6 +2,7 @@
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -48,6 +49,44 @@ private slots:
         QVERIFY(chm.open(QIODevice::WriteOnly));
         chm.close();
         QCOMPARE(Help::helpFileFor("tarnwick", dir), dir + "/tarnwick.chm");
+    }
+
+    // An installed program (prefix/bin) finds its page in prefix/share/tarnwick/help;
+    // a page beside the program (the build folder) comes first.
+    void helpFoundInTheInstalledDataFolder()
+    {
+        const QString prefix = TestSupport::scratchDir() + "/usr";
+        QDir().mkpath(prefix + "/bin");
+        QDir().mkpath(prefix + "/share/tarnwick/help");
+        QVERIFY(Help::helpFileFor("vendal", prefix + "/bin").isEmpty());
+        QVERIFY(TestSupport::writeFile(prefix + "/share/tarnwick/help/vendal.html", "<html></html>"));
+        QCOMPARE(Help::helpFileFor("vendal", prefix + "/bin"), prefix + "/share/tarnwick/help/vendal.html");
+        QVERIFY(TestSupport::writeFile(prefix + "/bin/vendal.html", "<html></html>"));
+        QCOMPARE(Help::helpFileFor("vendal", prefix + "/bin"), prefix + "/bin/vendal.html");
+    }
+
+    // Without a program that opens help pages, the user is told where the page
+    // is; without a page, where it belongs. Both in one message box, never silence.
+    void helpThatCannotOpenSaysWhereItIs()
+    {
+        const QString prefix = TestSupport::scratchDir() + "/opt";
+        QString message = Help::notOpenedMessage("morvane", QString(), prefix + "/bin");
+        QVERIFY(message.startsWith("Unable to open Help file\n"));
+        QVERIFY2(message.contains("morvane.html"), qPrintable(message));
+        QVERIFY2(message.contains(prefix + "/bin\n"), qPrintable(message));
+        QVERIFY2(message.contains(prefix + "/share/tarnwick/help"), qPrintable(message));
+
+        message = Help::notOpenedMessage("morvane", prefix + "/share/tarnwick/help/morvane.html", prefix + "/bin");
+        QVERIFY2(message.contains("\n" + prefix + "/share/tarnwick/help/morvane.html\n"), qPrintable(message));
+        QVERIFY(message.contains("web browser"));
+
+        // The test program has no help page beside it: the message names the folders.
+        Help::Testing::setOpener([](const QUrl &) { return false; });
+        Help::showContents(nullptr, "Title", "tarnwick");
+        Help::Testing::setOpener(nullptr);
+        QCOMPARE(Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Dialogs::Testing::shown().at(0).title, QStringLiteral("Title"));
+        QVERIFY(Dialogs::Testing::shown().at(0).text.contains(QCoreApplication::applicationDirPath()));
     }
 };
 
