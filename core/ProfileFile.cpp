@@ -1,5 +1,4 @@
 #include "core/ProfileFile.h"
-#include "core/SaveLeftovers.h"
 
 #include <QDir>
 #include <QFile>
@@ -414,8 +413,12 @@ bool ProfileFile::save()
             m_error = QStringLiteral("\"%1\" is read-only; the settings were not saved.").arg(native);
             return false;
         }
-        if (!m_modified)
+        if (!m_modified) {
+            // The file already holds these contents; a temporary file that an
+            // interrupted save left beside it still goes.
+            SafeSave::removeStale(m_path);
             return true;
+        }
     }
     SafeSave f(m_path);
     if (!f.open()) {
@@ -428,7 +431,6 @@ bool ProfileFile::save()
         f.cancel();
         return false;
     }
-    RemoveSaveLeftovers(m_path);
     for (Line &l : m_lines) {
         if (l.dirty) {
             l.raw = encode(l.text);

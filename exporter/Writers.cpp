@@ -3,7 +3,6 @@
 #include "core/SafeSave.h"
 
 #include "core/Clock.h"
-#include "core/SaveLeftovers.h"
 
 #include <QFileInfo>
 
@@ -215,7 +214,6 @@ public:
             error = describe(m_file.errorString());
             return false;
         }
-        RemoveSaveLeftovers(m_file.fileName());
         return true;
     }
 

@@ -12,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!reason.isEmpty(), "a refused packet has a reason");
         return 0;
     }
-    (void)DataPacket::currentRows(packet);
+    std::vector<QList<DataPacket::FieldValue>> rows;
+    if (!DataPacket::currentRows(packet, rows, &reason))
+        FUZZ_CHECK(!reason.isEmpty(), "a change log without current rows has a reason");
 
     DataPacket::Packet header;
     DataPacket::HeaderInfo info;

@@ -306,19 +306,20 @@ private slots:
         }
     }
 
-    // ---- New lines (and the blank line before a new section) follow the
-    // file's first line ending, whatever comes later.
+    // ---- New lines (and the blank line before a new section) take the line
+    // ending most lines of the file have, the first line's on a tie.
     void newLineEndingInMixedFile_data()
     {
         QTest::addColumn<QByteArray>("before");
         QTest::addColumn<QByteArray>("after");
-        QTest::newRow("CRLF first, LF later") << QByteArray("[A]\r\nk=1\nj=2\n")
-                                              << QByteArray("[A]\r\nk=1\nj=2\nnew=v\r\n\r\n[B]\r\nb=w\r\n");
-        QTest::newRow("LF first, CRLF later") << QByteArray("[A]\nk=1\r\nj=2\r\n")
-                                              << QByteArray("[A]\nk=1\r\nj=2\r\nnew=v\n\n[B]\nb=w\n");
-        QTest::newRow("CRLF first, last line without ending")
+        QTest::newRow("CRLF first, mostly LF") << QByteArray("[A]\r\nk=1\nj=2\n")
+                                               << QByteArray("[A]\r\nk=1\nj=2\nnew=v\n\n[B]\nb=w\n");
+        QTest::newRow("LF first, mostly CRLF") << QByteArray("[A]\nk=1\r\nj=2\r\n")
+                                               << QByteArray("[A]\nk=1\r\nj=2\r\nnew=v\r\n\r\n[B]\r\nb=w\r\n");
+        QTest::newRow("tie, CRLF first; last line without ending")
             << QByteArray("[A]\r\nk=1\nj=2") << QByteArray("[A]\r\nk=1\nj=2\r\nnew=v\r\n\r\n[B]\r\nb=w\r\n");
-        QTest::newRow("replaced line keeps its own ending")
+        QTest::newRow("tie, LF first") << QByteArray("[A]\nk=1\r\n") << QByteArray("[A]\nk=1\r\nnew=v\n\n[B]\nb=w\n");
+        QTest::newRow("replaced lines keep their own endings")
             << QByteArray("[A]\r\nnew=old\nj=2\n[B]\nb=x\r\n") << QByteArray("[A]\r\nnew=v\nj=2\n[B]\nb=w\r\n");
     }
     void newLineEndingInMixedFile()

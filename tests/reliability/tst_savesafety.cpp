@@ -4,6 +4,7 @@
 // file's name and change nothing on disk.
 #include "SaveCases.h"
 #include "TestSupport.h"
+#include "core/SafeSave.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -139,7 +140,7 @@ private slots:
 
         const quint32 seed = QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
-        int oldWhole = 0, newWhole = 0, leftovers = 0, eventLeftovers = 0;
+        int oldWhole = 0, newWhole = 0, leftovers = 0;
         for (int kill = 0; kill < Kills; ++kill) {
             QProcess child;
             child.start(QStringLiteral(TK_SAVE_CHILD), {QStringLiteral("loop"), kind, pathIn(c, folder)});
@@ -186,34 +187,19 @@ private slots:
             newWhole += allNew;
             leftovers += after.empty() ? 0 : 1;
 
-            // The next save succeeds and leaves exactly its own files. The
-            // event writer does not clear a killed save's temporary file yet:
-            // there a leftover is counted and shown, not failed.
+            // The next save succeeds and leaves exactly its own files.
             QVERIFY2(saveInChild(c, folder, 0, &error), qPrintable(error));
-            Snapshot saved = snapshot(folder);
-            if (kind == QLatin1String("events") && saved != v0) {
-                qWarning("a temporary file outlived the next save: %s", qPrintable(names(saved)));
-                ++eventLeftovers;
-                for (const auto &[name, bytes] : Snapshot(saved))
-                    if (!v0.count(name))
-                        QFile::remove(folder + u'/' + name), saved.erase(name);
-            }
+            const Snapshot saved = snapshot(folder);
             QVERIFY2(saved == v0, qPrintable(QStringLiteral("after kill %1 the folder holds: %2").arg(kill).arg(names(saved))));
         }
         qInfo("%s: %d kills survived (%d old, %d new, %d mixed files of one export, %d with a temporary file left until "
-              "the next save, %d past it), seed %u",
-              qPrintable(kind), Kills, oldWhole, newWhole, Kills - oldWhole - newWhole, leftovers, eventLeftovers, seed);
+              "the next save), seed %u",
+              qPrintable(kind), Kills, oldWhole, newWhole, Kills - oldWhole - newWhole, leftovers, seed);
     }
 
     // A killed save's temporary file, planted: the next save removes it and
     // nothing else (other files' leftovers, other shapes, folders stay).
-    void nextSaveRemovesLeftover_data()
-    {
-        QTest::addColumn<QString>("kind");
-        QTest::newRow("schedule file, Save Settings") << "schedule";
-        QTest::newRow("schedule file, editor's Save") << "editor";
-        QTest::newRow("export") << "export";
-    }
+    void nextSaveRemovesLeftover_data() { kinds(); }
     void nextSaveRemovesLeftover()
     {
         QFETCH(QString, kind);
@@ -221,18 +207,26 @@ private slots:
         const QString folder = freshFolder(kind + QStringLiteral("-leftover"));
         c.seed(folder);
         const QString file = c.target.isEmpty() ? QStringLiteral("A-Platoon.csv") : c.target;
-        const QStringList kept{file + QStringLiteral(".bak"), file + QStringLiteral(".a1B2c"),
-                               file + QStringLiteral(".a1B2c3d"), QStringLiteral("Other.ini.a1B2c3"),
-                               file.toUpper() + QStringLiteral(".a1B2c3")};
-        for (const QString &name : kept + QStringList{file + QStringLiteral(".a1B2c3")})
+        const QString temp = SafeSave::tempPrefix(file); // "<file>.saving-"
+        const QString leftover = temp + QStringLiteral("a1B2c3");
+        const QStringList kept{file + QStringLiteral(".bak"), temp + QStringLiteral("a1B2c"),
+                               temp + QStringLiteral("a1B2c3d"), SafeSave::tempPrefix(QStringLiteral("Other.ini")) + QStringLiteral("a1B2c3"),
+                               SafeSave::tempPrefix(file.toUpper()) + QStringLiteral("a1B2c3")};
+        for (const QString &name : kept + QStringList{leftover})
             QVERIFY(TestSupport::writeFile(folder + u'/' + name, "partial"));
-        QVERIFY(QDir(folder).mkdir(file + QStringLiteral(".zzzzzz")));
+        QVERIFY(QDir(folder).mkdir(temp + QStringLiteral("zzzzzz")));
         QString error;
         QVERIFY2(saveInChild(c, folder, 0, &error), qPrintable(error));
-        QVERIFY(!QFile::exists(folder + u'/' + file + QStringLiteral(".a1B2c3")));
+        QVERIFY(!QFile::exists(folder + u'/' + leftover));
         for (const QString &name : kept)
             QVERIFY2(QFile::exists(folder + u'/' + name), qPrintable(name));
-        QVERIFY(QFileInfo(folder + u'/' + file + QStringLiteral(".zzzzzz")).isDir());
+        QVERIFY(QFileInfo(folder + u'/' + temp + QStringLiteral("zzzzzz")).isDir());
+
+        // Saving the same contents again (a schedule file is then left as it
+        // is) still removes a leftover.
+        QVERIFY(TestSupport::writeFile(folder + u'/' + leftover, "partial"));
+        QVERIFY2(saveInChild(c, folder, 0, &error), qPrintable(error));
+        QVERIFY(!QFile::exists(folder + u'/' + leftover));
     }
 
     void fullDiskReportsAndKeepsOldFile_data() { kinds(); }
