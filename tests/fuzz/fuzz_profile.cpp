@@ -9,11 +9,13 @@
 
 namespace {
 
-// Lines without their endings. Carriage returns at a line's end are left
+// Lines without their endings (and without a byte-order mark). Carriage returns at a line's end are left
 // out: a last line ending in a bare CR may become a CRLF line when a key is
 // appended after it, and its text stays the same.
-QList<QByteArray> linesOf(const QByteArray &bytes)
+QList<QByteArray> linesOf(QByteArray bytes)
 {
+    if (bytes.startsWith("\xEF\xBB\xBF")) // a byte-order mark is no line of its own
+        bytes.remove(0, 3);
     QList<QByteArray> lines = bytes.split('\n');
     for (QByteArray &l : lines)
         while (l.endsWith('\r'))
