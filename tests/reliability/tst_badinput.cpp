@@ -11,6 +11,9 @@
 
 #include <unistd.h>
 
+using namespace Morvane;
+using namespace Vendal;
+
 namespace {
 
 enum Outcome { Loaded, BadStart, Unreadable };
