@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
 class QWidget;
 
 namespace Dialogs {
@@ -51,6 +54,8 @@ QString inputText(QWidget *parent, const QString &caption, const QString &prompt
                   const QString &initial, bool *ok);
 
 namespace Testing {
+// The box `information` shows, built but not shown.
+std::unique_ptr<QMessageBox> informationBox(QWidget *parent, const QString &title, const QString &text);
 void queueAnswer(Answer answer);
 void queueFileName(const QString &fileName); // "" answers as Cancel
 void queueText(const QString &text, bool ok = true);

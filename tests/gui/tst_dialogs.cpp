@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
 
 class DialogHookTests : public QObject {
@@ -34,6 +35,35 @@ private slots:
         Dialogs::Testing::queueText("3/5/2021");
         QCOMPARE(Dialogs::inputText(nullptr, "User Date", "Enter Date: ", "x", &ok), QStringLiteral("3/5/2021"));
         QVERIFY(ok);
+    }
+
+    // A box with a short text is still as wide as its title, in a title-bar
+    // font a quarter larger than the box's and bold, with room for the title
+    // bar's buttons: the title is not cut in the middle.
+    void messageBoxFitsItsTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("calendar") << QStringLiteral("Tarnwick - the Firefighter Calendar")
+                                  << QStringLiteral("Data file is Read-Only!");
+        QTest::newRow("one word") << QStringLiteral("Tarnwick - the Firefighter Calendar") << QStringLiteral("Ok");
+        QTest::newRow("long text") << QStringLiteral("Vendal")
+                                   << QStringLiteral("\"Shift Rotation\" does not match number of \"Days in Rotation\"");
+    }
+    void messageBoxFitsItsTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        const auto box = Dialogs::Testing::informationBox(nullptr, title, text);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QFont bold = box->font();
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 1.25);
+        const int needed = QFontMetrics(bold).horizontalAdvance(title) + 100;
+        QVERIFY2(box->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(needed)));
+        QCOMPARE(box->windowTitle(), title);
+        QCOMPARE(box->text(), text);
     }
 
     void helpPrefersCompiledHelpBesideTheProgram()
