@@ -66,6 +66,45 @@ private slots:
         QCOMPARE(box->text(), text);
     }
 
+    // On a real desktop the page goes to xdg-open, whose exit status tells
+    // whether anything opened it: a desktop without a browser gets the
+    // message naming the page, one with a browser gets none.
+    void helpThroughXdgOpen_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("opened") << 0 << false;
+        QTest::newRow("no program for help pages") << 3 << true;
+        QTest::newRow("opening failed") << 4 << true;
+    }
+    void helpThroughXdgOpen()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, message);
+        const QString bin = TestSupport::scratchDir() + "/fake-desktop";
+        QDir().mkpath(bin);
+        const QString asked = bin + "/asked";
+        QFile::remove(asked);
+        QVERIFY(TestSupport::writeFile(bin + "/xdg-open",
+                                       QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\nexit %2\n")
+                                           .arg(asked)
+                                           .arg(exitCode)
+                                           .toUtf8()));
+        QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ":" + path);
+        // The test programs sit beside the programs and their help pages.
+        const QString page = Help::helpFileFor("tarnwick");
+        QVERIFY(!page.isEmpty());
+        Help::showContents(nullptr, "Title", "tarnwick");
+        QTRY_COMPARE(Help::Testing::pendingOpeners(), 0);
+        qputenv("PATH", path);
+        QCOMPARE(TestSupport::readFile(asked).trimmed(), page.toLocal8Bit());
+        QCOMPARE(Dialogs::Testing::shown().size(), message ? 1 : 0);
+        if (message)
+            QVERIFY(Dialogs::Testing::shown().at(0).text.contains("\n" + page + "\n"));
+    }
+
     void helpPrefersCompiledHelpBesideTheProgram()
     {
         const QString dir = TestSupport::scratchDir() + "/bin";
