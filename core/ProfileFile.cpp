@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "core/SafeSave.h"
 #include <QSet>
 #include <QStringDecoder>
 
@@ -416,15 +416,15 @@ bool ProfileFile::save()
         if (!m_modified)
             return true;
     }
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    SafeSave f(m_path);
+    if (!f.open()) {
         m_error = QStringLiteral("Cannot write \"%1\": %2").arg(native, f.errorString());
         return false;
     }
     const QByteArray bytes = toBytes();
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
+    if (!f.write(bytes) || !f.commit()) {
         m_error = QStringLiteral("Cannot write \"%1\": %2").arg(native, f.errorString());
-        f.cancelWriting();
+        f.cancel();
         return false;
     }
     for (Line &l : m_lines) {

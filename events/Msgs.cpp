@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+namespace Tarnwick {
+
 namespace {
 
 const QString Title = QString::fromLatin1(EventMessageTitle);
@@ -151,6 +153,8 @@ bool TEventTableModel::setData(const QModelIndex &index, const QVariant &value, 
             return false;
         }
         r.date = d;
+        if (d != BadDate)
+            r.fileDays.reset(); // a date typed in replaces one that could not be shown
         break;
     }
     case ColMsg:
@@ -217,8 +221,7 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     setObjectName(QStringLiteral("MsgForm"));
     // Closing the main window ends the program, whether this window is open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    cdsEvents = new EventStore(EventStore::Kind::Events, this);
-    cdsEvents->setObjectName(QStringLiteral("cdsEvents"));
+    cdsEvents = &m_main->eventStore();
     cdsTemp = new EventStore(EventStore::Kind::Scratch, this);
     cdsTemp->setObjectName(QStringLiteral("cdsTemp"));
     createControls();
@@ -236,12 +239,11 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     model->epoch = S.Epoch;
     setOpacityValue(m_main->mainTransparency());
 
-    // The event store's start: open the event file, or create it at once.
-    QString error;
-    if (!StartEventStore(*cdsEvents, m_main->locations().EventFile, TodayStDate(), &error)) {
-        m_startError = error;
+    // The program opened the event file before making this window.
+    m_startError = m_main->eventOpenError();
+    if (!m_startError.isEmpty()) {
         PromptGuard guard(m_ownPrompts);
-        Dialogs::information(m_main->mainWidget(), Title, error);
+        Dialogs::information(m_main->mainWidget(), Title, m_startError);
     }
     setCaption();
     setMulti(false);
@@ -249,21 +251,10 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     m_constructing = false;
 }
 
-TMsgForm::~TMsgForm()
-{
-    // What is still in the cell editor belongs to the events written now.
-    leaveRecord();
-    QString error;
-    if (cdsEvents->close(&error))
-        return;
-    // The changes could not reach the event file; rather than lose them at the
-    // end, they go to a numbered copy beside it.
-    const QString rescue = RescueFileName(cdsEvents->fileName());
-    QString rescueError;
-    if (!rescue.isEmpty() && cdsEvents->saveToFile(rescue, &rescueError))
-        error += QStringLiteral("\nThe events were saved to ") + rescue;
-    Dialogs::information(nullptr, Title, error);
-}
+// Nothing is written here: the program closes the store after finishEditing().
+TMsgForm::~TMsgForm() = default;
+
+void TMsgForm::finishEditing() { leaveRecord(); }
 
 void TMsgForm::say(const QString &text)
 {
@@ -430,13 +421,9 @@ void TMsgForm::setCaption() { setWindowTitle(MsgFormCaption(m_main->settings().S
 
 void TMsgForm::UpdateTkList()
 {
-    m_main->setEventList(UpdateTkListFor(m_main->currentDate()));
-}
-
-QList<TKListRec> TMsgForm::UpdateTkListFor(StDate currentDate)
-{
-    m_tkList = ::UpdateTkList(*cdsEvents, currentDate);
-    return m_tkList;
+    cdsEvents->setFiltered(false);
+    m_tkList = ::UpdateTkList(*cdsEvents, m_main->currentDate());
+    m_main->eventsChanged();
 }
 
 void TMsgForm::gotoDate(StDate day)
@@ -789,8 +776,8 @@ void TMsgForm::gridMouseUp(Qt::MouseButton button, const QPoint &globalPos)
         if (button == Qt::RightButton) {
             if (selected == 0) {
                 say(QStringLiteral("Select one or more records"));
-            } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-                popRecs->popup(globalPos);
+            } else {
+                Dialogs::popupMenu(popRecs, globalPos);
             }
         }
         return;
@@ -1105,3 +1092,5 @@ void TMsgForm::dgCalDblClick(StDate day)
     cdsEvents->enableControls();
     setCaption();
 }
+
+} // namespace Tarnwick

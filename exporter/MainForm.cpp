@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Settings.h"
+#include "gui/AboutBox.h"
 #include "gui/Dialogs.h"
 #include "gui/ElidedLabel.h"
 #include "gui/Help.h"
@@ -26,6 +27,8 @@
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace Morvane {
 
 namespace {
 
@@ -95,48 +98,6 @@ QPixmap aboutPicture()
 }
 
 } // namespace
-
-// ---------------------------------------------------------------- AboutBox
-
-AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About Tarnwick"));
-    auto *layout = new QGridLayout(this);
-    m_picture = new QLabel(this);
-    m_picture->setObjectName(QStringLiteral("ProgramIcon"));
-    m_picture->setPixmap(aboutPicture());
-    m_picture->installEventFilter(this);
-    auto *product = new QLabel(QStringLiteral("Tarnwick®"), this);
-    product->setObjectName(QStringLiteral("ProductName"));
-    QFont big = product->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    product->setFont(big);
-    m_comments = new QLabel(QStringLiteral(" Export to iCalendar"), this);
-    m_comments->setObjectName(QStringLiteral("Comments"));
-    auto *version = new QLabel(QStringLiteral("Version 2.0.1"), this);
-    version->setObjectName(QStringLiteral("Version"));
-    auto *ok = new QPushButton(QStringLiteral("&Ok"), this);
-    ok->setObjectName(QStringLiteral("OKButton"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(m_picture, 0, 0, 3, 1, Qt::AlignTop);
-    layout->addWidget(product, 0, 1);
-    layout->addWidget(m_comments, 1, 1);
-    layout->addWidget(version, 2, 1);
-    layout->addWidget(ok, 3, 0, 1, 2, Qt::AlignHCenter);
-    ok->setFocus();
-}
-
-bool AboutBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_picture && event->type() == QEvent::MouseButtonDblClick) {
-        m_comments->setText(MakerWebAddress());
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
 
 // ---------------------------------------------------------------- MainForm
 
@@ -495,9 +456,21 @@ void MainForm::MHelpContentsClick()
 void MainForm::MHelpAboutClick()
 {
     // Modal without a nested event loop: the box deletes itself when closed.
-    auto *box = new AboutBox(this);
+    Gui::AboutContent c;
+    c.title = QStringLiteral("About Tarnwick");
+    c.picture = aboutPicture();
+    c.product = QStringLiteral("Tarnwick®");
+    c.productPointDelta = 4;
+    c.comments = QStringLiteral(" Export to iCalendar");
+    c.version = QStringLiteral("Version 2.0.1");
+    c.okCaption = QStringLiteral("&Ok");
+    c.arrangement = Gui::AboutContent::Arrangement::Beside;
+    c.webLine = Gui::AboutContent::WebLine::Comments;
+    auto *box = new Gui::AboutBox(c, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->setToolTip(QStringLiteral("Tarnwick to iCalendar"));
     box->open();
 }
+
+} // namespace Morvane

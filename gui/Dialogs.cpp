@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -20,10 +21,9 @@ std::deque<std::pair<QString, bool>> g_texts;
 QList<Shown> g_shown;
 FileDialogSetup g_lastFileDialog;
 
-bool unattended()
-{
-    return QGuiApplication::platformName() == QLatin1String("offscreen");
-}
+bool g_unattended = false;
+
+bool unattended() { return g_unattended; }
 
 template <typename T>
 std::optional<T> take(std::deque<T> &queue)
@@ -199,11 +199,19 @@ QString inputText(QWidget *parent, const QString &caption, const QString &prompt
     return QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, ok);
 }
 
+void popupMenu(QMenu *menu, const QPoint &globalPos)
+{
+    if (unattended())
+        return;
+    menu->popup(globalPos);
+}
+
 namespace Testing {
 std::unique_ptr<QMessageBox> informationBox(QWidget *parent, const QString &title, const QString &text)
 {
     return makeBox(parent, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
 }
+void setUnattended(bool on) { g_unattended = on; }
 void queueAnswer(Answer answer) { g_answers.push_back(answer); }
 void queueFileName(const QString &fileName) { g_fileNames.push_back(fileName); }
 void queueText(const QString &text, bool ok) { g_texts.emplace_back(text, ok); }

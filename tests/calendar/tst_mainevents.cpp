@@ -1,6 +1,7 @@
 // The main window with its messages window: menu commands, the day-cell
 // double click, the grid's event list, schedule files and the program end.
 #include "TestSupport.h"
+#include "CalendarFixture.h"
 #include "calendar/Main.h"
 #include "calendar/MainEvents.h"
 #include "calendar/MonthWidgets.h"
@@ -17,6 +18,8 @@
 #include <QTest>
 
 #include <memory>
+
+using namespace Tarnwick;
 
 namespace {
 StDate D(int d, int m, int y) { return DMYToStDate(d, m, y, 0); }
@@ -45,7 +48,7 @@ std::vector<EventRecord> readEvents(const QString &path)
 }
 
 struct Program {
-    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TestMainForm> main;
     TMsgForm *msgs = nullptr;
 };
 
@@ -59,10 +62,11 @@ Program start(const QString &dir, const QString &date = QStringLiteral("8/12/202
     o.CmdEventFile = dir + QStringLiteral("/Crew.cds");
     o.CmdDateText = date;
     Program p;
-    p.main = std::make_unique<TMainForm>(o, QStringLiteral("/opt/tk/Tarnwick"));
+    p.main = std::make_unique<TestMainForm>(o, QStringLiteral("/opt/tk/Tarnwick"));
     // A missing command-line event file is not taken; this test wants it.
-    p.main->Loc.EventFile = o.CmdEventFile;
-    p.main->Loc.EventFolder = dir;
+    p.main->doc().Loc.EventFile = o.CmdEventFile;
+    p.main->doc().Loc.EventFolder = dir;
+    p.main->doc().open(TodayStDate());
     p.msgs = CreateMsgForm(*p.main);
     p.main->show();
     return p;
@@ -130,7 +134,7 @@ private slots:
         // The month moved to July: its list still holds 13 August (up to 14 August).
         QCOMPARE(p.main->eventList().size(), 2);
 
-        delete p.msgs; // the program end
+        QVERIFY(EndProgram(*p.main, p.msgs)); // the program end
         QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(2));
     }
 
@@ -162,8 +166,8 @@ private slots:
         Dialogs::Testing::queueFileName(other);
         p.main->MFileIni->trigger();
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick: Bshift"));
-        QCOMPARE(p.main->Loc.ScheduleFile, other);
-        QVERIFY(!p.main->S.ShowRecCount);
+        QCOMPARE(p.main->doc().Loc.ScheduleFile, other);
+        QVERIFY(!p.main->doc().S.ShowRecCount);
         Dialogs::Testing::queueFileName(dir + QStringLiteral("/TARNWICK.INI"));
         p.main->MFileOpen->trigger();
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
@@ -172,13 +176,13 @@ private slots:
         // message; the schedule file in use stays in use.
         const QString folderNamedIni = dir + QStringLiteral("/Crew.ini");
         QDir().mkpath(folderNamedIni);
-        const QString inUse = p.main->Loc.ScheduleFile;
+        const QString inUse = p.main->doc().Loc.ScheduleFile;
         Dialogs::Testing::clear();
         Dialogs::Testing::queueFileName(folderNamedIni);
         p.main->MFileIni->trigger();
         QCOMPARE(Dialogs::Testing::shown().size(), 1);
         QVERIFY(Dialogs::Testing::shown()[0].text.contains(QStringLiteral("Crew.ini")));
-        QCOMPARE(p.main->Loc.ScheduleFile, inUse);
+        QCOMPARE(p.main->doc().Loc.ScheduleFile, inUse);
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
     }
 
@@ -187,17 +191,17 @@ private slots:
     {
         const QString dir = folder(QStringLiteral("size"));
         Program p = start(dir);
-        QVERIFY(!p.main->MsgFormResized);
+        QVERIFY(!p.main->doc().MsgFormResized);
         p.main->MEditMsgs->trigger();
         p.msgs->resize(400, 350);
-        QTRY_VERIFY(p.main->MsgFormResized);
-        QCOMPARE(p.main->Store.MsgFormWidth, 400);
-        QCOMPARE(p.main->Store.MsgFormHeight, 350);
+        QTRY_VERIFY(p.main->doc().MsgFormResized);
+        QCOMPARE(p.main->doc().Store.MsgFormWidth, 400);
+        QCOMPARE(p.main->doc().Store.MsgFormHeight, 350);
         // The date column as the window shows it: at least its design width.
-        QCOMPARE(p.main->Store.MsgFormColWidthDate, p.msgs->dbgEvents->columnWidth(0));
-        QVERIFY(p.main->Store.MsgFormColWidthDate >= 69);
-        QCOMPARE(p.main->Store.MsgFormColWidthMsg, 210);
-        QCOMPARE(p.main->Store.MsgFormColWidthPri, 24);
+        QCOMPARE(p.main->doc().Store.MsgFormColWidthDate, p.msgs->dbgEvents->columnWidth(0));
+        QVERIFY(p.main->doc().Store.MsgFormColWidthDate >= 69);
+        QCOMPARE(p.main->doc().Store.MsgFormColWidthMsg, 210);
+        QCOMPARE(p.main->doc().Store.MsgFormColWidthPri, 24);
     }
 };
 

@@ -59,15 +59,14 @@ class MsgsTests : public QObject {
         link = makeLink(dir, QStringLiteral("Events.cds"), records, create);
         if (readOnly)
             makeReadOnly(link->Loc.EventFile);
-        form = std::make_unique<TMsgForm>(link.get(), UserStoreValues{}, &link->widget);
+        form = openWindow(*link);
     }
 
 private slots:
     void init() { dir = beginTest(); }
     void cleanup()
     {
-        // The hook may capture the finished test's locals; closing the window
-        // below writes the event file, so it must not reach them.
+        // The hook may capture the finished test's locals.
         EventFile::Testing::setBeforeCommitHook({});
         form.reset();
         link.reset();
@@ -120,12 +119,12 @@ private slots:
         start(sampleEvents());
         int writes = 0;
         EventFile::Testing::setBeforeCommitHook([&writes] { ++writes; return true; });
-        form.reset();
+        endProgram(form, *link);
         QCOMPARE(writes, 0);
 
-        form = std::make_unique<TMsgForm>(link.get(), UserStoreValues{}, &link->widget);
+        form = openWindow(*link);
         form->dgCalDblClick(D(2, 4, 2024));
-        form.reset();
+        endProgram(form, *link);
         QCOMPARE(writes, 1);
         QCOMPARE(readEvents(link->Loc.EventFile).size(), sampleEvents().size() + 1);
     }
@@ -138,7 +137,7 @@ private slots:
         const QByteArray before = fileBytes(link->Loc.EventFile);
         int calls = 0;
         EventFile::Testing::setBeforeCommitHook([&calls] { return ++calls > 1; }); // the first write fails
-        form.reset();
+        endProgram(form, *link);
         QCOMPARE(fileBytes(link->Loc.EventFile), before);
         const QString rescue = QDir(dir).filePath(QStringLiteral("Events-01.cds"));
         QCOMPARE(readEvents(rescue).size(), sampleEvents().size() + 1);
@@ -157,7 +156,7 @@ private slots:
         auto *editor = qobject_cast<QLineEdit *>(form->dbgEvents->indexWidget(form->dbgEvents->currentIndex()));
         QVERIFY(editor);
         editor->setText(QStringLiteral("Typed before the end"));
-        form.reset();
+        endProgram(form, *link);
         const auto onDisk = readEvents(link->Loc.EventFile);
         QCOMPARE(onDisk.size(), sampleEvents().size());
         QCOMPARE(onDisk[0].msg, QStringLiteral("Typed before the end"));
@@ -171,13 +170,13 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not an event file at all");
         f.close();
-        form = std::make_unique<TMsgForm>(link.get(), UserStoreValues{}, &link->widget);
+        form = openWindow(*link);
         QVERIFY(!form->startError().isEmpty());
         QVERIFY(shownTexts().contains(form->startError()));
         QVERIFY(form->readOnly());
         QCOMPARE(form->windowTitle(), QStringLiteral("Events - (Read-Only)"));
         form->dgCalDblClick(D(2, 4, 2024));
-        form.reset();
+        endProgram(form, *link);
         QCOMPARE(fileBytes(link->Loc.EventFile), QByteArray("not an event file at all"));
     }
 
@@ -629,7 +628,7 @@ private slots:
         if (typeDate) {
             QVERIFY(form->cdsEvents->findKey(D(2, 4, 2024)));
         }
-        form.reset();
+        endProgram(form, *link);
         QCOMPARE(readEvents(link->Loc.EventFile).size(), size_t(count));
     }
 
@@ -661,7 +660,7 @@ private slots:
         sizes.MsgFormColWidthDate = 80;
         sizes.MsgFormColWidthMsg = 250;
         sizes.MsgFormColWidthPri = 30;
-        form = std::make_unique<TMsgForm>(link.get(), sizes, &link->widget);
+        form = openWindow(*link, sizes);
         QCOMPARE(form->size(), QSize(420, 300));
         QCOMPARE(form->dbgEvents->columnWidth(0), 80);
         QCOMPARE(form->dbgEvents->columnWidth(1), 250);

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "exporter/MainForm.h"
+#include "gui/AboutBox.h"
 #include "gui/Dialogs.h"
 #include "gui/ElidedLabel.h"
 #include "gui/Help.h"
@@ -18,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+using namespace Morvane;
 
 namespace {
 
@@ -345,14 +348,14 @@ private slots:
     {
         MainForm w({}, dir);
         w.MHelpAboutClick();
-        auto *box = w.findChild<AboutBox *>(QStringLiteral("AboutBox"));
+        auto *box = w.findChild<Gui::AboutBox *>(QStringLiteral("AboutBox"));
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), QStringLiteral("About Tarnwick"));
         QCOMPARE(box->findChild<QLabel *>(QStringLiteral("Version"))->text(), QStringLiteral("Version 2.0.1"));
         QTest::mouseDClick(box->findChild<QLabel *>(QStringLiteral("ProgramIcon")), Qt::LeftButton);
         QVERIFY(box->findChild<QLabel *>(QStringLiteral("Comments"))->text().startsWith(QLatin1String("www.")));
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
-        QTRY_VERIFY(!w.findChild<AboutBox *>(QStringLiteral("AboutBox")));
+        QTRY_VERIFY(!w.findChild<Gui::AboutBox *>(QStringLiteral("AboutBox")));
     }
 };
 

@@ -2,11 +2,13 @@
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 class DialogHookTests : public QObject {
     Q_OBJECT
@@ -23,7 +25,7 @@ private slots:
         QCOMPARE(Dialogs::Testing::shown().at(1).text, QStringLiteral("Save changes?"));
     }
 
-    // Offscreen, an unanswered prompt takes its preselected button instead of hanging.
+    // Unattended, an unanswered prompt takes its preselected button instead of hanging.
     void unansweredPromptsTakeTheirDefault()
     {
         QVERIFY(!Dialogs::confirm(nullptr, "Confirm", "Overwrite?", false));
@@ -103,6 +105,23 @@ private slots:
         QCOMPARE(Dialogs::Testing::shown().size(), message ? 1 : 0);
         if (message)
             QVERIFY(Dialogs::Testing::shown().at(0).text.contains("\n" + page + "\n"));
+    }
+
+    // Whatever the platform, a prompt is a real modal box unless a test switched
+    // unattended mode on.
+    void realBoxUnlessUnattended()
+    {
+        Dialogs::Testing::setUnattended(false);
+        QString seen;
+        QTimer::singleShot(0, this, [&seen] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                seen = box->windowTitle();
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        Dialogs::information(nullptr, QStringLiteral("Crew"), QStringLiteral("Shown for real"));
+        Dialogs::Testing::setUnattended(true);
+        QCOMPARE(seen, QStringLiteral("Crew"));
     }
 
     void helpPrefersCompiledHelpBesideTheProgram()
