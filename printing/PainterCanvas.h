@@ -38,6 +38,9 @@ public:
     void drawImage(const QPoint &topLeft, const QImage &image) override;
 
     bool isActive() const { return m_painter.isActive(); }
+    // The device refused to start the document (a printer that is gone, a
+    // file that cannot be written); nothing was drawn.
+    bool beginFailed() const { return m_beginFailed; }
     // A QFont of the given canvas font for this device.
     QFont qfont(const CanvasFont &font) const;
 
@@ -62,6 +65,7 @@ private:
     bool m_fontValid = false;
     mutable QHash<QString, FaceMetrics> m_faces; // by face key
     int m_pixelSize = 0;
+    bool m_beginFailed = false;
 };
 
 } // namespace Tarnwick

@@ -246,6 +246,9 @@ void TPrintCommands::MFilePrintClick()
         }
         return true;
     });
+    if (canvas.beginFailed())
+        Dialogs::information(m_window, QStringLiteral("Tarnwick"),
+                             QStringLiteral("The printer could not start the job; nothing was printed."));
 }
 
 void TPrintCommands::MFilePrintPreviewClick()

@@ -332,6 +332,23 @@ private slots:
         QCOMPARE(pages, 4);
     }
 
+    // A job the printer refuses is reported, not taken for printed.
+    void printerThatCannotStart()
+    {
+        FormFixture fx;
+        fx.job.PrintFormat = PrintMonthly;
+        fx.job.FromMonth = fx.job.ToMonth = 1;
+        fx.job.FromYear = fx.job.ToYear = 2025;
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(TestSupport::scratchDir() + QStringLiteral("/no/such/folder/x.pdf"));
+        Dialogs::Testing::clear();
+        Tarnwick::Testing::queuePrintDialogAnswer(true);
+        commands.MFilePrintClick();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("The printer could not start the job; nothing was printed.")});
+    }
+
     void marginsFromPrinterAtStart()
     {
         FormFixture fx;
