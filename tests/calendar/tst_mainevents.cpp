@@ -203,6 +203,48 @@ private slots:
         QCOMPARE(p.main->doc().Store.MsgFormColWidthMsg, 210);
         QCOMPARE(p.main->doc().Store.MsgFormColWidthPri, 24);
     }
+
+    // The windows going away write nothing; the program's end writes the
+    // events, the text still in the cell editor included.
+    void onlyTheProgramEndWrites()
+    {
+        const QString dir = folder(QStringLiteral("end"));
+        const QString file = dir + QStringLiteral("/Crew.cds");
+        {
+            Program p = start(dir);
+            p.msgs->dgCalDblClick(D(13, 8, 2020));
+            delete p.msgs;
+        }
+        QCOMPARE(readEvents(file).size(), size_t(1)); // the creation marker only
+
+        Program p = start(dir);
+        p.msgs->dgCalDblClick(D(13, 8, 2020));
+        QTest::keyClick(p.msgs->dbgEvents, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(p.msgs->dbgEvents->indexWidget(p.msgs->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Typed at the end"));
+        QVERIFY(EndProgram(*p.main, p.msgs));
+        const auto onDisk = readEvents(file);
+        QCOMPARE(onDisk.size(), size_t(2));
+        QCOMPARE(onDisk[0].msg, QStringLiteral("Typed at the end")); // 13 August, before the marker of the 14th
+    }
+
+    // A program end that cannot write says so and keeps the events beside the file.
+    void programEndThatCannotWrite()
+    {
+        const QString dir = folder(QStringLiteral("endfails"));
+        Program p = start(dir);
+        p.msgs->dgCalDblClick(D(13, 8, 2020));
+        int calls = 0;
+        EventFile::Testing::setBeforeCommitHook([&calls] { return ++calls > 1; }); // the first write fails
+        const bool ended = EndProgram(*p.main, p.msgs);
+        EventFile::Testing::setBeforeCommitHook({});
+        QVERIFY(!ended);
+        const QString rescue = dir + QStringLiteral("/Crew-01.cds");
+        QVERIFY(Dialogs::Testing::shown().last().text.endsWith(QStringLiteral("The events were saved to ") + rescue));
+        QCOMPARE(readEvents(rescue).size(), size_t(2));
+        QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
+    }
 };
 
 TK_TEST_CLASS(MainEventsTests)
