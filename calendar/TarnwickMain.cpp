@@ -5,6 +5,7 @@
 #include "core/DayNumbers.h"
 #include "core/FormatSettings.h"
 #include "events/Msgs.h"
+#include "gui/FirstPaint.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
     // The event file is opened (or created) next, then the messages window shows what failed.
     doc.open(TodayStDate());
     Tarnwick::TMsgForm *msgForm = Tarnwick::CreateMsgForm(form);
+    Gui::quitAfterFirstPaintWhenAsked(form.dgCal);
     form.show();
     const int result = app.exec();
     // Program end: the event file is written when it changed.

@@ -222,16 +222,17 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     cdsEvents = &m_main->eventStore();
     cdsTemp = new EventStore(EventStore::Kind::Scratch, this);
     cdsTemp->setObjectName(QStringLiteral("cdsTemp"));
-    createControls();
+    model = new TEventTableModel(cdsEvents, this);
+    model->editable = [this] { return m_editing && !Multi && !readOnly(); };
+    model->badDate = [this](const QString &text) {
+        say(QStringLiteral("'") + text + QStringLiteral("' is not a valid date"));
+    };
+    // The table and the buttons are made when the window is first needed:
+    // most runs of the program never open it.
     resize(339, 399);
     if (sizes.MsgFormWidth != 0 || sizes.MsgFormHeight != 0) {
         resize(sizes.MsgFormWidth > 0 ? sizes.MsgFormWidth : 339, sizes.MsgFormHeight > 0 ? sizes.MsgFormHeight : 399);
-        if (sizes.MsgFormColWidthDate > 0)
-            dbgEvents->setColumnWidth(TEventTableModel::ColDate, sizes.MsgFormColWidthDate);
-        if (sizes.MsgFormColWidthMsg > 0)
-            dbgEvents->setColumnWidth(TEventTableModel::ColMsg, sizes.MsgFormColWidthMsg);
-        if (sizes.MsgFormColWidthPri > 0)
-            dbgEvents->setColumnWidth(TEventTableModel::ColPri, sizes.MsgFormColWidthPri);
+        m_columnWidths = {sizes.MsgFormColWidthDate, sizes.MsgFormColWidthMsg, sizes.MsgFormColWidthPri};
     }
     const Settings &S = m_main->settings();
     model->epoch = S.Epoch;
@@ -266,13 +267,23 @@ bool TMsgForm::ask(const QString &text, bool defaultYes)
     return Dialogs::confirm(this, Title, text, defaultYes);
 }
 
+void TMsgForm::ensureControls()
+{
+    if (dbgEvents)
+        return;
+    createControls();
+    for (int column : {int(TEventTableModel::ColDate), int(TEventTableModel::ColMsg), int(TEventTableModel::ColPri)})
+        if (m_columnWidths[size_t(column)] > 0)
+            dbgEvents->setColumnWidth(column, m_columnWidths[size_t(column)]);
+    const bool constructing = m_constructing;
+    m_constructing = true; // the look of the mode, without moving the focus
+    setMulti(Multi);
+    m_constructing = constructing;
+    syncCurrentFromStore();
+}
+
 void TMsgForm::createControls()
 {
-    model = new TEventTableModel(cdsEvents, this);
-    model->editable = [this] { return m_editing && !Multi && !readOnly(); };
-    model->badDate = [this](const QString &text) {
-        say(QStringLiteral("'") + text + QStringLiteral("' is not a valid date"));
-    };
 
     dbgEvents = new TEventGrid(this);
     dbgEvents->setObjectName(QStringLiteral("dbgEvents"));
@@ -426,7 +437,7 @@ void TMsgForm::gotoDate(StDate day)
 
 void TMsgForm::syncCurrentFromStore()
 {
-    if (m_syncing)
+    if (m_syncing || !dbgEvents)
         return;
     const int row = cdsEvents->currentRow();
     if (row < 0)
@@ -445,6 +456,8 @@ void TMsgForm::syncCurrentFromStore()
 
 void TMsgForm::focusColumn(int column)
 {
+    if (!dbgEvents)
+        return;
     int row = cdsEvents->currentRow();
     if (row < 0)
         row = dbgEvents->currentIndex().isValid() ? dbgEvents->currentIndex().row() : 0;
@@ -460,6 +473,8 @@ void TMsgForm::focusColumn(int column)
 void TMsgForm::applyEditing(bool on, bool showEditor)
 {
     m_editing = on && !readOnly() && !Multi;
+    if (!dbgEvents)
+        return;
     dbgEvents->setEditTriggers(m_editing ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                             | QAbstractItemView::AnyKeyPressed)
                                          : QAbstractItemView::NoEditTriggers);
@@ -469,6 +484,7 @@ void TMsgForm::applyEditing(bool on, bool showEditor)
 
 void TMsgForm::applyReadOnlyLook()
 {
+    ensureControls();
     const bool ro = readOnly();
     for (int i = nbInsert; i <= nbCancel; ++i)
         navButtons[i]->setVisible(!ro);
@@ -478,6 +494,11 @@ void TMsgForm::applyReadOnlyLook()
 
 void TMsgForm::setMulti(bool on)
 {
+    if (!dbgEvents) {
+        Multi = on;
+        setCaption();
+        return;
+    }
     if (on && dbgEvents->editorOpen())
         postEdit();
     Multi = on;
@@ -501,6 +522,8 @@ void TMsgForm::setMulti(bool on)
 
 QList<EventBookmark> TMsgForm::selectedBookmarks() const
 {
+    if (!dbgEvents)
+        return {};
     QList<int> rows;
     for (const QModelIndex &i : dbgEvents->selectionModel()->selectedRows())
         rows << i.row();
@@ -524,6 +547,7 @@ void TMsgForm::setOpacityValue(int value)
 
 void TMsgForm::ShowMsgForm()
 {
+    ensureControls();
     if (m_main->mainMaximized() && m_main->settings().DisplayModal)
         hide();
     if (isVisible()) {
@@ -538,6 +562,7 @@ void TMsgForm::ShowMsgForm()
 
 void TMsgForm::showEvent(QShowEvent *e)
 {
+    ensureControls();
     QWidget::showEvent(e);
     if (!e->spontaneous())
         showSteps();
@@ -615,6 +640,7 @@ void TMsgForm::bMultiClick() { setMulti(!Multi); }
 
 void TMsgForm::FormActivate()
 {
+    ensureControls();
     setMulti(false);
     applyReadOnlyLook();
     if (readOnly())
@@ -643,7 +669,7 @@ void TMsgForm::changeEvent(QEvent *e)
 void TMsgForm::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    if (m_constructing || !isVisible())
+    if (m_constructing || !isVisible() || !dbgEvents)
         return;
     m_main->msgFormResized(width(), height(), dbgEvents->columnWidth(TEventTableModel::ColDate),
                            dbgEvents->columnWidth(TEventTableModel::ColMsg),
@@ -673,6 +699,8 @@ void TMsgForm::keyPressEvent(QKeyEvent *e)
 
 bool TMsgForm::eventFilter(QObject *watched, QEvent *e)
 {
+    if (!dbgEvents)
+        return QWidget::eventFilter(watched, e);
     if (watched == dbgEvents && e->type() == QEvent::KeyPress) {
         if (gridKey(static_cast<QKeyEvent *>(e)))
             return true;
@@ -738,6 +766,7 @@ bool TMsgForm::gridKey(QKeyEvent *e)
 
 void TMsgForm::beginEdit()
 {
+    ensureControls();
     if (Multi || readOnly())
         return;
     applyEditing(true, false);
@@ -749,6 +778,7 @@ void TMsgForm::beginEdit()
 
 void TMsgForm::gridMouseUp(Qt::MouseButton button, const QPoint &globalPos)
 {
+    ensureControls();
     const bool ro = readOnly();
     if (Multi) {
         const int selected = int(selectedBookmarks().size());
@@ -785,6 +815,7 @@ void TMsgForm::gridMouseUp(Qt::MouseButton button, const QPoint &globalPos)
 
 void TMsgForm::navClick(NavButton button)
 {
+    ensureControls();
     const int selectedBefore = Multi ? int(selectedBookmarks().size()) : 0;
     // Every navigator button leaves Multi mode; a typed value is kept before
     // the cursor moves (Cancel alone drops it).
@@ -857,6 +888,7 @@ void TMsgForm::insertBlank()
 
 void TMsgForm::editCell(int column)
 {
+    ensureControls();
     applyEditing(true, false);
     focusColumn(column);
     if (dbgEvents->currentIndex().isValid() && !dbgEvents->editorOpen())
@@ -865,7 +897,8 @@ void TMsgForm::editCell(int column)
 
 void TMsgForm::postEdit()
 {
-    dbgEvents->postEditor();
+    if (dbgEvents)
+        dbgEvents->postEditor();
     m_pendingInsert = 0;
 }
 
@@ -884,7 +917,8 @@ void TMsgForm::leaveRecord()
 
 void TMsgForm::cancelEdit()
 {
-    dbgEvents->cancelEditor();
+    if (dbgEvents)
+        dbgEvents->cancelEditor();
     // A blank record that was never filled in goes away again.
     if (m_pendingInsert) {
         const EventRecord *r = cdsEvents->record(m_pendingInsert);

@@ -93,6 +93,8 @@ private slots:
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(p.main->dgCal->findChild<QAction *>(QStringLiteral("popNewRecord")));
         QVERIFY(p.main->dgCal->findChild<QAction *>(QStringLiteral("popEditRecord")));
+        QVERIFY(!p.msgs->dbgEvents); // the table is made when first needed
+        p.msgs->ensureControls();
         QVERIFY(!p.msgs->popRepeat->isEnabled());
         const auto onDisk = readEvents(dir + QStringLiteral("/Crew.cds"));
         QCOMPARE(onDisk.size(), size_t(1));
