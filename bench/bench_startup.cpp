@@ -2,8 +2,8 @@
 // side in the same run with an anchor: a bare Qt window with a menu bar and
 // one line of text. Each round starts the anchor and the three programs in
 // turn (offscreen, ending after their first paint), so load on the machine
-// falls on all of them alike. Goals: tarnwick <= 1.2 x anchor, vendal and
-// morvane <= 1.1 x anchor.
+// falls on all of them alike; wall-clock and processor times are reported.
+// Goals: tarnwick <= 1.2 x anchor, vendal and morvane <= 1.1 x anchor.
 #include "core/DayNumbers.h"
 #include "events/EventFile.h"
 
@@ -11,9 +11,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <map>
@@ -56,18 +60,42 @@ void makeHome(const QString &home)
     EventFile::write(data + QStringLiteral("/tarnwick.cds"), events, EvtRptName, &error);
 }
 
-double runOnce(const Program &p, const QProcessEnvironment &env)
+struct Run {
+    double wallMs = -1; // from start to exit
+    double cpuMs = -1;  // user and system time of the process
+};
+
+// Starts the program and waits for it; the processor time comes from the
+// child's own accounting, which other work on the machine does not inflate.
+Run runOnce(const Program &p, const QProcessEnvironment &env)
 {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.setProgram(p.path);
-    process.setArguments(p.arguments);
+    std::vector<QByteArray> argStore{p.path.toLocal8Bit()};
+    for (const QString &a : p.arguments)
+        argStore.push_back(a.toLocal8Bit());
+    std::vector<QByteArray> envStore;
+    for (const QString &e : env.toStringList())
+        envStore.push_back(e.toLocal8Bit());
+    std::vector<char *> argv, envp;
+    for (QByteArray &a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (QByteArray &e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     QElapsedTimer timer;
     timer.start();
-    process.start();
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        return -1;
-    return timer.nsecsElapsed() / 1e6;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return {};
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    Run r;
+    r.wallMs = timer.nsecsElapsed() / 1e6;
+    r.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return r;
 }
 
 double median(std::vector<double> v)
@@ -102,23 +130,29 @@ static void BM_StartupToFirstPaint(benchmark::State &state)
     // One start each before timing: the file system caches are warm for all.
     for (const Program &p : programs)
         runOnce(p, env);
-    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::vector<double>> wall, cpu;
     for (auto _ : state) {
         for (const Program &p : programs) {
-            const double ms = runOnce(p, env);
-            if (ms < 0) {
+            const Run r = runOnce(p, env);
+            if (r.wallMs < 0) {
                 state.SkipWithError((std::string(p.name) + " did not start and end cleanly").c_str());
                 return;
             }
-            times[p.name].push_back(ms);
+            wall[p.name].push_back(r.wallMs);
+            cpu[p.name].push_back(r.cpuMs);
         }
-        state.SetIterationTime(times["tarnwick"].back() / 1000.0);
+        state.SetIterationTime(wall["tarnwick"].back() / 1000.0);
     }
-    const double anchor = median(times["anchor"]);
+    // Medians; _x is the ratio to the anchor (wall clock and processor time).
+    const double anchorWall = median(wall["anchor"]), anchorCpu = median(cpu["anchor"]);
     for (const Program &p : programs) {
-        state.counters[std::string(p.name) + "_ms"] = median(times[p.name]);
-        if (std::string(p.name) != "anchor")
-            state.counters[std::string(p.name) + "_x"] = median(times[p.name]) / anchor;
+        const std::string n = p.name;
+        state.counters[n + "_ms"] = median(wall[n]);
+        state.counters[n + "_cpu_ms"] = median(cpu[n]);
+        if (n != "anchor") {
+            state.counters[n + "_x"] = median(wall[n]) / anchorWall;
+            state.counters[n + "_cpu_x"] = median(cpu[n]) / anchorCpu;
+        }
     }
 }
 BENCHMARK(BM_StartupToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);

@@ -115,8 +115,8 @@ int PixelSizeForCellHeight(int targetPixels, const std::function<int(int)> &line
     if (targetPixels <= 1)
         return 1;
     // Line heights grow with the pixel size, about in proportion to it. Start
-    // from the proportional guess (one measurement gives it when no ratio is
-    // known) and step to the largest size that fits.
+    // from the proportional guess (most faces have about 1.17 pixels of line
+    // per pixel of size) and step to the largest size that fits.
     std::map<int, int> measured;
     auto height = [&](int px) {
         auto it = measured.find(px);
@@ -125,8 +125,8 @@ int PixelSizeForCellHeight(int targetPixels, const std::function<int(int)> &line
         return it->second;
     };
     if (heightPerPixel <= 0)
-        heightPerPixel = double(height(targetPixels)) / targetPixels;
-    int px = std::clamp(int(targetPixels / heightPerPixel), 1, targetPixels);
+        heightPerPixel = 1.17;
+    int px = std::clamp(qRound(targetPixels / heightPerPixel), 1, targetPixels);
     while (px > 1 && height(px) > targetPixels)
         --px;
     while (px < targetPixels && height(px + 1) <= targetPixels)
