@@ -3,6 +3,7 @@
 // walk over every record, and merging a colleague's file.
 #include "events/EventFile.h"
 #include "events/EventStore.h"
+#include "events/RepeatRules.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <random>
 
 namespace {
@@ -201,6 +203,15 @@ static void BM_TkListByFullScan100k(benchmark::State &state)
 }
 BENCHMARK(BM_TkListByFullScan100k)->Unit(benchmark::kMicrosecond);
 
+// A store holding these records, made outside the timed part.
+std::unique_ptr<EventStore> storeWith(const std::vector<EventRecord> &records)
+{
+    auto s = std::make_unique<EventStore>();
+    s->createEmpty();
+    s->insertRecords(records);
+    return s;
+}
+
 static void BM_Merge10kInto10k(benchmark::State &state)
 {
     const std::vector<EventRecord> base = makeEvents(10000, 2);
@@ -209,15 +220,50 @@ static void BM_Merge10kInto10k(benchmark::State &state)
     int added = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        EventStore s;
-        s.createEmpty();
-        s.insertRecords(base);
+        const auto s = storeWith(base);
         state.ResumeTiming();
-        added = MergeEvents(s, source, QStringLiteral("other.cds"), DMYToStDate(1, 6, 2024, 0));
+        added = MergeEvents(*s, source, QStringLiteral("other.cds"), DMYToStDate(1, 6, 2024, 0));
         benchmark::DoNotOptimize(added);
     }
     state.counters["added"] = added;
 }
 BENCHMARK(BM_Merge10kInto10k)->Unit(benchmark::kMillisecond);
+
+// A daily repeat over every day the calendar knows (1600..3999) into a store
+// of 100,000 events: the duplicate rule looks each date up in the date index.
+// Anchor: inserting the same records without any look-up.
+static void BM_RepeatDailyWholeRange(benchmark::State &state)
+{
+    const std::vector<EventRecord> base = makeEvents(100000, 3);
+    const QString msg = QStringLiteral("Station drill and hose test");
+    const Repeat::Rule rule = Repeat::RuleFor(Repeat::Tab::Daily, false, false, 1, MinStDate, false);
+    qint64 added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto store = storeWith(base);
+        state.ResumeTiming();
+        const std::vector<StDate> dates = Repeat::DatesToInsert(*store, rule, MinStDate, MaxStDate, msg);
+        added = Repeat::Insert(*store, dates, msg, QStringLiteral("1"));
+        benchmark::DoNotOptimize(store->recordCount());
+    }
+    state.counters["added"] = double(added);
+}
+BENCHMARK(BM_RepeatDailyWholeRange)->Unit(benchmark::kMillisecond);
+
+static void BM_InsertSameRecordsNoLookup(benchmark::State &state)
+{
+    const std::vector<EventRecord> base = makeEvents(100000, 3);
+    std::vector<EventRecord> repeats;
+    for (StDate d = MinStDate + 1; d <= MaxStDate; ++d)
+        repeats.push_back({d, QStringLiteral("Station drill and hose test"), QStringLiteral("1"), true});
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto store = storeWith(base);
+        state.ResumeTiming();
+        store->insertRecords(repeats);
+        benchmark::DoNotOptimize(store->recordCount());
+    }
+}
+BENCHMARK(BM_InsertSameRecordsNoLookup)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,8 @@
 #include "core/Clock.h"
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
+#include "gui/Icons.h"
+#include "gui/Mnemonics.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +37,7 @@ TMainForm::TMainForm(CalendarDocument *document, QWidget *parent)
       ReturnDate(document->ReturnDate), DatesDue(document->DatesDue), PrintDisplayMark(document->PrintDisplayMark)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowIcon(QIcon(ProgramPicture(32)));
+    setWindowIcon(Icons::programIcon(QStringLiteral("tarnwick")));
     setMinimumSize(198, 204);
     createControls();
     createMenus();
@@ -89,6 +91,7 @@ void TMainForm::createControls()
     bToday = new QToolButton(pMonthName);
     bToday->setObjectName(QStringLiteral("bToday"));
     bToday->setText(QStringLiteral("&T"));
+    Mnemonics::hideUnderline(bToday);
     bToday->setToolTip(tr("Today"));
     bToday->setFocusPolicy(Qt::NoFocus);
     bAnnual = new QToolButton(pMonthName);
@@ -809,8 +812,9 @@ void TMainForm::transparencyStep(int delta)
 void TMainForm::showHelp()
 {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    if (!Help::openContents(program.isEmpty() ? QStringLiteral("tarnwick") : program))
-        Help::openContents(QStringLiteral("tarnwick"));
+    if (!program.isEmpty() && program != QLatin1String("tarnwick") && Help::openContents(program))
+        return;
+    Help::showContents(this, QString::fromLatin1(ProgramTitle), QStringLiteral("tarnwick"));
 }
 
 void TMainForm::showAbout()

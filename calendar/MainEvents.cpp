@@ -1,5 +1,7 @@
 #include "calendar/MainEvents.h"
 
+#include "annual/Year.h"
+
 #include "calendar/Main.h"
 #include "calendar/MonthWidgets.h"
 #include "events/FileCommands.h"
@@ -28,6 +30,12 @@ public:
     void eventsChanged() override { m.doc().notifyEventsChanged(); }
     void focusMonthGrid() override { m.dgCal->setFocus(); }
     void repaintMonthGrid() override { m.dgCal->update(); }
+    void rptFormResized(int width, int height) override
+    {
+        m.doc().Store.RptFormWidth = width;
+        m.doc().Store.RptFormHeight = height;
+        m.doc().RptFormResized = true;
+    }
     void msgFormResized(int width, int height, int colDate, int colMsg, int colPri) override
     {
         UserStoreValues &store = m.doc().Store;
@@ -69,6 +77,27 @@ void wire(QAction *action, QObject *context, F handler)
 }
 
 } // namespace
+
+TYearForm *CreateYearForm(TMainForm &main)
+{
+    auto *year = new TYearForm(&main);
+    main.setAnnualHandler([&main, year] {
+        CalendarDocument &doc = main.doc();
+        int opacity = main.transparency();
+        YearContext context;
+        context.settings = &doc.S;
+        context.schedule = &doc.Schedule;
+        context.currentDate = doc.CurrentDate;
+        context.fromYear = doc.PrintJob.FromYear;
+        context.maximized = main.isMaximized();
+        context.opacity = &opacity;
+        year->prepare(context);
+        year->exec();
+        if (opacity != main.transparency())
+            main.setTransparency(opacity);
+    });
+    return year;
+}
 
 TMsgForm *CreateMsgForm(TMainForm &main)
 {

@@ -8,12 +8,17 @@ namespace Tarnwick {
 
 class TMainForm;
 class TMsgForm;
+class TYearForm;
 
 // Creates the messages window on the document's event store (opened before,
 // by main()), shows why the event file could not be opened when it could
 // not, and enables and connects the main window's event commands. The window
 // is a child of main.
 TMsgForm *CreateMsgForm(TMainForm &main);
+
+// Creates the annual window (a child of main) and lets bAnnual and
+// F2/F3/F9/F10 show it modally on the document's month, settings and schedule.
+TYearForm *CreateYearForm(TMainForm &main);
 
 // The program's end: what the messages window still holds in its cell editor
 // goes to the store, then the document closes, writing the event file when

@@ -2,6 +2,7 @@
 // Navigation steps of the month view, free of widgets: where a key, arrow,
 // wheel turn or typed date takes the calendar.
 #include "core/DayNumbers.h"
+#include "core/Strokes.h"
 
 #include <QList>
 #include <QPoint>
@@ -46,16 +47,5 @@ inline bool SameMonth(StDate a, StDate b)
     const DMY x = StDateToDMY(a), y = StDateToDMY(b);
     return x.month == y.month && x.year == y.year;
 }
-
-// The standard gestures the grid recognises from a stroke (a drag with one
-// finger, a pen or the left mouse button).
-enum class StrokeGesture { None, Left, Right, Up, Down, Circle, ChevronLeft, ChevronRight };
-
-// Classifies a stroke given as the points it passed through, in order.
-// Strokes whose extent stays below `minExtent` pixels are no gesture, so a
-// click that wobbles a little stays a click. Lines must be nearly straight; a
-// circle must close on itself; a chevron ("<" or ">") must turn once at its
-// far side and come back.
-StrokeGesture ClassifyStroke(const QList<QPoint> &points, int minExtent);
 
 } // namespace Tarnwick

@@ -22,6 +22,7 @@ int main(int argc, char **argv)
     // display name, which the desktop would append to the window caption.
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setOrganizationName(QStringLiteral("Bramholt"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
 
     // The program's state: help file, data folder and files, the per-user store values.
     Tarnwick::CalendarDocument doc(options);
@@ -32,6 +33,8 @@ int main(int argc, char **argv)
     // The event file is opened (or created) next, then the messages window shows what failed.
     doc.open(TodayStDate());
     Tarnwick::TMsgForm *msgForm = Tarnwick::CreateMsgForm(form);
+    // The annual window: made once, shown modally by bAnnual and F2/F3/F9/F10.
+    Tarnwick::CreateYearForm(form);
     Gui::quitAfterFirstPaintWhenAsked(form.dgCal);
     form.show();
     const int result = app.exec();

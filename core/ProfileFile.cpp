@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include "core/SafeSave.h"
 #include <QSet>
 #include <QStringDecoder>
 
@@ -153,7 +153,11 @@ void ProfileFile::loadFromBytes(const QByteArray &input, const QString &path)
         bytes.remove(0, 3);
     m_encoding = isValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
 
-    bool newLineSeen = false;
+    // New lines take the ending most lines have (the first line's on a tie):
+    // a file edited by tools of both kinds keeps its usual ending.
+    QByteArray firstEnding;
+    int crLfLines = 0;
+    int lfLines = 0;
     qsizetype start = 0;
     while (start < bytes.size()) {
         qsizetype nl = bytes.indexOf('\n', start);
@@ -171,15 +175,18 @@ void ProfileFile::loadFromBytes(const QByteArray &input, const QString &path)
             }
             line.raw = bytes.mid(start, end - start);
             start = nl + 1;
-            if (!newLineSeen) { // new lines follow the file's first line ending
-                m_newLine = line.eol;
-                newLineSeen = true;
-            }
+            if (firstEnding.isEmpty())
+                firstEnding = line.eol;
+            ++(line.eol == "\r\n" ? crLfLines : lfLines);
         }
         line.text = m_encoding == Encoding::Utf8 ? QString::fromUtf8(line.raw) : DecodeWindows1252(line.raw);
         parseLine(line);
         m_lines.push_back(std::move(line));
     }
+    if (crLfLines != lfLines)
+        m_newLine = crLfLines > lfLines ? "\r\n" : "\n";
+    else if (!firstEnding.isEmpty())
+        m_newLine = firstEnding;
     rebuildIndex();
 }
 
@@ -406,18 +413,22 @@ bool ProfileFile::save()
             m_error = QStringLiteral("\"%1\" is read-only; the settings were not saved.").arg(native);
             return false;
         }
-        if (!m_modified)
+        if (!m_modified) {
+            // The file already holds these contents; a temporary file that an
+            // interrupted save left beside it still goes.
+            SafeSave::removeStale(m_path);
             return true;
+        }
     }
-    QSaveFile f(m_path);
-    if (!f.open(QIODevice::WriteOnly)) {
+    SafeSave f(m_path);
+    if (!f.open()) {
         m_error = QStringLiteral("Cannot write \"%1\": %2").arg(native, f.errorString());
         return false;
     }
     const QByteArray bytes = toBytes();
-    if (f.write(bytes) != bytes.size() || !f.commit()) {
+    if (!f.write(bytes) || !f.commit()) {
         m_error = QStringLiteral("Cannot write \"%1\": %2").arg(native, f.errorString());
-        f.cancelWriting();
+        f.cancel();
         return false;
     }
     for (Line &l : m_lines) {

@@ -7,6 +7,8 @@
 #include "editor/PreviewWidgets.h"
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
+#include "gui/Icons.h"
+#include "gui/Mnemonics.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 
 namespace Vendal {
 
@@ -78,6 +81,7 @@ MainForm::MainForm(const QString &scheduleFile, const QString &dataFolder, QWidg
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setWindowIcon(Icons::programIcon(QStringLiteral("vendal")));
     buildWindow();
     buildMenus();
     placeWindow();
@@ -135,6 +139,13 @@ void MainForm::buildWindow()
     bApply = new QPushButton(QStringLiteral("&Apply &Rotation"), central);
     bApply->setObjectName(QStringLiteral("bApply"));
     bApply->setGeometry(8, 134, 124, 26);
+    // A button takes only the first access key of its caption; the second
+    // one, Alt+R, is added here so it applies instead of typing an "r".
+    auto *applyKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_R), bApply);
+    connect(applyKey, &QShortcut::activated, this, [this] {
+        bApply->setFocus(Qt::ShortcutFocusReason);
+        bApply->animateClick();
+    });
     bColors = new QPushButton(QStringLiteral("&Set Colors"), central);
     bColors->setObjectName(QStringLiteral("bColors"));
     bColors->setGeometry(137, 134, 124, 26);
@@ -143,6 +154,7 @@ void MainForm::buildWindow()
     pHeader->setObjectName(QStringLiteral("pHeader"));
     pHeader->setGeometry(8, 166, 253, 26);
     bToday = new QPushButton(QStringLiteral("&T"), pHeader);
+    Mnemonics::hideUnderline(bToday);
     bToday->setObjectName(QStringLiteral("bToday"));
     bToday->setGeometry(0, 0, 26, 26);
     bToday->setToolTip(QStringLiteral("Today"));
@@ -236,7 +248,8 @@ void MainForm::buildMenus()
     action(file, "MFileSaveAs", QStringLiteral("Save &As..."), &MainForm::MFileSaveAsClick);
     file->addSeparator();
     action(file, "MFileExit", QStringLiteral("E&xit"), &MainForm::MFileExitClick);
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    // Alt+H belongs to "&Hide Colors" while the colour pane is shown.
+    QMenu *help = menuBar()->addMenu(QStringLiteral("Hel&p"));
     help->setObjectName(QStringLiteral("MHelp"));
     action(help, "MHelpContents", QStringLiteral("&Contents"), &MainForm::MHelpContentsClick);
     action(help, "MHelpAbout", QStringLiteral("&About..."), &MainForm::MHelpAboutClick);
@@ -324,6 +337,16 @@ void MainForm::SetPlatoonCaptions()
         platoonSamples[i]->setText(PlatoonSampleText(m_doc.LetterSet, i + 1));
         inverseSamples[i]->setText(PlatoonSampleText(m_doc.LetterSet, i + 1));
     }
+    updateApplyCaption();
+}
+
+void MainForm::updateApplyCaption()
+{
+    // While "&A Platoon" is on screen, Alt+A is its key and Apply Rotation
+    // keeps Alt+R alone, so that no access key belongs to two controls.
+    const bool aTaken =
+        m_paneShown && QKeySequence::mnemonic(platoonButtons[0]->text()) == QKeySequence(Qt::ALT | Qt::Key_A);
+    bApply->setText(aTaken ? QStringLiteral("Apply &Rotation") : QStringLiteral("&Apply &Rotation"));
 }
 
 void MainForm::SetPlatoonVisibility()
@@ -492,6 +515,7 @@ void MainForm::setPane(bool shown)
     m_paneShown = shown;
     colorPane->setVisible(shown);
     bColors->setText(shown ? QStringLiteral("&Hide Colors") : QStringLiteral("&Set Colors"));
+    updateApplyCaption();
     resize(shown ? WideWidth : NarrowWidth, height());
 }
 
@@ -694,8 +718,7 @@ void MainForm::MFileExitClick()
 
 void MainForm::MHelpContentsClick()
 {
-    if (!Help::openContents(QStringLiteral("vendal")))
-        message(QStringLiteral("Unable to open Help file"));
+    Help::showContents(this, AppTitle, QStringLiteral("vendal"));
 }
 
 void MainForm::MHelpAboutClick()

@@ -76,6 +76,7 @@ private:
     void fillFields();
     void clearFlags();
     void setPane(bool shown);
+    void updateApplyCaption();
     // True when the schedule was written; false when the dialog was
     // cancelled or the write failed (the message has been shown).
     bool saveTo(const QString &proposal);

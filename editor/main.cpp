@@ -11,6 +11,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vendal"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vendal"));
     FormatSettings(); // the locale's date format, taken once before any window
 
     const QString dataFolder = Vendal::EditorDataFolder();

@@ -4,7 +4,9 @@
 #include <QDateTime>
 #include <QTime>
 #include <QtEndian>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace DataPacket {
 
@@ -14,8 +16,6 @@ constexpr quint32 HeaderVersion = 1;
 constexpr quint32 FixedHeaderSize = 24;
 constexpr quint32 HeaderMode = 3;
 constexpr qint64 MsecsPerDay = 86400000;
-
-const qint64 Day1Julian = QDate(1, 1, 1).toJulianDay();
 
 // Bounds-checked little-endian reading; the first overrun sticks.
 class Reader {
@@ -90,7 +90,48 @@ qint64 signExtend(quint64 v, int size)
 
 bool isPrefixSize(int size) { return size == 1 || size == 2 || size == 4; }
 
-QString fieldLabel(const QByteArray &name) { return QStringLiteral("field \"%1\"").arg(QString::fromLatin1(name)); }
+// Values the writer takes for number fields; texts that happen to convert
+// are refused rather than guessed at.
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isSigned(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString fieldLabel(const QByteArray &name) { return QStringLiteral("field \"%1\"").arg(printableName(name)); }
 
 bool readProperty(Reader &r, Property &p, QString *reason)
 {
@@ -105,14 +146,14 @@ bool readProperty(Reader &r, Property &p, QString *reason)
         const quint32 count = r.u32();
         if (!r.ok() || p.size == 0 || quint64(count) * p.size > quint64(r.left())) {
             if (reason)
-                *reason = QStringLiteral("property \"%1\" is damaged").arg(QString::fromLatin1(p.name));
+                *reason = QStringLiteral("property \"%1\" is damaged").arg(printableName(p.name));
             return false;
         }
         r.skip(qsizetype(count) * p.size);
     } else if (p.type & VaryingFlag) {
         if (!isPrefixSize(p.size)) {
             if (reason)
-                *reason = QStringLiteral("property \"%1\" is damaged").arg(QString::fromLatin1(p.name));
+                *reason = QStringLiteral("property \"%1\" is damaged").arg(printableName(p.name));
             return false;
         }
         const quint64 len = r.uint(p.size);
@@ -227,10 +268,11 @@ QVariant decodeFixed(const FieldDescriptor &f, Reader &r)
         const quint64 bits = r.uint(8);
         double ms;
         std::memcpy(&ms, &bits, 8);
-        const qint64 whole = qint64(ms);
-        const qint64 days = whole / MsecsPerDay;
-        const QDate d = daysToDate(qint32(days));
-        return QVariant(QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(whole % MsecsPerDay)), Qt::UTC));
+        const std::optional<qint64> whole = timestampMsecs(ms);
+        if (!whole || *whole < 0)
+            return QVariant(QDateTime()); // reads as an invalid date-time
+        const QDate d = daysToDate(qint32(*whole / MsecsPerDay));
+        return QVariant(QDateTime(d, QTime::fromMSecsSinceStartOfDay(int(*whole % MsecsPerDay)), Qt::UTC));
     }
     case TypeZString:
         return QVariant(cutAtNul(r.take(size)));
@@ -266,17 +308,43 @@ bool encodeValue(QByteArray &out, const FieldDescriptor &f, const QVariant &v, Q
         return true;
     }
     const int size = f.size;
+    const QString doesNotFit = QStringLiteral("value does not fit");
     switch (base) {
-    case TypeInt:
-        putUInt(out, quint64(v.toLongLong()), size);
+    case TypeInt: {
+        bool ok = false;
+        const qint64 n = v.toLongLong(&ok);
+        if (!ok || !isNumber(v))
+            return fail(QStringLiteral("not a whole number"));
+        if (size < 8) {
+            const qint64 lim = qint64(1) << (8 * size - 1);
+            if (n < -lim || n >= lim)
+                return fail(doesNotFit);
+        }
+        putUInt(out, quint64(n), size);
         return true;
-    case TypeUInt:
-        putUInt(out, v.toULongLong(), size);
+    }
+    case TypeUInt: {
+        bool ok = false;
+        const quint64 n = v.toULongLong(&ok);
+        if (!ok || !isNumber(v) || (isSigned(v) && v.toLongLong() < 0))
+            return fail(QStringLiteral("not a whole number from 0"));
+        if (size < 8 && n >= (quint64(1) << (8 * size)))
+            return fail(doesNotFit);
+        putUInt(out, n, size);
         return true;
+    }
     case TypeBool:
+        if (v.typeId() != QMetaType::Bool && !isNumber(v))
+            return fail(QStringLiteral("not a Boolean"));
         putUInt(out, v.toBool() ? 1 : 0, size);
         return true;
     case TypeFloat: {
+        bool ok = false;
+        const double dv0 = v.toDouble(&ok);
+        if (!ok || !isNumber(v))
+            return fail(QStringLiteral("not a number"));
+        if (size == 4 && std::isfinite(dv0) && std::fabs(dv0) > double(std::numeric_limits<float>::max()))
+            return fail(doesNotFit);
         if (size == 4) {
             const float fv = float(v.toDouble());
             quint32 b;
@@ -291,17 +359,27 @@ bool encodeValue(QByteArray &out, const FieldDescriptor &f, const QVariant &v, Q
         return true;
     }
     case TypeDate: {
-        const QDate d = v.toDate();
+        const QDate d = v.typeId() == QMetaType::QDate ? v.toDate() : QDate();
         if (!d.isValid())
             return fail(QStringLiteral("not a date"));
-        putUInt(out, quint32(dateToDays(d)), 4);
+        const qint64 days = d.toJulianDay() - Day0Julian;
+        if (days < std::numeric_limits<qint32>::min() || days > std::numeric_limits<qint32>::max())
+            return fail(doesNotFit);
+        putUInt(out, quint32(qint32(days)), 4);
         return true;
     }
-    case TypeTime:
-        putUInt(out, quint32(v.toTime().msecsSinceStartOfDay()), 4);
+    case TypeTime: {
+        const QTime t = v.typeId() == QMetaType::QTime ? v.toTime() : QTime();
+        if (!t.isValid())
+            return fail(QStringLiteral("not a time"));
+        putUInt(out, quint32(t.msecsSinceStartOfDay()), 4);
         return true;
+    }
     case TypeTimestamp: {
-        const QDateTime dt = v.toDateTime().toUTC();
+        const QDateTime given = v.typeId() == QMetaType::QDateTime ? v.toDateTime() : QDateTime();
+        if (!given.isValid() || given.date().year() < 1)
+            return fail(QStringLiteral("not a date and time"));
+        const QDateTime dt = given.toUTC();
         const double ms = double(qint64(dateToDays(dt.date())) * MsecsPerDay + dt.time().msecsSinceStartOfDay());
         quint64 b;
         std::memcpy(&b, &ms, 8);
@@ -331,9 +409,37 @@ bool encodeValue(QByteArray &out, const FieldDescriptor &f, const QVariant &v, Q
 
 } // namespace
 
-qint32 dateToDays(const QDate &date) { return qint32(date.toJulianDay() - Day1Julian + 1); }
+qint32 dateToDays(const QDate &date) { return qint32(date.toJulianDay() - Day0Julian); }
 
-QDate daysToDate(qint32 days) { return QDate::fromJulianDay(Day1Julian + days - 1); }
+QDate daysToDate(qint32 days) { return QDate::fromJulianDay(Day0Julian + days); }
+
+QString printableName(const QByteArray &name)
+{
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    QString shown;
+    shown.reserve(name.size());
+    for (char c : name) {
+        const auto b = quint8(c);
+        if (b < 0x20 || b > 0x7E || b == '\\') {
+            shown += QLatin1String("\\x");
+            shown += QLatin1Char(Hex[b >> 4]);
+            shown += QLatin1Char(Hex[b & 15]);
+        } else {
+            shown += QLatin1Char(c);
+        }
+    }
+    return shown;
+}
+
+std::optional<qint64> timestampMsecs(double ms)
+{
+    // Beyond this a value is no date of any file this program can show, and
+    // converting it to an integer would be undefined.
+    constexpr double Limit = 9.0e15;
+    if (!std::isfinite(ms) || ms > Limit || ms < -Limit)
+        return std::nullopt;
+    return qint64(ms);
+}
 
 // ---- Property -------------------------------------------------------------
 
@@ -442,9 +548,11 @@ bool readHeader(const QByteArray &bytes, Packet &out, HeaderInfo &info, QString 
     };
     if (bytes.isEmpty())
         return fail(QStringLiteral("the file is empty"));
-    if (bytes.size() < qsizetype(FixedHeaderSize)
-        || std::memcmp(bytes.constData(), Signature, sizeof Signature) != 0)
+    const qsizetype signatureBytes = qMin(bytes.size(), qsizetype(sizeof Signature));
+    if (std::memcmp(bytes.constData(), Signature, size_t(signatureBytes)) != 0)
         return fail(QStringLiteral("it is not a data packet (unknown file signature)"));
+    if (bytes.size() < qsizetype(FixedHeaderSize))
+        return fail(QStringLiteral("the file is cut short (it ends inside the packet header)"));
 
     Reader r(bytes);
     r.skip(4);
@@ -502,6 +610,22 @@ QString truncatedInRecord(quint32 n, quint32 count)
 
 QString tooFewRecords() { return QStringLiteral("the file is cut short (it holds fewer records than its header says)"); }
 
+quint64 decodeMemory(quint64 records, quint64 fields, quint64 fileBytes)
+{
+    // Every record holds a value per field, and the current rows are a second
+    // copy of them; texts add at most twice the file's bytes.
+    const quint64 perRecord = sizeof(Record) + 32 + fields * (sizeof(FieldValue) + 16);
+    return 2 * records * perRecord + 2 * fileBytes;
+}
+
+QString tooLarge(quint64 need)
+{
+    return QStringLiteral("it would take %1 MB of memory to open, more than the %2 MB allowed for one file "
+                          "(its record or field counts are damaged)")
+        .arg(need >> 20)
+        .arg(MaxDecodeBytes >> 20);
+}
+
 QString trailingBytes(qsizetype n) { return QStringLiteral("there are %1 unexpected bytes after the last record").arg(n); }
 
 bool read(const QByteArray &bytes, Packet &out, QString *reason)
@@ -524,6 +648,8 @@ bool read(const QByteArray &bytes, Packet &out, QString *reason)
     const int bitBytes = (2 * fieldCount + 7) / 8;
     if (quint64(recordCount) * quint64(1 + bitBytes) > quint64(r.left()))
         return fail(tooFewRecords());
+    if (const quint64 need = decodeMemory(recordCount, fieldCount, bytes.size()); need > MaxDecodeBytes)
+        return fail(tooLarge(need));
     p.records.reserve(recordCount);
     for (quint32 n = 0; n < recordCount; ++n) {
         Record rec;
@@ -620,7 +746,7 @@ bool write(const Packet &p, QByteArray &out, QString *reason)
 
 // ---- the change log ---------------------------------------------------------
 
-std::vector<QList<FieldValue>> currentRows(const Packet &p)
+bool currentRows(const Packet &p, std::vector<QList<FieldValue>> &out, QString *reason)
 {
     const int n = int(p.records.size());
     std::vector<int> original(n, -1), replacedBy(n, -1);
@@ -637,6 +763,28 @@ std::vector<QList<FieldValue>> currentRows(const Packet &p)
             if (org >= 0 && org < n && org != rec && original[rec] < 0 && replacedBy[org] < 0) {
                 original[rec] = int(org);
                 replacedBy[org] = int(rec);
+            }
+        }
+    }
+
+    // Each record replaces at most one and is replaced by at most one, so the
+    // log is a set of chains; a record that no chain start reaches sits on a
+    // circle, and such a log names no current row for it.
+    {
+        std::vector<char> reached(n, 0);
+        for (int i = 0; i < n; ++i) {
+            if (original[i] >= 0)
+                continue;
+            for (int k = i; k >= 0 && !reached[k]; k = replacedBy[k])
+                reached[k] = 1;
+        }
+        for (int i = 0; i < n; ++i) {
+            if (!reached[i]) {
+                if (reason)
+                    *reason = QStringLiteral("its change log is damaged (record %1 replaces itself through "
+                                             "a circle of changes)")
+                                  .arg(i + 1);
+                return false;
             }
         }
     }
@@ -669,7 +817,8 @@ std::vector<QList<FieldValue>> currentRows(const Packet &p)
         }
         rows.push_back(std::move(row));
     }
-    return rows;
+    out = std::move(rows);
+    return true;
 }
 
 } // namespace DataPacket

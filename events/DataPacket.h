@@ -126,6 +126,10 @@ bool readHeader(const QByteArray &bytes, Packet &out, HeaderInfo &info, QString 
 // The reasons read() gives, for such readers to give the same.
 QString truncatedInRecord(quint32 index, quint32 count); // index from 0
 QString tooFewRecords();
+// Bytes that decoding so many records of so many fields may take, and the
+// refusal when that is over MaxDecodeBytes.
+quint64 decodeMemory(quint64 records, quint64 fields, quint64 fileBytes);
+QString tooLarge(quint64 need);
 QString trailingBytes(qsizetype count);
 
 // Writes a packet; the same bytes the platform writes for the same packet.
@@ -135,11 +139,43 @@ bool write(const Packet &packet, QByteArray &out, QString *reason = nullptr);
 // The current rows: the change log applied. Deleted records and replaced
 // originals drop out, a modified copy takes its original's place, and fields
 // marked unchanged take the original's value. Every returned value has state
-// Value or Null.
-std::vector<QList<FieldValue>> currentRows(const Packet &packet);
+// Value or Null. A log whose replacements run in a circle has no current
+// rows: false, reason set.
+bool currentRows(const Packet &packet, std::vector<QList<FieldValue>> &out, QString *reason = nullptr);
 
-// Day numbers of the date type: 1 January 0001 is day 1.
+// Day numbers of the date type: 1 January 0001 (proleptic Gregorian) is day 1.
+// Compile-time, so no other file's start-up order can change them.
+constexpr qint64 civilToDays(int year, int month, int day)
+{
+    // Days from 1 March of year 0, then shifted so 1 January 0001 is day 1.
+    const qint64 y = qint64(year) - (month <= 2 ? 1 : 0);
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const qint64 yoe = y - era * 400;
+    const qint64 mp = (month + 9) % 12;
+    const qint64 doy = (153 * mp + 2) / 5 + day - 1;
+    const qint64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 305;
+}
+// The Julian day of day 0 of the count (31 December of 1 BC).
+inline constexpr qint64 Day0Julian = 1721425;
+static_assert(civilToDays(1, 1, 1) == 1);
+static_assert(civilToDays(1600, 1, 1) == 584023);
+static_assert(civilToDays(1996, 11, 30) == 728993); // stored as A1 1F 0B 00
+static_assert(civilToDays(3999, 12, 31) == 1460604);
+static_assert(civilToDays(1970, 1, 1) == 719163);
+
 qint32 dateToDays(const QDate &date);
 QDate daysToDate(qint32 days);
+// A timestamp's milliseconds as an integer, or nothing for NaN, infinities
+// and values far outside any calendar.
+std::optional<qint64> timestampMsecs(double ms);
+
+// Names and other bytes from a file, fit for a message: control bytes and
+// bytes above 0x7E are shown as \xNN.
+QString printableName(const QByteArray &name);
+
+// How much memory decoding a packet's records may take before it is refused:
+// a damaged or hostile count must give a message, never end the program.
+inline constexpr quint64 MaxDecodeBytes = quint64(1) << 30; // 1 GiB
 
 } // namespace DataPacket

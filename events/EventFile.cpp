@@ -2,13 +2,13 @@
 
 #include "core/CodePage1252.h"
 #include "core/DayNumbers.h"
+#include "core/SafeSave.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <array>
 #include <cstring>
 
@@ -40,16 +40,41 @@ DataPacket::FieldDescriptor stringField(const char *name, int width)
 }
 
 // Day numbers of the file (1 January 0001 = day 1) and of the calendar.
-const qint32 DaysAt1600 = DataPacket::dateToDays(QDate(1600, 1, 1));
+constexpr qint32 DaysAt1600 = qint32(DataPacket::civilToDays(1600, 1, 1));
+static_assert(DaysAt1600 == 584023);
+static_assert(DaysAt1600 + MaxStDate == 1460604); // 31 December 3999
 
-StDate daysToStDate(qint32 days)
+// The day number to write for a record: its date, else what its file held,
+// else nothing (an empty date).
+std::optional<qint32> recordDays(const EventRecord &e)
 {
-    const qint64 st = qint64(days) - DaysAt1600;
-    return (st < MinStDate || st > MaxStDate) ? BadDate : StDate(st);
+    if (e.date >= MinStDate && e.date <= MaxStDate)
+        return e.date + DaysAt1600;
+    return e.fileDays;
 }
 
-// 0 for an empty date (no day 0 is ever written).
-qint32 stDateToDays(StDate d) { return (d < MinStDate || d > MaxStDate) ? 0 : d + DaysAt1600; }
+// Day numbers from 2,305,449 to 3,182,030 were written by an earlier build
+// that counted 1,721,426 days too many. No date of 1600..3999 has them, so
+// they are read as the dates that were meant, and the next save writes those.
+constexpr qint32 WrongCountOffset = 1721426;
+static_assert(DaysAt1600 + WrongCountOffset == 2305449);
+static_assert(DaysAt1600 + MaxStDate + WrongCountOffset == 3182030);
+
+// A stored day number as the record's date; one the calendar cannot show is
+// kept as it was.
+void setFileDate(EventRecord &e, qint32 days)
+{
+    qint64 st = qint64(days) - DaysAt1600;
+    if (st >= MinStDate + WrongCountOffset && st <= MaxStDate + WrongCountOffset)
+        st -= WrongCountOffset;
+    if (st >= MinStDate && st <= MaxStDate) {
+        e.date = StDate(st);
+        e.fileDays.reset();
+    } else {
+        e.date = BadDate;
+        e.fileDays = days;
+    }
+}
 
 std::function<bool()> &beforeCommitHook()
 {
@@ -91,8 +116,8 @@ DataPacket::Packet toPacket(const std::vector<EventRecord> &records, const char 
     for (const EventRecord &e : records) {
         Record r;
         r.fields.reserve(4);
-        const QDate d = StDateToQDate(e.date);
-        r.fields.append(d.isValid() ? FieldValue::of(d) : FieldValue::null());
+        const std::optional<qint32> days = recordDays(e);
+        r.fields.append(days ? FieldValue::of(DataPacket::daysToDate(*days)) : FieldValue::null());
         const QString msg = cutToWidth(e.msg, EventMsgWidth);
         r.fields.append(msg.isEmpty() ? FieldValue::null() : FieldValue::of(EncodeWindows1252(msg)));
         const QString pri = cutToWidth(e.pri, EventPriWidth);
@@ -163,8 +188,9 @@ bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const cha
     char *const start = b.data();
     char *p = start + headerSize;
     for (const EventRecord &e : records) {
-        const qint32 days = stDateToDays(e.date);
-        const bool hasDate = days != 0;
+        const std::optional<qint32> stored = recordDays(e);
+        const bool hasDate = stored.has_value();
+        const qint32 days = stored.value_or(0);
         *p++ = '\0';
         *p++ = char((hasDate ? 0 : 1) | (e.msg.isEmpty() ? 1 << 2 : 0) | (e.pri.isEmpty() ? 1 << 4 : 0)
                     | (e.rpt ? 0 : 1 << 6));
@@ -230,7 +256,9 @@ bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out,
     int at[EventFieldCount];
     if (!eventColumns(packet, at, reason))
         return false;
-    const std::vector<QList<FieldValue>> rows = currentRows(packet);
+    std::vector<QList<FieldValue>> rows;
+    if (!currentRows(packet, rows, reason))
+        return false;
     std::vector<EventRecord> records;
     records.reserve(rows.size());
     for (const QList<FieldValue> &row : rows) {
@@ -238,7 +266,8 @@ bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out,
         const FieldValue &d = row[at[0]];
         if (d.state == FieldState::Value) {
             const QDate date = d.value.typeId() == QMetaType::QDateTime ? d.value.toDateTime().date() : d.value.toDate();
-            e.date = QDateToStDate(date);
+            if (date.isValid())
+                setFileDate(e, dateToDays(date));
         }
         e.msg = cutToWidth(textOf(row[at[1]]), EventMsgWidth);
         e.pri = cutToWidth(textOf(row[at[2]]), EventPriWidth);
@@ -325,6 +354,11 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
     const quint32 count = info.recordCount;
     if (quint64(count) * quint64(1 + bitBytes) > quint64(end - pos))
         return fail(tooFewRecords());
+    // Each event holds its record and up to two texts; a damaged count must
+    // give a message rather than take all memory.
+    if (const quint64 need = quint64(count) * (sizeof(EventRecord) + 64) + 2 * quint64(end);
+        need > MaxDecodeBytes)
+        return fail(tooLarge(need));
     auto number = [&](int size) {
         quint64 v = 0;
         for (int i = size - 1; i >= 0; --i)
@@ -367,6 +401,9 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                     QString wide(qsizetype(len / 2), Qt::Uninitialized);
                     for (qsizetype c = 0; c < wide.size(); ++c)
                         wide[c] = QChar(quint16(quint8(text[2 * c]) | (quint8(text[2 * c + 1]) << 8)));
+                    // A NUL ends the text, as the general reader has it.
+                    if (const qsizetype nul = wide.indexOf(QChar(0)); nul >= 0)
+                        wide.truncate(nul);
                     value = cutToWidth(wide, width);
                 } else {
                     value = decodeText(text, qMin(qsizetype(len), qsizetype(width)));
@@ -377,12 +414,14 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
             switch (r) {
             case EvtDatePos:
                 if (f.baseType() == TypeDate) {
-                    e.date = daysToStDate(qint32(number(4)));
+                    setFileDate(e, qint32(quint32(number(4))));
                 } else {
                     const quint64 raw = number(8);
                     double ms;
                     std::memcpy(&ms, &raw, 8);
-                    e.date = daysToStDate(qint32(qint64(ms) / 86400000));
+                    // A value that is no date reads as an empty one.
+                    if (const std::optional<qint64> whole = timestampMsecs(ms); whole && *whole >= 0)
+                        setFileDate(e, qint32(*whole / 86400000));
                 }
                 break;
             case EvtMsgPos:
@@ -422,7 +461,9 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
 
 } // namespace
 
-bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason)
+namespace {
+
+bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason)
 {
     DataPacket::Packet header;
     DataPacket::HeaderInfo info;
@@ -440,6 +481,21 @@ bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *
     if (!DataPacket::read(bytes, packet, reason))
         return false;
     return fromPacket(packet, out, reason);
+}
+
+} // namespace
+
+bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason)
+{
+    // The counts are bounded before anything is reserved; should memory run
+    // out all the same, opening a file must fail, not end the program.
+    try {
+        return decodeBytes(bytes, out, reason);
+    } catch (const std::bad_alloc &) {
+        if (reason)
+            *reason = QStringLiteral("there is not enough memory to open it");
+        return false;
+    }
 }
 
 bool read(const QString &path, std::vector<EventRecord> &out, QString *error)
@@ -500,16 +556,16 @@ bool write(const QString &path, const std::vector<EventRecord> &records, const c
     if (fi.isSymLink())
         target = fi.symLinkTarget();
 
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    SafeSave out(target);
+    if (!out.open())
         return fail(out.errorString());
-    if (out.write(bytes) != bytes.size() || !out.flush()) {
+    if (!out.write(bytes)) {
         const QString why = out.errorString();
-        out.cancelWriting();
+        out.cancel();
         return fail(why);
     }
     if (const auto &hook = beforeCommitHook(); hook && !hook()) {
-        out.cancelWriting();
+        out.cancel();
         return fail(QStringLiteral("the write was interrupted"));
     }
     if (!out.commit())

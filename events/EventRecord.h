@@ -28,6 +28,10 @@ struct EventRecord {
     QString msg;             // empty text: the field is empty
     QString pri;
     std::optional<bool> rpt; // empty unless the repeat generator set it
+    // The day number a file stored for a date the calendar cannot show
+    // (outside 1600..3999; date is then BadDate). Written back unchanged so
+    // nothing is lost; empty when the file held no such value.
+    std::optional<qint32> fileDays = std::nullopt;
 
     bool repeat() const { return rpt.value_or(false); }
     friend bool operator==(const EventRecord &, const EventRecord &) = default;

@@ -1,4 +1,5 @@
 #include "events/Msgs.h"
+#include "events/Rpt.h"
 
 #include "core/FormatSettings.h"
 #include "events/EventFile.h"
@@ -153,6 +154,8 @@ bool TEventTableModel::setData(const QModelIndex &index, const QVariant &value, 
             return false;
         }
         r.date = d;
+        if (d != BadDate)
+            r.fileDays.reset(); // a date typed in replaces one that could not be shown
         break;
     }
     case ColMsg:
@@ -230,6 +233,8 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     // The table and the buttons are made when the window is first needed:
     // most runs of the program never open it.
     resize(339, 399);
+    if (sizes.RptFormWidth > 0 && sizes.RptFormHeight > 0)
+        m_rptSize = QSize(sizes.RptFormWidth, sizes.RptFormHeight);
     if (sizes.MsgFormWidth != 0 || sizes.MsgFormHeight != 0) {
         resize(sizes.MsgFormWidth > 0 ? sizes.MsgFormWidth : 339, sizes.MsgFormHeight > 0 ? sizes.MsgFormHeight : 399);
         m_columnWidths = {sizes.MsgFormColWidthDate, sizes.MsgFormColWidthMsg, sizes.MsgFormColWidthPri};
@@ -308,6 +313,12 @@ void TMsgForm::createControls()
     // The view follows the store's current record and moves it.
     connect(cdsEvents, &EventStore::currentChanged, this, &TMsgForm::syncCurrentFromStore);
     connect(model, &QAbstractItemModel::modelReset, this, &TMsgForm::syncCurrentFromStore);
+    // The caption's record count follows inserts and deletes at once, not
+    // only when the window is next shown.
+    connect(cdsEvents, &EventStore::recordsChanged, this, [this] {
+        if (isVisible())
+            setCaption();
+    });
     // Esc in the cell editor: the value stays as it was, editing is off until
     // F2 or a double click, and a record inserted without a value goes again.
     connect(dbgEvents->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
@@ -398,10 +409,10 @@ void TMsgForm::createControls()
     popSave = item("popSave", QStringLiteral("&Save selected records"));
     popDelete = item("popDelete", QStringLiteral("&Delete selected records"));
     popRepeat = item("popRepeat", QStringLiteral("Set &Repeating Event"));
-    popRepeat->setEnabled(false); // until the repeating-event window exists
     connect(popCopy, &QAction::triggered, this, &TMsgForm::popCopyClick);
     connect(popSave, &QAction::triggered, this, &TMsgForm::popSaveClick);
     connect(popDelete, &QAction::triggered, this, &TMsgForm::popDeleteClick);
+    connect(popRepeat, &QAction::triggered, this, &TMsgForm::popRepeatClick);
 }
 
 // ---------------------------------------------------------------- state
@@ -1033,6 +1044,46 @@ void TMsgForm::popDeleteClick()
     setCaption();
     gotoDate(m_main->currentDate());
     focusColumn(TEventTableModel::ColMsg);
+}
+
+void TMsgForm::popRepeatClick()
+{
+    const QList<EventBookmark> ids = selectedBookmarks();
+    if (ids.size() != 1 || readOnly())
+        return;
+    cdsEvents->gotoBookmark(ids.front());
+    const EventRecord *source = cdsEvents->current();
+    if (!source)
+        return;
+    if (!m_rptForm) {
+        m_rptForm = new TRptForm(this);
+        m_rptForm->setWindowFlag(Qt::Window);
+        connect(m_rptForm, &TRptForm::repeatClosed, this, &TMsgForm::repeatClosed);
+        connect(m_rptForm, &TRptForm::resizedByUser, this, [this](QSize size) {
+            m_rptSize = size;
+            m_main->rptFormResized(size.width(), size.height());
+        });
+    }
+    // The grid stays as it is until the repeat window closes.
+    cdsEvents->disableControls();
+    m_rptForm->prepare(cdsEvents, *source, m_main->settings().Epoch, m_rptSize);
+    m_rptForm->setToolTipDuration(m_main->settings().ShowHints ? -1 : 0);
+    m_rptForm->show();
+    m_rptForm->raise();
+    m_rptForm->activateWindow();
+}
+
+void TMsgForm::repeatClosed(StDate sourceDate)
+{
+    // The grid shows the new records once display updates resume.
+    setMulti(false);
+    applyEditing(true, true);
+    UpdateTkList();
+    m_main->repaintMonthGrid();
+    cdsEvents->enableControls();
+    setCaption();
+    focusColumn(TEventTableModel::ColMsg);
+    gotoDate(sourceDate);
 }
 
 // ---------------------------------------------------------------- main window commands

@@ -25,6 +25,8 @@ namespace Tarnwick {
 
 // What the messages window and the event file commands need of the main
 // window. The calendar implements it over TMainForm; tests use a small fake.
+class TRptForm;
+
 class TMainLink {
 public:
     virtual ~TMainLink() = default;
@@ -44,6 +46,8 @@ public:
     virtual void focusMonthGrid() = 0;
     virtual void repaintMonthGrid() = 0;
     virtual void msgFormResized(int width, int height, int colDate, int colMsg, int colPri) = 0;
+    // The repeat window was resized by the user; Save Settings keeps the size.
+    virtual void rptFormResized(int /*width*/, int /*height*/) {}
     // Schedule files: read S in all-settings or subset mode (false, with the
     // message shown, when S cannot be read: nothing changed); make S take effect.
     virtual bool loadSettings(const QString &path, bool allSettings) = 0;
@@ -165,6 +169,10 @@ public:
     void popCopyClick();
     void popSaveClick();
     void popDeleteClick();
+    // Opens the repeat window for the one selected record.
+    void popRepeatClick();
+    // The repeat window, made when first used; null before.
+    TRptForm *rptForm() const { return m_rptForm; }
     void navClick(NavButton button);
     // A mouse button released over the grid (Multi-mode menu, right-click prompt).
     void gridMouseUp(Qt::MouseButton button, const QPoint &globalPos);
@@ -213,8 +221,12 @@ private:
     void leaveRecord();
     void deleteWithConfirm(bool selectedRows);
 
+    void repeatClosed(StDate sourceDate);
+
     TMainLink *m_main;
     std::unique_ptr<TMainLink> m_ownedLink;
+    TRptForm *m_rptForm = nullptr;
+    QSize m_rptSize;
     QString m_startError;
     QList<TKListRec> m_tkList;
     bool m_constructing = true;

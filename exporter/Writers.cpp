@@ -1,9 +1,10 @@
 #include "exporter/Writers.h"
 
+#include "core/SafeSave.h"
+
 #include "core/Clock.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cstring>
 #include <ctime>
@@ -183,7 +184,7 @@ public:
             error = describe(QStringLiteral("a folder of that name is in the way"));
             return false;
         }
-        if (!m_file.open(QIODevice::WriteOnly)) {
+        if (!m_file.open()) {
             error = describe(m_file.errorString());
             return false;
         }
@@ -199,7 +200,7 @@ public:
         if (m_buffer.empty())
             return true;
         const qint64 size = static_cast<qint64>(m_buffer.size());
-        if (m_file.write(m_buffer.data(), size) != size) {
+        if (!m_file.write(m_buffer.data(), size)) {
             error = describe(m_file.errorString());
             return false;
         }
@@ -218,7 +219,7 @@ public:
         return true;
     }
 
-    void discard() { m_file.cancelWriting(); }
+    void discard() { m_file.cancel(); }
 
 private:
     static constexpr size_t kBlock = 1 << 16;
@@ -228,7 +229,7 @@ private:
         return QStringLiteral("Cannot write \"%1\": %2").arg(QFileInfo(m_file.fileName()).absoluteFilePath(), reason);
     }
 
-    QSaveFile m_file;
+    SafeSave m_file;
     std::string m_buffer;
 };
 

@@ -25,6 +25,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick to iCalendar"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
     Morvane::MainForm window(arguments, QDir::currentPath());
     if (window.shutdownRequested())
         return 1;

@@ -1,6 +1,7 @@
 // The main window with its messages window: menu commands, the day-cell
 // double click, the grid's event list, schedule files and the program end.
 #include "TestSupport.h"
+#include "annual/Year.h"
 #include "CalendarFixture.h"
 #include "calendar/Main.h"
 #include "calendar/MainEvents.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -68,6 +71,7 @@ Program start(const QString &dir, const QString &date = QStringLiteral("8/12/202
     p.main->doc().Loc.EventFolder = dir;
     p.main->doc().open(TodayStDate());
     p.msgs = CreateMsgForm(*p.main);
+    CreateYearForm(*p.main);
     p.main->show();
     return p;
 }
@@ -95,7 +99,7 @@ private slots:
         QVERIFY(p.main->dgCal->findChild<QAction *>(QStringLiteral("popEditRecord")));
         QVERIFY(!p.msgs->dbgEvents); // the table is made when first needed
         p.msgs->ensureControls();
-        QVERIFY(!p.msgs->popRepeat->isEnabled());
+        QVERIFY(p.msgs->popRepeat->isEnabled());
         const auto onDisk = readEvents(dir + QStringLiteral("/Crew.cds"));
         QCOMPARE(onDisk.size(), size_t(1));
         QCOMPARE(onDisk[0].msg, QStringLiteral("Created: Crew.cds"));
@@ -246,6 +250,37 @@ private slots:
         QVERIFY(Dialogs::Testing::shown().last().text.endsWith(QStringLiteral("The events were saved to ") + rescue));
         QCOMPARE(readEvents(rescue).size(), size_t(2));
         QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
+    }
+
+    // F2, F3, F9, F10 and the annual button show the annual window modally on
+    // the calendar's month; Esc closes it.
+    void annualWindowFromKeysAndButton()
+    {
+        const QString dir = folder(QStringLiteral("annual"));
+        Program p = start(dir, QStringLiteral("3/15/2024"));
+        QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+        QVERIFY(p.main->bAnnual->isEnabled());
+        for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F9, Qt::Key_F10, Qt::Key_unknown}) {
+            // The desktop hands activation back to the main window; the offscreen platform does not.
+            p.main->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), p.main.get());
+            QString caption;
+            bool modal = false;
+            QTimer::singleShot(0, [&] {
+                auto *year = p.main->findChild<TYearForm *>();
+                QVERIFY(year && year->isVisible());
+                caption = year->windowTitle();
+                modal = year->isModal();
+                QTest::keyClick(year, Qt::Key_Escape);
+            });
+            if (key == Qt::Key_unknown)
+                QTest::mouseClick(p.main->bAnnual, Qt::LeftButton);
+            else
+                QTest::keyClick(p.main->dgCal, key);
+            QCOMPARE(caption, QStringLiteral("Tarnwick Annual Calendar beginning March 2024"));
+            QVERIFY(modal);
+            QVERIFY(!p.main->findChild<TYearForm *>()->isVisible());
+        }
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QLabel>
 #include <QSettings>
@@ -225,6 +226,27 @@ private slots:
         QVERIFY(f->dgCal->hasFocus());
     }
 
+    // "&T" keeps Alt+T, but is drawn as a plain T: underlined, it reads as an I-beam.
+    void todayButtonIsAPlainT()
+    {
+        auto f = makeForm("", QStringLiteral("8/12/2020"));
+        f->show();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        auto *b = f->findChild<QToolButton *>(QStringLiteral("bToday"));
+        auto drawn = [b](const QString &caption) {
+            // A button of the application's style in the same place.
+            QToolButton t(b->parentWidget());
+            t.setText(caption);
+            t.setGeometry(b->geometry());
+            t.setFocusPolicy(b->focusPolicy());
+            return t.grab().toImage();
+        };
+        QCOMPARE(b->grab().toImage(), drawn(QStringLiteral("T")));
+        QVERIFY(b->grab().toImage() != drawn(QStringLiteral("&T")));
+        QTest::keyClick(f.get(), Qt::Key_T, Qt::AltModifier);
+        QTRY_COMPARE(f->doc().CurrentDate, D(14, 6, 2023));
+    }
+
     void wheel()
     {
         auto f = makeForm("", QStringLiteral("8/12/2020"));
@@ -396,7 +418,25 @@ private slots:
         opened.clear();
         f->MHelpContents->trigger();
         QVERIFY(!opened.isEmpty());
+        // No program opens the page: a message says where it is.
+        Dialogs::Testing::clear();
+        Help::Testing::setOpener([](const QUrl &) { return false; });
+        QTest::keyClick(f->dgCal, Qt::Key_F1);
+        QCOMPARE(Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Dialogs::Testing::shown().front().title, QStringLiteral("Tarnwick - the Firefighter Calendar"));
+        QVERIFY2(Dialogs::Testing::shown().front().text.contains(opened.toLocalFile()),
+                 qPrintable(Dialogs::Testing::shown().front().text));
         Help::Testing::setOpener(nullptr);
+    }
+
+    void windowIcon()
+    {
+        auto f = makeForm();
+        // The window shows the icon drawn for the desktop entry, sharp at every size.
+        for (int size : {16, 32, 48, 256}) {
+            const QImage drawn = QImage(QStringLiteral(TK_SOURCE_DIR "/packaging/icons/%1x%1/tarnwick.png").arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(f->windowIcon().pixmap(size).toImage().convertToFormat(drawn.format()), drawn);
+        }
     }
 
     void aboutBox()
@@ -706,8 +746,9 @@ private slots:
         f->setEventList({{"20200812", "Engine check", "1", false}});
         const QImage img = f->dgCal->grab().toImage();
         const int cw = f->dgCal->colWidth(), rh = f->dgCal->rowHeight();
-        const QChar duty = f->doc().Schedule.PlatoonOnDuty(D(12, 8, 2020));
-        const QColor plt = ColorValueToQColor(PlatoonColorsOf(f->doc().S, duty).Plt);
+        // 12 August 2020 is day 1 of a rotation (16297 days after its start):
+        // platoon C, drawn in Lime.
+        const QColor plt(0, 255, 0);
         // The highlighted current day (row 2, column 3) is filled with its platoon colour.
         QCOMPARE(img.pixelColor(3 * cw + cw - 3, 2 * rh + rh - 3), plt);
         QCOMPARE(img.pixelColor(4 * cw + cw - 3, 2 * rh + rh - 3), QColor(Qt::white));

@@ -69,7 +69,10 @@ private slots:
         QTest::newRow("chevron left, downwards") << polyline({{150, 20}, {60, 100}, {150, 180}}) << G::ChevronLeft;
         QTest::newRow("chevron left, upwards") << polyline({{150, 180}, {60, 100}, {150, 20}}) << G::ChevronLeft;
         QTest::newRow("chevron right") << polyline({{60, 20}, {150, 100}, {60, 180}}) << G::ChevronRight;
-        QTest::newRow("V is nothing") << polyline({{20, 20}, {100, 150}, {180, 20}}) << G::None;
+        QTest::newRow("chevron down") << polyline({{20, 20}, {100, 150}, {180, 20}}) << G::ChevronDown;
+        QTest::newRow("chevron down, right to left") << polyline({{180, 30}, {100, 150}, {20, 20}}) << G::ChevronDown;
+        QTest::newRow("check mark") << polyline({{20, 100}, {60, 150}, {180, 10}}) << G::CheckMark;
+        QTest::newRow("upside-down V is nothing") << polyline({{20, 150}, {100, 20}, {180, 150}}) << G::None;
         QTest::newRow("zigzag is nothing") << polyline({{20, 20}, {120, 60}, {20, 100}, {120, 140}, {20, 180}})
                                            << G::None;
         // Small wobbles during a click are no gesture.

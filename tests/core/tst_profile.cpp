@@ -149,6 +149,33 @@ private slots:
         QCOMPARE(again.readString(QStringLiteral("s"), QStringLiteral("new"), QString()), QStringLiteral("v"));
     }
 
+    // A file edited with tools of both kinds: new lines take the ending most
+    // lines have, the first line's when there are as many of each.
+    void newLinesTakeTheCommonEnding_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("mostly CRLF, first line LF")
+            << QByteArray("[S]\nA=1\r\nB=2\r\n") << QByteArray("[S]\nA=1\r\nB=2\r\nNew=v\r\n");
+        QTest::newRow("mostly LF, first line CRLF")
+            << QByteArray("[S]\r\nA=1\nB=2\n") << QByteArray("[S]\r\nA=1\nB=2\nNew=v\n");
+        QTest::newRow("as many of each: the first line's")
+            << QByteArray("[S]\r\nA=1\n") << QByteArray("[S]\r\nA=1\nNew=v\r\n");
+        QTest::newRow("new section")
+            << QByteArray("[T]\nB=2\r\nC=3\r\n") << QByteArray("[T]\nB=2\r\nC=3\r\n\r\n[S]\r\nNew=v\r\n");
+        QTest::newRow("last line without an ending")
+            << QByteArray("[S]\r\nA=1\r\nB=2\nC=3") << QByteArray("[S]\r\nA=1\r\nB=2\nC=3\r\nNew=v\r\n");
+    }
+    void newLinesTakeTheCommonEnding()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        ProfileFile f;
+        f.loadFromBytes(before);
+        f.writeString(QStringLiteral("S"), QStringLiteral("New"), QStringLiteral("v"));
+        QCOMPARE(f.toBytes(), after);
+    }
+
     void integers_data()
     {
         QTest::addColumn<QString>("text");

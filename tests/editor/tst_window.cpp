@@ -12,10 +12,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -44,6 +47,20 @@ void typeInto(QLineEdit *field, const QString &text)
         QTest::keyClick(field, Qt::Key_Delete);
     else
         QTest::keyClicks(field, text);
+}
+
+// The letters marked as access keys in a caption ("&Apply &Rotation": A, R).
+QString accessKeys(const QString &caption)
+{
+    QString keys;
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            keys += caption[i + 1].toUpper();
+        ++i;
+    }
+    return keys;
 }
 
 // Leaving a field as Tab does.
@@ -627,9 +644,108 @@ private slots:
         QCOMPARE(w->viewDate(), QDate(1700, 1, 1));
     }
 
+    // Every access key on screen belongs to one control, whatever the colour
+    // pane and the letter set show; Apply Rotation keeps both of its keys
+    // while "&A Platoon" is not on screen.
+    void accessKeysAreDistinct_data()
+    {
+        QTest::addColumn<QString>("rotation");
+        QTest::addColumn<bool>("pane");
+        QTest::addColumn<QString>("applyKeys");
+        QTest::newRow("letters, pane hidden") << QStringLiteral("ABC") << false << QStringLiteral("AR");
+        QTest::newRow("letters, pane shown") << QStringLiteral("ABC") << true << QStringLiteral("R");
+        QTest::newRow("digits, pane shown") << QStringLiteral("123") << true << QStringLiteral("AR");
+        QTest::newRow("colours, pane shown") << QStringLiteral("KLR") << true << QStringLiteral("AR");
+    }
+    void accessKeysAreDistinct()
+    {
+        QFETCH(QString, rotation);
+        QFETCH(bool, pane);
+        QFETCH(QString, applyKeys);
+        open(QString());
+        typeInto(field("eRotation"), rotation);
+        leave(field("eRotation"));
+        typeInto(field("eRotDays"), QString::number(rotation.size()));
+        if (pane)
+            button("bColors")->click();
+        QCOMPARE(w->colorPaneShown(), pane);
+
+        QMap<QChar, QString> owner; // access key -> the caption it is in
+        auto add = [&](const QString &caption) {
+            for (QChar k : accessKeys(caption)) {
+                if (owner.contains(k))
+                    QFAIL(qPrintable(QStringLiteral("Alt+%1: \"%2\" and \"%3\"").arg(k).arg(owner[k], caption)));
+                owner.insert(k, caption);
+            }
+        };
+        for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+            if (b->isVisibleTo(w.get()))
+                add(b->text());
+        for (QAction *a : w->menuBar()->actions())
+            add(a->text());
+        QCOMPARE(accessKeys(button("bApply")->text()), applyKeys);
+        QVERIFY(owner.contains(QLatin1Char('T'))); // the Today button's, drawn without its underline
+    }
+
+    // Alt+R in the rotation field applies the rotation instead of typing an
+    // "r"; with the pane shown, Alt+P opens the Help menu and Alt+A presses
+    // "A Platoon".
+    void accessKeysReachTheirControls()
+    {
+        open(QString());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        typeInto(field("eRotDays"), QStringLiteral("6"));
+        typeInto(field("eRotation"), QStringLiteral("ABCCBA"));
+        QTest::keyClick(field("eRotation"), Qt::Key_R, Qt::AltModifier);
+        QTRY_COMPARE(w->document().ShiftRotation, QStringLiteral("ABCCBA"));
+        QCOMPARE(w->document().DaysInRotation, 6);
+        QCOMPARE(field("eRotation")->text(), QStringLiteral("ABCCBA"));
+        QVERIFY(shownTexts().isEmpty());
+
+        button("bColors")->click();
+        auto *help = child<QMenu>("MHelp");
+        QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(help->isVisible());
+        help->hide();
+        auto *picker = child<ColorPicker>("cpColor");
+        QVERIFY(!picker->isVisible());
+        QTest::keyClick(w.get(), Qt::Key_A, Qt::AltModifier);
+        QTRY_VERIFY(picker->isVisible());
+        QCOMPARE(w->document().ShiftRotation, QStringLiteral("ABCCBA"));
+        picker->closePalette();
+    }
+
+    // The Today button's caption is a plain T: its underline would make it an
+    // I-beam. Alt+T still moves the preview to today.
+    void todayButtonIsAPlainT()
+    {
+        open(QString());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto *today = button("bToday");
+        QCOMPARE(today->text(), QStringLiteral("&T"));
+        auto drawn = [today](const QString &caption) {
+            // A button of the application's style in the same place.
+            QPushButton b(caption, today->parentWidget());
+            b.setGeometry(today->geometry());
+            b.setFocusPolicy(today->focusPolicy());
+            return b.grab().toImage();
+        };
+        QCOMPARE(today->grab().toImage(), drawn(QStringLiteral("T")));
+        QVERIFY(today->grab().toImage() != drawn(QStringLiteral("&T")));
+        w->setViewDate(QDate(2020, 8, 12));
+        QTest::keyClick(w.get(), Qt::Key_T, Qt::AltModifier);
+        QTRY_COMPARE(w->viewDate(), Today);
+    }
+
     void helpAndAbout()
     {
         open(QString());
+        // The window shows the icon drawn for the desktop entry, sharp at every size.
+        for (int size : {16, 32, 48, 256}) {
+            const QImage drawn = QImage(QStringLiteral(TK_SOURCE_DIR "/packaging/icons/%1x%1/vendal.png").arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            QCOMPARE(w->windowIcon().pixmap(size).toImage().convertToFormat(drawn.format()), drawn);
+        }
+
         QList<QUrl> opened;
         Help::Testing::setOpener([&opened](const QUrl &url) {
             opened << url;
@@ -641,7 +757,10 @@ private slots:
 
         Help::Testing::setOpener([](const QUrl &) { return false; });
         trigger("MHelpContents");
-        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Unable to open Help file")});
+        // The page beside the program is named, so it can be opened by hand.
+        QCOMPARE(shownTexts().size(), 1);
+        QVERIFY(shownTexts().front().startsWith(QStringLiteral("Unable to open Help file\n")));
+        QVERIFY2(shownTexts().front().contains(opened.front().toLocalFile()), qPrintable(shownTexts().front()));
 
         trigger("MHelpAbout");
         Gui::AboutBox *box = w->findChild<Gui::AboutBox *>(QStringLiteral("AboutBox"));

@@ -151,7 +151,8 @@ private slots:
             QCOMPARE(QString::number(value), it.value());
         }
 
-        const auto current = currentRows(p);
+        std::vector<QList<FieldValue>> current;
+        QVERIFY(currentRows(p, current));
         QCOMPARE(int(current.size()), rows);
         QCOMPARE(int(current.size()), xml.rows.size());
         for (int r = 0; r < rows; ++r) {
@@ -185,7 +186,8 @@ private slots:
         for (int i = 0; i < header.size(); ++i)
             QCOMPARE(QString::fromLatin1(p.fields[i].name), header[i]);
 
-        const auto current = currentRows(p);
+        std::vector<QList<FieldValue>> current;
+        QVERIFY(currentRows(p, current));
         QCOMPARE(int(current.size()), expected.size());
         for (int r = 0; r < expected.size(); ++r) {
             const QStringList cells = expected[r].split(u'\t');
@@ -253,7 +255,8 @@ private slots:
         QVERIFY2(read(bytes, back, &reason), qPrintable(reason));
         QCOMPARE(back.records[4].fields[0].state, FieldState::Unchanged);
 
-        const auto rows = currentRows(back);
+        std::vector<QList<FieldValue>> rows;
+        QVERIFY(currentRows(back, rows));
         QCOMPARE(int(rows.size()), 2);
         QCOMPARE(rows[0][0].value.toInt(), 1);
         QCOMPARE(rows[0][1].value.toByteArray(), QByteArray("ONE"));
@@ -316,7 +319,7 @@ private slots:
 
         QTest::newRow("zero-length") << QByteArray() << "empty";
         QTest::newRow("text file") << QByteArray("Date,Message\n1/2/2024,Shift\n") << "not a data packet";
-        QTest::newRow("signature only") << good.left(4) << "not a data packet";
+        QTest::newRow("signature only") << good.left(4) << "cut short";
         QTest::newRow("cut in the field definitions") << good.left(30) << "cut short";
         QTest::newRow("cut inside a record") << good.left(good.size() - 2) << "record 2 of 2";
         QTest::newRow("no records at all") << good.left(headerSize) << "fewer records";

@@ -1,6 +1,7 @@
 // The messages window offscreen, on a stand-in main window.
 #include "MsgsTestLink.h"
 #include "events/FileCommands.h"
+#include "events/Rpt.h"
 #include "gui/Dialogs.h"
 
 #include <QAction>
@@ -419,7 +420,7 @@ private slots:
         selectRows(*form, {1});
         form->gridMouseUp(Qt::LeftButton, QPoint());
         QVERIFY(form->popRepeat->isVisible());
-        QVERIFY(!form->popRepeat->isEnabled());
+        QVERIFY(form->popRepeat->isEnabled());
         selectRows(*form, {1, 2});
         form->gridMouseUp(Qt::LeftButton, QPoint());
         QVERIFY(!form->popRepeat->isVisible());
@@ -516,6 +517,78 @@ private slots:
         QVERIFY(!form->Multi);
         QCOMPARE(form->windowTitle(), QStringLiteral("Events - 3 records (edit)"));
         QCOMPARE(link->EventList.size(), 2); // 15 March twice; 1 May is past 14 April
+    }
+
+    // The row menu's repeat: the window copies the selected record; while it
+    // is open the grid waits; closing it leaves Multi mode, rebuilds the
+    // month's list and makes the source date current.
+    void repeatSelected()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->bMultiClick();
+        selectRows(*form, {0}); // 14 March 2024, "Shift change"
+        QVERIFY(form->popRepeat->isEnabled());
+        form->popRepeatClick();
+        TRptForm *rpt = form->rptForm();
+        QVERIFY(rpt && rpt->isVisible());
+        QVERIFY(form->cdsEvents->controlsDisabled());
+        rpt->findChild<QLineEdit *>(QStringLiteral("eToDate"))->setText(QStringLiteral("3/20/2024"));
+        rpt->findChild<QLineEdit *>(QStringLiteral("eInterval"))->setText(QStringLiteral("3"));
+        QTest::mouseClick(rpt->findChild<QPushButton *>(QStringLiteral("bApply")), Qt::LeftButton);
+        QVERIFY(!rpt->isVisible());
+        QVERIFY(!form->cdsEvents->controlsDisabled());
+        QVERIFY(!form->Multi);
+        QCOMPARE(form->cdsEvents->recordCount(), 7); // 17 and 20 March added
+        QCOMPARE(form->cdsEvents->current()->date, D(14, 3, 2024));
+        int shiftChanges = 0;
+        for (const TKListRec &r : link->EventList)
+            shiftChanges += r.Msg == QStringLiteral("Shift change") ? 1 : 0;
+        QCOMPARE(shiftChanges, 3);
+        QVERIFY(form->windowTitle().contains(QStringLiteral("7 records")));
+    }
+
+    // The caption counts the records as they are inserted and deleted while
+    // the window is open.
+    void captionFollowsTheRecordCount_data()
+    {
+        QTest::addColumn<int>("change"); // 0 Insert key, 1 navigator Insert, 2 Insert then Cancel,
+                                         // 3 New Record, 4 navigator Delete
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("Insert key") << 0 << QStringLiteral("Events - 6 records (edit)");
+        QTest::newRow("navigator Insert") << 1 << QStringLiteral("Events - 6 records (edit)");
+        QTest::newRow("Insert, then Cancel") << 2 << QStringLiteral("Events - 5 records (edit)");
+        QTest::newRow("New Record") << 3 << QStringLiteral("Events - 6 records (edit)");
+        QTest::newRow("navigator Delete") << 4 << QStringLiteral("Events - 4 records (edit)");
+    }
+    void captionFollowsTheRecordCount()
+    {
+        QFETCH(int, change);
+        QFETCH(QString, caption);
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->FormActivate();
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - 5 records (edit)"));
+        switch (change) {
+        case 0:
+            QTest::keyClick(form->dbgEvents, Qt::Key_Insert);
+            break;
+        case 1:
+            form->navButtons[TMsgForm::nbInsert]->click();
+            break;
+        case 2:
+            form->navButtons[TMsgForm::nbInsert]->click();
+            QCOMPARE(form->windowTitle(), QStringLiteral("Events - 6 records (edit)"));
+            form->navButtons[TMsgForm::nbCancel]->click();
+            break;
+        case 3:
+            form->popNewRecordClick();
+            break;
+        case 4:
+            form->navButtons[TMsgForm::nbDelete]->click();
+            break;
+        }
+        QCOMPARE(form->windowTitle(), caption);
     }
 
     void navigatorInsertAndCancel()

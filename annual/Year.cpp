@@ -1,0 +1,251 @@
+#include "annual/Year.h"
+
+#include "core/Strokes.h"
+#include "core/FormatSettings.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace Tarnwick {
+
+using namespace Annual;
+
+namespace {
+
+// The paint surface: everything is drawn here, on white.
+class PaintBox : public QWidget {
+public:
+    explicit PaintBox(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("pbAnnual"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    std::function<void(QPainter &)> paint;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        if (paint)
+            paint(p);
+    }
+};
+
+} // namespace
+
+TYearForm::TYearForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("YearForm"));
+    setWindowTitle(QStringLiteral("Annual Calendar"));
+    setModal(true);
+    auto *box = new PaintBox(this);
+    box->paint = [this](QPainter &p) {
+        if (m_ctx.settings && m_ctx.schedule)
+            PaintYear(p, m_grid, m_start, {m_ctx.settings, m_ctx.schedule, m_ctx.maximized});
+        else
+            p.fillRect(rect(), Qt::white);
+    };
+    pbAnnual = box;
+    pbAnnual->installEventFilter(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pbAnnual);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::StrongFocus);
+    m_grid = YearGridFor(1000, 700); // landscape until the first resize
+}
+
+void TYearForm::prepare(const YearContext &context)
+{
+    m_ctx = context;
+    m_start = m_anchor = ClampStart(context.currentDate);
+    if (m_ctx.settings)
+        setToolTipDuration(m_ctx.settings->ShowHints ? -1 : 0);
+    if (m_ctx.opacity && m_ctx.settings) {
+        if (m_ctx.defaultOpacityOnShow && *m_ctx.defaultOpacityOnShow) {
+            *m_ctx.opacity = m_ctx.settings->DefaultTransparency;
+            *m_ctx.defaultOpacityOnShow = false;
+        }
+        setWindowOpacity(m_ctx.settings->AlphaBlend ? *m_ctx.opacity / 255.0 : 1.0);
+    }
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->geometry();
+        setGeometry(avail.left() + 5, avail.top() + 5, avail.width() - 10, avail.height() - 10);
+    }
+    updateCaption();
+    pbAnnual->update();
+}
+
+void TYearForm::updateCaption()
+{
+    const DMY d = StDateToDMY(m_start);
+    setWindowTitle(YearCaption(m_start, FormatSettings().longMonthNames.value(d.month - 1)));
+}
+
+void TYearForm::showStart(StDate start, bool moveAnchor)
+{
+    m_start = ClampStart(start);
+    if (moveAnchor)
+        m_anchor = m_start;
+    updateCaption();
+    pbAnnual->update();
+}
+
+void TYearForm::stepMonths(int months) { showStart(IncDateTrunc(m_start, months, 0), true); }
+
+void TYearForm::stepYears(int years) { showStart(IncDateTrunc(m_start, 0, years), true); }
+
+void TYearForm::goHome() { showStart(m_ctx.currentDate, false); }
+
+void TYearForm::goFromYear()
+{
+    if (m_ctx.fromYear >= 1600 && m_ctx.fromYear <= 3999)
+        showStart(DMYToStDate(1, 1, m_ctx.fromYear, 0), false);
+}
+
+void TYearForm::goAnchor() { showStart(m_anchor, false); }
+
+void TYearForm::goToday() { showStart(TodayStDate(), true); }
+
+void TYearForm::changeOpacity(int delta)
+{
+    if (!m_ctx.settings || !m_ctx.opacity || !m_ctx.settings->AlphaBlend)
+        return;
+    int &value = *m_ctx.opacity;
+    if (delta < 0 && value > m_ctx.settings->MinTransparency)
+        --value;
+    else if (delta > 0 && value < 255)
+        ++value;
+    setWindowOpacity(value / 255.0);
+}
+
+void TYearForm::keyPressEvent(QKeyEvent *event)
+{
+    const bool ctrlOnly = (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        reject();
+        return;
+    case Qt::Key_PageUp:
+        stepYears(-1);
+        return;
+    case Qt::Key_PageDown:
+        stepYears(1);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        stepMonths(-1);
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        stepMonths(1);
+        return;
+    case Qt::Key_Home:
+        if (ctrlOnly)
+            goFromYear();
+        else
+            goHome();
+        return;
+    case Qt::Key_End:
+        goAnchor();
+        return;
+    case Qt::Key_F7:
+        changeOpacity(-1);
+        return;
+    case Qt::Key_F8:
+        changeOpacity(1);
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void TYearForm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    m_grid = YearGridFor(pbAnnual->width(), pbAnnual->height());
+}
+
+bool TYearForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != pbAnnual)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Resize:
+        m_grid = YearGridFor(pbAnnual->width(), pbAnnual->height());
+        break;
+    case QEvent::Wheel: {
+        auto *w = static_cast<QWheelEvent *>(event);
+        const int dy = w->angleDelta().y();
+        if (dy < 0)
+            stepMonths(1);
+        else if (dy > 0)
+            stepMonths(-1);
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        m_stroke.clear();
+        goToday();
+        return true;
+    case QEvent::MouseButtonPress: {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (m->button() == Qt::LeftButton)
+            m_stroke = {m->position().toPoint()};
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *m = static_cast<QMouseEvent *>(event);
+        if (!m_stroke.isEmpty() && (m->buttons() & Qt::LeftButton))
+            m_stroke.append(m->position().toPoint());
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (m_stroke.size() < 2) {
+            m_stroke.clear();
+            break;
+        }
+        const int minExtent = qMax(32, qMin(m_grid.wm, m_grid.h) / 7);
+        const StrokeGesture g = ClassifyStroke(m_stroke, minExtent);
+        m_stroke.clear();
+        switch (g) {
+        case StrokeGesture::Left:
+        case StrokeGesture::Down:
+            stepMonths(1);
+            return true;
+        case StrokeGesture::Right:
+        case StrokeGesture::Up:
+            stepMonths(-1);
+            return true;
+        case StrokeGesture::ChevronLeft:
+            stepYears(-1);
+            return true;
+        case StrokeGesture::ChevronRight:
+            stepYears(1);
+            return true;
+        case StrokeGesture::Circle:
+            goHome();
+            return true;
+        case StrokeGesture::CheckMark:
+        case StrokeGesture::ChevronDown:
+            reject();
+            return true;
+        default:
+            break;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace Tarnwick

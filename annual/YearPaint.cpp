@@ -1,0 +1,147 @@
+#include "annual/YearPaint.h"
+
+#include "core/MonthGrid.h"
+#include "core/Colors.h"
+#include "core/FormatSettings.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+namespace Annual {
+
+namespace {
+
+// A font of the given name and style whose line height is at most
+// `cellHeight` pixels (heights are full character cells) on this device.
+QFont fontFor(const QString &name, const QString &style, int cellHeight, QPaintDevice *device)
+{
+    QFont f(name);
+    ApplyFontStyle(f, TextToFontStyle(style));
+    const int px = PixelSizeForCellHeight(cellHeight, [&](int size) {
+        QFont probe = f;
+        probe.setPixelSize(size);
+        return QFontMetrics(probe, device).height();
+    });
+    f.setPixelSize(px);
+    return f;
+}
+
+QColor colorOf(const QString &text) { return ColorValueToQColor(TextToFontColor(text)); }
+
+} // namespace
+
+std::optional<QColor> DayNumberColor(const Settings &s, QChar platoon)
+{
+    if (platoon == u'Z')
+        return QColor(0x80, 0x80, 0x80);
+    const int index = PlatoonColorIndex(platoon);
+    if (index < 0)
+        return std::nullopt;
+    return ColorValueToQColor(PlatoonColorTableOf(s).pairs[index].Plt);
+}
+
+void PaintYear(QPainter &painter, const YearGrid &grid, StDate start, const YearPaintInputs &in)
+{
+    const Settings &s = *in.settings;
+    const CapturedFormatSettings &fmt = FormatSettings();
+    QPaintDevice *device = painter.device();
+    const QColor frame = ColorValueToQColor(s.FrameColor);
+    const QColor gridColor = ColorValueToQColor(s.GridColor);
+    const QColor background = Qt::white;
+    const bool showDow = in.maximized ? s.ShowDOWMax : s.ShowDOW;
+    const QString calName = in.maximized ? s.MaxCFontName : s.CalFontName;
+    const QString calStyle = in.maximized ? s.MaxCFontStyle : s.CalFontStyle;
+
+    // Every box has the same size, so the fitted fonts are found once.
+    const MonthBox first = MonthBoxAt(grid, 0);
+    const int band = grid.h / 6;
+    const QFont header = fontFor(s.HdrFontName, s.HdrFontStyle, HeaderFontHeight(band, s.FullMonthName), device);
+    const QColor headerColor = colorOf(s.HdrFontColor);
+    auto calFont = [&](int height) { return fontFor(calName, calStyle, height, device); };
+    const int dayHeight = FitDayNumberHeight(grid, first.cellHeight, s.FitPercent, [&](int h) {
+        const QFontMetrics fm(calFont(h), device);
+        return QSize(fm.horizontalAdvance(QStringLiteral("69")), fm.height());
+    });
+    const QFont dayFont = calFont(dayHeight);
+    const QFontMetrics dayMetrics(dayFont, device);
+    const QSize box69(dayMetrics.horizontalAdvance(QStringLiteral("69")), dayMetrics.height());
+
+    QFont dowFont;
+    QStringList dowLabels;
+    if (showDow) {
+        auto dowAt = [&](int h) { return fontFor(s.DOWFontName, s.DOWFontStyle, h, device); };
+        const int dowHeight = FitWeekdayLabelHeight(grid, dayHeight, s.FitPercent, [&](int h) {
+            const QFontMetrics fm(dowAt(h), device);
+            int widest = 0;
+            for (const QString &name : fmt.shortDayNames)
+                widest = qMax(widest, fm.horizontalAdvance(name));
+            return widest;
+        });
+        dowFont = dowAt(dowHeight);
+        for (const QString &name : fmt.shortDayNames)
+            dowLabels << (grid.landscape() ? name : name.left(1));
+    }
+    const QColor dowColor = colorOf(s.DOWFontColor);
+
+    painter.fillRect(QRect(0, 0, device->width(), device->height()), background);
+    painter.setBackgroundMode(Qt::OpaqueMode);
+    painter.setBackground(background);
+    QColor dayColor = Qt::black;
+
+    for (int i = 0; i < 12; ++i) {
+        const StDate monthDate = IncDateTrunc(start, i, 0);
+        const DMY md = StDateToDMY(monthDate);
+        const MonthBox mb = MonthBoxAt(grid, i);
+
+        painter.setPen(QPen(frame, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(mb.header.adjusted(0, 0, -1, -1));
+        painter.setFont(header);
+        painter.setPen(headerColor);
+        const QString name = s.FullMonthName ? fmt.longMonthNames.value(md.month - 1) : fmt.shortMonthNames.value(md.month - 1);
+        painter.setBackgroundMode(Qt::TransparentMode);
+        painter.drawText(mb.header, Qt::AlignCenter, name + u' ' + QString::number(md.year));
+
+        painter.setPen(QPen(frame, 1));
+        painter.drawRect(mb.days.adjusted(0, 0, -1, -1));
+        painter.setPen(QPen(gridColor, 1));
+        const int areaHeight = mb.days.height() - 1;
+        for (int k = 1; k <= 6; ++k) {
+            const int x = mb.days.left() + mb.cellWidth * k;
+            painter.drawLine(x, mb.days.top(), x, mb.days.bottom());
+        }
+        for (int k = 1; k <= 5; ++k) {
+            const int y = mb.days.top() + (areaHeight / 6) * k;
+            painter.drawLine(mb.days.left(), y, mb.days.right(), y);
+        }
+
+        painter.setBackgroundMode(Qt::OpaqueMode);
+        const int firstWeekday = DayOfWeekOf(monthDate - (md.day - 1));
+        const int length = DaysInMonth(md.month, md.year, 0);
+        for (int cell = 0; cell < 42; ++cell) {
+            const QPoint centre = CellCentre(mb, cell);
+            const int day = DayInCell(cell, firstWeekday, length);
+            if (day > 0) {
+                const QChar platoon = in.schedule->PlatoonOnDutyDMY(day, md.month, md.year, 0);
+                if (const std::optional<QColor> c = DayNumberColor(s, platoon))
+                    dayColor = *c;
+                painter.setFont(dayFont);
+                painter.setPen(dayColor);
+                const QPoint topLeft(centre.x() - box69.width() / 2, centre.y() - box69.height() / 2);
+                painter.drawText(QRect(topLeft, QSize(box69.width() * 2, box69.height())), Qt::AlignLeft | Qt::AlignTop,
+                                 AnnualDayText(day, s.DateAndPlt, platoon));
+            } else if (cell >= 35 && showDow) {
+                painter.setFont(dowFont);
+                painter.setPen(dowColor);
+                const QString label = dowLabels.value(cell % 7);
+                const QFontMetrics fm(dowFont, device);
+                const QSize size(fm.horizontalAdvance(label), fm.height());
+                painter.drawText(QRect(QPoint(centre.x() - size.width() / 2, centre.y() - size.height() / 2), size),
+                                 Qt::AlignLeft | Qt::AlignTop, label);
+            }
+        }
+    }
+    painter.setBackgroundMode(Qt::TransparentMode);
+}
+
+} // namespace Annual

@@ -1,0 +1,26 @@
+#pragma once
+// Paints the annual view's twelve months on any paint device: header bands,
+// frames and grid lines, day numbers in their platoons' colours and the
+// weekday labels of the sixth row.
+#include "annual/YearLayout.h"
+#include "core/Schedule.h"
+#include "core/Settings.h"
+
+class QPainter;
+
+namespace Annual {
+
+struct YearPaintInputs {
+    const Settings *settings = nullptr;
+    const ShiftSchedule *schedule = nullptr;
+    bool maximized = false; // the main window's state picks the calendar font
+};
+
+// Everything drawn for one start month on a client area of the grid's size.
+void PaintYear(QPainter &painter, const YearGrid &grid, StDate start, const YearPaintInputs &in);
+
+// The colour of a day number for the platoon on duty; nothing for a letter
+// without a colour, which keeps the colour last used.
+std::optional<QColor> DayNumberColor(const Settings &s, QChar platoon);
+
+} // namespace Annual

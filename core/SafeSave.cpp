@@ -1,0 +1,150 @@
+#include "core/SafeSave.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::function<bool(const QString &)> &beforeRenameHook()
+{
+    static std::function<bool(const QString &)> hook;
+    return hook;
+}
+
+QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+QString randomSuffix()
+{
+    static constexpr char Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QString s;
+    for (int i = 0; i < 6; ++i)
+        s += QLatin1Char(Chars[QRandomGenerator::global()->bounded(int(sizeof Chars - 1))]);
+    return s;
+}
+
+} // namespace
+
+SafeSave::SafeSave(const QString &path) : m_path(path), m_target(path)
+{
+    // A link stays a link: its target receives the new contents.
+    const QFileInfo fi(path);
+    if (fi.isSymLink()) {
+        const QString target = fi.canonicalFilePath();
+        if (!target.isEmpty())
+            m_target = target;
+    }
+}
+
+SafeSave::~SafeSave() { cancel(); }
+
+QString SafeSave::tempPrefix(const QString &path) { return QFileInfo(path).fileName() + QStringLiteral(".saving-"); }
+
+void SafeSave::removeStale(const QString &path)
+{
+    const QFileInfo fi(path);
+    QDir dir = fi.absoluteDir();
+    const QString prefix = tempPrefix(path);
+    const QStringList stale = dir.entryList({prefix + QStringLiteral("??????")},
+                                             QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
+    for (const QString &name : stale)
+        dir.remove(name);
+}
+
+bool SafeSave::open()
+{
+    const QFileInfo target(m_target);
+    // The new file takes the old one's permissions; a new file those that
+    // creating it plainly would give.
+    mode_t mode;
+    struct stat st;
+    if (::stat(QFile::encodeName(m_target).constData(), &st) == 0) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    const QString base = target.absolutePath() + u'/' + tempPrefix(m_target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = base + randomSuffix();
+        const int fd = ::open(QFile::encodeName(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            m_error = systemError(errno);
+            return false;
+        }
+        ::fchmod(fd, mode);
+        if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            ::unlink(QFile::encodeName(candidate).constData());
+            m_error = m_file.errorString();
+            return false;
+        }
+        m_tempPath = candidate;
+        return true;
+    }
+    m_error = QStringLiteral("no free name for a temporary file");
+    return false;
+}
+
+bool SafeSave::write(const char *data, qint64 size)
+{
+    if (!m_file.isOpen())
+        return false;
+    if (m_file.write(data, size) != size) {
+        m_error = m_file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool SafeSave::commit()
+{
+    if (!m_file.isOpen())
+        return false;
+    if (!m_file.flush()) {
+        m_error = m_file.errorString();
+        cancel();
+        return false;
+    }
+    if (::fsync(m_file.handle()) != 0) {
+        m_error = systemError(errno);
+        cancel();
+        return false;
+    }
+    m_file.close();
+    if (const auto &hook = beforeRenameHook(); hook && !hook(m_target)) {
+        m_error = QStringLiteral("the write was interrupted");
+        cancel();
+        return false;
+    }
+    if (::rename(QFile::encodeName(m_tempPath).constData(), QFile::encodeName(m_target).constData()) != 0) {
+        m_error = systemError(errno);
+        cancel();
+        return false;
+    }
+    m_tempPath.clear();
+    removeStale(m_target);
+    return true;
+}
+
+void SafeSave::cancel()
+{
+    if (m_file.isOpen())
+        m_file.close();
+    if (!m_tempPath.isEmpty()) {
+        ::unlink(QFile::encodeName(m_tempPath).constData());
+        m_tempPath.clear();
+    }
+}
+
+void SafeSave::setBeforeRenameHook(std::function<bool(const QString &)> hook) { beforeRenameHook() = std::move(hook); }

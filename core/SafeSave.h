@@ -1,0 +1,45 @@
+#pragma once
+// Saving a file so that it is always either the old or the new file, whole:
+// the bytes go to a temporary file beside it, which is synced and then
+// renamed over it. The temporary file's name is the file's own name followed
+// by ".saving-" and six characters, so one that a crash left behind is
+// recognised and removed at the next successful save of that file.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <functional>
+
+class SafeSave {
+public:
+    // A link is followed: its target is replaced and the link stays.
+    explicit SafeSave(const QString &path);
+    ~SafeSave(); // a save that was not committed leaves no temporary file
+    SafeSave(const SafeSave &) = delete;
+    SafeSave &operator=(const SafeSave &) = delete;
+
+    bool open();
+    bool write(const char *data, qint64 size);
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // Syncs, renames over the file and removes stale temporary files of it.
+    bool commit();
+    void cancel();
+
+    QString fileName() const { return m_path; }
+    QString errorString() const { return m_error; }
+
+    // The name pattern of this file's temporary files (for tests and clean-up).
+    static QString tempPrefix(const QString &path);
+    // Removes temporary files of path that earlier saves left behind.
+    static void removeStale(const QString &path);
+
+    // Tests: called after the new contents are synced and before the rename;
+    // return false to make the save fail there.
+    static void setBeforeRenameHook(std::function<bool(const QString &path)> hook);
+
+private:
+    QString m_path;
+    QString m_target; // the file written: a link's target
+    QString m_tempPath;
+    QFile m_file;
+    QString m_error;
+};

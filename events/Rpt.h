@@ -1,0 +1,85 @@
+#pragma once
+// The repeat window: copies the messages window's current event to further
+// dates by the rule chosen on its four tabs. It gathers the choices; the
+// dates come from the repeat rules and go into the store in one batch.
+#include "events/RepeatRules.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabBar;
+class QPushButton;
+
+namespace Tarnwick {
+
+using Repeat::Tab;
+
+class TRptForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TRptForm(QWidget *parent = nullptr);
+
+    // Copies the source record and sets the boxes up as showing the window
+    // does; show() or exec() follows. The store receives the repeats.
+    void prepare(EventStore *store, const EventRecord &source, int epoch, QSize rememberedSize = {});
+
+    Tab tab() const { return Tab(m_tabIndex); }
+    void setTab(Tab tab);
+    bool datesEdited() const { return m_datesEdited; }
+    int rememberedDay() const { return m_day; }
+    // The size after the last resize by the user (RptFormWidth/Height) and
+    // whether there was one this run.
+    QSize rememberedSize() const { return m_size; }
+    bool resizedThisRun() const { return m_resized; }
+
+    // Apply: false (with a message) when the boxes do not make a repeat.
+    bool apply();
+
+signals:
+    // After Apply or when closed by the frame: the messages window refreshes,
+    // leaves Multi mode and makes the source date current.
+    void repeatClosed(StDate sourceDate);
+    // The user resized the window (RptFormWidth/RptFormHeight).
+    void resizedByUser(QSize size);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void setUpControls();
+    void tabChanged(int index);
+    void usingChanged();
+    void dateBoxLeft(QLineEdit *box);
+    void remember(StDate d);
+    bool byWeekday() const;
+    void showSuffix();
+
+    EventStore *m_store = nullptr;
+    EventRecord m_source;
+    QString m_sourceDateText;
+    int m_epoch = 1975;
+    int m_tabIndex = 0;
+    bool m_datesEdited = false;
+    int m_day = 1, m_month = 1, m_year = 2000;
+    QSize m_size;
+    bool m_resized = false;
+    bool m_preparing = false;
+
+    QLabel *lblRecDate, *lblRecMsg, *Label1, *Label2, *Label3, *lblEvery, *lblDayWk, *lblDate;
+    QLineEdit *eFromDate, *eToDate, *eInterval;
+    QTabBar *tcInterval;
+    QGroupBox *rgInterval;
+    QRadioButton *rbDayNumber, *rbDayOfWeek;
+    QComboBox *cbCardinal, *cbRelDOW;
+    QCheckBox *cbLastDOW;
+    QPushButton *bApply;
+};
+
+} // namespace Tarnwick

@@ -1,0 +1,142 @@
+// The annual window driven as a user would: keys and the wheel move the
+// months, and the painted image holds each day in its platoon's colour.
+#include "TestSupport.h"
+#include "annual/Year.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace Annual;
+using Tarnwick::TYearForm;
+using Tarnwick::YearContext;
+
+namespace {
+StDate d(int y, int m, int day) { return DMYToStDate(day, m, y, 0); }
+
+// Pixels of exactly this colour inside a rectangle of an image.
+int countColor(const QImage &img, const QRect &r, QColor c)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += img.pixelColor(x, y) == c ? 1 : 0;
+    return n;
+}
+} // namespace
+
+class YearFormTests : public QObject {
+    Q_OBJECT
+    Settings settings;
+    ShiftSchedule schedule;
+    int opacity = 255;
+
+    YearContext context(StDate current)
+    {
+        YearContext c;
+        c.settings = &settings;
+        c.schedule = &schedule;
+        c.currentDate = current;
+        c.fromYear = 2020;
+        c.opacity = &opacity;
+        return c;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // A, B, C from 1 January 2024 in red, blue and green.
+        schedule.NumberOfPlatoons = 3;
+        schedule.DaysInRotation = 3;
+        schedule.ShiftRotation = QStringLiteral("ABC");
+        schedule.StartDate = d(2024, 1, 1);
+        settings.APlt = 0x0000FF; // red in the low byte
+        settings.BPlt = 0xFF0000;
+        settings.CPlt = 0x00FF00;
+        settings.FrameColor = 0x00FFFF; // yellow
+        settings.CalFontStyle = QStringLiteral("BOLD");
+    }
+
+    void keysMoveTheMonths()
+    {
+        TYearForm form;
+        form.prepare(context(d(2024, 3, 15)));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tarnwick Annual Calendar beginning March 2024"));
+        QTest::keyClick(&form, Qt::Key_PageUp);
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(2023, 3, 15));
+        QTest::keyClick(&form, Qt::Key_Right);
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(2023, 4, 15));
+        // Home goes to the calendar's month, End back to where the steps left off.
+        QTest::keyClick(&form, Qt::Key_Home);
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(2024, 3, 15));
+        QTest::keyClick(&form, Qt::Key_End);
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(2023, 4, 15));
+        QTest::keyClick(&form, Qt::Key_End); // after a step End changes nothing
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(2023, 4, 15));
+        QTest::keyClick(&form, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(2020, 1, 1));
+        QCOMPARE(form.windowTitle(), QStringLiteral("Tarnwick Annual Calendar for 2020"));
+
+        form.prepare(context(d(1700, 1, 10)));
+        QTest::keyClick(&form, Qt::Key_PageUp);
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(1700, 1, 1));
+        QTest::keyClick(&form, Qt::Key_Up);
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(1700, 1, 1));
+    }
+
+    void wheelStopsAtTheLastMonth()
+    {
+        TYearForm form;
+        form.prepare(context(d(2999, 12, 1)));
+        QWidget *box = form.findChild<QWidget *>(QStringLiteral("pbAnnual"));
+        QVERIFY(box);
+        QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &down);
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(3000, 1, 1));
+        QApplication::sendEvent(box, &down);
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(3000, 1, 1));
+    }
+
+    void shapeFollowsTheWindow()
+    {
+        TYearForm form;
+        form.prepare(context(d(2024, 1, 1)));
+        form.resize(1200, 800);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(form.grid().columns, 4);
+        form.resize(800, 1200);
+        QTRY_COMPARE(form.grid().columns, 3);
+        QCOMPARE(form.grid().rows, 4);
+    }
+
+    // January 2024 starts on a Monday: 1 January (A, red) is in cell 1, 2
+    // January (B, blue) in cell 2; the frame is drawn in the frame colour.
+    void daysInPlatoonColours()
+    {
+        TYearForm form;
+        form.prepare(context(d(2024, 1, 1)));
+        form.resize(1204, 808);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QWidget *box = form.findChild<QWidget *>(QStringLiteral("pbAnnual"));
+        QTRY_COMPARE(form.grid().wm, (box->width() - 20) / 4);
+        const QImage img = box->grab().toImage();
+        const MonthBox jan = MonthBoxAt(form.grid(), 0);
+        QCOMPARE(img.pixelColor(jan.header.topLeft()), QColor(Qt::yellow));
+        auto cellRect = [&](int cell) {
+            const QPoint c = CellCentre(jan, cell);
+            return QRect(c.x() - jan.cellWidth / 2 + 2, c.y() - jan.cellHeight / 2 + 2, jan.cellWidth - 4,
+                         jan.cellHeight - 4);
+        };
+        QVERIFY(countColor(img, cellRect(1), Qt::red) > 0);
+        QCOMPARE(countColor(img, cellRect(1), Qt::blue), 0);
+        QVERIFY(countColor(img, cellRect(2), Qt::blue) > 0);
+        QVERIFY(countColor(img, cellRect(3), Qt::green) > 0);
+        QCOMPARE(countColor(img, cellRect(0), Qt::red) + countColor(img, cellRect(0), Qt::blue), 0);
+    }
+};
+
+TK_TEST_CLASS(YearFormTests)
+#include "tst_yearform.moc"

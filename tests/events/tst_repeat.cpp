@@ -1,0 +1,159 @@
+// Repeat rules: which dates each rule gives, the duplicate rule through the
+// store, and the window's small texts. Expected dates are literals.
+#include "TestSupport.h"
+#include "events/RepeatRules.h"
+
+#include <QTest>
+
+using namespace Repeat;
+
+namespace {
+
+StDate d(int y, int m, int day) { return DMYToStDate(day, m, y, 0); }
+
+QList<QDate> asDates(const std::vector<StDate> &v)
+{
+    QList<QDate> out;
+    for (StDate s : v)
+        out << StDateToQDate(s);
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Repeat::Tab)
+
+class RepeatTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void candidates_data()
+    {
+        QTest::addColumn<Tab>("tab");
+        QTest::addColumn<bool>("dayOfWeek");
+        QTest::addColumn<bool>("last");
+        QTest::addColumn<int>("interval");
+        QTest::addColumn<bool>("edited");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QList<QDate>>("expected");
+
+        QTest::newRow("daily every 2 days")
+            << Tab::Daily << false << false << 2 << false << QDate(2024, 3, 1) << QDate(2024, 3, 9)
+            << QList<QDate>{{2024, 3, 3}, {2024, 3, 5}, {2024, 3, 7}, {2024, 3, 9}};
+        QTest::newRow("weekly from a Tuesday")
+            << Tab::Weekly << false << false << 1 << false << QDate(2024, 4, 2) << QDate(2024, 4, 30)
+            << QList<QDate>{{2024, 4, 9}, {2024, 4, 16}, {2024, 4, 23}, {2024, 4, 30}};
+        QTest::newRow("every 3 weeks")
+            << Tab::Weekly << false << false << 3 << false << QDate(2024, 1, 1) << QDate(2024, 3, 1)
+            << QList<QDate>{{2024, 1, 22}, {2024, 2, 12}};
+        QTest::newRow("monthly on the 31st")
+            << Tab::Monthly << false << false << 1 << false << QDate(2024, 1, 31) << QDate(2024, 12, 31)
+            << QList<QDate>{{2024, 3, 31}, {2024, 5, 31}, {2024, 7, 31}, {2024, 8, 31}, {2024, 10, 31}, {2024, 12, 31}};
+        QTest::newRow("yearly on 29 February")
+            << Tab::Yearly << false << false << 1 << false << QDate(2024, 2, 29) << QDate(2029, 2, 28)
+            << QList<QDate>{{2028, 2, 29}};
+        QTest::newRow("yearly over a century year")
+            << Tab::Yearly << false << false << 1 << false << QDate(2096, 2, 29) << QDate(2104, 3, 1)
+            << QList<QDate>{{2104, 2, 29}};
+        QTest::newRow("2nd Tuesday monthly")
+            << Tab::Monthly << true << false << 1 << false << QDate(2024, 4, 9) << QDate(2024, 12, 31)
+            << QList<QDate>{{2024, 5, 14}, {2024, 6, 11}, {2024, 7, 9}, {2024, 8, 13},
+                            {2024, 9, 10}, {2024, 10, 8}, {2024, 11, 12}, {2024, 12, 10}};
+        // 29 February 2024 is the 5th Thursday; of the months to come only
+        // May and August have a fifth Thursday.
+        QTest::newRow("5th Thursday monthly")
+            << Tab::Monthly << true << false << 1 << false << QDate(2024, 2, 29) << QDate(2024, 9, 30)
+            << QList<QDate>{{2024, 5, 30}, {2024, 8, 29}};
+        QTest::newRow("2nd Tuesday of April yearly")
+            << Tab::Yearly << true << false << 1 << false << QDate(2024, 4, 9) << QDate(2027, 12, 31)
+            << QList<QDate>{{2025, 4, 8}, {2026, 4, 14}, {2027, 4, 13}};
+        QTest::newRow("last Friday, dates unedited")
+            << Tab::Monthly << true << true << 1 << false << QDate(2024, 4, 26) << QDate(2024, 8, 31)
+            << QList<QDate>{{2024, 5, 31}, {2024, 6, 28}, {2024, 7, 26}, {2024, 8, 30}};
+        QTest::newRow("last Friday, a date box edited")
+            << Tab::Monthly << true << true << 1 << true << QDate(2024, 4, 26) << QDate(2024, 6, 27)
+            << QList<QDate>{{2024, 4, 26}, {2024, 5, 31}};
+        QTest::newRow("last Friday of April yearly")
+            << Tab::Yearly << true << true << 1 << false << QDate(2024, 4, 26) << QDate(2026, 12, 31)
+            << QList<QDate>{{2025, 4, 25}, {2026, 4, 24}};
+        QTest::newRow("end before start") << Tab::Daily << false << false << 1 << false << QDate(2024, 3, 9)
+                                          << QDate(2024, 3, 1) << QList<QDate>{};
+        QTest::newRow("to 31 December 3999")
+            << Tab::Daily << false << false << 1 << false << QDate(3999, 12, 29) << QDate(3999, 12, 31)
+            << QList<QDate>{{3999, 12, 30}, {3999, 12, 31}};
+    }
+    void candidates()
+    {
+        QFETCH(Tab, tab);
+        QFETCH(bool, dayOfWeek);
+        QFETCH(bool, last);
+        QFETCH(int, interval);
+        QFETCH(bool, edited);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QList<QDate>, expected);
+        const StDate s = QDateToStDate(from);
+        const Rule rule = RuleFor(tab, dayOfWeek, last, interval, s, edited);
+        QCOMPARE(asDates(CandidateDates(rule, s, QDateToStDate(to))), expected);
+    }
+
+    // The duplicate rule: same date and exactly the same message.
+    void duplicatesSkipped()
+    {
+        EventStore store;
+        const QString msg = QStringLiteral("Pay day");
+        store.insertRecord(d(2024, 3, 1), msg, QStringLiteral("1"));
+        store.insertRecord(d(2024, 3, 5), QStringLiteral("pay day"), QStringLiteral("1")); // case differs
+        store.insertRecord(d(2024, 3, 7), msg, QStringLiteral("2"));
+        store.insertRecord(d(2024, 3, 20), msg, QStringLiteral("1")); // a later one blocks nothing earlier
+        const Rule rule = RuleFor(Tab::Daily, false, false, 2, d(2024, 3, 1), false);
+
+        const std::vector<StDate> dates = DatesToInsert(store, rule, d(2024, 3, 1), d(2024, 3, 9), msg);
+        QCOMPARE(asDates(dates), (QList<QDate>{{2024, 3, 3}, {2024, 3, 5}, {2024, 3, 9}}));
+        QCOMPARE(Insert(store, dates, msg, QStringLiteral("1")), 3);
+        QCOMPARE(store.recordCount(), 7);
+        QVERIFY(store.findKey(d(2024, 3, 3)));
+        QCOMPARE(store.current()->msg, msg);
+        QCOMPARE(store.current()->pri, QStringLiteral("1"));
+        QCOMPARE(store.current()->rpt, std::optional<bool>(true));
+
+        // Applying the same repeat again adds nothing.
+        QVERIFY(DatesToInsert(store, rule, d(2024, 3, 1), d(2024, 3, 9), msg).empty());
+    }
+
+    void interval_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected"); // 0: refused
+        QTest::newRow("3") << "3" << 3;
+        QTest::newRow("blanks") << " 4 " << 4;
+        QTest::newRow("not a number counts as 1") << "x" << 1;
+        QTest::newRow("empty counts as 1") << "" << 1;
+        QTest::newRow("0 refused") << "0" << 0;
+        QTest::newRow("negative refused") << "-2" << 0;
+    }
+    void interval()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        QCOMPARE(IntervalOf(text).value_or(0), expected);
+    }
+
+    void texts()
+    {
+        const QStringList suffixes{"st", "nd", "rd", "th", "th", "th", "th", "th", "th", "th", "th", "th", "th", "th",
+                                   "th", "th", "th", "th", "th", "th", "st", "nd", "rd", "th", "th", "th", "th", "th",
+                                   "th", "th", "st"};
+        for (int day = 1; day <= 31; ++day)
+            QCOMPARE(DaySuffix(day), suffixes[day - 1]);
+        // Months and years are added with the day carried over, as everywhere in the calendar.
+        QCOMPARE(StDateToQDate(DefaultEndDate(Tab::Daily, d(2024, 1, 31))), QDate(2024, 3, 2));
+        QCOMPARE(StDateToQDate(DefaultEndDate(Tab::Weekly, d(2024, 2, 29))), QDate(2025, 3, 1));
+        QCOMPARE(StDateToQDate(DefaultEndDate(Tab::Monthly, d(2024, 3, 5))), QDate(2025, 3, 5));
+        QCOMPARE(StDateToQDate(DefaultEndDate(Tab::Yearly, d(2024, 3, 5))), QDate(2029, 3, 5));
+    }
+};
+
+TK_TEST_CLASS(RepeatTests)
+#include "tst_repeat.moc"

@@ -1,0 +1,183 @@
+// The install tree as a crew's computer gets it: every program with its help
+// page, icon, desktop entry, the event-file type and the suite's metainfo.
+#include "TestSupport.h"
+#include "gui/Help.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+
+namespace {
+const QStringList Programs = {QStringLiteral("tarnwick"), QStringLiteral("vendal"), QStringLiteral("morvane")};
+
+// key=value lines of a desktop entry's main group.
+QMap<QString, QString> desktopEntry(const QString &path)
+{
+    QMap<QString, QString> keys;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return keys;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && !line.startsWith(QLatin1Char('#')))
+            keys.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return keys;
+}
+} // namespace
+
+class InstallTreeTests : public QObject {
+    Q_OBJECT
+    QString prefix;
+    QString at(const QString &relative) const { return prefix + QLatin1Char('/') + relative; }
+
+private slots:
+    void initTestCase()
+    {
+        prefix = TestSupport::scratchDir() + QStringLiteral("/prefix");
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStringLiteral(TK_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(TK_BINARY_DIR), QStringLiteral("--prefix"), prefix});
+        QVERIFY(install.waitForFinished(120000));
+        QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
+                 install.readAll().constData());
+    }
+
+    void filesInStandardPlaces_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const QString &p : Programs) {
+            QTest::addRow("%s program", qPrintable(p)) << QStringLiteral("bin/") + p;
+            QTest::addRow("%s help", qPrintable(p)) << QStringLiteral("share/tarnwick/help/%1.html").arg(p);
+            QTest::addRow("%s entry", qPrintable(p)) << QStringLiteral("share/applications/%1.desktop").arg(p);
+            QTest::addRow("%s svg", qPrintable(p)) << QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(p);
+            QTest::addRow("%s manual", qPrintable(p)) << QStringLiteral("share/man/man1/%1.1.gz").arg(p);
+        }
+        QTest::newRow("metainfo") << QStringLiteral("share/metainfo/example.bramholt.Tarnwick.metainfo.xml");
+        QTest::newRow("event file type") << QStringLiteral("share/mime/packages/tarnwick-events.xml");
+        QTest::newRow("copyright") << QStringLiteral("share/doc/tarnwick/copyright");
+        QTest::newRow("changelog") << QStringLiteral("share/doc/tarnwick/changelog.gz");
+    }
+    void filesInStandardPlaces()
+    {
+        QFETCH(QString, path);
+        const QFileInfo info(at(path));
+        QVERIFY2(info.isFile(), qPrintable(info.filePath()));
+        QVERIFY(info.size() > 0);
+        if (path.startsWith(QLatin1String("bin/")))
+            QVERIFY(info.isExecutable());
+    }
+
+    // No build or test programs, no stray folders next to the suite's.
+    void nothingElseInstalled()
+    {
+        QDir bin(at(QStringLiteral("bin")));
+        QCOMPARE(bin.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({QStringLiteral("morvane"), QStringLiteral("tarnwick"), QStringLiteral("vendal")}));
+        QCOMPARE(QDir(prefix).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({QStringLiteral("bin"), QStringLiteral("share")}));
+    }
+
+    // Each PNG lies in the folder of its real size, as the icon theme demands.
+    void iconsInEverySize_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("size");
+        for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+            for (const QString &p : Programs)
+                QTest::addRow("%s %d", qPrintable(p), size) << p << size;
+    }
+    void iconsInEverySize()
+    {
+        QFETCH(QString, program);
+        QFETCH(int, size);
+        const QImage image(at(QStringLiteral("share/icons/hicolor/%1x%1/apps/%2.png").arg(size).arg(program)));
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), QSize(size, size));
+        QVERIFY(image.hasAlphaChannel());
+    }
+
+    // What the menu entry starts is installed, shows an installed icon, and
+    // Tarnwick takes the event file it is given.
+    void desktopEntriesStartTheInstalledPrograms_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::newRow("tarnwick") << QStringLiteral("tarnwick") << QStringLiteral("tarnwick /D%f");
+        QTest::newRow("vendal") << QStringLiteral("vendal") << QStringLiteral("vendal /I%f");
+        QTest::newRow("morvane") << QStringLiteral("morvane") << QStringLiteral("morvane");
+    }
+    void desktopEntriesStartTheInstalledPrograms()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        const auto entry = desktopEntry(at(QStringLiteral("share/applications/%1.desktop").arg(program)));
+        QCOMPARE(entry.value(QStringLiteral("Exec")), exec);
+        QVERIFY(QFileInfo(at(QStringLiteral("bin/") + exec.section(QLatin1Char(' '), 0, 0))).isExecutable());
+        QCOMPARE(entry.value(QStringLiteral("Icon")), program);
+        QCOMPARE(entry.value(QStringLiteral("Categories")), QStringLiteral("Office;Calendar;"));
+        QCOMPARE(entry.value(QStringLiteral("MimeType")),
+                 program == QLatin1String("tarnwick") ? QStringLiteral("application/x-tarnwick-events;") : QString());
+    }
+
+    // Help > Contents of an installed program finds its page in the data folder,
+    // and every picture the page shows is installed with it.
+    void installedProgramsFindTheirHelp_data()
+    {
+        QTest::addColumn<QString>("program");
+        for (const QString &p : Programs)
+            QTest::newRow(qPrintable(p)) << p;
+    }
+    void installedProgramsFindTheirHelp()
+    {
+        QFETCH(QString, program);
+        const QString page = at(QStringLiteral("share/tarnwick/help/%1.html").arg(program));
+        QCOMPARE(Help::helpFileFor(program, at(QStringLiteral("bin"))), page);
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(f.readAll());
+        static const QRegularExpression src(QStringLiteral("src=\"([^\"]+)\""));
+        for (auto it = src.globalMatch(html); it.hasNext();) {
+            const QString picture = QFileInfo(page).dir().filePath(it.next().captured(1));
+            QVERIFY2(QImage(picture).width() > 0, qPrintable(picture));
+        }
+    }
+
+    // A double-clicked event file is Tarnwick's by its first bytes, whatever
+    // its name, and by its name when it cannot be read.
+    void eventFilesRecognised()
+    {
+        const QString mime = at(QStringLiteral("share/mime"));
+        const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+        QVERIFY2(!updater.isEmpty(), "update-mime-database (shared-mime-info) is needed");
+        QCOMPARE(QProcess::execute(updater, {mime}), 0);
+        QVERIFY(QFileInfo(mime + QStringLiteral("/mime.cache")).isFile());
+        qputenv("XDG_DATA_DIRS", at(QStringLiteral("share")).toLocal8Bit());
+
+        const QString dir = TestSupport::scratchDir() + QStringLiteral("/mime");
+        QDir().mkpath(dir);
+        const QByteArray packet = QByteArray::fromHex("9619e0bd0100000018000000") + QByteArray(64, '\0');
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/shared-with-me.dat"), packet));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/crew.cds"), packet));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/notes.txt"), "A day off\n"));
+
+        const QMimeDatabase db;
+        const QString type = QStringLiteral("application/x-tarnwick-events");
+        QCOMPARE(db.mimeTypeForFile(dir + QStringLiteral("/shared-with-me.dat")).name(), type);
+        QCOMPARE(db.mimeTypeForFile(dir + QStringLiteral("/crew.cds")).name(), type);
+        QCOMPARE(db.mimeTypeForFile(dir + QStringLiteral("/not-yet-there.cds"), QMimeDatabase::MatchExtension).name(),
+                 type);
+        QVERIFY(db.mimeTypeForFile(dir + QStringLiteral("/notes.txt")).name() != type);
+        QCOMPARE(db.mimeTypeForName(type).comment(), QStringLiteral("Tarnwick event file"));
+    }
+};
+
+TK_TEST_CLASS(InstallTreeTests)
+#include "tst_install.moc"

@@ -1,0 +1,152 @@
+// The shipped programs, started as processes with a fresh home: what they
+// write must hold the dates a user means, checked byte for byte against day
+// numbers computed here from the standard library's calendar.
+#include "PacketPeek.h"
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <chrono>
+
+namespace {
+
+struct Ymd {
+    int y;
+    unsigned m, d;
+};
+
+// 1 January 0001 is day 1 of the event file's count.
+qint64 fileDays(const Ymd &v)
+{
+    using namespace std::chrono;
+    return sys_days{year{v.y} / month{v.m} / day{v.d}}.time_since_epoch().count() + 719163;
+}
+
+qint64 todayFileDays()
+{
+    using namespace std::chrono;
+    // The programs run with TZ=UTC (set for every test program).
+    return floor<days>(system_clock::now()).time_since_epoch().count() + 719163;
+}
+
+Ymd fromSysDays(std::chrono::sys_days sd)
+{
+    const std::chrono::year_month_day ymd{sd};
+    return {int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day())};
+}
+
+QProcessEnvironment freshHome(const QString &root)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    auto set = [&](const char *var, const QString &sub) {
+        const QString path = root + sub;
+        QDir().mkpath(path);
+        env.insert(QString::fromLatin1(var), path);
+    };
+    set("HOME", QStringLiteral("/home"));
+    set("XDG_CONFIG_HOME", QStringLiteral("/home/.config"));
+    set("XDG_DATA_HOME", QStringLiteral("/home/.local/share"));
+    set("XDG_CACHE_HOME", QStringLiteral("/home/.cache"));
+    set("XDG_DATA_DIRS", QStringLiteral("/usr-share"));
+    set("XDG_CONFIG_DIRS", QStringLiteral("/etc-xdg"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    return env;
+}
+
+QString freshRoot(const char *name)
+{
+    const QString root = TestSupport::scratchDir() + QStringLiteral("/programs-") + QString::fromLatin1(name);
+    QDir(root).removeRecursively();
+    QDir().mkpath(root);
+    return root;
+}
+
+} // namespace
+
+class ProgramTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    // At its first start the calendar creates its event file holding the
+    // creation marker, dated today.
+    void tarnwickCreatesEventFileDatedToday()
+    {
+        const QString root = freshRoot("tarnwick");
+        const QString eventFile = root + QStringLiteral("/home/.local/share/Bramholt/Tarnwick6/tarnwick.cds");
+        QProcess p;
+        p.setProcessEnvironment(freshHome(root));
+        const qint64 before = todayFileDays();
+        p.start(QStringLiteral(TK_TARNWICK), {});
+        QVERIFY2(p.waitForStarted(10000), qPrintable(p.errorString()));
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFile::exists(eventFile) && waited.elapsed() < 30000 && p.state() == QProcess::Running)
+            QTest::qWait(50);
+        const bool created = QFile::exists(eventFile);
+        p.kill(); // the file is written whole at start, under its own name last
+        p.waitForFinished(10000);
+        const qint64 after = todayFileDays();
+        QVERIFY2(created, qPrintable(QStringLiteral("no event file after %1 ms; stderr: %2")
+                                         .arg(waited.elapsed())
+                                         .arg(QString::fromLocal8Bit(p.readAllStandardError()))));
+
+        const QByteArray bytes = TestSupport::readFile(eventFile);
+        const auto records = PacketPeek::records(bytes);
+        QVERIFY2(records, bytes.left(64).toHex(' ').constData());
+        QCOMPARE(records->size(), size_t(1));
+        const PacketPeek::Rec &marker = records->front();
+        QVERIFY(marker.days);
+        QVERIFY2(qint64(*marker.days) == before || qint64(*marker.days) == after,
+                 qPrintable(QStringLiteral("stored day %1, today is day %2").arg(*marker.days).arg(before)));
+        QCOMPARE(marker.msg.value_or(QByteArray()), QByteArray("Created: tarnwick.cds"));
+        QCOMPARE(marker.pri.value_or(QByteArray()), QByteArray("~"));
+        QCOMPARE(marker.rpt.value_or(0xFFFF), quint16(0));
+    }
+
+    // The exporter's CSV across the end of February 2100, a century year
+    // that is no leap year: duty days alternate from the start date.
+    void morvaneWritesDutyDaysAcrossCenturyYear()
+    {
+        const QString root = freshRoot("morvane");
+        QVERIFY(TestSupport::writeFile(root + QStringLiteral("/two.ini"),
+                                       "[Shift Schedule]\r\nNumberOfPlatoons=2\r\nDaysInRotation=2\r\n"
+                                       "ShiftRotation=AB\r\nStartDate=2/20/2100\r\n"));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/out")));
+        QProcess p;
+        p.setProcessEnvironment(freshHome(root));
+        p.setWorkingDirectory(root);
+        p.start(QStringLiteral(TK_MORVANE), {"--export", "--ini", "two.ini", "--out", "out", "--from", "2100-02-26",
+                                             "--to", "2100-03-03", "--format", "csv", "--scheme", "pre"});
+        QVERIFY(p.waitForFinished(30000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+
+        // Expected text, day by day from the standard library's calendar.
+        using namespace std::chrono;
+        const sys_days start = sys_days{year{2100} / February / 20};
+        auto mdy = [](const Ymd &v) {
+            return QStringLiteral("%1/%2/%3").arg(v.m, 2, 10, QLatin1Char('0')).arg(v.d, 2, 10, QLatin1Char('0')).arg(v.y);
+        };
+        for (const char platoon : {'A', 'B'}) {
+            QString expected = QStringLiteral("Subject,Start Date,Start Time,End Date,End Time,All Day Event,Private\r\n");
+            for (sys_days d = sys_days{year{2100} / February / 26}; d <= sys_days{year{2100} / March / 3}; d += days{1}) {
+                const char onDuty = ((d - start).count() % 2) == 0 ? 'A' : 'B';
+                if (onDuty != platoon)
+                    continue;
+                expected += QStringLiteral("%1-Plt,%2,00:00:00,%3,00:00:00,True,False\r\n")
+                                .arg(QString(QLatin1Char(platoon)), mdy(fromSysDays(d)), mdy(fromSysDays(d + days{1})));
+            }
+            const QString file = root + QStringLiteral("/out/%1-Platoon.csv").arg(QLatin1Char(platoon));
+            QCOMPARE(QString::fromLatin1(TestSupport::readFile(file)), expected);
+        }
+        // The independent calendar agrees on the day count too.
+        QCOMPARE(fileDays({2100, 3, 1}) - fileDays({2100, 2, 28}), 1);
+    }
+};
+
+TK_TEST_CLASS(ProgramTests)
+#include "tst_programs.moc"
