@@ -44,14 +44,13 @@ QString eventText(QRandomGenerator &rng, int length)
     return text.trimmed().isEmpty() ? QStringLiteral("Event") : text;
 }
 
-// Three to five events on every day of 2018 to 2022, each text different.
+// Three events on every day of 2018 to 2022, each text different.
 std::vector<EventRecord> distinctEvents()
 {
     QRandomGenerator rng(20240315);
     std::vector<EventRecord> out;
     for (StDate d = DMYToStDate(1, 1, 2018, 0); d <= DMYToStDate(31, 12, 2022, 0); ++d) {
-        const int n = 3 + int(rng.bounded(3));
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < 3; ++i)
             out.push_back({d, eventText(rng, 5 + int(rng.bounded(36))), QString::number(i + 1), std::nullopt});
     }
     return out;
@@ -101,14 +100,18 @@ void monthChanges(benchmark::State &state, const std::vector<EventRecord> &event
     Calendar cal(events);
     TMainForm &form = *cal.form;
     QImage image(form.dgCal->size(), QImage::Format_ARGB32_Premultiplied);
-    int direction = 1;
-    int step = 0;
+    const StDate start = DMYToStDate(15, 1, 2018, 0);
+    const StDate end = DMYToStDate(1, 12, 2022, 0);
     for (auto _ : state) {
-        // Forth and back through two years: each month is new to the caches
-        // on the way out.
-        if (++step % 24 == 0)
-            direction = -direction;
-        QKeyEvent key(QEvent::KeyPress, direction > 0 ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::NoModifier);
+        // Page Down held through five years of events: every month brings
+        // texts not drawn before, as it does for the user.
+        if (cal.doc->CurrentDate >= end) {
+            state.PauseTiming();
+            cal.doc->CurrentDate = start;
+            form.Refresh();
+            state.ResumeTiming();
+        }
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
         QApplication::sendEvent(form.dgCal, &key);
         form.LayoutDayLabels();
         QPainter painter(&image);
@@ -127,14 +130,14 @@ static void BM_MonthChangeDistinctTexts(benchmark::State &state)
     ClearMonthPaintCaches();
     monthChanges(state, distinctEvents());
 }
-BENCHMARK(BM_MonthChangeDistinctTexts)->Unit(benchmark::kMillisecond)->Iterations(480);
+BENCHMARK(BM_MonthChangeDistinctTexts)->Unit(benchmark::kMillisecond)->Iterations(590);
 
 static void BM_MonthChangeSameTexts(benchmark::State &state)
 {
     ClearMonthPaintCaches();
     monthChanges(state, sameThreeEvents());
 }
-BENCHMARK(BM_MonthChangeSameTexts)->Unit(benchmark::kMillisecond)->Iterations(480);
+BENCHMARK(BM_MonthChangeSameTexts)->Unit(benchmark::kMillisecond)->Iterations(590);
 
 // The paint alone: the month stays, the grid is redrawn.
 static void BM_PaintDistinctTexts(benchmark::State &state)
@@ -149,7 +152,7 @@ static void BM_PaintDistinctTexts(benchmark::State &state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_PaintDistinctTexts)->Unit(benchmark::kMillisecond)->Iterations(480);
+BENCHMARK(BM_PaintDistinctTexts)->Unit(benchmark::kMillisecond)->Iterations(590);
 
 // Anchor: the same 42 cells with their day numbers and up to three new texts
 // each, drawn with plain fillRect, drawRect and drawText and nothing decided.
@@ -182,7 +185,7 @@ static void BM_AnchorPlainPaint(benchmark::State &state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_AnchorPlainPaint)->Unit(benchmark::kMillisecond)->Iterations(480);
+BENCHMARK(BM_AnchorPlainPaint)->Unit(benchmark::kMillisecond)->Iterations(590);
 
 int main(int argc, char **argv)
 {

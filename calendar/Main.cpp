@@ -385,12 +385,21 @@ QFont TMainForm::screenFont(const QString &name, const QString &styleText, int p
     if (it != m_pixelSizeCache.constEnd()) {
         px = *it;
     } else {
-        px = PixelSizeForCellHeight(target, [&font](int size) {
-            QFont f(font);
-            f.setPixelSize(size);
-            return QFontMetrics(f).height();
-        });
+        // Faces of one name and style keep their proportions: the ratio found
+        // for one size starts the search for the next.
+        const QString face = name + QLatin1Char('|') + styleText;
+        px = PixelSizeForCellHeight(
+            target,
+            [&font](int size) {
+                QFont f(font);
+                f.setPixelSize(size);
+                return QFontMetrics(f).height();
+            },
+            m_heightPerPixel.value(face));
         m_pixelSizeCache.insert(key, px);
+        QFont f(font);
+        f.setPixelSize(px);
+        m_heightPerPixel.insert(face, double(QFontMetrics(f).height()) / px);
     }
     font.setPixelSize(px);
     return font;

@@ -182,6 +182,7 @@ private:
     std::function<void()> m_annual;
     MonthLayout m_layout;
     mutable QHash<QString, int> m_pixelSizeCache;
+    mutable QHash<QString, double> m_heightPerPixel; // line height / pixel size by font name and style
 };
 
 } // namespace Tarnwick

@@ -7,6 +7,7 @@
 #include "events/Msgs.h"
 #include "printing/Headless.h"
 #include "printing/PrintMenu.h"
+#include "gui/FirstPaint.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +70,7 @@ int main(int argc, char **argv)
     });
     // The annual window: made once, shown modally by bAnnual and F2/F3/F9/F10.
     Tarnwick::CreateYearForm(form);
+    Gui::quitAfterFirstPaintWhenAsked(form.dgCal);
     form.show();
     const int result = app.exec();
     // Program end: the event file is written when it changed.

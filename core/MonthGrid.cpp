@@ -1,5 +1,8 @@
 #include "core/MonthGrid.h"
 
+#include <algorithm>
+#include <map>
+
 namespace {
 int daysIn(int month, int year) { return DaysInMonth(month, year, 0); }
 }
@@ -107,20 +110,28 @@ int AutoscaledSize(int outerHeight, int screenHeight, int maxSize)
     return static_cast<int>(static_cast<double>(outerHeight) / screenHeight * maxSize);
 }
 
-int PixelSizeForCellHeight(int targetPixels, const std::function<int(int)> &lineHeightOf)
+int PixelSizeForCellHeight(int targetPixels, const std::function<int(int)> &lineHeightOf, double heightPerPixel)
 {
     if (targetPixels <= 1)
         return 1;
-    // Line height grows with the pixel size; find the largest size that fits.
-    int lo = 1, hi = targetPixels;
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (lineHeightOf(mid) <= targetPixels)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
+    // Line heights grow with the pixel size, about in proportion to it. Start
+    // from the proportional guess (most faces have about 1.17 pixels of line
+    // per pixel of size) and step to the largest size that fits.
+    std::map<int, int> measured;
+    auto height = [&](int px) {
+        auto it = measured.find(px);
+        if (it == measured.end())
+            it = measured.emplace(px, lineHeightOf(px)).first;
+        return it->second;
+    };
+    if (heightPerPixel <= 0)
+        heightPerPixel = 1.17;
+    int px = std::clamp(qRound(targetPixels / heightPerPixel), 1, targetPixels);
+    while (px > 1 && height(px) > targetPixels)
+        --px;
+    while (px < targetPixels && height(px + 1) <= targetPixels)
+        ++px;
+    return px;
 }
 
 int KeptCharacters(const QString &line, const DayCellInputs &in)
@@ -194,13 +205,13 @@ DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs
         QString line = QLatin1Char(' ') + msg.trimmed();
         if (y + h >= in.rowHeight) {
             const int x = cell.right() + 1 - in.msgWidth(in.asterisk + QLatin1Char(' ')) - in.skoshi;
-            p.events << CellText{in.asterisk, QPoint(x, cell.top() + in.dayHeight / 2 - h / 2), msgColor};
+            p.events << CellText{in.asterisk, QPoint(x, cell.top() + in.dayHeight / 2 - h / 2), msgColor, {}, -1};
             p.asterisk = true;
             break;
         }
         const int width = in.msgPrefixWidth ? in.msgPrefixWidth(line, int(line.size()), QString()) : in.msgWidth(line);
         if (width + in.skoshi < in.colWidth) {
-            p.events << CellText{line, QPoint(cell.left() + in.skoshi, cell.top() + y), msgColor};
+            p.events << CellText{line, QPoint(cell.left() + in.skoshi, cell.top() + y), msgColor, {}, -1};
         } else {
             const int kept = KeptCharacters(line, in);
             p.events << CellText{line.left(kept) + in.ellipsis, QPoint(cell.left() + in.skoshi, cell.top() + y),

@@ -94,7 +94,11 @@ int AutoscaledSize(int outerHeight, int screenHeight, int maxSize);
 // Font sizes are full character-cell heights: a size of n points makes the
 // font's line height n points. Returns the largest pixel size whose line
 // height (given by lineHeightOf) does not exceed the target, at least 1.
-int PixelSizeForCellHeight(int targetPixels, const std::function<int(int pixelSize)> &lineHeightOf);
+// `heightPerPixel` (line height / pixel size of the same face, when known)
+// lets the search start next to the answer: every measurement loads the
+// font at another size. Any value gives the same answer, only sooner or later.
+int PixelSizeForCellHeight(int targetPixels, const std::function<int(int pixelSize)> &lineHeightOf,
+                           double heightPerPixel = 0);
 inline int PointsToPixels(int points, int dpi) { return points * dpi / 72; }
 
 // Everything a day cell needs beyond its own date.

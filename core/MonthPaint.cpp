@@ -13,30 +13,52 @@
 
 namespace {
 
-// A text laid out once: its glyphs and the x position after every character,
-// so that its width, the width of any prefix and its drawing need no further
-// shaping.
-struct LaidOutText {
-    QTextLayout layout;
-    std::vector<qreal> prefix; // prefix[k]: width of the first k characters
-    QList<QGlyphRun> runs;   // the whole text
-
-    LaidOutText(const QString &text, const QFont &deviceFont) : layout(text, deviceFont)
+// A text laid out once: the width of any of its prefixes and its glyphs
+// (whole, or a prefix of it) come from that one layout, each worked out when
+// first asked for and kept.
+class LaidOutText {
+public:
+    explicit LaidOutText(const QString &text, const QFont &deviceFont)
+        : m_layout(text, deviceFont), m_prefix(size_t(text.size()) + 1, -1)
     {
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
-        layout.setTextOption(option);
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
+        m_layout.setTextOption(option);
+        m_layout.setCacheEnabled(true);
+        m_layout.beginLayout();
+        QTextLine line = m_layout.createLine();
         line.setLineWidth(1e6);
         line.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        prefix.resize(size_t(text.size()) + 1);
-        for (qsizetype k = 0; k <= text.size(); ++k)
-            prefix[size_t(k)] = line.cursorToX(int(k));
-        runs = layout.glyphRuns();
+        m_layout.endLayout();
+        m_prefix[0] = 0;
+        m_prefix.back() = line.cursorToX(int(text.size())); // trailing blanks count too
     }
+
+    // Width of the first `length` characters as they lie in the whole text.
+    qreal prefix(int length)
+    {
+        qreal &x = m_prefix[size_t(length)];
+        if (x < 0)
+            x = m_layout.lineAt(0).cursorToX(length);
+        return x;
+    }
+    qreal width() const { return m_prefix.back(); }
+    // The whole text with its top-left corner at pos.
+    void draw(QPainter &painter, const QPointF &pos) const { m_layout.draw(&painter, pos); }
+    // Glyphs of the first `length` characters (all of them for the whole text).
+    const QList<QGlyphRun> &runs(int length)
+    {
+        auto it = m_runs.constFind(length);
+        if (it == m_runs.constEnd())
+            it = m_runs.insert(length, length == int(m_prefix.size()) - 1 ? m_layout.glyphRuns()
+                                                                        : m_layout.glyphRuns(0, length));
+        return *it;
+    }
+
+private:
+    QTextLayout m_layout;
+    std::vector<qreal> m_prefix;        // -1: not measured yet
+    QHash<int, QList<QGlyphRun>> m_runs; // by prefix length
 };
 
 // The texts of one font on one kind of device (its resolution). A repaint
@@ -49,7 +71,7 @@ public:
     {
     }
 
-    const LaidOutText &get(const QString &text)
+    LaidOutText &get(const QString &text)
     {
         auto it = m_texts.constFind(text);
         if (it != m_texts.constEnd())
@@ -105,13 +127,13 @@ void drawText(QPainter &painter, FontTexts &texts, const CellText &t, const QStr
 {
     painter.setPen(t.color);
     if (t.kept < 0) {
-        drawRuns(painter, t.pos, texts.get(t.text).runs);
+        texts.get(t.text).draw(painter, t.pos);
         return;
     }
-    const LaidOutText &whole = texts.get(t.whole);
+    LaidOutText &whole = texts.get(t.whole);
     if (t.kept > 0)
-        drawRuns(painter, t.pos, whole.layout.glyphRuns(0, t.kept));
-    drawRuns(painter, QPointF(t.pos) + QPointF(whole.prefix[size_t(t.kept)], 0), texts.get(ellipsis).runs);
+        drawRuns(painter, t.pos, whole.runs(t.kept));
+    drawRuns(painter, QPointF(t.pos) + QPointF(whole.prefix(t.kept), 0), texts.get(ellipsis).runs(int(ellipsis.size())));
 }
 
 } // namespace
@@ -120,13 +142,13 @@ void SetMeasuresFromFonts(DayCellInputs &in, const MonthPaintFonts &fonts, const
 {
     std::shared_ptr<FontTexts> day = textsFor(fonts.day, device);
     std::shared_ptr<FontTexts> msg = textsFor(fonts.msg, device);
-    in.dayWidth = [day](const QString &s) { return qRound(day->get(s).prefix.back()); };
+    in.dayWidth = [day](const QString &s) { return qRound(day->get(s).width()); };
     in.dayHeight = day->height();
-    in.msgWidth = [msg](const QString &s) { return qRound(msg->get(s).prefix.back()); };
+    in.msgWidth = [msg](const QString &s) { return qRound(msg->get(s).width()); };
     // A prefix and a suffix side by side, rounded once as one text would be.
     in.msgPrefixWidth = [msg](const QString &s, int length, const QString &suffix) {
-        const qreal after = suffix.isEmpty() ? 0 : msg->get(suffix).prefix.back();
-        return qRound(msg->get(s).prefix[size_t(length)] + after);
+        const qreal after = suffix.isEmpty() ? 0 : msg->get(suffix).width();
+        return qRound(msg->get(s).prefix(length) + after);
     };
     in.msgHeight = msg->height();
 }

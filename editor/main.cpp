@@ -2,6 +2,7 @@
 #include "core/FormatSettings.h"
 #include "editor/EditorFile.h"
 #include "editor/MainForm.h"
+#include "gui/FirstPaint.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +17,7 @@ int main(int argc, char **argv)
     const QString dataFolder = Vendal::EditorDataFolder();
     const QString file = Vendal::EditorStartFile(app.arguments().mid(1), QDir::currentPath(), dataFolder);
     Vendal::MainForm window(file, dataFolder);
+    Gui::quitAfterFirstPaintWhenAsked(window.findChild<QWidget *>(QStringLiteral("dgCal")));
     window.show();
     return app.exec();
 }

@@ -130,7 +130,7 @@ bool TEventFileCommands::ask(const QString &text, bool defaultYes)
 
 bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
 {
-    EventStore &store = *m_msgs->cdsEvents;
+    EventStore &store = m_main->eventStore();
     QString error;
     // Read the new file before letting go of the one in use.
     std::vector<EventRecord> probe;
@@ -167,7 +167,7 @@ bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
 
 void TEventFileCommands::finishSwitch()
 {
-    m_msgs->cdsEvents->enableControls();
+    m_main->eventStore().enableControls();
     m_msgs->UpdateTkList();
     m_msgs->setCaption();
 }
@@ -179,7 +179,7 @@ void TEventFileCommands::MFileNewClick()
         return;
     name = ChosenName(name);
     DataLocations &loc = m_main->locations();
-    EventStore &store = *m_msgs->cdsEvents;
+    EventStore &store = m_main->eventStore();
     const StDate today = TodayStDate();
     loc.EventFolder = FolderOf(name);
     if (QFileInfo::exists(name)) {
@@ -224,7 +224,7 @@ void TEventFileCommands::MFileNewClick()
 bool TEventFileCommands::openEventFile(const QString &name)
 {
     DataLocations &loc = m_main->locations();
-    EventStore &store = *m_msgs->cdsEvents;
+    EventStore &store = m_main->eventStore();
     if (QFileInfo::exists(name)) {
         if (switchTo(name, SwitchMode::Open)) {
             loc.EventFile = name;
@@ -316,7 +316,7 @@ void TEventFileCommands::MFileIniClick()
 void TEventFileCommands::MFileMergeClick()
 {
     DataLocations &loc = m_main->locations();
-    EventStore &store = *m_msgs->cdsEvents;
+    EventStore &store = m_main->eventStore();
     if (EventFile::isReadOnly(loc.EventFile) || store.fileName().isEmpty()) {
         message(QStringLiteral("Cannot merge into a read-only file!"));
         return;
@@ -368,7 +368,7 @@ void TEventFileCommands::MFileMergeClick()
 
 void TEventFileCommands::MFileSaveClick()
 {
-    EventStore &store = *m_msgs->cdsEvents;
+    EventStore &store = m_main->eventStore();
     if (store.fileName().isEmpty()) {
         // The event file could not be read at start; nothing may overwrite it.
         message(QStringLiteral("No event file is in use: use Save As..."));
@@ -392,7 +392,7 @@ void TEventFileCommands::MFileSaveClick()
 void TEventFileCommands::MFileSaveAsClick()
 {
     DataLocations &loc = m_main->locations();
-    EventStore &store = *m_msgs->cdsEvents;
+    EventStore &store = m_main->eventStore();
     const StDate today = TodayStDate();
     QString name = Dialogs::chooseFile(m_main->mainWidget(), SaveAsDialog(loc, today));
     if (!name.isEmpty()) {

@@ -225,18 +225,19 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     cdsEvents = &m_main->eventStore();
     cdsTemp = new EventStore(EventStore::Kind::Scratch, this);
     cdsTemp->setObjectName(QStringLiteral("cdsTemp"));
-    createControls();
+    model = new TEventTableModel(cdsEvents, this);
+    model->editable = [this] { return m_editing && !Multi && !readOnly(); };
+    model->badDate = [this](const QString &text) {
+        say(QStringLiteral("'") + text + QStringLiteral("' is not a valid date"));
+    };
+    // The table and the buttons are made when the window is first needed:
+    // most runs of the program never open it.
     resize(339, 399);
     if (sizes.RptFormWidth > 0 && sizes.RptFormHeight > 0)
         m_rptSize = QSize(sizes.RptFormWidth, sizes.RptFormHeight);
     if (sizes.MsgFormWidth != 0 || sizes.MsgFormHeight != 0) {
         resize(sizes.MsgFormWidth > 0 ? sizes.MsgFormWidth : 339, sizes.MsgFormHeight > 0 ? sizes.MsgFormHeight : 399);
-        if (sizes.MsgFormColWidthDate > 0)
-            dbgEvents->setColumnWidth(TEventTableModel::ColDate, sizes.MsgFormColWidthDate);
-        if (sizes.MsgFormColWidthMsg > 0)
-            dbgEvents->setColumnWidth(TEventTableModel::ColMsg, sizes.MsgFormColWidthMsg);
-        if (sizes.MsgFormColWidthPri > 0)
-            dbgEvents->setColumnWidth(TEventTableModel::ColPri, sizes.MsgFormColWidthPri);
+        m_columnWidths = {sizes.MsgFormColWidthDate, sizes.MsgFormColWidthMsg, sizes.MsgFormColWidthPri};
     }
     const Settings &S = m_main->settings();
     model->epoch = S.Epoch;
@@ -271,13 +272,23 @@ bool TMsgForm::ask(const QString &text, bool defaultYes)
     return Dialogs::confirm(this, Title, text, defaultYes);
 }
 
+void TMsgForm::ensureControls()
+{
+    if (dbgEvents)
+        return;
+    createControls();
+    for (int column : {int(TEventTableModel::ColDate), int(TEventTableModel::ColMsg), int(TEventTableModel::ColPri)})
+        if (m_columnWidths[size_t(column)] > 0)
+            dbgEvents->setColumnWidth(column, m_columnWidths[size_t(column)]);
+    const bool constructing = m_constructing;
+    m_constructing = true; // the look of the mode, without moving the focus
+    setMulti(Multi);
+    m_constructing = constructing;
+    syncCurrentFromStore();
+}
+
 void TMsgForm::createControls()
 {
-    model = new TEventTableModel(cdsEvents, this);
-    model->editable = [this] { return m_editing && !Multi && !readOnly(); };
-    model->badDate = [this](const QString &text) {
-        say(QStringLiteral("'") + text + QStringLiteral("' is not a valid date"));
-    };
 
     dbgEvents = new TEventGrid(this);
     dbgEvents->setObjectName(QStringLiteral("dbgEvents"));
@@ -437,7 +448,7 @@ void TMsgForm::gotoDate(StDate day)
 
 void TMsgForm::syncCurrentFromStore()
 {
-    if (m_syncing)
+    if (m_syncing || !dbgEvents)
         return;
     const int row = cdsEvents->currentRow();
     if (row < 0)
@@ -456,6 +467,8 @@ void TMsgForm::syncCurrentFromStore()
 
 void TMsgForm::focusColumn(int column)
 {
+    if (!dbgEvents)
+        return;
     int row = cdsEvents->currentRow();
     if (row < 0)
         row = dbgEvents->currentIndex().isValid() ? dbgEvents->currentIndex().row() : 0;
@@ -471,6 +484,8 @@ void TMsgForm::focusColumn(int column)
 void TMsgForm::applyEditing(bool on, bool showEditor)
 {
     m_editing = on && !readOnly() && !Multi;
+    if (!dbgEvents)
+        return;
     dbgEvents->setEditTriggers(m_editing ? (QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                             | QAbstractItemView::AnyKeyPressed)
                                          : QAbstractItemView::NoEditTriggers);
@@ -480,6 +495,7 @@ void TMsgForm::applyEditing(bool on, bool showEditor)
 
 void TMsgForm::applyReadOnlyLook()
 {
+    ensureControls();
     const bool ro = readOnly();
     for (int i = nbInsert; i <= nbCancel; ++i)
         navButtons[i]->setVisible(!ro);
@@ -489,6 +505,11 @@ void TMsgForm::applyReadOnlyLook()
 
 void TMsgForm::setMulti(bool on)
 {
+    if (!dbgEvents) {
+        Multi = on;
+        setCaption();
+        return;
+    }
     if (on && dbgEvents->editorOpen())
         postEdit();
     Multi = on;
@@ -512,6 +533,8 @@ void TMsgForm::setMulti(bool on)
 
 QList<EventBookmark> TMsgForm::selectedBookmarks() const
 {
+    if (!dbgEvents)
+        return {};
     QList<int> rows;
     for (const QModelIndex &i : dbgEvents->selectionModel()->selectedRows())
         rows << i.row();
@@ -535,6 +558,7 @@ void TMsgForm::setOpacityValue(int value)
 
 void TMsgForm::ShowMsgForm()
 {
+    ensureControls();
     if (m_main->mainMaximized() && m_main->settings().DisplayModal)
         hide();
     if (isVisible()) {
@@ -549,6 +573,7 @@ void TMsgForm::ShowMsgForm()
 
 void TMsgForm::showEvent(QShowEvent *e)
 {
+    ensureControls();
     QWidget::showEvent(e);
     if (!e->spontaneous())
         showSteps();
@@ -626,6 +651,7 @@ void TMsgForm::bMultiClick() { setMulti(!Multi); }
 
 void TMsgForm::FormActivate()
 {
+    ensureControls();
     setMulti(false);
     applyReadOnlyLook();
     if (readOnly())
@@ -654,7 +680,7 @@ void TMsgForm::changeEvent(QEvent *e)
 void TMsgForm::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    if (m_constructing || !isVisible())
+    if (m_constructing || !isVisible() || !dbgEvents)
         return;
     m_main->msgFormResized(width(), height(), dbgEvents->columnWidth(TEventTableModel::ColDate),
                            dbgEvents->columnWidth(TEventTableModel::ColMsg),
@@ -684,6 +710,8 @@ void TMsgForm::keyPressEvent(QKeyEvent *e)
 
 bool TMsgForm::eventFilter(QObject *watched, QEvent *e)
 {
+    if (!dbgEvents)
+        return QWidget::eventFilter(watched, e);
     if (watched == dbgEvents && e->type() == QEvent::KeyPress) {
         if (gridKey(static_cast<QKeyEvent *>(e)))
             return true;
@@ -749,6 +777,7 @@ bool TMsgForm::gridKey(QKeyEvent *e)
 
 void TMsgForm::beginEdit()
 {
+    ensureControls();
     if (Multi || readOnly())
         return;
     applyEditing(true, false);
@@ -760,6 +789,7 @@ void TMsgForm::beginEdit()
 
 void TMsgForm::gridMouseUp(Qt::MouseButton button, const QPoint &globalPos)
 {
+    ensureControls();
     const bool ro = readOnly();
     if (Multi) {
         const int selected = int(selectedBookmarks().size());
@@ -796,6 +826,7 @@ void TMsgForm::gridMouseUp(Qt::MouseButton button, const QPoint &globalPos)
 
 void TMsgForm::navClick(NavButton button)
 {
+    ensureControls();
     const int selectedBefore = Multi ? int(selectedBookmarks().size()) : 0;
     // Every navigator button leaves Multi mode; a typed value is kept before
     // the cursor moves (Cancel alone drops it).
@@ -868,6 +899,7 @@ void TMsgForm::insertBlank()
 
 void TMsgForm::editCell(int column)
 {
+    ensureControls();
     applyEditing(true, false);
     focusColumn(column);
     if (dbgEvents->currentIndex().isValid() && !dbgEvents->editorOpen())
@@ -876,7 +908,8 @@ void TMsgForm::editCell(int column)
 
 void TMsgForm::postEdit()
 {
-    dbgEvents->postEditor();
+    if (dbgEvents)
+        dbgEvents->postEditor();
     m_pendingInsert = 0;
 }
 
@@ -895,7 +928,8 @@ void TMsgForm::leaveRecord()
 
 void TMsgForm::cancelEdit()
 {
-    dbgEvents->cancelEditor();
+    if (dbgEvents)
+        dbgEvents->cancelEditor();
     // A blank record that was never filled in goes away again.
     if (m_pendingInsert) {
         const EventRecord *r = cdsEvents->record(m_pendingInsert);

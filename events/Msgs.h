@@ -123,17 +123,22 @@ public:
     // editor goes to the store, a record inserted and never filled in goes.
     void finishEditing();
 
-    EventStore *cdsEvents;
-    EventStore *cdsTemp;
-    TEventTableModel *model;
-    TEventGrid *dbgEvents;
-    QWidget *dbNav;
+    // Makes the table, the navigator, the buttons and the record menu; the
+    // window does so itself when it is first shown or used. Until then the
+    // members below are null.
+    void ensureControls();
+
+    EventStore *cdsEvents = nullptr;
+    EventStore *cdsTemp = nullptr;
+    TEventTableModel *model = nullptr;
+    TEventGrid *dbgEvents = nullptr;
+    QWidget *dbNav = nullptr;
     // First, Prior, Next, Last, Insert, Delete, Edit, Post, Cancel.
     enum NavButton { nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel };
-    std::array<QToolButton *, 9> navButtons;
-    QPushButton *bMulti, *bClose;
-    QMenu *popRecs;
-    QAction *popCopy, *popSave, *popDelete, *popRepeat;
+    std::array<QToolButton *, 9> navButtons{};
+    QPushButton *bMulti = nullptr, *bClose = nullptr;
+    QMenu *popRecs = nullptr;
+    QAction *popCopy = nullptr, *popSave = nullptr, *popDelete = nullptr, *popRepeat = nullptr;
 
     // ---- state ----------------------------------------------------------
     bool Multi = false;
@@ -231,6 +236,7 @@ private:
     bool m_lostToPrompt = false; // the activation went to a prompt, not another window
     int m_transparency = 255;
     EventBookmark m_pendingInsert = 0; // a blank record inserted, not yet posted
+    std::array<int, 3> m_columnWidths{}; // remembered Date, Message, Pri widths (0: the design width)
 };
 
 } // namespace Tarnwick

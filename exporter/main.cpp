@@ -1,6 +1,7 @@
 // Morvane: the window, or with --export / --help the headless export.
 #include "exporter/Headless.h"
 #include "exporter/MainForm.h"
+#include "gui/FirstPaint.h"
 
 #include <QApplication>
 #include <QDir>
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     Morvane::MainForm window(arguments, QDir::currentPath());
     if (window.shutdownRequested())
         return 1;
+    Gui::quitAfterFirstPaintWhenAsked(&window);
     window.show();
     return app.exec();
 }

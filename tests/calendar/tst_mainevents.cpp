@@ -97,6 +97,8 @@ private slots:
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(p.main->dgCal->findChild<QAction *>(QStringLiteral("popNewRecord")));
         QVERIFY(p.main->dgCal->findChild<QAction *>(QStringLiteral("popEditRecord")));
+        QVERIFY(!p.msgs->dbgEvents); // the table is made when first needed
+        p.msgs->ensureControls();
         QVERIFY(p.msgs->popRepeat->isEnabled());
         const auto onDisk = readEvents(dir + QStringLiteral("/Crew.cds"));
         QCOMPARE(onDisk.size(), size_t(1));
@@ -206,6 +208,48 @@ private slots:
         QVERIFY(p.main->doc().Store.MsgFormColWidthDate >= 69);
         QCOMPARE(p.main->doc().Store.MsgFormColWidthMsg, 210);
         QCOMPARE(p.main->doc().Store.MsgFormColWidthPri, 24);
+    }
+
+    // The windows going away write nothing; the program's end writes the
+    // events, the text still in the cell editor included.
+    void onlyTheProgramEndWrites()
+    {
+        const QString dir = folder(QStringLiteral("end"));
+        const QString file = dir + QStringLiteral("/Crew.cds");
+        {
+            Program p = start(dir);
+            p.msgs->dgCalDblClick(D(13, 8, 2020));
+            delete p.msgs;
+        }
+        QCOMPARE(readEvents(file).size(), size_t(1)); // the creation marker only
+
+        Program p = start(dir);
+        p.msgs->dgCalDblClick(D(13, 8, 2020));
+        QTest::keyClick(p.msgs->dbgEvents, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(p.msgs->dbgEvents->indexWidget(p.msgs->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Typed at the end"));
+        QVERIFY(EndProgram(*p.main, p.msgs));
+        const auto onDisk = readEvents(file);
+        QCOMPARE(onDisk.size(), size_t(2));
+        QCOMPARE(onDisk[0].msg, QStringLiteral("Typed at the end")); // 13 August, before the marker of the 14th
+    }
+
+    // A program end that cannot write says so and keeps the events beside the file.
+    void programEndThatCannotWrite()
+    {
+        const QString dir = folder(QStringLiteral("endfails"));
+        Program p = start(dir);
+        p.msgs->dgCalDblClick(D(13, 8, 2020));
+        int calls = 0;
+        EventFile::Testing::setBeforeCommitHook([&calls] { return ++calls > 1; }); // the first write fails
+        const bool ended = EndProgram(*p.main, p.msgs);
+        EventFile::Testing::setBeforeCommitHook({});
+        QVERIFY(!ended);
+        const QString rescue = dir + QStringLiteral("/Crew-01.cds");
+        QVERIFY(Dialogs::Testing::shown().last().text.endsWith(QStringLiteral("The events were saved to ") + rescue));
+        QCOMPARE(readEvents(rescue).size(), size_t(2));
+        QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
     }
 
     // F2, F3, F9, F10 and the annual button show the annual window modally on

@@ -164,13 +164,30 @@ private slots:
         QCOMPARE(AutoscaledSize(outer, screen, maxSize), expected);
     }
 
+    void pixelSizeForCellHeight_data()
+    {
+        QTest::addColumn<double>("hint");
+        QTest::newRow("no ratio known") << 0.0;
+        QTest::newRow("the right ratio") << 1.17;
+        QTest::newRow("a ratio far too small") << 0.5;
+        QTest::newRow("a ratio far too large") << 3.0;
+    }
     void pixelSizeForCellHeight()
     {
-        // A font whose line height is 1.17 x its pixel size, cut.
-        auto lineHeight = [](int px) { return px * 117 / 100; };
-        const int px = PixelSizeForCellHeight(32, lineHeight);
-        QVERIFY(lineHeight(px) <= 32);
-        QVERIFY(lineHeight(px + 1) > 32);
+        QFETCH(double, hint);
+        // A font whose line height is 1.17 x its pixel size, cut, plus 1.
+        auto lineHeight = [](int px) { return px * 117 / 100 + 1; };
+        for (int target : {2, 7, 32, 48, 120}) {
+            int expected = 1; // the largest size that fits, by trying them all
+            for (int px = 1; px <= target; ++px)
+                if (lineHeight(px) <= target)
+                    expected = px;
+            QCOMPARE(PixelSizeForCellHeight(target, lineHeight, hint), expected);
+        }
+        // The guess lands next to the answer: a few sizes are measured, not all.
+        int measured = 0;
+        PixelSizeForCellHeight(120, [&](int px) { ++measured; return lineHeight(px); }, 1.17);
+        QVERIFY2(measured <= 3, qPrintable(QString::number(measured)));
         QCOMPARE(PixelSizeForCellHeight(0, lineHeight), 1);
         QCOMPARE(MonthHeaderText(QStringLiteral("August"), 2020, true), QStringLiteral("August 2020"));
         QCOMPARE(MonthHeaderText(QStringLiteral("Aug"), 2020, false), QStringLiteral("Aug"));

@@ -83,11 +83,14 @@ public:
 namespace MsgsTest {
 
 // The messages window the way the program makes it: the event file is
-// opened first, then the window is made on the store.
+// opened first, then the window is made on the store; its controls are made
+// at once, so that tests can reach them before the window is shown.
 inline std::unique_ptr<TMsgForm> openWindow(FakeMainLink &link, const UserStoreValues &sizes = UserStoreValues{})
 {
     link.openEvents();
-    return std::make_unique<TMsgForm>(&link, sizes, &link.widget);
+    auto form = std::make_unique<TMsgForm>(&link, sizes, &link.widget);
+    form->ensureControls();
+    return form;
 }
 
 // The program's end: text still in the cell editor goes to the store, the

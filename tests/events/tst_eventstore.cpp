@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/FormatSettings.h"
+#include "events/EventAccess.h"
 #include "events/EventFile.h"
 #include "events/EventStore.h"
 
@@ -266,6 +267,37 @@ private slots:
         QVERIFY(list == expected);
         // A second build hands out the same keys.
         QVERIFY(UpdateTkList(s, current) == expected);
+    }
+
+    // A day's and a range's events in store order (date, then priority),
+    // whatever the filter, with the cursor left where it was.
+    void dayAndRangeQueries()
+    {
+        EventStore s;
+        s.createEmpty();
+        s.insertRecord(day(2024, 3, 2), "Late", "3");
+        s.insertRecord(day(2024, 3, 1), "Eve", "9");
+        s.insertRecord(day(2024, 3, 2), "Early", "1");
+        s.insertRecord(day(2024, 3, 4), "After the gap", "1");
+        s.insertRecord(day(2024, 2, 29), "Leap day", "1");
+        s.setFilter([](const EventRecord &r) { return r.msg == QLatin1String("Eve"); });
+        s.setFiltered(true);
+        s.first();
+        const EventBookmark cursor = s.currentBookmark();
+        auto texts = [](std::span<const EventRecord> records) {
+            QStringList out;
+            for (const EventRecord &r : records)
+                out << r.msg;
+            return out;
+        };
+        QCOMPARE(texts(EventsOfDay(s, day(2024, 3, 2))), QStringList({"Early", "Late"}));
+        QVERIFY(EventsOfDay(s, day(2024, 3, 3)).empty());
+        QCOMPARE(texts(EventsInRange(s, day(2024, 3, 1), day(2024, 3, 3))), QStringList({"Eve", "Early", "Late"}));
+        QCOMPARE(texts(EventsInRange(s, day(2024, 2, 1), day(2024, 12, 31))),
+                 QStringList({"Leap day", "Eve", "Early", "Late", "After the gap"}));
+        QVERIFY(EventsInRange(s, day(2024, 3, 3), day(2024, 3, 1)).empty()); // reversed range
+        QVERIFY(s.isFiltered());
+        QCOMPARE(s.currentBookmark(), cursor);
     }
 
     void mergeSkipsOnlySameDateAndMessage()

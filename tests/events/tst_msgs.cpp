@@ -703,6 +703,27 @@ private slots:
         QCOMPARE(link->LastSize, (std::array<int, 5>{500, 320, 80, 250, 30}));
     }
 
+    // The table and its buttons are made when the window is first needed,
+    // with the remembered column widths and on the store's current record.
+    void controlsMadeWhenFirstNeeded()
+    {
+        link = makeLink(dir, QStringLiteral("Events.cds"), sampleEvents());
+        link->openEvents();
+        UserStoreValues sizes;
+        sizes.MsgFormWidth = 420;
+        sizes.MsgFormColWidthMsg = 250;
+        form = std::make_unique<TMsgForm>(link.get(), sizes, &link->widget);
+        QVERIFY(!form->dbgEvents);
+        QVERIFY(form->findChildren<QTableView *>().isEmpty());
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - 5 records (edit)"));
+        form->dgCalDblClick(D(2, 4, 2024));
+        QVERIFY(form->dbgEvents);
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->dbgEvents->columnWidth(1), 250);
+        QCOMPARE(form->dbgEvents->currentIndex().row(), form->cdsEvents->currentRow());
+        QCOMPARE(form->cdsEvents->current()->msg, QStringLiteral("-"));
+    }
+
     // F2 and a double click open the cell editor; Esc closes it first, then
     // hides the window; Ctrl+Delete asks and deletes.
     void gridKeys()

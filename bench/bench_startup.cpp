@@ -1,0 +1,167 @@
+// Start-up to the first painted window, timed as whole processes, side by
+// side in the same run with an anchor: a bare Qt window with a menu bar and
+// one line of text. Each round starts the anchor and the three programs in
+// turn (offscreen, ending after their first paint), so load on the machine
+// falls on all of them alike; wall-clock and processor times are reported.
+// Goals: tarnwick <= 1.2 x anchor, vendal and morvane <= 1.1 x anchor.
+#include "core/DayNumbers.h"
+#include "events/EventFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct Program {
+    const char *name;
+    QString path;
+    QStringList arguments;
+};
+
+// A user's data folder: a schedule file shown in a large window and three
+// years of events, three a day, each with its own text.
+void makeHome(const QString &home)
+{
+    const QString data = home + QStringLiteral("/.local/share/Bramholt/Tarnwick6");
+    QDir().mkpath(data);
+    QDir().mkpath(home + QStringLiteral("/.config"));
+    QFile ini(data + QStringLiteral("/Tarnwick.ini"));
+    if (ini.open(QIODevice::WriteOnly))
+        ini.write("[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=24\r\n"
+                  "ShiftRotation=ACABABABCBCACACABABCBCBC\r\nStartDate=1/1/2020\r\n"
+                  "[Config]\r\nFormWidth=1000\r\nFormHeight=760\r\nCenterDate=0\r\n");
+    ini.close();
+    QRandomGenerator rng(7);
+    std::vector<EventRecord> events;
+    for (StDate d = DMYToStDate(1, 1, 2019, 0); d <= DMYToStDate(31, 12, 2021, 0); ++d)
+        for (int i = 0; i < 3; ++i) {
+            QString text;
+            const int length = 5 + int(rng.bounded(36));
+            while (text.size() < length)
+                text += QChar(char16_t(rng.bounded(4) == 0 ? u' ' : u'a' + rng.bounded(26)));
+            events.push_back({d, QStringLiteral("E") + text.trimmed(), QString::number(i + 1), std::nullopt});
+        }
+    QString error;
+    EventFile::write(data + QStringLiteral("/tarnwick.cds"), events, EvtRptName, &error);
+}
+
+struct Run {
+    double wallMs = -1; // from start to exit
+    double cpuMs = -1;  // user and system time of the process
+};
+
+// Starts the program and waits for it; the processor time comes from the
+// child's own accounting, which other work on the machine does not inflate.
+Run runOnce(const Program &p, const QProcessEnvironment &env)
+{
+    std::vector<QByteArray> argStore{p.path.toLocal8Bit()};
+    for (const QString &a : p.arguments)
+        argStore.push_back(a.toLocal8Bit());
+    std::vector<QByteArray> envStore;
+    for (const QString &e : env.toStringList())
+        envStore.push_back(e.toLocal8Bit());
+    std::vector<char *> argv, envp;
+    for (QByteArray &a : argStore)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (QByteArray &e : envStore)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return {};
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return {};
+    Run r;
+    r.wallMs = timer.nsecsElapsed() / 1e6;
+    r.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+static void BM_StartupToFirstPaint(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString home = dir.path();
+    makeHome(home);
+    const QString data = home + QStringLiteral("/.local/share/Bramholt/Tarnwick6");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+    env.insert(QStringLiteral("TK_QUIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+    const std::vector<Program> programs = {
+        {"anchor", QStringLiteral(TK_ANCHOR_WINDOW), {}},
+        {"tarnwick", QStringLiteral(TK_TARNWICK), {QStringLiteral("8/12/2020")}},
+        {"vendal", QStringLiteral(TK_VENDAL), {data + QStringLiteral("/Tarnwick.ini")}},
+        {"morvane", QStringLiteral(TK_MORVANE), {QStringLiteral("/I") + data + QStringLiteral("/Tarnwick.ini"),
+                                                 QStringLiteral("/O") + home}},
+    };
+    // One start each before timing: the file system caches are warm for all.
+    for (const Program &p : programs)
+        runOnce(p, env);
+    std::map<std::string, std::vector<double>> wall, cpu;
+    for (auto _ : state) {
+        for (const Program &p : programs) {
+            const Run r = runOnce(p, env);
+            if (r.wallMs < 0) {
+                state.SkipWithError((std::string(p.name) + " did not start and end cleanly").c_str());
+                return;
+            }
+            wall[p.name].push_back(r.wallMs);
+            cpu[p.name].push_back(r.cpuMs);
+        }
+        state.SetIterationTime(wall["tarnwick"].back() / 1000.0);
+    }
+    // Medians; _x is the ratio to the anchor (wall clock and processor time).
+    const double anchorWall = median(wall["anchor"]), anchorCpu = median(cpu["anchor"]);
+    for (const Program &p : programs) {
+        const std::string n = p.name;
+        state.counters[n + "_ms"] = median(wall[n]);
+        state.counters[n + "_cpu_ms"] = median(cpu[n]);
+        if (n != "anchor") {
+            state.counters[n + "_x"] = median(wall[n]) / anchorWall;
+            state.counters[n + "_cpu_x"] = median(cpu[n]) / anchorCpu;
+        }
+    }
+}
+BENCHMARK(BM_StartupToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(25);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,176 @@
+// The month library: cell dates of both week starts and leading rules, the
+// duty of every cell, cutting long texts, and measuring on devices of
+// different resolution.
+#include "TestSupport.h"
+#include "core/MonthGrid.h"
+#include "core/MonthPaint.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+namespace {
+StDate D(int d, int m, int y) { return DMYToStDate(d, m, y, 0); }
+QDate toQDate(const DMY &d) { return QDate(d.year, d.month, d.day); }
+} // namespace
+
+class MonthLibraryTests : public QObject {
+    Q_OBJECT
+private slots:
+    void cellDates_data()
+    {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<bool>("monday");
+        QTest::addColumn<bool>("atLeastOne");
+        QTest::addColumn<QDate>("firstCell");
+        QTest::addColumn<QDate>("lastCell");
+        // February 2015 begins on a Sunday, June 2020 on a Monday, January 2021 on a Friday.
+        QTest::newRow("Sunday first, day 1 in column 0")
+            << 2 << 2015 << false << false << QDate(2015, 2, 1) << QDate(2015, 3, 14);
+        QTest::newRow("Sunday first, a leading week")
+            << 2 << 2015 << false << true << QDate(2015, 1, 25) << QDate(2015, 3, 7);
+        QTest::newRow("Monday first, Sunday the 1st is in the last column")
+            << 2 << 2015 << true << false << QDate(2015, 1, 26) << QDate(2015, 3, 8);
+        QTest::newRow("Monday first, June 2020 begins the page")
+            << 6 << 2020 << true << false << QDate(2020, 6, 1) << QDate(2020, 7, 12);
+        QTest::newRow("Monday first, June 2020 with a leading week")
+            << 6 << 2020 << true << true << QDate(2020, 5, 25) << QDate(2020, 7, 5);
+        QTest::newRow("January across the year end")
+            << 1 << 2021 << false << false << QDate(2020, 12, 27) << QDate(2021, 2, 6);
+        QTest::newRow("December across the year end")
+            << 12 << 2021 << false << false << QDate(2021, 11, 28) << QDate(2022, 1, 8);
+    }
+    void cellDates()
+    {
+        QFETCH(int, month);
+        QFETCH(int, year);
+        QFETCH(bool, monday);
+        QFETCH(bool, atLeastOne);
+        QFETCH(QDate, firstCell);
+        QFETCH(QDate, lastCell);
+        const WeekStart ws = monday ? WeekStart::Monday : WeekStart::Sunday;
+        const LeadingRule rule = atLeastOne ? LeadingRule::AtLeastOneLeadingDay : LeadingRule::FirstDayInFirstRow;
+        QCOMPARE(toQDate(MonthCellDate(0, 0, month, year, ws, rule).date), firstCell);
+        QCOMPARE(toQDate(MonthCellDate(6, 5, month, year, ws, rule).date), lastCell);
+        // Every cell is the day after the one before it, and says which month it belongs to.
+        for (int k = 0; k < 42; ++k) {
+            const MonthCell c = MonthCellDate(k % 7, k / 7, month, year, ws, rule);
+            const QDate date = toQDate(c.date);
+            QCOMPARE(date, firstCell.addDays(k));
+            const CellMonth expected = date < QDate(year, month, 1)                     ? CellMonth::Previous
+                                       : date.month() == month && date.year() == year ? CellMonth::Shown
+                                                                                      : CellMonth::Next;
+            QCOMPARE(c.month, expected);
+            QCOMPARE(MonthCellOf(QDateToStDate(date), month, year, ws, rule), QPoint(k % 7, k / 7));
+        }
+        QCOMPARE(MonthCellOf(QDateToStDate(firstCell.addDays(-1)), month, year, ws, rule), QPoint(-1, -1));
+        QCOMPARE(MonthCellOf(QDateToStDate(lastCell.addDays(1)), month, year, ws, rule), QPoint(-1, -1));
+    }
+
+    // The duty of every cell: rotation "ABC" from 1 January 2020, nothing before.
+    void dutiesOfAPage()
+    {
+        ShiftSchedule s;
+        s.NumberOfPlatoons = 3;
+        s.DaysInRotation = 3;
+        s.ShiftRotation = QStringLiteral("ABC");
+        s.StartDate = D(1, 1, 2020);
+        const auto duties = MonthDuties(s, 1, 2020, WeekStart::Sunday, LeadingRule::FirstDayInFirstRow);
+        // 1 January 2020 is a Wednesday: three cells of December come first.
+        QString first10;
+        for (int k = 0; k < 10; ++k)
+            first10 += duties[k];
+        QCOMPARE(first10, QStringLiteral("ZZZABCABCA"));
+        QCOMPARE(duties[41], QLatin1Char('C')); // 8 February 2020: 38 days after the start, 38 mod 3 = 2
+    }
+
+    // A cut keeps the most characters that fit with the ellipsis: measured as
+    // one text (rounded once), the same answer as measuring every cut.
+    void keptCharacters_data()
+    {
+        QTest::addColumn<int>("colWidth");
+        QTest::addColumn<int>("kept");
+        // 5.4 px a character, the ellipsis 3 x 5.4; skoshi 2 on both sides.
+        QTest::newRow("room for five and the ellipsis") << 4 + 43 << 5;  // 8 x 5.4 = 43.2 rounds to 43
+        QTest::newRow("one pixel less: four") << 4 + 42 << 4;
+        QTest::newRow("not even the ellipsis") << 4 + 16 << 0;           // 16.2 rounds to 16: fits
+        QTest::newRow("the ellipsis alone") << 4 + 17 << 0;
+        QTest::newRow("at most one fewer than the whole") << 400 << 9;
+    }
+    void keptCharacters()
+    {
+        QFETCH(int, colWidth);
+        QFETCH(int, kept);
+        DayCellInputs in;
+        in.skoshi = 2;
+        in.colWidth = colWidth;
+        in.ellipsis = QStringLiteral("...");
+        in.msgWidth = [](const QString &s) { return qRound(5.4 * s.size()); };
+        const QString line = QStringLiteral(" Overtime!");
+        QCOMPARE(KeptCharacters(line, in), kept);
+        in.msgPrefixWidth = [](const QString &, int length, const QString &suffix) {
+            return qRound(5.4 * length + 5.4 * suffix.size());
+        };
+        QCOMPARE(KeptCharacters(line, in), kept);
+    }
+
+    // Measures are those of the device drawn on: a printer-like 300 dpi
+    // image gets texts about three times as wide as a 96 dpi one, also when
+    // the same font was measured for the screen first.
+    void measuresFollowTheDevice()
+    {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(10);
+        QImage screen(10, 10, QImage::Format_RGB32), printer(10, 10, QImage::Format_RGB32);
+        screen.setDotsPerMeterX(3780); // 96 dpi
+        screen.setDotsPerMeterY(3780);
+        printer.setDotsPerMeterX(11811); // 300 dpi
+        printer.setDotsPerMeterY(11811);
+        const QString text = QStringLiteral(" Training at the tower");
+        DayCellInputs onScreen, onPaper;
+        SetMeasuresFromFonts(onScreen, {font, font}, &screen);
+        SetMeasuresFromFonts(onPaper, {font, font}, &printer);
+        const int w96 = onScreen.msgWidth(text), w300 = onPaper.msgWidth(text);
+        QVERIFY2(w96 > 50, qPrintable(QString::number(w96)));
+        QVERIFY2(w300 > w96 * 28 / 10 && w300 < w96 * 34 / 10, qPrintable(QStringLiteral("%1 %2").arg(w96).arg(w300)));
+        QVERIFY(onPaper.msgHeight > onScreen.msgHeight * 28 / 10);
+        // The prefix widths agree with the whole.
+        QCOMPARE(onPaper.msgPrefixWidth(text, int(text.size()), QString()), w300);
+        QVERIFY(onPaper.msgPrefixWidth(text, 5, QString()) < w300);
+    }
+
+    // A month painted on a 300 dpi image: the highlighted day fills its cell.
+    void paintsOnAnyDevice()
+    {
+        QImage page(720, 630, QImage::Format_ARGB32_Premultiplied);
+        page.setDotsPerMeterX(11811);
+        page.setDotsPerMeterY(11811);
+        page.fill(Qt::black);
+        DayCellInputs in;
+        in.current = D(12, 8, 2020);
+        in.startDate = D(1, 1, 2000);
+        in.platoonOnDuty = [](StDate) { return QLatin1Char('A'); };
+        in.platoonColors = [](QChar) { return std::pair{QColor(Qt::red), QColor(Qt::white)}; };
+        in.colWidth = 100;
+        in.rowHeight = 100;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPointSize(6);
+        const MonthPaintFonts fonts{font, font};
+        SetMeasuresFromFonts(in, fonts, &page);
+        QPainter p(&page);
+        PaintMonth(p, page.rect(), in, fonts, [](const QString &key) {
+            return key == QLatin1String("20200812") ? QStringList{QStringLiteral("Engine check")} : QStringList{};
+        });
+        p.end();
+        // 12 August 2020 is the Wednesday of the third row; its bottom right stays red.
+        QCOMPARE(page.pixelColor(3 * 100 + 95, 2 * 100 + 95), QColor(Qt::red));
+        QCOMPARE(page.pixelColor(4 * 100 + 95, 2 * 100 + 95), QColor(Qt::white));
+        // The strips beyond the 7 x 6 cells get the background.
+        QCOMPARE(page.pixelColor(710, 300), QColor(Qt::white));
+        QCOMPARE(page.pixelColor(300, 620), QColor(Qt::white));
+    }
+};
+
+TK_TEST_CLASS(MonthLibraryTests)
+#include "tst_monthlibrary.moc"
