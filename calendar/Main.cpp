@@ -730,6 +730,8 @@ void TMainForm::gridStroke(StrokeGesture gesture)
 {
     switch (gesture) {
     case StrokeGesture::None:
+    case StrokeGesture::ChevronDown: // the annual window's; the month view has no use for them
+    case StrokeGesture::CheckMark:
         return;
     case StrokeGesture::Left:
         return gridSwipe(-1, 0);
