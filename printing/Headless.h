@@ -1,6 +1,6 @@
 #pragma once
 // Printing without a window or a display, for scripts and tests:
-//   tarnwick --print monthly|annual --pdf FILE [--ini SCHEDULE] [--events EVENTFILE]
+//   tarnwick --print monthly|annual|organizer|wallet|folded --pdf FILE [--ini SCHEDULE] [--events EVENTFILE]
 //            [--from YYYY-MM[-DD]] [--to YYYY-MM[-DD]] [--paper letter|a4]
 //            [--landscape] [--title TEXT]
 // It draws the same pages as the print command, at 600 dpi, into a PDF file,

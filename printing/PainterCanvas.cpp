@@ -21,8 +21,10 @@ void PainterCanvas::beginDocument(const QString &title)
 {
     if (m_setTitle)
         m_setTitle(title);
-    if (!m_painter.begin(m_device))
+    if (!m_painter.begin(m_device)) {
+        m_beginFailed = true;
         return;
+    }
     m_painter.translate(m_origin);
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);

@@ -38,6 +38,8 @@ public:
     void drawImage(const QPoint &topLeft, const QImage &image) override;
 
     bool isActive() const { return m_painter.isActive(); }
+    // False once a document could not be begun on the device.
+    bool wasActive() const { return !m_beginFailed; }
     // A QFont of the given canvas font for this device.
     QFont qfont(const CanvasFont &font) const;
 
@@ -62,6 +64,7 @@ private:
     bool m_fontValid = false;
     mutable QHash<QString, FaceMetrics> m_faces; // by face key
     int m_pixelSize = 0;
+    bool m_beginFailed = false;
 };
 
 } // namespace Tarnwick
