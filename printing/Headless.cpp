@@ -55,8 +55,9 @@ std::optional<YearMonth> parseMonth(const QString &text)
     return YearMonth{year, month, m.captured(3).isEmpty() ? 0 : day};
 }
 
-// The second side of a two-sided job: "-back" before the extension.
-QString backFileName(const QString &path)
+} // namespace
+
+QString BackSideFileName(const QString &path)
 {
     const QFileInfo info(path);
     const QString suffix = info.suffix();
@@ -64,6 +65,8 @@ QString backFileName(const QString &path)
         return path + QStringLiteral("-back");
     return path.left(path.size() - suffix.size() - 1) + QStringLiteral("-back.") + suffix;
 }
+
+namespace {
 
 // One PDF file written beside its place and renamed only when complete.
 struct PdfOutput {
@@ -358,7 +361,7 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     if (!open(first))
         return failure(err, QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(pdfPath), first.file.errorString()));
     if (twoSided) {
-        second = std::make_unique<PdfOutput>(backFileName(pdfPath));
+        second = std::make_unique<PdfOutput>(BackSideFileName(pdfPath));
         if (!open(*second)) {
             first.file.cancelWriting();
             return failure(err, QStringLiteral("cannot write %1: %2")

@@ -16,6 +16,9 @@ namespace Tarnwick {
 // True when the arguments (without the program path) ask for --print or --help.
 bool IsPrintCommand(const QStringList &arguments);
 QString PrintUsage();
+// Where the second side of a two-sided job goes: "-back" before the file's
+// extension ("cards.pdf" -> "cards-back.pdf").
+QString BackSideFileName(const QString &path);
 
 // Exit codes: 0 written, 1 the job failed (its message on `err`), 2 usage error.
 // `dataFolders` are searched for the default files in this order (none is

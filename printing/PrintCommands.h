@@ -5,6 +5,7 @@
 #include "printing/Geometry.h"
 #include "printing/Print.h"
 #include "printing/PrintJob.h"
+#include "printing/Printouts.h"
 
 #include <QObject>
 #include <QPrinter>
@@ -60,6 +61,11 @@ public:
 
 private:
     bool runPrintDialog();
+    // Messages and the paper prompt of a job; the preview asks nothing.
+    void setPrompts(PrintContext &ctx, QPrinter &printer, bool toPrinter);
+    // The pages of the job's format on `first` (and `second` for the other
+    // side); false when stopped or when nothing was printed.
+    bool printJob(PrintContext &ctx, PrintCanvas &first, PrintCanvas &second, const PrintProgress &progress);
     PrintWindowLink m_link;
     QWidget *m_window;
     QPrinter m_printer;
