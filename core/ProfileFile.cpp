@@ -413,8 +413,12 @@ bool ProfileFile::save()
             m_error = QStringLiteral("\"%1\" is read-only; the settings were not saved.").arg(native);
             return false;
         }
-        if (!m_modified)
+        if (!m_modified) {
+            // The file already holds these contents; a temporary file that an
+            // interrupted save left beside it still goes.
+            SafeSave::removeStale(m_path);
             return true;
+        }
     }
     SafeSave f(m_path);
     if (!f.open()) {

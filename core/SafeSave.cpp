@@ -52,7 +52,8 @@ void SafeSave::removeStale(const QString &path)
     const QFileInfo fi(path);
     QDir dir = fi.absoluteDir();
     const QString prefix = tempPrefix(path);
-    const QStringList stale = dir.entryList({prefix + QStringLiteral("??????")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList stale = dir.entryList({prefix + QStringLiteral("??????")},
+                                             QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
     for (const QString &name : stale)
         dir.remove(name);
 }

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "gui/AboutBox.h"
 #include "gui/Dialogs.h"
+#include "gui/ElidedLabel.h"
 #include "gui/Help.h"
 #include "gui/Icons.h"
 
@@ -153,11 +154,13 @@ void MainForm::buildWindow()
 
     auto *lblFName = new QLabel(QStringLiteral("Ini File:"), central);
     lblFName->setObjectName(QStringLiteral("lblFName"));
-    m_lblFileName = new QLabel(central);
+    // The paths give way in the middle: their ends, the file name and its
+    // extension (which the format choice changes), stay in sight.
+    m_lblFileName = new Gui::ElidedLabel(central);
     m_lblFileName->setObjectName(QStringLiteral("lblFileName"));
     auto *lblOutput = new QLabel(QStringLiteral("Output File:"), central);
     lblOutput->setObjectName(QStringLiteral("lblOutput"));
-    m_lblOutputName = new QLabel(central);
+    m_lblOutputName = new Gui::ElidedLabel(central);
     m_lblOutputName->setObjectName(QStringLiteral("lblOutputName"));
     for (QLabel *l : {m_lblFileName, m_lblOutputName}) {
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -327,6 +330,9 @@ void MainForm::bExportClick()
 
     m_exporting = true;
     m_cancelRequested = false;
+    // Disabling the button moves the focus on to eXit; it comes back after,
+    // so that Space or Enter exports again instead of ending the program.
+    const bool hadFocus = focusWidget() == m_export;
     m_export->setEnabled(false);
     QElapsedTimer clock;
     clock.start();
@@ -360,6 +366,8 @@ void MainForm::bExportClick()
     const ExportOutcome outcome = RunExport(m_schedule, request, callbacks);
     dialog.reset();
     m_export->setEnabled(true);
+    if (hadFocus)
+        m_export->setFocus(Qt::OtherFocusReason);
     m_exporting = false;
     if (outcome.result == ExportOutcome::Result::Failed)
         Dialogs::information(this, QString::fromLatin1(kTitle), outcome.message);

@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
 class QMenu;
 class QPoint;
 class QWidget;
@@ -59,6 +62,8 @@ QString inputText(QWidget *parent, const QString &caption, const QString &prompt
 void popupMenu(QMenu *menu, const QPoint &globalPos);
 
 namespace Testing {
+// The box `information` shows, built but not shown.
+std::unique_ptr<QMessageBox> informationBox(QWidget *parent, const QString &title, const QString &text);
 // Unanswered prompts take their preselected answer and menus stay closed;
 // test programs switch this on before any test runs.
 void setUnattended(bool on);

@@ -746,8 +746,9 @@ private slots:
         f->setEventList({{"20200812", "Engine check", "1", false}});
         const QImage img = f->dgCal->grab().toImage();
         const int cw = f->dgCal->colWidth(), rh = f->dgCal->rowHeight();
-        const QChar duty = f->doc().Schedule.PlatoonOnDuty(D(12, 8, 2020));
-        const QColor plt = ColorValueToQColor(PlatoonColorsOf(f->doc().S, duty).Plt);
+        // 12 August 2020 is day 1 of a rotation (16297 days after its start):
+        // platoon C, drawn in Lime.
+        const QColor plt(0, 255, 0);
         // The highlighted current day (row 2, column 3) is filled with its platoon colour.
         QCOMPARE(img.pixelColor(3 * cw + cw - 3, 2 * rh + rh - 3), plt);
         QCOMPARE(img.pixelColor(4 * cw + cw - 3, 2 * rh + rh - 3), QColor(Qt::white));

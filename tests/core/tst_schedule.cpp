@@ -17,7 +17,8 @@ private slots:
         QTest::newRow("second day") << QDate(1975, 12, 31) << "C";
         QTest::newRow("24th day") << QDate(1976, 1, 22) << "C";
         QTest::newRow("rotation restarts") << QDate(1976, 1, 23) << "A";
-        QTest::newRow("far future") << QDate(3999, 12, 31) << QString(QChar(QLatin1String(DefaultShiftRotation)[(MaxStDate - DefaultStartDate) % 24]));
+        // 739252 days after the start: 30802 whole rotations and 4 days.
+        QTest::newRow("far future") << QDate(3999, 12, 31) << "A";
     }
     void defaultRotation()
     {

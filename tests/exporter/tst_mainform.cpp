@@ -3,6 +3,7 @@
 #include "exporter/MainForm.h"
 #include "gui/AboutBox.h"
 #include "gui/Dialogs.h"
+#include "gui/ElidedLabel.h"
 #include "gui/Help.h"
 
 #include <QDateEdit>
@@ -284,6 +285,53 @@ private slots:
         QCOMPARE(Dialogs::Testing::shown().size(), 1);
         QVERIFY2(Dialogs::Testing::shown().front().text.contains(opened.first().toLocalFile()),
                  qPrintable(Dialogs::Testing::shown().front().text));
+    }
+
+    // After exPort the focus is back on exPort: Space exports again and never
+    // lands on eXit, which would end the program.
+    void exportKeepsTheFocus()
+    {
+        MainForm w({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        setRange(w, QDate(2025, 1, 1), QDate(2025, 1, 4));
+        auto *exportButton = w.findChild<QPushButton *>(QStringLiteral("bExport"));
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        QCOMPARE(statusLines(w).first(), QStringLiteral("A Platoon - Done!"));
+        QCOMPARE(QApplication::focusWidget(), exportButton);
+        QFile::remove(at("@/out/A-Platoon.ics"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(QFileInfo::exists(at("@/out/A-Platoon.ics")));
+        QVERIFY(w.isVisible());
+        QCOMPARE(QApplication::focusWidget(), exportButton);
+    }
+
+    // Paths too long for the window give way in the middle, so the file name
+    // and the extension that iCal/CSV changes stay in sight.
+    void longPathsKeepTheirEnds()
+    {
+        const QString deep = at("@/out/") + QStringLiteral("a folder with a rather long name/").repeated(4);
+        QVERIFY(QDir().mkpath(deep));
+        QVERIFY(QFile::copy(at("@/letters.ini"), deep + QStringLiteral("letters.ini")));
+        MainForm w({QLatin1String("/I") + deep + QStringLiteral("letters"), QLatin1String("/O") + deep}, dir);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *output = w.findChild<Gui::ElidedLabel *>(QStringLiteral("lblOutputName"));
+        auto *schedule = w.findChild<Gui::ElidedLabel *>(QStringLiteral("lblFileName"));
+        QVERIFY(output && schedule);
+        QCOMPARE(output->text(), deep + QStringLiteral("A-Platoon.ics"));
+        auto check = [](Gui::ElidedLabel *label, const QString &end) {
+            const QString shown = label->shownText();
+            QVERIFY2(shown.endsWith(end), qPrintable(shown));
+            QVERIFY2(shown.startsWith(label->text().left(4)), qPrintable(shown));
+            QVERIFY(shown.contains(QChar(0x2026)));
+            QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+        };
+        check(output, QStringLiteral("/A-Platoon.ics"));
+        check(schedule, QStringLiteral("/letters.ini"));
+        QTest::mouseClick(item(w, "rgFormat", 1), Qt::LeftButton);
+        check(output, QStringLiteral("/A-Platoon.csv"));
+        QCOMPARE(output->text(), deep + QStringLiteral("A-Platoon.csv"));
     }
 
     void windowIcon()

@@ -1,0 +1,72 @@
+// The profile-file reader and writer: an unchanged file is written back byte
+// for byte; a key written reads back; every other line keeps its bytes.
+//   input: one byte of selectors, then the file. The section, key and value
+//   written are taken from a small alphabet so that they are valid names.
+#include "FuzzCheck.h"
+#include "core/ProfileFile.h"
+
+#include <QList>
+
+namespace {
+
+// Lines without their endings (and without a byte-order mark). Carriage returns at a line's end are left
+// out: a last line ending in a bare CR may become a CRLF line when a key is
+// appended after it, and its text stays the same.
+QList<QByteArray> linesOf(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) // a byte-order mark is no line of its own
+        bytes.remove(0, 3);
+    QList<QByteArray> lines = bytes.split('\n');
+    for (QByteArray &l : lines)
+        while (l.endsWith('\r'))
+            l.chop(1);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t pick = data[0];
+    const QByteArray bytes = QByteArray(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+
+    ProfileFile file;
+    file.loadFromBytes(bytes);
+    FUZZ_CHECK(file.toBytes() == bytes, "an unchanged file is written back byte for byte");
+
+    static const char *const sections[] = {"Shift Schedule", "Config", "Colors", "A", "new section", "config"};
+    static const char *const keys[] = {"StartDate", "ShiftRotation", "k", "APlt", "new key", "startdate"};
+    static const char *const values[] = {"1", "", "12/30/1975", "value with = sign", " padded ", "[x]"};
+    const QString section = QString::fromLatin1(sections[pick % 6]);
+    const QString key = QString::fromLatin1(keys[(pick / 6) % 6]);
+    const QString value = QString::fromLatin1(values[(pick / 36) % 6]);
+    const bool hadKey = file.hasKey(section, key);
+    const auto before = linesOf(bytes);
+
+    file.writeString(section, key, value);
+    FUZZ_CHECK(file.value(section, key) == value.trimmed(), "a written key reads back");
+    ProfileFile reread;
+    const QByteArray written = file.toBytes();
+    reread.loadFromBytes(written);
+    FUZZ_CHECK(reread.value(section, key) == value.trimmed(), "a written key reads back from the written file");
+
+    // The old lines survive in order: with the key replaced, all but one of
+    // them unchanged; with the key added, all of them.
+    const auto after = linesOf(written);
+    qsizetype i = 0, changed = 0;
+    for (const QByteArray &line : after) {
+        if (i < before.size() && line == before[i])
+            ++i;
+        else if (hadKey && i < before.size() && changed == 0 && line.contains('=')) {
+            ++i;
+            ++changed;
+        }
+    }
+    FUZZ_CHECK(i == before.size(), "every other line keeps its bytes and order");
+    FUZZ_CHECK(after.size() - before.size() <= (hadKey ? 0 : 3), "a written key adds at most a key, a section and a blank line");
+    return 0;
+}
