@@ -213,12 +213,12 @@ bool PrintOrganizerPages(PrintCanvas &canvas, PrintContext &ctx, const PrinterGe
             completed = false;
             break;
         }
+        if (d > range.from)
+            canvas.newPage();
         const bool odd = StDateToDMY(d).day % 2 == 1;
         const PrintRect r = OrganizerPageRect(g, *ctx.S, d);
         DrawOrganizerPage(canvas, ctx, r.Left, r.Right, r.Top, r.Bottom, d, odd || ctx.landscape);
         ++done;
-        if (d < range.to)
-            canvas.newPage();
         if (OrganizerBlankAfter(d, range.to)) {
             canvas.newPage(); // the back of the month's last sheet stays blank
             ++done;
