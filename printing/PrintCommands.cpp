@@ -16,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
+#include <QTabBar>
 
 #include <deque>
 
@@ -117,8 +118,38 @@ TPrintCommands::TPrintCommands(const PrintWindowLink &link, QWidget *window)
         ReadPrinterGeometry(m_printer);
     PrintOptionsLink options = link.options;
     options.resetPageSetupMargins = [this] { ResetPageSetupDlgMargins(); };
+    options.openImages = [this](int tab) {
+        QDialog *w = tab == PrintWallet ? static_cast<QDialog *>(m_offsets) : static_cast<QDialog *>(m_img);
+        if (m_link.options.S->DisplayModal)
+            w->exec();
+        else
+            w->show();
+    };
     m_link.options = options;
     m_form = new TPrintForm(options, window);
+    // Created once, then only shown and hidden.
+    ImgLink img;
+    img.S = link.options.S;
+    img.scheduleFile = link.scheduleFile;
+    img.printTab = [this] { return m_form->TabCtrl->currentIndex(); };
+    img.defaultTransparencyOnShow = link.defaultTransparencyOnShow;
+    m_img = new TImgForm(img, window);
+    OffsetsLink offsets;
+    offsets.S = link.options.S;
+    offsets.scheduleFile = link.scheduleFile;
+    offsets.printer = [this] { return printerInfo(); };
+    m_offsets = new TOffsetsForm(offsets, window);
+}
+
+WalletPrinterInfo TPrintCommands::printerInfo() const
+{
+    WalletPrinterInfo info;
+    info.valid = m_printer.isValid();
+    info.name = m_printer.printerName().isEmpty() ? m_printer.outputFileName() : m_printer.printerName();
+    info.landscape = m_printer.pageLayout().orientation() == QPageLayout::Landscape;
+    info.dpiX = m_printer.logicalDpiX();
+    info.dpiY = m_printer.logicalDpiY();
+    return info;
 }
 
 TPrintCommands::~TPrintCommands() = default;
