@@ -389,6 +389,43 @@ private slots:
         QCOMPARE(pages, 4);
     }
 
+    // The preview shows both sides of a two-sided job one after the other,
+    // without asking to turn the paper: wallet 1 + 1 pages, booklet 3 + 3.
+    void previewShowsBothSides_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("folded");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("wallet") << int(PrintWallet) << false << 2;
+        QTest::newRow("foldable") << int(PrintMonthly) << true << 6;
+    }
+    void previewShowsBothSides()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, folded);
+        QFETCH(int, pages);
+        FormFixture fx;
+        fx.job.PrintFormat = format;
+        fx.job.PrnFoldedCal = folded;
+        fx.job.FromMonth = 1;
+        fx.job.FromYear = 2025;
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        Dialogs::Testing::clear();
+        int shown = -1;
+        Tarnwick::Testing::setPreviewHook([&shown](QWidget *dialog) {
+            auto *view = dialog->findChild<QPrintPreviewWidget *>();
+            if (!view)
+                return;
+            view->updatePreview();
+            shown = view->pageCount();
+        });
+        commands.MFilePrintPreviewClick();
+        Tarnwick::Testing::setPreviewHook({});
+        QCOMPARE(shown, pages);
+        QVERIFY(shownTexts().isEmpty());
+    }
+
     void marginsFromPrinterAtStart()
     {
         FormFixture fx;
