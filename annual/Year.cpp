@@ -90,48 +90,30 @@ void TYearForm::updateCaption()
     setWindowTitle(YearCaption(m_start, FormatSettings().longMonthNames.value(d.month - 1)));
 }
 
-void TYearForm::stepMonths(int months)
+void TYearForm::showStart(StDate start, bool moveAnchor)
 {
-    m_start = m_anchor = StepStart(m_start, months, 0);
+    m_start = ClampStart(start);
+    if (moveAnchor)
+        m_anchor = m_start;
     updateCaption();
     pbAnnual->update();
 }
 
-void TYearForm::stepYears(int years)
-{
-    m_start = m_anchor = StepStart(m_start, 0, years);
-    updateCaption();
-    pbAnnual->update();
-}
+void TYearForm::stepMonths(int months) { showStart(IncDateTrunc(m_start, months, 0), true); }
 
-void TYearForm::goHome()
-{
-    m_start = ClampStart(m_ctx.currentDate);
-    updateCaption();
-    pbAnnual->update();
-}
+void TYearForm::stepYears(int years) { showStart(IncDateTrunc(m_start, 0, years), true); }
+
+void TYearForm::goHome() { showStart(m_ctx.currentDate, false); }
 
 void TYearForm::goFromYear()
 {
     if (m_ctx.fromYear >= 1600 && m_ctx.fromYear <= 3999)
-        m_start = ClampStart(DMYToStDate(1, 1, m_ctx.fromYear, 0));
-    updateCaption();
-    pbAnnual->update();
+        showStart(DMYToStDate(1, 1, m_ctx.fromYear, 0), false);
 }
 
-void TYearForm::goAnchor()
-{
-    m_start = m_anchor;
-    updateCaption();
-    pbAnnual->update();
-}
+void TYearForm::goAnchor() { showStart(m_anchor, false); }
 
-void TYearForm::goToday()
-{
-    m_start = m_anchor = ClampStart(TodayStDate());
-    updateCaption();
-    pbAnnual->update();
-}
+void TYearForm::goToday() { showStart(TodayStDate(), true); }
 
 void TYearForm::changeOpacity(int delta)
 {

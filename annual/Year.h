@@ -47,6 +47,8 @@ protected:
 
 private:
     void updateCaption();
+    // Shows the twelve months from start (clamped); steps move the anchor too.
+    void showStart(StDate start, bool moveAnchor);
     void changeOpacity(int delta);
 
     QWidget *pbAnnual = nullptr;

@@ -382,19 +382,19 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         const OrganizerRange range = WidenOrganizerRange(ctx.job.OrganizerFrom, ctx.job.OrganizerTo);
         pages = OrganizerPageCount(range.from, range.to);
         PrintOrganizerPages(*first.canvas, ctx, geometry);
-        active = first.canvas->wasActive();
+        active = !first.canvas->beginFailed();
     } else if (printFormat == PrintWallet) {
         PrintWalletSheets(*first.canvas, *second->canvas, ctx, geometry);
         pages = backPages = 1;
-        active = first.canvas->wasActive() && second->canvas->wasActive();
+        active = !first.canvas->beginFailed() && !second->canvas->beginFailed();
     } else if (folded) {
         PrintFoldedCalendar(*first.canvas, *second->canvas, ctx, rect, DMYToStDate(1, from.month, from.year, 0));
         pages = backPages = 3;
-        active = first.canvas->wasActive() && second->canvas->wasActive();
+        active = !first.canvas->beginFailed() && !second->canvas->beginFailed();
     } else {
         PrintDocument(*first.canvas, ctx, rect);
         pages = PageCount(ctx);
-        active = first.canvas->wasActive();
+        active = !first.canvas->beginFailed();
     }
     flushTold();
     if (!active) {

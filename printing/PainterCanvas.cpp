@@ -21,10 +21,9 @@ void PainterCanvas::beginDocument(const QString &title)
 {
     if (m_setTitle)
         m_setTitle(title);
-    if (!m_painter.begin(m_device)) {
-        m_beginFailed = true;
+    m_beginFailed = !m_painter.begin(m_device);
+    if (m_beginFailed)
         return;
-    }
     m_painter.translate(m_origin);
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);

@@ -38,8 +38,9 @@ public:
     void drawImage(const QPoint &topLeft, const QImage &image) override;
 
     bool isActive() const { return m_painter.isActive(); }
-    // False once a document could not be begun on the device.
-    bool wasActive() const { return !m_beginFailed; }
+    // The device refused to start the document (a printer that is gone, a
+    // file that cannot be written); nothing was drawn.
+    bool beginFailed() const { return m_beginFailed; }
     // A QFont of the given canvas font for this device.
     QFont qfont(const CanvasFont &font) const;
 

@@ -379,6 +379,9 @@ void TPrintCommands::MFilePrintClick()
         }
         return true;
     });
+    if (canvas.beginFailed())
+        Dialogs::information(m_window, QStringLiteral("Tarnwick"),
+                             QStringLiteral("The printer could not start the job; nothing was printed."));
     if (m_printer.outputFileName() != outputFile)
         m_printer.setOutputFileName(outputFile);
 }

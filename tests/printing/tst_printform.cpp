@@ -12,6 +12,8 @@
 #include <QPrintPreviewWidget>
 #include <QProcess>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QSet>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -424,6 +426,63 @@ private slots:
         Tarnwick::Testing::setPreviewHook({});
         QCOMPARE(shown, pages);
         QVERIFY(shownTexts().isEmpty());
+    }
+
+    // A year of pages runs under a progress dialog that appears after half
+    // a second; its Cancel stops the job before the next page.
+    void progressAndCancel()
+    {
+        FormFixture fx;
+        fx.S.CenterDate = false;
+        fx.S.ShowMsgs = true;
+        fx.job.PrintFormat = PrintMonthly;
+        fx.job.FromMonth = 1;
+        fx.job.FromYear = 2025;
+        fx.job.ToMonth = 12;
+        fx.job.ToYear = 2025;
+        QWidget window;
+        PrintWindowLink link = fx.windowLink();
+        QSet<int> months;
+        int minimumDuration = -1;
+        QString cancelText;
+        link.messagesOf = [&](StDate day) {
+            const int month = StDateToDMY(day).month;
+            months.insert(month);
+            if (month == 3) {
+                if (auto *progress = window.findChild<QProgressDialog *>()) {
+                    minimumDuration = progress->minimumDuration();
+                    if (auto *button = progress->findChild<QPushButton *>())
+                        cancelText = button->text();
+                    progress->cancel();
+                }
+            }
+            return QStringList();
+        };
+        TPrintCommands commands(link, &window);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(TestSupport::scratchFile(QStringLiteral("cancel"), QStringLiteral("c.pdf")));
+        Tarnwick::Testing::queuePrintDialogAnswer(true);
+        commands.MFilePrintClick();
+        QCOMPARE(minimumDuration, 500);
+        QCOMPARE(cancelText, QStringLiteral("Cancel"));
+        QCOMPARE(months, (QSet<int>{1, 2, 3}));
+    }
+
+    // A job the printer refuses is reported, not taken for printed.
+    void printerThatCannotStart()
+    {
+        FormFixture fx;
+        fx.job.PrintFormat = PrintMonthly;
+        fx.job.FromMonth = fx.job.ToMonth = 1;
+        fx.job.FromYear = fx.job.ToYear = 2025;
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(TestSupport::scratchDir() + QStringLiteral("/no/such/folder/x.pdf"));
+        Dialogs::Testing::clear();
+        Tarnwick::Testing::queuePrintDialogAnswer(true);
+        commands.MFilePrintClick();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("The printer could not start the job; nothing was printed.")});
     }
 
     void marginsFromPrinterAtStart()
