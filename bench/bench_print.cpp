@@ -15,6 +15,12 @@
 #include <QTextStream>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+extern char **environ;
 
 namespace {
 
@@ -92,6 +98,66 @@ void BM_TarnwickMonthlyYear(benchmark::State &state)
     state.counters["pdf_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_TarnwickMonthlyYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Runs a program and waits for it; its own peak memory in kB, -1 on failure.
+long runMeasured(const QStringList &args)
+{
+    std::vector<QByteArray> bytes;
+    for (const QString &a : args)
+        bytes.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return usage.ru_maxrss;
+}
+
+// The organizer as a crew prints it: the whole process for a month (31
+// days) and for a year (1 January .. 31 December 2025: 373 pages with the
+// blank backs), with the year's events. Counters: pages per second, the
+// PDF's size and the process's peak memory, which should not grow with the
+// number of pages.
+void BM_TarnwickOrganizer(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const bool year = state.range(0) == 12;
+    const QString pdf = f.dir.filePath(QStringLiteral("organizer.pdf"));
+    const QStringList args = {QStringLiteral(TK_TARNWICK), QStringLiteral("--print"), QStringLiteral("organizer"),
+                              QStringLiteral("--pdf"), pdf, QStringLiteral("--ini"), f.ini,
+                              QStringLiteral("--events"), f.cds, QStringLiteral("--from"), QStringLiteral("2025-01-01"),
+                              QStringLiteral("--to"), year ? QStringLiteral("2025-12-31") : QStringLiteral("2025-01-31")};
+    qunsetenv("DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    const int pages = year ? 366 + 7 : 32 + 1; // to an even day, a blank back after each odd month end
+    long rss = 0;
+    for (auto _ : state) {
+        QFile::remove(pdf);
+        rss = runMeasured(args);
+        if (rss < 0) {
+            state.SkipWithError("tarnwick --print organizer failed");
+            return;
+        }
+    }
+    state.counters["pages"] = pages;
+    state.counters["pages_per_s"] = benchmark::Counter(static_cast<double>(pages) * state.iterations(),
+                                                       benchmark::Counter::kIsRate);
+    state.counters["pdf_bytes"] = static_cast<double>(QFileInfo(pdf).size());
+    state.counters["peak_rss_kB"] = static_cast<double>(rss);
+}
+BENCHMARK(BM_TarnwickOrganizer)->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_PcalPs2pdfYear(benchmark::State &state)
 {

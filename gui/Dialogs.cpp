@@ -115,6 +115,21 @@ bool confirm(QWidget *parent, const QString &title, const QString &text, bool de
         == Answer::Yes;
 }
 
+bool okCancel(QWidget *parent, const QString &title, const QString &text)
+{
+    if (auto a = take(g_answers)) {
+        g_shown.append({title, text});
+        return *a == Answer::Ok || *a == Answer::Yes;
+    }
+    if (unattended()) {
+        g_shown.append({title, text});
+        return true;
+    }
+    return ask(parent, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+               QMessageBox::Information)
+        == Answer::Ok;
+}
+
 Answer confirmCancel(QWidget *parent, const QString &title, const QString &text, Answer preselected)
 {
     if (auto a = take(g_answers)) {

@@ -27,6 +27,9 @@ struct Shown {
 void information(QWidget *parent, const QString &title, const QString &text);
 // Yes/No question; `defaultYes` picks the preselected button.
 bool confirm(QWidget *parent, const QString &title, const QString &text, bool defaultYes);
+// Information box with OK (preselected) and Cancel, e.g. between the two
+// sides of a two-sided print job; true for OK.
+bool okCancel(QWidget *parent, const QString &title, const QString &text);
 // Yes/No/Cancel question (e.g. "Save changes?").
 Answer confirmCancel(QWidget *parent, const QString &title, const QString &text,
                      Answer preselected = Answer::Yes);

@@ -5,8 +5,11 @@
 #include "core/Startup.h"
 #include "events/EventFile.h"
 #include "events/EventStore.h"
+#include "printing/Folded.h"
+#include "printing/Organizer.h"
 #include "printing/PainterCanvas.h"
 #include "printing/Printouts.h"
+#include "printing/Wallet.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 #include <QScreen>
 #include <QTextStream>
 
+#include <memory>
 #include <optional>
 
 namespace Tarnwick {
@@ -33,6 +37,7 @@ constexpr int LastPrintYear = 2999;
 
 struct YearMonth {
     int year = 0, month = 0;
+    int day = 0; // 0 when only the month was given
 };
 
 // YYYY-MM or YYYY-MM-DD (a real date); the day only has to be valid.
@@ -47,8 +52,31 @@ std::optional<YearMonth> parseMonth(const QString &text)
     const int day = m.captured(3).isEmpty() ? 1 : m.captured(3).toInt();
     if (year < FirstPrintYear || year > LastPrintYear || DMYToStDate(day, month, year, 0) == BadDate)
         return std::nullopt;
-    return YearMonth{year, month};
+    return YearMonth{year, month, m.captured(3).isEmpty() ? 0 : day};
 }
+
+} // namespace
+
+QString BackSideFileName(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    if (suffix.isEmpty() || info.fileName() == QLatin1Char('.') + suffix)
+        return path + QStringLiteral("-back");
+    return path.left(path.size() - suffix.size() - 1) + QStringLiteral("-back.") + suffix;
+}
+
+namespace {
+
+// One PDF file written beside its place and renamed only when complete.
+struct PdfOutput {
+    QString path;
+    QSaveFile file;
+    QPdfWriter *writer = nullptr;
+    std::unique_ptr<PainterCanvas> canvas;
+    explicit PdfOutput(const QString &p) : path(p), file(p) {}
+    ~PdfOutput() { delete writer; }
+};
 
 int usageError(QTextStream &err, const QString &problem)
 {
@@ -88,7 +116,8 @@ QString PrintUsage()
 {
     return QStringLiteral(
         "Usage: tarnwick [/D<events>] [/I<schedule>] [/G] [/R] [/V] [/X] [date]\n"
-        "       tarnwick --print monthly|annual --pdf FILE [--ini SCHEDULE] [--events EVENTFILE]\n"
+        "       tarnwick --print monthly|annual|organizer|wallet|folded --pdf FILE\n"
+        "                [--ini SCHEDULE] [--events EVENTFILE]\n"
         "                [--from YYYY-MM[-DD]] [--to YYYY-MM[-DD]] [--paper letter|a4]\n"
         "                [--landscape] [--title TEXT]\n"
         "       tarnwick --help\n"
@@ -96,11 +125,18 @@ QString PrintUsage()
         "--print writes printed calendars to a PDF file without opening a window:\n"
         "  monthly          one page per month from --from to --to\n"
         "  annual           twelve months (six with Semi-Annual set) on one page from --from\n"
+        "  organizer        one page per day from --from to --to (days; a month alone is all\n"
+        "                   of it), widened to whole sheets, a blank back after an odd month end\n"
+        "  wallet           ten pocket cards of six months from --from; the backs (the next\n"
+        "                   six months) go to FILE with -back before its extension\n"
+        "  folded           twelve-month foldable booklet from --from; first side to FILE,\n"
+        "                   second side to FILE with -back before its extension\n"
         "  --pdf FILE       the PDF file to write (replaced when it exists)\n"
         "  --ini SCHEDULE   schedule file (default: the one in the data folder)\n"
         "  --events FILE    event file, only read (default: the one in the data folder)\n"
         "  --from MONTH     first month (default: this month)\n"
-        "  --to MONTH       last month of a monthly printout (default: the first month)\n"
+        "  --to MONTH       last month of a monthly printout, last day of an organizer\n"
+        "                   (default: the first month)\n"
         "  --paper          letter (default) or a4\n"
         "  --landscape      landscape pages (default: portrait)\n"
         "  --title TEXT     page title (default: the schedule file's Title; \"\" for none)\n"
@@ -145,11 +181,15 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         printFormat = PrintMonthly;
     else if (format == QLatin1String("annual"))
         printFormat = PrintAnnual;
-    else if (format == QLatin1String("organizer") || format == QLatin1String("wallet") ||
-             format == QLatin1String("folded"))
-        return failure(err, QStringLiteral("the %1 format is not available yet").arg(format));
+    else if (format == QLatin1String("organizer"))
+        printFormat = PrintOrganizer;
+    else if (format == QLatin1String("wallet"))
+        printFormat = PrintWallet;
+    else if (format == QLatin1String("folded"))
+        printFormat = PrintMonthly; // the foldable form of the monthly calendar
     else
-        return usageError(err, QStringLiteral("--print needs monthly or annual"));
+        return usageError(err, QStringLiteral("--print needs monthly, annual, organizer, wallet or folded"));
+    const bool folded = format == QLatin1String("folded");
 
     const QString pdf = values.value(QStringLiteral("--pdf"));
     if (pdf.isEmpty())
@@ -262,16 +302,73 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         return list;
     };
 
-    // The PDF: written beside its place and renamed only when complete.
-    QSaveFile file(pdfPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(err, QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(pdfPath), file.errorString()));
-    QPdfWriter writer(&file);
-    writer.setResolution(PdfResolution);
-    writer.setCreator(QStringLiteral("Tarnwick"));
-    writer.setPageLayout(QPageLayout(QPageSize(paper == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter),
-                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
-    const QSize page(writer.width(), writer.height());
+    // The organizer's range in days: a month alone means all of it.
+    ctx.job.OrganizerFrom = DMYToStDate(from.day > 0 ? from.day : 1, from.month, from.year, 0);
+    ctx.job.OrganizerTo = DMYToStDate(to.day > 0 ? to.day : DaysInMonth(to.month, to.year, 0), to.month, to.year, 0);
+    ctx.job.PrnFoldedCal = folded;
+    ctx.job.StraightThru = s.StraightThru;
+    ctx.job.WalTitle1 = s.WalTitle1;
+    ctx.job.WalTitle2 = s.WalTitle2;
+    ctx.job.WalTitle3 = s.WalTitle3;
+    ctx.job.WalTitle4 = s.WalTitle4;
+    ctx.job.WalTitle5 = s.WalTitle5;
+    ctx.job.WalTitle6 = s.WalTitle6;
+    if (printFormat == PrintOrganizer) {
+        ctx.gridForPrint = true;
+    } else if (printFormat == PrintWallet) {
+        ctx.centerForPrint = true;
+        ctx.gridForPrint = s.PrnWalletGrid;
+    }
+    // Messages go to stderr once each; the paper prompt is not asked.
+    QStringList told;
+    ctx.notify = [&told](const QString &text) {
+        if (!told.contains(text))
+            told << text;
+    };
+    const auto flushTold = [&] {
+        for (const QString &text : told)
+            err << "tarnwick: " << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')) << "\n";
+        err.flush();
+    };
+
+    if (printFormat == PrintOrganizer) {
+        const OrganizerRange range = WidenOrganizerRange(ctx.job.OrganizerFrom, ctx.job.OrganizerTo);
+        if (range.reset) {
+            const auto text = [](StDate d) { return StDateToDMY(d); };
+            const DMY f = text(ctx.job.OrganizerFrom), t = text(ctx.job.OrganizerTo);
+            return failure(err, QStringLiteral("%1: the organizer range %2-%3-%4 .. %5-%6-%7 runs backwards")
+                                    .arg(QString::fromLatin1(ResetOrganizerDatesMessage))
+                                    .arg(f.year).arg(f.month, 2, 10, QLatin1Char('0')).arg(f.day, 2, 10, QLatin1Char('0'))
+                                    .arg(t.year).arg(t.month, 2, 10, QLatin1Char('0')).arg(t.day, 2, 10, QLatin1Char('0')));
+        }
+    }
+
+    const QPageSize pageSize(paper == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter);
+    const auto open = [&](PdfOutput &o) {
+        if (!o.file.open(QIODevice::WriteOnly))
+            return false;
+        o.writer = new QPdfWriter(&o.file);
+        o.writer->setResolution(PdfResolution);
+        o.writer->setCreator(QStringLiteral("Tarnwick"));
+        o.writer->setPageLayout(QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+        QPdfWriter *w = o.writer;
+        o.canvas = std::make_unique<PainterCanvas>(w, [w](const QString &title) { w->setTitle(title); });
+        return true;
+    };
+    const bool twoSided = printFormat == PrintWallet || folded;
+    PdfOutput first(pdfPath);
+    std::unique_ptr<PdfOutput> second;
+    if (!open(first))
+        return failure(err, QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(pdfPath), first.file.errorString()));
+    if (twoSided) {
+        second = std::make_unique<PdfOutput>(BackSideFileName(pdfPath));
+        if (!open(*second)) {
+            first.file.cancelWriting();
+            return failure(err, QStringLiteral("cannot write %1: %2")
+                                    .arg(QDir::toNativeSeparators(second->path), second->file.errorString()));
+        }
+    }
+    const QSize page(first.writer->width(), first.writer->height());
     // A PDF has no unprintable border; the margins are the halved one-inch
     // defaults a page-setup dialog starts from.
     const PageMargins margins = ResetPageSetupMargins(DesignPageMargins, PrinterPageDefaults{}, s.Skoshi);
@@ -279,22 +376,45 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
                                                          page.width(), page.height(), margins, landscape);
     const PrintRect rect = ComputePrintRect(geometry, s);
 
-    PainterCanvas canvas(&writer, [&writer](const QString &title) { writer.setTitle(title); });
-    canvas.beginDocument(DocumentTitle(printFormat));
-    if (!canvas.isActive()) {
-        file.cancelWriting();
+    bool active = true;
+    int pages = 0, backPages = 0;
+    if (printFormat == PrintOrganizer) {
+        const OrganizerRange range = WidenOrganizerRange(ctx.job.OrganizerFrom, ctx.job.OrganizerTo);
+        pages = OrganizerPageCount(range.from, range.to);
+        PrintOrganizerPages(*first.canvas, ctx, geometry);
+        active = !first.canvas->beginFailed();
+    } else if (printFormat == PrintWallet) {
+        PrintWalletSheets(*first.canvas, *second->canvas, ctx, geometry);
+        pages = backPages = 1;
+        active = !first.canvas->beginFailed() && !second->canvas->beginFailed();
+    } else if (folded) {
+        PrintFoldedCalendar(*first.canvas, *second->canvas, ctx, rect, DMYToStDate(1, from.month, from.year, 0));
+        pages = backPages = 3;
+        active = !first.canvas->beginFailed() && !second->canvas->beginFailed();
+    } else {
+        PrintDocument(*first.canvas, ctx, rect);
+        pages = PageCount(ctx);
+        active = !first.canvas->beginFailed();
+    }
+    flushTold();
+    if (!active) {
+        first.file.cancelWriting();
+        if (second)
+            second->file.cancelWriting();
         return failure(err, QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(pdfPath)));
     }
-    const int pages = PageCount(ctx);
-    for (int p = 0; p < pages; ++p) {
-        if (p > 0)
-            canvas.newPage();
-        DrawPage(canvas, ctx, rect, p);
+    // The back is committed first: a front without its back is never left behind.
+    if (second && !second->file.commit())
+        return failure(err, QStringLiteral("cannot write %1: %2")
+                                .arg(QDir::toNativeSeparators(second->path), second->file.errorString()));
+    if (!first.file.commit()) {
+        if (second)
+            QFile::remove(second->path);
+        return failure(err, QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(pdfPath), first.file.errorString()));
     }
-    canvas.endDocument();
-    if (!file.commit())
-        return failure(err, QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(pdfPath), file.errorString()));
     out << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdfPath)).arg(pages);
+    if (second)
+        out << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(second->path)).arg(backPages);
     out.flush();
     return 0;
 }

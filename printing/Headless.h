@@ -1,6 +1,6 @@
 #pragma once
 // Printing without a window or a display, for scripts and tests:
-//   tarnwick --print monthly|annual --pdf FILE [--ini SCHEDULE] [--events EVENTFILE]
+//   tarnwick --print monthly|annual|organizer|wallet|folded --pdf FILE [--ini SCHEDULE] [--events EVENTFILE]
 //            [--from YYYY-MM[-DD]] [--to YYYY-MM[-DD]] [--paper letter|a4]
 //            [--landscape] [--title TEXT]
 // It draws the same pages as the print command, at 600 dpi, into a PDF file,
@@ -16,6 +16,9 @@ namespace Tarnwick {
 // True when the arguments (without the program path) ask for --print or --help.
 bool IsPrintCommand(const QStringList &arguments);
 QString PrintUsage();
+// Where the second side of a two-sided job goes: "-back" before the file's
+// extension ("cards.pdf" -> "cards-back.pdf").
+QString BackSideFileName(const QString &path);
 
 // Exit codes: 0 written, 1 the job failed (its message on `err`), 2 usage error.
 // `dataFolders` are searched for the default files in this order (none is

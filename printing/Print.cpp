@@ -121,8 +121,7 @@ TPrintForm::TPrintForm(const PrintOptionsLink &link, QWidget *parent) : QDialog(
     bImages->setObjectName(QStringLiteral("bImages"));
     bImages->setGeometry(16, 252, 96, 30);
     bImages->setToolTip(QStringLiteral("Place images on printed calendars"));
-    // The images and wallet margins windows come with a later part of printing.
-    bImages->setEnabled(false);
+    bImages->setEnabled(static_cast<bool>(m_link.openImages));
     bReturn = new QPushButton(QStringLiteral("&Ok"), this);
     bReturn->setObjectName(QStringLiteral("bReturn"));
     bReturn->setGeometry(320, 252, 96, 30);
@@ -132,6 +131,7 @@ TPrintForm::TPrintForm(const PrintOptionsLink &link, QWidget *parent) : QDialog(
     connect(TabCtrl, &QTabBar::currentChanged, this, &TPrintForm::TabCtrlChange);
     connect(cbPrnFolded, &QCheckBox::clicked, this, &TPrintForm::cbPrnFoldedClick);
     connect(bReturn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(bImages, &QPushButton::clicked, this, &TPrintForm::bImagesClick);
     FormCreate();
 }
 
@@ -300,6 +300,12 @@ void TPrintForm::cbPrnFoldedClick(bool checked)
         // Hidden, its check mark left as it is.
         showIf(cbStraightThru, false);
     }
+}
+
+void TPrintForm::bImagesClick()
+{
+    if (m_link.openImages)
+        m_link.openImages(TabCtrl->currentIndex());
 }
 
 void TPrintForm::stepOpacity(int delta)

@@ -32,6 +32,9 @@ struct PrintOptionsLink {
     std::function<StDate()> shownDate;             // a day of the month the main window shows
     std::function<void()> resetPageSetupMargins;   // every change of tab
     std::function<int()> transparency;             // the main window's
+    // The images button: the print images window on the Monthly, Annual and
+    // Organizer tabs, the wallet margins window on the Wallet tab.
+    std::function<void(int tab)> openImages;
 };
 
 inline constexpr const char *ErrorInDatesQuestion = "Error in dates! Close anyway?";
@@ -67,6 +70,7 @@ private:
     void FormActivate();
     void TabCtrlChange(int index);
     void cbPrnFoldedClick(bool checked);
+    void bImagesClick();
     void setStraightThru(bool shown);
     void setDatesToShownMonth();
     void focusForTab(int tab);

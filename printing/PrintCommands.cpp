@@ -1,8 +1,12 @@
 #include "printing/PrintCommands.h"
 
 #include "gui/Dialogs.h"
+#include "printing/Folded.h"
+#include "printing/Headless.h"
+#include "printing/Organizer.h"
 #include "printing/PainterCanvas.h"
 #include "printing/Printouts.h"
+#include "printing/Wallet.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -12,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
+#include <QTabBar>
 
 #include <deque>
 
@@ -33,14 +38,69 @@ std::function<void(QWidget *)> &previewHook()
 
 bool offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
 
-QString formatName(int format)
+QString boxText(const QString &text)
 {
-    switch (format) {
-    case PrintOrganizer: return QStringLiteral("Organizer");
-    case PrintWallet: return QStringLiteral("Wallet");
-    default: return QString();
-    }
+    return QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
+
+// The preview shows both sides of a two-sided job in one run of pages: the
+// second document continues the first, and each of its pages is marked.
+class BothSidesCanvas : public PrintCanvas {
+public:
+    explicit BothSidesCanvas(PainterCanvas &inner) : m_in(inner) {}
+    void beginDocument(const QString &title) override
+    {
+        if (m_documents++ == 0) {
+            m_in.beginDocument(title);
+            return;
+        }
+        m_second = true;
+        m_in.newPage();
+        mark();
+    }
+    void newPage() override
+    {
+        m_in.newPage();
+        if (m_second)
+            mark();
+    }
+    void endDocument() override {}
+    void finish() { m_in.endDocument(); }
+    int fontPixelsPerInch() const override { return m_in.fontPixelsPerInch(); }
+    QSize textExtent(const QString &text) override { return m_in.textExtent(text); }
+    void textOut(int x, int y, const QString &text, bool opaque) override
+    {
+        m_in.setBackground(background());
+        m_in.textOut(x, y, text, opaque);
+    }
+    void setPen(const QColor &color, int width = 1) override { m_in.setPen(color, width); }
+    void moveTo(int x, int y) override { m_in.moveTo(x, y); }
+    void lineTo(int x, int y) override { m_in.lineTo(x, y); }
+    void rectangle(const QRect &rect) override
+    {
+        m_in.setBackground(background());
+        m_in.rectangle(rect);
+    }
+    void stretchImage(const QRect &target, const QImage &image) override { m_in.stretchImage(target, image); }
+    void drawImage(const QPoint &topLeft, const QImage &image) override { m_in.drawImage(topLeft, image); }
+
+protected:
+    void fontChanged() override { m_in.setFont(font()); }
+
+private:
+    void mark()
+    {
+        CanvasFont f;
+        f.color = QColor(128, 128, 128);
+        f.height = 10 * m_in.fontPixelsPerInch() / 72;
+        m_in.setFont(f);
+        m_in.textOut(0, 0, QStringLiteral("Second side"), false);
+        m_in.setFont(font());
+    }
+    PainterCanvas &m_in;
+    int m_documents = 0;
+    bool m_second = false;
+};
 
 } // namespace
 
@@ -58,8 +118,38 @@ TPrintCommands::TPrintCommands(const PrintWindowLink &link, QWidget *window)
         ReadPrinterGeometry(m_printer);
     PrintOptionsLink options = link.options;
     options.resetPageSetupMargins = [this] { ResetPageSetupDlgMargins(); };
+    options.openImages = [this](int tab) {
+        QDialog *w = tab == PrintWallet ? static_cast<QDialog *>(m_offsets) : static_cast<QDialog *>(m_img);
+        if (m_link.options.S->DisplayModal)
+            w->exec();
+        else
+            w->show();
+    };
     m_link.options = options;
     m_form = new TPrintForm(options, window);
+    // Created once, then only shown and hidden.
+    ImgLink img;
+    img.S = link.options.S;
+    img.scheduleFile = link.scheduleFile;
+    img.printTab = [this] { return m_form->TabCtrl->currentIndex(); };
+    img.defaultTransparencyOnShow = link.defaultTransparencyOnShow;
+    m_img = new TImgForm(img, window);
+    OffsetsLink offsets;
+    offsets.S = link.options.S;
+    offsets.scheduleFile = link.scheduleFile;
+    offsets.printer = [this] { return printerInfo(); };
+    m_offsets = new TOffsetsForm(offsets, window);
+}
+
+WalletPrinterInfo TPrintCommands::printerInfo() const
+{
+    WalletPrinterInfo info;
+    info.valid = m_printer.isValid();
+    info.name = m_printer.printerName().isEmpty() ? m_printer.outputFileName() : m_printer.printerName();
+    info.landscape = m_printer.pageLayout().orientation() == QPageLayout::Landscape;
+    info.dpiX = m_printer.logicalDpiX();
+    info.dpiY = m_printer.logicalDpiY();
+    return info;
 }
 
 TPrintCommands::~TPrintCommands() = default;
@@ -195,15 +285,56 @@ bool TPrintCommands::askJobQuestions(PrintContext &ctx)
         ctx.gridForPrint = grid || Dialogs::confirm(m_window, title, QStringLiteral("Show Grid in printout?"), true);
         return true;
     case PrintOrganizer:
+        ctx.gridForPrint = true;
+        ctx.centerForPrint = center ||
+                             Dialogs::confirm(m_window, title, QStringLiteral("Center Dates for printing?"), true);
+        return true;
     case PrintWallet:
-        // These formats come with the next part of printing: say so, print nothing.
-        Dialogs::information(m_window, title,
-                             QStringLiteral("Printing the %1 format is not available yet.")
-                                 .arg(formatName(ctx.job.PrintFormat)));
-        return false;
+        ctx.centerForPrint = true;
+        ctx.gridForPrint = s.PrnWalletGrid;
+        return true;
     default:
         Dialogs::information(m_window, title, QString::fromLatin1(SelectFormatMessage).replace(QLatin1Char('\r'), QLatin1Char('\n')));
         return false;
+    }
+}
+
+void TPrintCommands::setPrompts(PrintContext &ctx, QPrinter &printer, bool toPrinter)
+{
+    ctx.notify = [this](const QString &text) {
+        Dialogs::information(m_window, QStringLiteral("Tarnwick"), boxText(text));
+    };
+    if (!toPrinter)
+        return; // the preview shows both sides without asking
+    ctx.askOkCancel = [this, &printer](const QString &text) {
+        if (!Dialogs::okCancel(m_window, QStringLiteral("Tarnwick"), boxText(text)))
+            return false;
+        // Printed to a file, the second side must not replace the first.
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            printer.setOutputFileName(BackSideFileName(printer.outputFileName()));
+        return true;
+    };
+}
+
+bool TPrintCommands::printJob(PrintContext &ctx, PrintCanvas &first, PrintCanvas &second, const PrintProgress &progress)
+{
+    const PrintRect rect = ComputePrintRect(m_geometry, *ctx.S);
+    switch (ctx.job.PrintFormat) {
+    case PrintOrganizer: {
+        const bool done = PrintOrganizerPages(first, ctx, m_geometry, progress);
+        // The widened (or reset) range is what the options window shows next.
+        m_link.options.job->OrganizerFrom = ctx.job.OrganizerFrom;
+        m_link.options.job->OrganizerTo = ctx.job.OrganizerTo;
+        return done;
+    }
+    case PrintWallet:
+        return PrintWalletSheets(first, second, ctx, m_geometry);
+    case PrintMonthly:
+        if (ctx.job.PrnFoldedCal)
+            return PrintFoldedCalendar(first, second, ctx, rect, DMYToStDate(1, ctx.job.FromMonth, ctx.job.FromYear, 0));
+        [[fallthrough]];
+    default:
+        return PrintDocument(first, ctx, rect, progress);
     }
 }
 
@@ -212,22 +343,24 @@ void TPrintCommands::MFilePrintClick()
     PrintContext ctx = makeContext(m_printer);
     if (!askJobQuestions(ctx))
         return;
-    if (ctx.job.PrintFormat == PrintMonthly && ctx.job.PrnFoldedCal) {
-        Dialogs::information(m_window, QStringLiteral("Tarnwick"),
-                             QStringLiteral("Printing the foldable calendar is not available yet."));
-        return;
-    }
     if (!runPrintDialog())
         return;
     if (m_link.hideMessages)
         m_link.hideMessages();
     ReadPrinterGeometry(m_printer);
     ctx.landscape = m_geometry.landscape;
-    const PrintRect rect = ComputePrintRect(m_geometry, *ctx.S);
     m_printer.setFullPage(true);
+    const QString outputFile = m_printer.outputFileName();
+    setPrompts(ctx, m_printer, true);
     PainterCanvas canvas(&m_printer, [this](const QString &t) { m_printer.setDocName(t); },
                          QPoint(m_geometry.OffsetX, m_geometry.OffsetY));
-    const int pages = PageCount(ctx);
+    int pages = 1;
+    if (ctx.job.PrintFormat == PrintOrganizer) {
+        const OrganizerRange range = WidenOrganizerRange(ctx.job.OrganizerFrom, ctx.job.OrganizerTo);
+        pages = range.reset ? 0 : OrganizerPageCount(range.from, range.to);
+    } else if (ctx.job.PrintFormat != PrintWallet && !(ctx.job.PrintFormat == PrintMonthly && ctx.job.PrnFoldedCal)) {
+        pages = PageCount(ctx);
+    }
     std::unique_ptr<QProgressDialog> progress;
     if (pages > 1) {
         progress = std::make_unique<QProgressDialog>(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0, pages,
@@ -235,7 +368,7 @@ void TPrintCommands::MFilePrintClick()
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(500);
     }
-    PrintDocument(canvas, ctx, rect, [&](int done, int) {
+    printJob(ctx, canvas, canvas, [&](int done, int) {
         if (!progress)
             return true;
         progress->setValue(done);
@@ -249,6 +382,8 @@ void TPrintCommands::MFilePrintClick()
     if (canvas.beginFailed())
         Dialogs::information(m_window, QStringLiteral("Tarnwick"),
                              QStringLiteral("The printer could not start the job; nothing was printed."));
+    if (m_printer.outputFileName() != outputFile)
+        m_printer.setOutputFileName(outputFile);
 }
 
 void TPrintCommands::MFilePrintPreviewClick()
@@ -256,23 +391,21 @@ void TPrintCommands::MFilePrintPreviewClick()
     PrintContext ctx = makeContext(m_printer);
     if (!askJobQuestions(ctx))
         return;
-    if (ctx.job.PrintFormat == PrintMonthly && ctx.job.PrnFoldedCal) {
-        Dialogs::information(m_window, QStringLiteral("Tarnwick"),
-                             QStringLiteral("Printing the foldable calendar is not available yet."));
-        return;
-    }
     m_printer.setFullPage(true);
     QPrintPreviewDialog preview(&m_printer, m_window);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, ctx](QPrinter *printer) mutable {
         if (!ReadPrinterGeometry(*printer))
             return;
-        ctx.landscape = m_geometry.landscape;
-        ctx.titleImageOverhang = 0;
-        const PrintRect rect = ComputePrintRect(m_geometry, *ctx.S);
+        PrintContext job = ctx; // every repaint starts from the same options
+        job.landscape = m_geometry.landscape;
+        job.titleImageOverhang = 0;
+        setPrompts(job, *printer, false);
         PainterCanvas canvas(printer, [printer](const QString &t) { printer->setDocName(t); },
                              QPoint(m_geometry.OffsetX, m_geometry.OffsetY));
-        PrintDocument(canvas, ctx, rect);
+        BothSidesCanvas sides(canvas);
+        printJob(job, sides, sides, {});
+        sides.finish();
     });
     if (previewHook()) {
         previewHook()(&preview);

@@ -3,8 +3,11 @@
 // print and print preview. The printer, its geometry and the page-setup
 // margins live here; pages come from the layouts in Printouts.h.
 #include "printing/Geometry.h"
+#include "printing/Img.h"
+#include "printing/Offsets.h"
 #include "printing/Print.h"
 #include "printing/PrintJob.h"
+#include "printing/Printouts.h"
 
 #include <QObject>
 #include <QPrinter>
@@ -26,6 +29,8 @@ struct PrintWindowLink {
     std::function<void(PrintContext &)> windowState;
     std::function<QStringList(StDate)> messagesOf; // in the event store's order
     std::function<void()> hideMessages;
+    std::function<QString()> scheduleFile;      // where the images and margins windows save
+    bool *defaultTransparencyOnShow = nullptr;  // /V: the images window's first showing
 };
 
 inline constexpr const char *SelectFormatMessage = "Select print format in\rPrint Options";
@@ -37,6 +42,10 @@ public:
     ~TPrintCommands() override;
 
     TPrintForm *printForm() const { return m_form; }
+    TImgForm *imgForm() const { return m_img; }
+    TOffsetsForm *offsetsForm() const { return m_offsets; }
+    // What the margins window reads of the current printer.
+    WalletPrinterInfo printerInfo() const;
     QPrinter &printer() { return m_printer; }
     const PageMargins &pageSetupMargins() const { return m_margins; }
     const PrinterGeometry &geometry() const { return m_geometry; }
@@ -60,12 +69,19 @@ public:
 
 private:
     bool runPrintDialog();
+    // Messages and the paper prompt of a job; the preview asks nothing.
+    void setPrompts(PrintContext &ctx, QPrinter &printer, bool toPrinter);
+    // The pages of the job's format on `first` (and `second` for the other
+    // side); false when stopped or when nothing was printed.
+    bool printJob(PrintContext &ctx, PrintCanvas &first, PrintCanvas &second, const PrintProgress &progress);
     PrintWindowLink m_link;
     QWidget *m_window;
     QPrinter m_printer;
     PageMargins m_margins = DesignPageMargins;
     PrinterGeometry m_geometry;
     TPrintForm *m_form = nullptr;
+    TImgForm *m_img = nullptr;
+    TOffsetsForm *m_offsets = nullptr;
 };
 
 namespace Testing {

@@ -45,6 +45,22 @@ struct PrintContext {
     int titleImageOverhang = 0;
     // Images read once per job; a null image for a file that cannot be read.
     QHash<QString, QImage> images;
+
+    // Monthly pages print short day names even in landscape (the foldable
+    // calendar's narrow panels); the LongDOWNames setting itself stays.
+    bool shortDayNamesOnly = false;
+
+    // Messages of a job (an information box in the window), and the prompt
+    // between the two sides of a two-sided job: true goes on (OK), false
+    // cancels. Without them nothing is shown and the job goes on.
+    std::function<void(const QString &)> notify;
+    std::function<bool(const QString &)> askOkCancel;
+    void tell(const QString &text) const
+    {
+        if (notify)
+            notify(text);
+    }
+    bool ask(const QString &text) const { return askOkCancel ? askOkCancel(text) : true; }
 };
 
 // The image of a print-image setting: null when the name is empty, the file

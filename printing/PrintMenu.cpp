@@ -39,6 +39,8 @@ TPrintCommands *AttachPrintCommands(TMainForm &form, std::function<void()> hideM
         return list;
     };
     link.hideMessages = std::move(hideMessages);
+    link.scheduleFile = [&doc] { return doc.Loc.ScheduleFile; };
+    link.defaultTransparencyOnShow = &doc.Options.DefaultTransparencyOnShow;
 
     auto *commands = new TPrintCommands(link, &form);
     auto *preview = new QAction(QStringLiteral("Print Pre&view..."), &form);

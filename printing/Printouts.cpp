@@ -77,6 +77,11 @@ int screenScaledHeight(const PrintContext &ctx, int points, int printedGridHeigh
 
 } // namespace
 
+CanvasFont PrintFont(const QString &name, const QString &style, const QString &color)
+{
+    return fontOf(name, style, color);
+}
+
 QImage PrintImage(PrintContext &ctx, const QString &file)
 {
     if (file.isEmpty())
@@ -219,7 +224,8 @@ void DrawMonthHeader(PrintCanvas &canvas, PrintContext &ctx, int left, int right
     dow.height = s.ScalePrnFont ? Trunc(hdrH * DayNameShare) : unscaledHeight(fonts.dowPt, ppi);
     canvas.setFont(dow);
     const bool monthly = ctx.job.PrintFormat == PrintMonthly;
-    const bool longNames = monthly && ctx.landscape && s.LongDOWNames && !(s.ScalePrnFont && s.Autoscale);
+    const bool longNames = monthly && ctx.landscape && s.LongDOWNames && !ctx.shortDayNamesOnly &&
+                           !(s.ScalePrnFont && s.Autoscale);
     const QStringList &names = longNames ? fs.longDayNames : fs.shortDayNames;
     int y = hdrBottom - std::abs(dow.height);
     if (monthly && !s.ScalePrnFont)

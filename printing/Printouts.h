@@ -14,6 +14,9 @@ inline constexpr double MonthNameShare = 0.75;
 inline constexpr double DayNameShare = 0.25;
 inline constexpr char16_t BrandMarkText[] = u" Tarnwick\u00AE  ";
 
+// A font of the settings: name, style text and colour text as printed.
+CanvasFont PrintFont(const QString &name, const QString &style, const QString &color);
+
 // An unscaled image reaches into the first month header below the band;
 // imageBottomLimit (that header's bottom) keeps it out of the day cells.
 void DrawTitleBand(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int titleBottom,

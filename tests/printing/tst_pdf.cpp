@@ -268,9 +268,11 @@ private slots:
         QTest::newRow("31 February") << QStringList{"--print", "monthly", "--pdf", out, "--to", "2021-02-31"} << 2
                                      << QStringLiteral("--to");
         QTest::newRow("unknown format") << QStringList{"--print", "weekly", "--pdf", out} << 2
-                                        << QStringLiteral("monthly or annual");
-        QTest::newRow("later format") << QStringList{"--print", "wallet", "--pdf", out} << 1
-                                      << QStringLiteral("not available yet");
+                                        << QStringLiteral("monthly, annual, organizer, wallet or folded");
+        QTest::newRow("organizer dates backwards")
+            << QStringList{"--print", "organizer", "--pdf", out, "--ini", "abc.ini", "--from", "2025-06-20", "--to",
+                           "2025-06-10"}
+            << 1 << QStringLiteral("Please reset from/to dates");
         QTest::newRow("no output") << QStringList{"--print", "monthly"} << 2 << QStringLiteral("--pdf");
         QTest::newRow("folder that does not exist")
             << QStringList{"--print", "monthly", "--pdf", "no/such/folder/out.pdf", "--ini", "abc.ini"} << 1
@@ -278,6 +280,98 @@ private slots:
         QTest::newRow("bad paper") << QStringList{"--print", "monthly", "--pdf", out, "--paper", "legal"} << 2
                                    << QStringLiteral("--paper");
     }
+    // Organizer, 4-7 March 2025: six pages 3..8 March; the day number in its
+    // platoon's colour at the front's and the back's place (Letter, drawing
+    // area 300..4800 x 300..6300: centres at 300 + 3 x 1125 and 300 + 1125, y 1050).
+    void organizerPages()
+    {
+        const QString pdf = dir + QStringLiteral("/org.pdf");
+        const Run r = tarnwick({QStringLiteral("--print"), QStringLiteral("organizer"), QStringLiteral("--pdf"), pdf,
+                                QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--from"),
+                                QStringLiteral("2025-03-04"), QStringLiteral("--to"), QStringLiteral("2025-03-07")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString meta = info(pdf);
+        QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Pages:\\s+6\\n"))), qPrintable(meta));
+        QVERIFY(meta.contains(QStringLiteral("Tarnwick - Organizer")));
+        const QString words = text(pdf);
+        for (const char *w : {"Monday", "Tuesday", "Saturday", "March 2025", "February 2025", "April 2025",
+                              "www.bramholt.example"})
+            QVERIFY2(words.contains(QString::fromLatin1(w)), w);
+        const int dpi = 100;
+        const auto px = [dpi](int device) { return device * dpi / 600; };
+        for (int page : {1, 2}) {
+            const QImage image = render(pdf, page, dpi);
+            QVERIFY(!image.isNull());
+            const int cx = page == 1 ? 300 + 3 * 1125 : 300 + 1125;
+            const QRect number(QPoint(px(cx - 500), px(1050 - 360)), QPoint(px(cx + 500), px(1050 + 360)));
+            const QColor colour = platoonColor(QDate(2025, 3, 2 + page));
+            QVERIFY2(pixelsNear(image, number, colour) > 300, qPrintable(QStringLiteral("page %1").arg(page)));
+        }
+    }
+
+    // Wallet: the fronts in FILE, the backs in FILE-back; ten cards inside
+    // the sheet's fixed margins (3/4 inch at the sides, 1/2 inch top and
+    // bottom), each with every platoon's colour.
+    void walletSheets()
+    {
+        const QString pdf = dir + QStringLiteral("/cards.pdf");
+        const Run r = tarnwick({QStringLiteral("--print"), QStringLiteral("wallet"), QStringLiteral("--pdf"), pdf,
+                                QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--from"),
+                                QStringLiteral("2025-03")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString back = dir + QStringLiteral("/cards-back.pdf");
+        QVERIFY(QFileInfo::exists(back));
+        QVERIFY(info(pdf).contains(QStringLiteral("Tarnwick - Wallet")));
+        QVERIFY(info(back).contains(QStringLiteral("Tarnwick - Wallet")));
+        const QString front = text(pdf), rear = text(back);
+        QVERIFY(front.contains(QStringLiteral("March")) && front.contains(QStringLiteral("August")));
+        QVERIFY(!front.contains(QStringLiteral("September")));
+        QVERIFY(rear.contains(QStringLiteral("September")) && rear.contains(QStringLiteral("February")));
+        QVERIFY(!rear.contains(QStringLiteral("March")));
+
+        const QImage sheet = render(pdf, 1, 100);
+        QCOMPARE(sheet.size(), QSize(850, 1100));
+        const QRect cards(QPoint(75, 50), QPoint(775, 1050));
+        int outside = 0;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                if (!cards.adjusted(-2, -2, 2, 2).contains(x, y) && qGray(sheet.pixel(x, y)) < 250)
+                    ++outside;
+        QCOMPARE(outside, 0);
+        for (int i = 0; i < 10; ++i) {
+            const QRect card(QPoint(75 + (i / 5) * 350, 50 + (i % 5) * 200), QSize(350, 200));
+            for (const QColor &c : {Red, Blue, Lime})
+                QVERIFY2(pixelsNear(sheet, card.adjusted(2, 2, -2, -2), c) > 50,
+                         qPrintable(QStringLiteral("card %1").arg(i)));
+        }
+    }
+
+    // The booklet: three pages a side, February/November first, December/January last.
+    void foldedBooklet()
+    {
+        const QString pdf = dir + QStringLiteral("/booklet.pdf");
+        const Run r = tarnwick({QStringLiteral("--print"), QStringLiteral("folded"), QStringLiteral("--pdf"), pdf,
+                                QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--from"),
+                                QStringLiteral("2025-01"), QStringLiteral("--landscape")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const QString back = dir + QStringLiteral("/booklet-back.pdf");
+        for (const QString &f : {pdf, back}) {
+            const QString meta = info(f);
+            QVERIFY2(meta.contains(QRegularExpression(QStringLiteral("Pages:\\s+3\\n"))), qPrintable(meta));
+            QVERIFY(meta.contains(QStringLiteral("Tarnwick - Folded")));
+        }
+        const QString first = runTool(QStringLiteral("pdftotext"),
+                                      {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                       QStringLiteral("1"), pdf, QStringLiteral("-")},
+                                      dir).out;
+        QVERIFY(first.contains(QStringLiteral("February")) && first.contains(QStringLiteral("November")));
+        const QString last = runTool(QStringLiteral("pdftotext"),
+                                     {QStringLiteral("-f"), QStringLiteral("3"), QStringLiteral("-l"),
+                                      QStringLiteral("3"), back, QStringLiteral("-")},
+                                     dir).out;
+        QVERIFY(last.contains(QStringLiteral("December")) && last.contains(QStringLiteral("January")));
+    }
+
     // Every failure says why on stderr, exits non-zero and leaves no PDF.
     void failures()
     {
@@ -306,7 +400,8 @@ private slots:
     {
         const Run r = tarnwick({QStringLiteral("--help")});
         QCOMPARE(r.code, 0);
-        QVERIFY(r.out.contains(QStringLiteral("--print monthly|annual --pdf FILE")));
+        QVERIFY(r.out.contains(QStringLiteral("--print monthly|annual|organizer|wallet|folded --pdf FILE")));
+        QVERIFY(r.out.contains(QStringLiteral("-back")));
         QVERIFY(r.out.contains(QStringLiteral("--landscape")));
     }
 };

@@ -11,6 +11,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QSet>
 #include <QPushButton>
@@ -277,15 +278,13 @@ private slots:
         QCOMPARE(shownTexts(), asked);
     }
 
-    void laterFormatsSaySo_data()
+    void noFormatSaysSo_data()
     {
         QTest::addColumn<int>("format");
         QTest::addColumn<QString>("message");
-        QTest::newRow("Organizer") << 2 << "Printing the Organizer format is not available yet.";
-        QTest::newRow("Wallet") << 3 << "Printing the Wallet format is not available yet.";
         QTest::newRow("no format") << -1 << "Select print format in\nPrint Options";
     }
-    void laterFormatsSaySo()
+    void noFormatSaysSo()
     {
         QFETCH(int, format);
         QFETCH(QString, message);
@@ -296,6 +295,64 @@ private slots:
         Dialogs::Testing::clear();
         commands.MFilePrintClick();
         QCOMPARE(shownTexts(), QStringList{message});
+    }
+
+    // Organizer from the menu with 20 June .. 10 June: the message after the
+    // print dialog, nothing printed, and the options hold 1 .. 30 June.
+    void organizerReversedDatesFromMenu()
+    {
+        FormFixture fx;
+        fx.job.PrintFormat = PrintOrganizer;
+        fx.S.CenterDate = true;
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        // As the options window leaves them when closed with "Close anyway".
+        fx.job.OrganizerFrom = DMYToStDate(20, 6, 2025, 0);
+        fx.job.OrganizerTo = DMYToStDate(10, 6, 2025, 0);
+        const QString pdf = TestSupport::scratchFile(QStringLiteral("menu-org"), QStringLiteral("org.pdf"));
+        QFile::remove(pdf);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(pdf);
+        Dialogs::Testing::clear();
+        Tarnwick::Testing::queuePrintDialogAnswer(true);
+        commands.MFilePrintClick();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Please reset from/to dates")});
+        QCOMPARE(fx.job.OrganizerFrom, DMYToStDate(1, 6, 2025, 0));
+        QCOMPARE(fx.job.OrganizerTo, DMYToStDate(30, 6, 2025, 0));
+        QVERIFY(!QFileInfo::exists(pdf));
+    }
+
+    // Wallet from the menu into a PDF printer: OK at the prompt writes the
+    // backs beside the fronts ("-back"), Cancel leaves them unprinted.
+    void walletOtherSideFromMenu_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+    void walletOtherSideFromMenu()
+    {
+        QFETCH(bool, ok);
+        FormFixture fx;
+        fx.job.PrintFormat = PrintWallet;
+        fx.job.FromMonth = 3;
+        fx.job.FromYear = 2025;
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        const QString pdf = TestSupport::scratchFile(QStringLiteral("menu-wallet"), QStringLiteral("cards.pdf"));
+        const QString back = QFileInfo(pdf).absolutePath() + QStringLiteral("/cards-back.pdf");
+        QFile::remove(pdf);
+        QFile::remove(back);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(pdf);
+        Dialogs::Testing::clear();
+        Tarnwick::Testing::queuePrintDialogAnswer(true);
+        Dialogs::Testing::queueAnswer(ok ? Dialogs::Answer::Ok : Dialogs::Answer::Cancel);
+        commands.MFilePrintClick();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Click \"Ok\" to print other side")});
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(QFileInfo::exists(back), ok);
+        QCOMPARE(commands.printer().outputFileName(), pdf);
     }
 
     // The menu's print path into a PDF printer, and the preview, from the same pages.
@@ -332,6 +389,43 @@ private slots:
         commands.MFilePrintPreviewClick();
         Tarnwick::Testing::setPreviewHook({});
         QCOMPARE(pages, 4);
+    }
+
+    // The preview shows both sides of a two-sided job one after the other,
+    // without asking to turn the paper: wallet 1 + 1 pages, booklet 3 + 3.
+    void previewShowsBothSides_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("folded");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("wallet") << int(PrintWallet) << false << 2;
+        QTest::newRow("foldable") << int(PrintMonthly) << true << 6;
+    }
+    void previewShowsBothSides()
+    {
+        QFETCH(int, format);
+        QFETCH(bool, folded);
+        QFETCH(int, pages);
+        FormFixture fx;
+        fx.job.PrintFormat = format;
+        fx.job.PrnFoldedCal = folded;
+        fx.job.FromMonth = 1;
+        fx.job.FromYear = 2025;
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        Dialogs::Testing::clear();
+        int shown = -1;
+        Tarnwick::Testing::setPreviewHook([&shown](QWidget *dialog) {
+            auto *view = dialog->findChild<QPrintPreviewWidget *>();
+            if (!view)
+                return;
+            view->updatePreview();
+            shown = view->pageCount();
+        });
+        commands.MFilePrintPreviewClick();
+        Tarnwick::Testing::setPreviewHook({});
+        QCOMPARE(shown, pages);
+        QVERIFY(shownTexts().isEmpty());
     }
 
     // A year of pages runs under a progress dialog that appears after half
