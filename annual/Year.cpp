@@ -1,6 +1,6 @@
 #include "annual/Year.h"
 
-#include "calendar/Navigation.h"
+#include "core/Strokes.h"
 #include "core/FormatSettings.h"
 
 #include <QGuiApplication>
@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-namespace Annual {
+namespace Tarnwick {
+
+using namespace Annual;
 
 namespace {
 
@@ -249,6 +251,10 @@ bool TYearForm::eventFilter(QObject *watched, QEvent *event)
         case StrokeGesture::Circle:
             goHome();
             return true;
+        case StrokeGesture::CheckMark:
+        case StrokeGesture::ChevronDown:
+            reject();
+            return true;
         default:
             break;
         }
@@ -260,4 +266,4 @@ bool TYearForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-} // namespace Annual
+} // namespace Tarnwick

@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-namespace Annual {
+namespace Tarnwick {
 
 // What the window reads from the calendar each time it is shown.
 struct YearContext {
@@ -30,7 +30,7 @@ public:
 
     StDate startMonth() const { return m_start; }
     StDate anchor() const { return m_anchor; }
-    const YearGrid &grid() const { return m_grid; }
+    const Annual::YearGrid &grid() const { return m_grid; }
 
     // The actions the keys, wheel, strokes and double click lead to.
     void stepMonths(int months);
@@ -51,10 +51,10 @@ private:
 
     QWidget *pbAnnual = nullptr;
     YearContext m_ctx;
-    YearGrid m_grid;
-    StDate m_start = MinStart;
-    StDate m_anchor = MinStart;
+    Annual::YearGrid m_grid;
+    StDate m_start = Annual::MinStart;
+    StDate m_anchor = Annual::MinStart;
     QList<QPoint> m_stroke;
 };
 
-} // namespace Annual
+} // namespace Tarnwick

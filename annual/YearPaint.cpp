@@ -1,6 +1,6 @@
 #include "annual/YearPaint.h"
 
-#include "calendar/MonthGrid.h"
+#include "core/MonthGrid.h"
 #include "core/Colors.h"
 #include "core/FormatSettings.h"
 

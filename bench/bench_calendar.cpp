@@ -1,8 +1,14 @@
-// A month change in the maximized month view: the key press, the event list
-// refresh, the header and label layout and a full paint of a 1920 x 1080
-// window with three events on every day.
+// A month change in the maximized month view at 1280 x 1000: the key press,
+// the month's event list from the store, the header and label layout and a
+// full paint of the grid, with at least three events a day, every event with
+// a text of its own (5 to 40 letters). Side by side in the same run: the same
+// with every day holding the same three texts, the paint alone, and an anchor
+// that draws the same cells and texts with plain QPainter calls.
+#include "calendar/CalendarDocument.h"
 #include "calendar/Main.h"
 #include "calendar/MonthWidgets.h"
+#include "core/MonthPaint.h"
+#include "events/EventFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,56 +16,96 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <memory>
 
 #include <benchmark/benchmark.h>
 
+using namespace Tarnwick;
+
 namespace {
-QList<TKListRec> threeEventsADay(StDate current)
+constexpr int ScreenWidth = 1280, ScreenHeight = 1000;
+
+// Words of 2 to 9 letters joined to a text of `length` letters and blanks.
+QString eventText(QRandomGenerator &rng, int length)
 {
-    // The month list's range: the 22nd of the previous month to the 14th of the next.
-    const DMY c = StDateToDMY(current);
-    const StDate first = IncDateTrunc(DMYToStDate(22, c.month, c.year, 0), -1, 0);
-    const StDate last = IncDateTrunc(DMYToStDate(14, c.month, c.year, 0), 1, 0);
+    static const char *const syllables[] = {"en", "gi", "ne", "ho", "se", "tra", "in", "drill", "ta", "ck",
+                                            "ov", "er", "ti", "me", "sta", "tion", "cr", "ew", "lad", "der"};
+    QString text;
+    while (text.size() < length) {
+        if (!text.isEmpty() && rng.bounded(3) == 0)
+            text += QLatin1Char(' ');
+        text += QLatin1String(syllables[rng.bounded(int(std::size(syllables)))]);
+    }
+    text.truncate(length);
+    text[0] = text[0].toUpper();
+    return text.trimmed().isEmpty() ? QStringLiteral("Event") : text;
+}
+
+// Three to five events on every day of 2018 to 2022, each text different.
+std::vector<EventRecord> distinctEvents()
+{
+    QRandomGenerator rng(20240315);
+    std::vector<EventRecord> out;
+    for (StDate d = DMYToStDate(1, 1, 2018, 0); d <= DMYToStDate(31, 12, 2022, 0); ++d) {
+        const int n = 3 + int(rng.bounded(3));
+        for (int i = 0; i < n; ++i)
+            out.push_back({d, eventText(rng, 5 + int(rng.bounded(36))), QString::number(i + 1), std::nullopt});
+    }
+    return out;
+}
+
+std::vector<EventRecord> sameThreeEvents()
+{
     static const QString msgs[] = {QStringLiteral("Overtime shift"), QStringLiteral("Training at the tower"),
                                    QStringLiteral("Engine 9 check")};
-    QList<TKListRec> list;
-    for (StDate d = first; d <= last; ++d)
+    std::vector<EventRecord> out;
+    for (StDate d = DMYToStDate(1, 1, 2018, 0); d <= DMYToStDate(31, 12, 2022, 0); ++d)
         for (int i = 0; i < 3; ++i)
-            list << TKListRec{StDateToYMDString(d), msgs[i], QString::number(i + 1), false};
-    return list;
+            out.push_back({d, msgs[i], QString::number(i + 1), std::nullopt});
+    return out;
 }
 
-// The window on August 2020, maximized on the 1920 x 1080 screen, events
-// drawn under the day numbers.
-std::unique_ptr<TMainForm> maximizedForm(const QTemporaryDir &dir)
-{
-    StartupOptions o;
-    o.CmdScheduleFile = dir.filePath(QStringLiteral("Bench.ini"));
-    o.CmdDateText = QStringLiteral("8/12/2020");
-    auto form = std::make_unique<TMainForm>(o, QStringLiteral("/bench/Tarnwick"));
-    form->S.CenterDateMax = false;
-    form->setWindowState(Qt::WindowMaximized);
-    form->show();
-    form->setGeometry(0, 0, 1920, 1080);
-    QCoreApplication::processEvents();
-    return form;
-}
-} // namespace
-
-static void BM_MonthChangeMaximized(benchmark::State &state)
-{
+// The document and the window on August 2020, maximized, events drawn under
+// the day numbers.
+struct Calendar {
     QTemporaryDir dir;
-    auto owner = maximizedForm(dir);
-    TMainForm &form = *owner;
-    form.updateTkList = threeEventsADay;
+    std::unique_ptr<CalendarDocument> doc;
+    std::unique_ptr<TMainForm> form;
+
+    explicit Calendar(const std::vector<EventRecord> &events)
+    {
+        StartupOptions o;
+        o.CmdScheduleFile = dir.filePath(QStringLiteral("Bench.ini"));
+        o.CmdDateText = QStringLiteral("8/12/2020");
+        doc = std::make_unique<CalendarDocument>(o);
+        doc->locate(QStringLiteral("/bench/Tarnwick"), StandardDataFolderCandidates());
+        doc->Loc.EventFile = dir.filePath(QStringLiteral("Bench.cds"));
+        QString error;
+        EventFile::write(doc->Loc.EventFile, events, EvtRptName, &error);
+        form = std::make_unique<TMainForm>(doc.get());
+        doc->S.CenterDateMax = false;
+        doc->open(TodayStDate());
+        form->setWindowState(Qt::WindowMaximized);
+        form->show();
+        form->setGeometry(0, 0, ScreenWidth, ScreenHeight);
+        QCoreApplication::processEvents();
+        form->Refresh();
+    }
+};
+
+void monthChanges(benchmark::State &state, const std::vector<EventRecord> &events)
+{
+    Calendar cal(events);
+    TMainForm &form = *cal.form;
     QImage image(form.dgCal->size(), QImage::Format_ARGB32_Premultiplied);
     int direction = 1;
     int step = 0;
     for (auto _ : state) {
-        // Forth and back through the years keeps the calendar in range.
+        // Forth and back through two years: each month is new to the caches
+        // on the way out.
         if (++step % 24 == 0)
             direction = -direction;
         QKeyEvent key(QEvent::KeyPress, direction > 0 ? Qt::Key_PageDown : Qt::Key_PageUp, Qt::NoModifier);
@@ -74,15 +120,27 @@ static void BM_MonthChangeMaximized(benchmark::State &state)
     state.counters["grid_w"] = image.width();
     state.counters["grid_h"] = image.height();
 }
-BENCHMARK(BM_MonthChangeMaximized)->Unit(benchmark::kMillisecond)->Iterations(1000);
+} // namespace
 
-// The paint alone, for comparison: the month stays, the grid is redrawn.
-static void BM_PaintMaximized(benchmark::State &state)
+static void BM_MonthChangeDistinctTexts(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    auto owner = maximizedForm(dir);
-    TMainForm &form = *owner;
-    form.setEventList(threeEventsADay(form.CurrentDate));
+    ClearMonthPaintCaches();
+    monthChanges(state, distinctEvents());
+}
+BENCHMARK(BM_MonthChangeDistinctTexts)->Unit(benchmark::kMillisecond)->Iterations(480);
+
+static void BM_MonthChangeSameTexts(benchmark::State &state)
+{
+    ClearMonthPaintCaches();
+    monthChanges(state, sameThreeEvents());
+}
+BENCHMARK(BM_MonthChangeSameTexts)->Unit(benchmark::kMillisecond)->Iterations(480);
+
+// The paint alone: the month stays, the grid is redrawn.
+static void BM_PaintDistinctTexts(benchmark::State &state)
+{
+    Calendar cal(distinctEvents());
+    TMainForm &form = *cal.form;
     QImage image(form.dgCal->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
@@ -91,7 +149,40 @@ static void BM_PaintMaximized(benchmark::State &state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_PaintMaximized)->Unit(benchmark::kMillisecond)->Iterations(1000);
+BENCHMARK(BM_PaintDistinctTexts)->Unit(benchmark::kMillisecond)->Iterations(480);
+
+// Anchor: the same 42 cells with their day numbers and up to three new texts
+// each, drawn with plain fillRect, drawRect and drawText and nothing decided.
+static void BM_AnchorPlainPaint(benchmark::State &state)
+{
+    Calendar cal(distinctEvents());
+    TMainForm &form = *cal.form;
+    QImage image(form.dgCal->size(), QImage::Format_ARGB32_Premultiplied);
+    const int cw = form.dgCal->colWidth(), rh = form.dgCal->rowHeight();
+    const QFont dayFont = form.cellFonts().day, msgFont = form.cellFonts().msg;
+    const std::vector<EventRecord> events = distinctEvents();
+    size_t next = 0;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        for (int row = 0; row < 6; ++row)
+            for (int col = 0; col < 7; ++col) {
+                const QRect cell(col * cw, row * rh, cw, rh);
+                painter.fillRect(cell, Qt::white);
+                painter.setPen(Qt::gray);
+                painter.drawRect(cell.adjusted(0, 0, -1, -1));
+                painter.setFont(dayFont);
+                painter.drawText(cell.topLeft() + QPoint(4, 30), QString::number(1 + (row * 7 + col) % 31));
+                painter.setFont(msgFont);
+                for (int i = 0; i < 3; ++i) {
+                    painter.drawText(cell.topLeft() + QPoint(2, 50 + 16 * i), events[next].msg);
+                    next = (next + 1) % events.size();
+                }
+            }
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_AnchorPlainPaint)->Unit(benchmark::kMillisecond)->Iterations(480);
 
 int main(int argc, char **argv)
 {
@@ -101,12 +192,15 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        // A 1920 x 1080 offscreen screen, so that maximized means full HD.
+        // A 1280 x 1000 offscreen screen, so that maximized means that size.
         const QString config = home.filePath(QStringLiteral("screen.json"));
         QFile f(config);
         if (f.open(QIODevice::WriteOnly))
-            f.write(R"({"screens":[{"name":"bench","x":0,"y":0,"width":1920,"height":1080,)"
-                    R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+            f.write(QStringLiteral(R"({"screens":[{"name":"bench","x":0,"y":0,"width":%1,"height":%2,)"
+                                   R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})")
+                        .arg(ScreenWidth)
+                        .arg(ScreenHeight)
+                        .toUtf8());
         f.close();
         qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     }

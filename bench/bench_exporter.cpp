@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace Morvane;
+
 namespace {
 
 const char kCodes[] = "ABCDEF";

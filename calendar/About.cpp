@@ -1,10 +1,8 @@
 #include "calendar/About.h"
 
-#include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
-#include <QPushButton>
-#include <QVBoxLayout>
+
+namespace Tarnwick {
 
 QPixmap ProgramPicture(int size)
 {
@@ -24,54 +22,25 @@ QPixmap ProgramPicture(int size)
     return pm;
 }
 
-TAboutBox::TAboutBox(bool alphaBlend, int transparency, int minTransparency, QWidget *parent)
-    : QDialog(parent), m_alphaBlend(alphaBlend), m_transparency(transparency), m_minTransparency(minTransparency)
+Gui::AboutContent TarnwickAbout(bool alphaBlend, int transparency, int minTransparency)
 {
-    setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About Tarnwick"));
-    auto *layout = new QVBoxLayout(this);
-    auto *picture = new QLabel(this);
-    picture->setObjectName(QStringLiteral("ProgramIcon"));
-    picture->setPixmap(ProgramPicture(64));
-    picture->setAlignment(Qt::AlignCenter);
-    layout->addWidget(picture);
-    auto addLine = [&](const QString &text, const char *name, int pointDelta, bool bold) {
-        auto *l = new QLabel(text, this);
-        l->setObjectName(QLatin1String(name));
-        l->setAlignment(Qt::AlignCenter);
-        QFont f = l->font();
-        f.setPointSize(f.pointSize() + pointDelta);
-        f.setBold(bold);
-        l->setFont(f);
-        layout->addWidget(l);
-    };
-    addLine(QStringLiteral("Tarnwick®"), "ProductName", 6, true);
-    addLine(QStringLiteral("Firefighter Calendar"), "Comments", 2, false);
-    addLine(QStringLiteral("Version 6.7.0"), "Version", 0, false);
-    layout->addSpacing(8);
-    addLine(QStringLiteral("Bramholt Revevuziriv"), "Maker1", 0, false);
-    addLine(QStringLiteral("Shift calendars for platoon crews"), "Maker2", 0, false);
-    addLine(QStringLiteral("Copyright © Bramholt"), "Maker3", 0, false);
-    addLine(QStringLiteral("All rights reserved."), "Maker4", 0, false);
-    auto *ok = new QPushButton(QStringLiteral("&Ok"), this);
-    ok->setObjectName(QStringLiteral("OKButton"));
-    ok->setToolTip(QStringLiteral("Close About Box"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(ok, 0, Qt::AlignHCenter);
-    if (m_alphaBlend)
-        setWindowOpacity(m_transparency / 255.0);
+    Gui::AboutContent c;
+    c.title = QStringLiteral("About Tarnwick");
+    c.picture = ProgramPicture(64);
+    c.product = QStringLiteral("Tarnwick®");
+    c.productPointDelta = 6;
+    c.comments = QStringLiteral("Firefighter Calendar");
+    c.commentsPointDelta = 2;
+    c.version = QStringLiteral("Version 6.7.0");
+    c.makerLines = {QStringLiteral("Bramholt Revevuziriv"), QStringLiteral("Shift calendars for platoon crews"),
+                    QStringLiteral("Copyright © Bramholt"), QStringLiteral("All rights reserved.")};
+    c.okCaption = QStringLiteral("&Ok");
+    c.okHint = QStringLiteral("Close About Box");
+    c.arrangement = Gui::AboutContent::Arrangement::Stacked;
+    c.alphaBlend = alphaBlend;
+    c.transparency = transparency;
+    c.minTransparency = minTransparency;
+    return c;
 }
 
-void TAboutBox::keyPressEvent(QKeyEvent *e)
-{
-    if (m_alphaBlend && (e->key() == Qt::Key_F7 || e->key() == Qt::Key_F8)) {
-        if (e->key() == Qt::Key_F7 && m_transparency > m_minTransparency)
-            --m_transparency;
-        else if (e->key() == Qt::Key_F8 && m_transparency < 255)
-            ++m_transparency;
-        setWindowOpacity(m_transparency / 255.0);
-        return;
-    }
-    QDialog::keyPressEvent(e); // Escape closes
-}
+} // namespace Tarnwick

@@ -12,13 +12,10 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+namespace Tarnwick {
+
 namespace {
 std::function<void(TFontDialog &)> g_driver;
-
-// The named colours a font can take, as they are written to the file.
-const char *const NamedColors[] = {"Black", "Maroon", "Green", "Olive",  "Navy",    "Purple",     "Teal",
-                                   "Gray",  "Silver", "Red",   "Lime",   "Yellow",  "Blue",       "Fuchsia",
-                                   "Aqua",  "White",  "MoneyGreen", "SkyBlue", "Cream", "MedGray"};
 
 QIcon swatch(const QColor &c)
 {
@@ -50,8 +47,7 @@ TFontDialog::TFontDialog(const FontChoice &initial, bool withApply, QWidget *par
 
     // A colour without a name stays offered under its own text.
     const ColorValue initialValue = TextToFontColor(initial.colorText);
-    for (const char *name : NamedColors) {
-        const QString text = QString::fromLatin1(name);
+    for (const QString &text : NamedColorTexts()) {
         cbColor->addItem(swatch(ColorValueToQColor(TextToFontColor(text))), text, text);
     }
     m_initialColorIndex = cbColor->findData(FontColorToText(initialValue));
@@ -153,3 +149,5 @@ int TFontDialog::run()
 }
 
 void TFontDialog::setTestDriver(std::function<void(TFontDialog &)> driver) { g_driver = std::move(driver); }
+
+} // namespace Tarnwick

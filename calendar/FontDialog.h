@@ -16,6 +16,8 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 
+namespace Tarnwick {
+
 // The font as the settings keep it: texts for style and colour.
 struct FontChoice {
     QString name;
@@ -57,3 +59,5 @@ private:
     QString m_initialColorText;
     int m_initialColorIndex = 0;
 };
+
+} // namespace Tarnwick

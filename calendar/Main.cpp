@@ -24,19 +24,17 @@
 #include <QTimer>
 #include <QToolButton>
 
+namespace Tarnwick {
+
 namespace {
 QColor colorOf(const QString &text) { return ColorValueToQColor(TextToFontColor(text)); }
 QColor colorOf(ColorValue value) { return ColorValueToQColor(value); }
 } // namespace
 
-TMainForm::TMainForm(const StartupOptions &options, const QString &programPath, QWidget *parent)
-    : TMainForm(options, programPath, StandardDataFolderCandidates(), parent)
-{
-}
-
-TMainForm::TMainForm(const StartupOptions &options, const QString &programPath,
-                     const DataFolderCandidates &candidates, QWidget *parent)
-    : QMainWindow(parent), Options(options)
+TMainForm::TMainForm(CalendarDocument *document, QWidget *parent)
+    : QMainWindow(parent), m_doc(document), S(document->S), Schedule(document->Schedule),
+      Options(document->Options), Loc(document->Loc), Store(document->Store), CurrentDate(document->CurrentDate),
+      ReturnDate(document->ReturnDate), DatesDue(document->DatesDue), PrintDisplayMark(document->PrintDisplayMark)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(Icons::programIcon(QStringLiteral("tarnwick")));
@@ -44,19 +42,17 @@ TMainForm::TMainForm(const StartupOptions &options, const QString &programPath,
     createControls();
     createMenus();
     createShortcuts();
-
-    // Help file, the settings store, the data folder and the files.
-    Loc = ComputeDataLocations(programPath, Options, candidates);
-    Store = LoadUserStoreValues();
     m_defaultTransparencyPending = Options.DefaultTransparencyOnShow;
+    // Events added, removed or read from another file: the grid's list follows.
+    connect(m_doc, &CalendarDocument::eventsChanged, this, [this] { setEventList(m_doc->monthEvents()); });
 
-    init(candidates);
+    init();
     m_constructing = false;
 }
 
 TMainForm::~TMainForm() = default;
 
-void TMainForm::init(const DataFolderCandidates &)
+void TMainForm::init()
 {
     if (!LoadAndApplySettings(Loc.ScheduleFile, true)) {
         m_started = false;
@@ -71,8 +67,8 @@ void TMainForm::init(const DataFolderCandidates &)
     doResize();
 }
 
-int TMainForm::CurMonth() const { return StDateToDMY(CurrentDate).month; }
-int TMainForm::CurYear() const { return StDateToDMY(CurrentDate).year; }
+int TMainForm::CurMonth() const { return m_doc->CurMonth(); }
+int TMainForm::CurYear() const { return m_doc->CurYear(); }
 
 WindowLook TMainForm::look() const
 {
@@ -90,6 +86,8 @@ void TMainForm::createControls()
     setCentralWidget(central);
 
     pMonthName = new TMonthHeader(central);
+    pMonthName->setObjectName(QStringLiteral("pMonthName"));
+    pMonthName->setAutoFillBackground(true);
     bToday = new QToolButton(pMonthName);
     bToday->setObjectName(QStringLiteral("bToday"));
     bToday->setText(QStringLiteral("&T"));
@@ -102,10 +100,10 @@ void TMainForm::createControls()
     bAnnual->setToolTip(QStringLiteral("Display annual calendar"));
     bAnnual->setFocusPolicy(Qt::NoFocus);
     bAnnual->setEnabled(false); // until the annual window exists
-    udMon = new TUpDown(pMonthName);
+    udMon = new TUpDown(QStringLiteral("up"), QStringLiteral("down"), pMonthName);
     udMon->setObjectName(QStringLiteral("udMon"));
     udMon->setToolTip(QStringLiteral("Increment/decrement Month"));
-    udYear = new TUpDown(pMonthName);
+    udYear = new TUpDown(QStringLiteral("up"), QStringLiteral("down"), pMonthName);
     udYear->setObjectName(QStringLiteral("udYear"));
     udYear->setToolTip(QStringLiteral("Increment/decrement Year"));
     for (int k = 0; k < 7; ++k) {
@@ -116,7 +114,8 @@ void TMainForm::createControls()
 
     dgCal = new TCalGrid(central);
     dgCal->paintCells = [this](QPainter &p, const QRect &area) {
-        PaintMonth(p, area, cellInputs(), cellFonts(), m_events);
+        PaintMonth(p, area, cellInputs(p.device()), cellFonts(),
+                   [this](const QString &ymdKey) { return m_messagesByDay.value(ymdKey); });
     };
     dgCal->setFocus();
 
@@ -273,9 +272,9 @@ void TMainForm::createShortcuts()
 
 bool TMainForm::LoadAndApplySettings(const QString &path, bool allSettings)
 {
-    QString error;
-    if (!::LoadSettings(path, S, allSettings, &error, Options.LegacyImageSwitch) && !error.isEmpty())
-        Dialogs::information(this, QString::fromLatin1(ProgramTitle), error);
+    const DocResult loaded = m_doc->loadSettings(path, allSettings);
+    if (!loaded.ok && !loaded.error.isEmpty())
+        Dialogs::information(this, QString::fromLatin1(ProgramTitle), loaded.error);
     return ApplySettings(allSettings);
 }
 
@@ -284,7 +283,7 @@ bool TMainForm::ApplySettings(bool allSettings)
     // 1. Window effects. The glass frame is kept and saved; this platform draws none.
     setTransparency(S.Transparency);
     // 2. Schedule.
-    if (!ApplySettingsSchedule(S, Schedule)) {
+    if (!m_doc->applySchedule()) {
         Dialogs::information(this, QString::fromLatin1(ProgramTitle), UnrecognizedStartDateMessage());
         m_started = false;
         if (!m_constructing)
@@ -325,14 +324,14 @@ bool TMainForm::ApplySettings(bool allSettings)
     // 6. Caption.
     setCaption();
     // 7. Print flags.
-    PrnYear = S.ShowYear;
-    PrnDOW = isMaximized() ? S.ShowDOWMax : S.ShowDOW;
+    m_doc->takePrintFlagsFromSettings(isMaximized());
     // 8. Redraw.
     if (S.Autoscale)
         computeAutoscaled();
     m_pixelSizeCache.clear();
     redraw();
-    emit currentDateChanged(CurrentDate);
+    m_doc->notifySettingsApplied();
+    m_doc->notifyDateChanged();
     return true;
 }
 
@@ -532,7 +531,7 @@ void TMainForm::LayoutDayLabels()
     pMonthName->update();
 }
 
-DayCellInputs TMainForm::cellInputs() const
+DayCellInputs TMainForm::cellInputs(const QPaintDevice *device) const
 {
     DayCellInputs in;
     in.current = CurrentDate;
@@ -560,7 +559,7 @@ DayCellInputs TMainForm::cellInputs() const
     in.rowHeight = m_layout.rowHeight;
     in.asterisk = S.Asterisk;
     in.ellipsis = S.Ellipsis;
-    SetMeasuresFromFonts(in, cellFonts());
+    SetMeasuresFromFonts(in, cellFonts(), device ? device : dgCal);
     return in;
 }
 
@@ -585,6 +584,9 @@ void TMainForm::redraw() { dgCal->update(); }
 void TMainForm::setEventList(const QList<TKListRec> &list)
 {
     m_events = list;
+    m_messagesByDay.clear();
+    for (const TKListRec &r : m_events)
+        m_messagesByDay[r.Date] << r.Msg;
     redraw();
 }
 
@@ -596,19 +598,15 @@ void TMainForm::setAnnualHandler(std::function<void()> handler)
 
 void TMainForm::Refresh()
 {
-    if (updateTkList)
-        m_events = updateTkList(CurrentDate);
+    if (m_doc->isOpen())
+        setEventList(m_doc->monthEvents());
     LayoutMonthHeader();
     redraw();
 }
 
 // ------------------------------------------------------------- navigation
 
-void TMainForm::setPrintMonthsToCurrent()
-{
-    FromMonth = ToMonth = CurMonth();
-    FromYear = ToYear = CurYear();
-}
+void TMainForm::setPrintMonthsToCurrent() { m_doc->setPrintMonthsToCurrent(); }
 
 void TMainForm::moveTo(StDate target, bool setReturn, bool returnUnlessToday, bool printMonths, bool datesDue,
                        MoveFollowUp followUp)
@@ -640,8 +638,7 @@ void TMainForm::moveTo(StDate target, bool setReturn, bool returnUnlessToday, bo
         LayoutDayLabels();
         break;
     }
-    if (before != CurrentDate)
-        emit currentDateChanged(CurrentDate);
+    m_doc->dateMoved(before);
 }
 
 void TMainForm::stepMonth(int direction)
@@ -750,7 +747,7 @@ void TMainForm::timerTick()
     CurrentDate = today;
     ReturnDate = today;
     Refresh();
-    emit currentDateChanged(CurrentDate);
+    m_doc->notifyDateChanged();
 }
 
 void TMainForm::SetDate()
@@ -769,8 +766,7 @@ void TMainForm::SetDate()
             DatesDue = true;
             Refresh();
         }
-        if (before != CurrentDate)
-            emit currentDateChanged(CurrentDate);
+        m_doc->dateMoved(before);
     }
     redraw();
     dgCal->setFocus();
@@ -814,7 +810,7 @@ void TMainForm::showHelp()
 
 void TMainForm::showAbout()
 {
-    TAboutBox box(S.AlphaBlend, m_transparency, S.MinTransparency, this);
+    Gui::AboutBox box(TarnwickAbout(S.AlphaBlend, m_transparency, S.MinTransparency), this);
     box.exec();
 }
 
@@ -913,7 +909,7 @@ void TMainForm::toggleShowDOW()
 {
     bool &value = isMaximized() ? S.ShowDOWMax : S.ShowDOW;
     value = !value;
-    PrnDOW = value;
+    m_doc->PrintJob.PrnDOW = value;
     PrintDisplayMark = true;
     syncSettingsMenu();
     LayoutDayLabels();
@@ -935,6 +931,7 @@ void TMainForm::toggleStayOnTop()
 
 void TMainForm::SaveSettings()
 {
+    m_doc->putPrintOptionsIntoSettings();
     SaveWindowFacts facts;
     facts.maximized = isMaximized();
     if (facts.maximized)
@@ -956,12 +953,14 @@ void TMainForm::SaveSettings()
         store.setValue(name, value);
     // Sub-window sizes: each window that reported a size, or all of them as 0 with /R.
     const bool reset = Options.ResetWindowSizes;
-    if (reset || PrnFormResized)
+    if (reset || m_doc->PrnFormResized)
         SaveWindowSize(store, StoredWindow::PrintOptions, Store, reset);
-    if (reset || MsgFormResized)
+    if (reset || m_doc->MsgFormResized)
         SaveWindowSize(store, StoredWindow::Messages, Store, reset);
-    if (reset || RptFormResized)
+    if (reset || m_doc->RptFormResized)
         SaveWindowSize(store, StoredWindow::Repeating, Store, reset);
     store.sync();
     syncSettingsMenu();
 }
+
+} // namespace Tarnwick

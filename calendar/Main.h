@@ -1,14 +1,18 @@
 #pragma once
 // Tarnwick's main window: the month view with its header, the day grid, the
-// main menu and the commands that move the calendar or change its look.
-// Later parts (messages window, printing, annual window) enable and connect
-// the menu items kept here as named members and use the hooks below.
-#include "calendar/MonthGrid.h"
-#include "calendar/MonthPaint.h"
+// main menu and the commands that move the calendar or change its look. The
+// program's state is the calendar document's; the window shows it, changes
+// it through its commands and follows its signals. Later parts (printing,
+// the annual window) enable and connect the menu items kept here as named
+// members.
+#include "calendar/CalendarDocument.h"
+#include "core/MonthGrid.h"
+#include "core/MonthPaint.h"
 #include "calendar/Navigation.h"
 #include "core/Schedule.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
+#include "calendar/MonthWidgets.h"
 #include "events/EventRecord.h"
 
 #include <QHash>
@@ -23,48 +27,34 @@ class QLabel;
 class QMenu;
 class QTimer;
 class QToolButton;
+
+namespace Tarnwick {
+
 class TCalGrid;
-class TMonthHeader;
-class TUpDown;
 
 inline constexpr const char *ProgramTitle = "Tarnwick - the Firefighter Calendar";
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    // Runs the creation steps of the start: settings store, data folder and
-    // files, schedule file loaded and applied, current date, month laid out.
-    // `candidates` defaults to the standard data folders.
-    TMainForm(const StartupOptions &options, const QString &programPath, QWidget *parent = nullptr);
-    TMainForm(const StartupOptions &options, const QString &programPath, const DataFolderCandidates &candidates,
-              QWidget *parent = nullptr);
+    // Runs the window's creation steps of the start on a document whose data
+    // locations and store values are known: schedule file loaded and applied,
+    // current date, month laid out.
+    explicit TMainForm(CalendarDocument *document, QWidget *parent = nullptr);
     ~TMainForm() override;
+
+    CalendarDocument &doc() const { return *m_doc; }
 
     // False when the schedule file's StartDate did not parse: the message was
     // shown and the program must end.
     bool started() const { return m_started; }
 
-    // ---- state read by the other windows --------------------------------
-    Settings S;
-    ShiftSchedule Schedule;
-    StartupOptions Options;
-    DataLocations Loc;
-    UserStoreValues Store;
-    StDate CurrentDate = BadDate;
-    StDate ReturnDate = BadDate;
-    // Print month range and the marks the print-options window reads.
-    int FromMonth = 1, FromYear = 2000, ToMonth = 1, ToYear = 2000;
-    bool DatesDue = false;
-    bool PrintDisplayMark = false;
-    bool PrnYear = true;
-    bool PrnDOW = true;
+    // ---- the window's look ----------------------------------------------
     bool MonthChangedByClick = false;
     double MonthNameShare = 0.75;
     double DayNameShare = 0.25;
     // Autoscaled font sizes: header, day-of-week, day numbers, events.
     int AutoHSize = 0, AutoDSize = 0, AutoCSize = 0, AutoMSize = 0;
-    // Size marks of the sub-windows for Save Settings (set by those windows).
-    bool PrnFormResized = false, MsgFormResized = false, RptFormResized = false;
 
     int CurMonth() const;
     int CurYear() const;
@@ -91,12 +81,10 @@ public:
     QTimer *TKT;
 
     // ---- hooks for the other windows ------------------------------------
-    // The month's event list that the grid draws.
+    // The month's event list that the grid draws (the document's events of
+    // the month, rebuilt when the month or the events change).
     void setEventList(const QList<TKListRec> &list);
     const QList<TKListRec> &eventList() const { return m_events; }
-    // Rebuilds the month's event list when the month may have changed
-    // (the messages window's UpdateTkList).
-    std::function<QList<TKListRec>(StDate currentDate)> updateTkList;
     // The annual window; bAnnual and F2/F3/F9/F10 stay idle until it is set.
     void setAnnualHandler(std::function<void()> handler);
 
@@ -111,7 +99,8 @@ public:
     void SaveSettings();
     void SetDate();
     // The inputs and fonts the grid is painted with in the current look.
-    DayCellInputs cellInputs() const;
+    // Measured for `device` (the grid when none is given).
+    DayCellInputs cellInputs(const QPaintDevice *device = nullptr) const;
     MonthPaintFonts cellFonts() const;
     // A screen font whose full character cell is `points` points high.
     QFont screenFont(const QString &name, const QString &styleText, int points) const;
@@ -122,7 +111,6 @@ public:
 signals:
     // A day cell was double-clicked (not right after a click changed the month).
     void dayDoubleClicked(StDate day);
-    void currentDateChanged(StDate day);
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
@@ -131,7 +119,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    void init(const DataFolderCandidates &candidates);
+    void init();
     void createControls();
     void createMenus();
     void createShortcuts();
@@ -173,12 +161,27 @@ private:
     void toggleShowDOW();
     void toggleStayOnTop();
 
+    CalendarDocument *m_doc;
+    // The document's state under the names the window's code uses.
+    Settings &S;
+    ShiftSchedule &Schedule;
+    const StartupOptions &Options;
+    DataLocations &Loc;
+    UserStoreValues &Store;
+    StDate &CurrentDate;
+    StDate &ReturnDate;
+    bool &DatesDue;
+    bool &PrintDisplayMark;
+
     bool m_started = true;
     bool m_constructing = true;
     bool m_defaultTransparencyPending = false;
     int m_transparency = 255;
     QList<TKListRec> m_events;
+    QHash<QString, QStringList> m_messagesByDay; // m_events by YMD key, for painting
     std::function<void()> m_annual;
     MonthLayout m_layout;
     mutable QHash<QString, int> m_pixelSizeCache;
 };
+
+} // namespace Tarnwick

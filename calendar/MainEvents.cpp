@@ -1,5 +1,7 @@
 #include "calendar/MainEvents.h"
 
+#include "annual/Year.h"
+
 #include "calendar/Main.h"
 #include "calendar/MonthWidgets.h"
 #include "events/FileCommands.h"
@@ -7,6 +9,8 @@
 #include "gui/Dialogs.h"
 
 #include <QAction>
+
+namespace Tarnwick {
 
 namespace {
 
@@ -16,31 +20,38 @@ public:
     explicit TMainFormLink(TMainForm &main) : m(main) {}
 
     QWidget *mainWidget() override { return &m; }
-    Settings &settings() override { return m.S; }
-    DataLocations &locations() override { return m.Loc; }
-    StDate currentDate() const override { return m.CurrentDate; }
+    Settings &settings() override { return m.doc().S; }
+    DataLocations &locations() override { return m.doc().Loc; }
+    StDate currentDate() const override { return m.doc().CurrentDate; }
     bool mainMaximized() const override { return m.isMaximized(); }
     int mainTransparency() const override { return m.transparency(); }
-    void setEventList(const QList<TKListRec> &list) override { m.setEventList(list); }
+    EventStore &eventStore() override { return m.doc().events(); }
+    QString eventOpenError() const override { return m.doc().openError(); }
+    void eventsChanged() override { m.doc().notifyEventsChanged(); }
     void focusMonthGrid() override { m.dgCal->setFocus(); }
     void repaintMonthGrid() override { m.dgCal->update(); }
+    void rptFormResized(int width, int height) override
+    {
+        m.doc().Store.RptFormWidth = width;
+        m.doc().Store.RptFormHeight = height;
+        m.doc().RptFormResized = true;
+    }
     void msgFormResized(int width, int height, int colDate, int colMsg, int colPri) override
     {
-        m.Store.MsgFormWidth = width;
-        m.Store.MsgFormHeight = height;
-        m.Store.MsgFormColWidthDate = colDate;
-        m.Store.MsgFormColWidthMsg = colMsg;
-        m.Store.MsgFormColWidthPri = colPri;
-        m.MsgFormResized = true;
+        UserStoreValues &store = m.doc().Store;
+        store.MsgFormWidth = width;
+        store.MsgFormHeight = height;
+        store.MsgFormColWidthDate = colDate;
+        store.MsgFormColWidthMsg = colMsg;
+        store.MsgFormColWidthPri = colPri;
+        m.doc().MsgFormResized = true;
     }
     bool loadSettings(const QString &path, bool allSettings) override
     {
-        QString error;
-        if (::LoadSettings(path, m.S, allSettings, &error, m.Options.LegacyImageSwitch))
-            return true;
-        if (!error.isEmpty())
-            Dialogs::information(&m, QString::fromLatin1(ProgramTitle), error);
-        return false;
+        const DocResult loaded = m.doc().loadSettings(path, allSettings);
+        if (!loaded.ok && !loaded.error.isEmpty())
+            Dialogs::information(&m, QString::fromLatin1(ProgramTitle), loaded.error);
+        return loaded.ok;
     }
     void applySettings(bool allSettings) override
     {
@@ -67,16 +78,36 @@ void wire(QAction *action, QObject *context, F handler)
 
 } // namespace
 
+TYearForm *CreateYearForm(TMainForm &main)
+{
+    auto *year = new TYearForm(&main);
+    main.setAnnualHandler([&main, year] {
+        CalendarDocument &doc = main.doc();
+        int opacity = main.transparency();
+        YearContext context;
+        context.settings = &doc.S;
+        context.schedule = &doc.Schedule;
+        context.currentDate = doc.CurrentDate;
+        context.fromYear = doc.PrintJob.FromYear;
+        context.maximized = main.isMaximized();
+        context.opacity = &opacity;
+        year->prepare(context);
+        year->exec();
+        if (opacity != main.transparency())
+            main.setTransparency(opacity);
+    });
+    return year;
+}
+
 TMsgForm *CreateMsgForm(TMainForm &main)
 {
     auto link = std::make_unique<TMainFormLink>(main);
     TMainLink *l = link.get();
-    auto *form = new TMsgForm(l, main.Store, &main);
+    auto *form = new TMsgForm(l, main.doc().Store, &main);
     form->adoptLink(std::move(link));
     auto *commands = new TEventFileCommands(l, form, form);
-
-    // Every later move to another month rebuilds the list from the store.
-    main.updateTkList = [form](StDate currentDate) { return form->UpdateTkListFor(currentDate); };
+    // The grid draws the events of the store just opened.
+    main.setEventList(main.doc().monthEvents());
 
     wire(main.MEditMsgs, form, [form] { form->MEditMsgsClick(); });
     wire(main.MEditFindDate, form, [form] { form->MEditFindDateClick(); });
@@ -101,3 +132,15 @@ TMsgForm *CreateMsgForm(TMainForm &main)
     main.dgCal->setContextMenuPolicy(Qt::ActionsContextMenu);
     return form;
 }
+
+bool EndProgram(TMainForm &main, TMsgForm *msgs)
+{
+    if (msgs)
+        msgs->finishEditing();
+    const DocResult closed = main.doc().close();
+    if (!closed.ok)
+        Dialogs::information(nullptr, QString::fromLatin1(EventMessageTitle), closed.error);
+    return closed.ok;
+}
+
+} // namespace Tarnwick

@@ -7,57 +7,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
-TMonthHeader::TMonthHeader(QWidget *parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("pMonthName"));
-    setAutoFillBackground(true);
-}
-
-void TMonthHeader::setCaption(const QString &caption)
-{
-    if (caption == m_caption)
-        return;
-    m_caption = caption;
-    update();
-}
-
-void TMonthHeader::setCaptionFont(const QFont &font, const QColor &color)
-{
-    // Kept for the caption only: the buttons inside keep their own font.
-    m_font = font;
-    m_color = color;
-    update();
-}
-
-void TMonthHeader::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setPen(m_color);
-    p.setFont(m_font);
-    p.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, m_caption);
-}
-
-TUpDown::TUpDown(QWidget *parent) : QWidget(parent), m_up(new QToolButton(this)), m_down(new QToolButton(this))
-{
-    m_up->setObjectName(QStringLiteral("up"));
-    m_down->setObjectName(QStringLiteral("down"));
-    m_up->setArrowType(Qt::UpArrow);
-    m_down->setArrowType(Qt::DownArrow);
-    for (QToolButton *b : {m_up, m_down}) {
-        b->setAutoRepeat(true);
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setAutoRaise(false);
-    }
-    connect(m_up, &QToolButton::clicked, this, [this] { emit stepped(+1); });
-    connect(m_down, &QToolButton::clicked, this, [this] { emit stepped(-1); });
-}
-
-void TUpDown::resizeEvent(QResizeEvent *)
-{
-    const int half = height() / 2;
-    m_up->setGeometry(0, 0, width(), half);
-    m_down->setGeometry(0, half, width(), height() - half);
-}
+namespace Tarnwick {
 
 TCalGrid::TCalGrid(QWidget *parent) : QWidget(parent)
 {
@@ -175,3 +125,5 @@ void TCalGrid::gestureEvent(QGestureEvent *e)
         e->accept(swipe);
     }
 }
+
+} // namespace Tarnwick

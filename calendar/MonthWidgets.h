@@ -3,6 +3,7 @@
 // up-down arrows and the owner-drawn day grid. They only draw and report; the
 // main window decides what a key, click or wheel turn does.
 #include "calendar/Navigation.h"
+#include "gui/MonthWidgets.h"
 
 #include <QList>
 #include <QPoint>
@@ -13,43 +14,12 @@
 class QGestureEvent;
 class QToolButton;
 
-// Header panel (pMonthName): its caption is drawn centred at the top.
-class TMonthHeader : public QWidget {
-    Q_OBJECT
-public:
-    explicit TMonthHeader(QWidget *parent = nullptr);
-    void setCaption(const QString &caption);
-    QString caption() const { return m_caption; }
-    QFont captionFont() const { return m_font; }
-    void setCaptionFont(const QFont &font, const QColor &color);
+namespace Tarnwick {
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-
-private:
-    QString m_caption;
-    QColor m_color = Qt::black;
-    QFont m_font;
-};
-
-// A pair of up/down arrows (udMon, udYear); its children are named "up" and "down".
-class TUpDown : public QWidget {
-    Q_OBJECT
-public:
-    explicit TUpDown(QWidget *parent = nullptr);
-    QToolButton *upButton() const { return m_up; }
-    QToolButton *downButton() const { return m_down; }
-
-signals:
-    void stepped(int direction); // +1 up, -1 down
-
-protected:
-    void resizeEvent(QResizeEvent *) override;
-
-private:
-    QToolButton *m_up;
-    QToolButton *m_down;
-};
+// The header panel (pMonthName) and the arrows (udMon, udYear, with children
+// "up" and "down") are the month views' shared ones.
+using TMonthHeader = Gui::MonthHeader;
+using TUpDown = Gui::UpDownArrows;
 
 // The 7 x 6 day grid (dgCal). Painting is delegated; every key that reaches
 // the grid is reported and consumed, so no default cell movement happens.
@@ -93,3 +63,5 @@ private:
     int m_wheelRemainder = 0;
     QList<QPoint> m_stroke; // points of the left-button drag under way
 };
+
+} // namespace Tarnwick

@@ -2,12 +2,15 @@
 // Navigation steps of the month view, free of widgets: where a key, arrow,
 // wheel turn or typed date takes the calendar.
 #include "core/DayNumbers.h"
+#include "core/Strokes.h"
 
 #include <QList>
 #include <QPoint>
 #include <Qt>
 
 #include <optional>
+
+namespace Tarnwick {
 
 inline constexpr StDate NavMinDate = 36525;  // 1 January 1700
 inline constexpr StDate NavMaxDate = 511340; // 1 January 3000
@@ -45,13 +48,4 @@ inline bool SameMonth(StDate a, StDate b)
     return x.month == y.month && x.year == y.year;
 }
 
-// The standard gestures the grid recognises from a stroke (a drag with one
-// finger, a pen or the left mouse button).
-enum class StrokeGesture { None, Left, Right, Up, Down, Circle, ChevronLeft, ChevronRight };
-
-// Classifies a stroke given as the points it passed through, in order.
-// Strokes whose extent stays below `minExtent` pixels are no gesture, so a
-// click that wobbles a little stays a click. Lines must be nearly straight; a
-// circle must close on itself; a chevron ("<" or ">") must turn once at its
-// far side and come back.
-StrokeGesture ClassifyStroke(const QList<QPoint> &points, int minExtent);
+} // namespace Tarnwick

@@ -44,12 +44,23 @@ install(FILES ${TK_HELP_IMAGES} DESTINATION ${TK_HELP_INSTALL_DIR}/images)
 install(FILES ${TK_PACKAGING_DIR}/example.bramholt.Tarnwick.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${TK_PACKAGING_DIR}/tarnwick-events.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
-# Debian's changelog is compressed without a time stamp, so builds repeat.
-add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
-                   COMMAND gzip -9nc ${TK_PACKAGING_DIR}/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
-                   DEPENDS ${TK_PACKAGING_DIR}/changelog VERBATIM)
-add_custom_target(tk_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
-install(FILES ${TK_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${TK_DOC_INSTALL_DIR})
+# Debian's changelog and the manual pages are compressed without a time
+# stamp, so builds repeat.
+set(TK_GZIPPED)
+function(tk_gzip source output)
+  add_custom_command(OUTPUT ${output} COMMAND gzip -9nc ${source} > ${output} DEPENDS ${source} VERBATIM)
+  set(TK_GZIPPED ${TK_GZIPPED} ${output} PARENT_SCOPE)
+endfunction()
+tk_gzip(${TK_PACKAGING_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+foreach(program ${TK_PROGRAMS})
+  if(TARGET ${program})
+    tk_gzip(${TK_PACKAGING_DIR}/man/${program}.1 ${CMAKE_BINARY_DIR}/packaging/${program}.1.gz)
+    install(FILES ${CMAKE_BINARY_DIR}/packaging/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/packaging)
+add_custom_target(tk_gzipped ALL DEPENDS ${TK_GZIPPED})
+install(FILES ${TK_PACKAGING_DIR}/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz DESTINATION ${TK_DOC_INSTALL_DIR})
 
 # ---- Debian package ----------------------------------------------------------
 set(CPACK_GENERATOR DEB)

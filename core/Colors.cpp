@@ -72,18 +72,6 @@ constexpr SystemColorRole kSystemRoles[SystemColorCount] = {
     {QPalette::Active, QPalette::ToolTipBase},     // InfoBk
 };
 
-constexpr PlatoonColorKey kPlatoonKeys[19] = {
-    {'A', "APlt", "AInv", "Red", "White"},     {'B', "BPlt", "BInv", "Blue", "White"},
-    {'C', "CPlt", "CInv", "Lime", "Black"},    {'D', "DPlt", "DInv", "Aqua", "Black"},
-    {'E', "EPlt", "EInv", "Fuchsia", "Black"}, {'F', "FPlt", "FInv", "Teal", "White"},
-    {'1', "1Plt", "1Inv", "Red", "White"},     {'2', "2Plt", "2Inv", "Blue", "White"},
-    {'3', "3Plt", "3Inv", "Lime", "Black"},    {'4', "4Plt", "4Inv", "Aqua", "Black"},
-    {'5', "5Plt", "5Inv", "Fuchsia", "Black"}, {'6', "6Plt", "6Inv", "Teal", "White"},
-    {'K', "KPlt", "KInv", "Black", "White"},   {'L', "LPlt", "LInv", "Blue", "White"},
-    {'R', "RPlt", "RInv", "Red", "White"},     {'G', "GPlt", "GInv", "Lime", "Black"},
-    {'Y', "YPlt", "YInv", "Yellow", "Black"},  {'P', "PPlt", "PInv", "Purple", "White"},
-    {'X', "XPlt", "XInv", "Fuchsia", "Black"},
-};
 
 int hexDigit(QChar c)
 {
@@ -229,15 +217,26 @@ void ApplyFontStyle(QFont &font, FontStyleSet style)
     font.setStrikeOut(style & FontStyleStrikeOut);
 }
 
+QStringList NamedColorTexts()
+{
+    QStringList names;
+    for (const NamedColor &c : kNamedColors) {
+        const QString name = QLatin1String(c.written);
+        if (!names.contains(name))
+            names << name;
+    }
+    return names;
+}
+
 std::span<const PlatoonColorKey> PlatoonColorKeys()
 {
-    return kPlatoonKeys;
+    return PlatoonColorKeyTable;
 }
 
 int PlatoonColorIndex(QChar letter)
 {
     for (int i = 0; i < 19; ++i)
-        if (letter == QLatin1Char(kPlatoonKeys[i].letter))
+        if (letter == QLatin1Char(PlatoonColorKeyTable[i].letter))
             return i;
     return -1;
 }
@@ -245,8 +244,8 @@ int PlatoonColorIndex(QChar letter)
 PlatoonColorTable::PlatoonColorTable()
 {
     for (int i = 0; i < 19; ++i) {
-        pairs[i].Plt = TextToFontColor(QLatin1String(kPlatoonKeys[i].pltDefault));
-        pairs[i].Inv = TextToFontColor(QLatin1String(kPlatoonKeys[i].invDefault));
+        pairs[i].Plt = TextToFontColor(QLatin1String(PlatoonColorKeyTable[i].pltDefault));
+        pairs[i].Inv = TextToFontColor(QLatin1String(PlatoonColorKeyTable[i].invDefault));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <span>
@@ -76,7 +77,23 @@ struct PlatoonColorKey {
     const char *pltDefault; // colour name, e.g. "Red"
     const char *invDefault;
 };
+// The one table of them; Settings' keys and the editor's defaults read it.
+inline constexpr PlatoonColorKey PlatoonColorKeyTable[19] = {
+    {'A', "APlt", "AInv", "Red", "White"},     {'B', "BPlt", "BInv", "Blue", "White"},
+    {'C', "CPlt", "CInv", "Lime", "Black"},    {'D', "DPlt", "DInv", "Aqua", "Black"},
+    {'E', "EPlt", "EInv", "Fuchsia", "Black"}, {'F', "FPlt", "FInv", "Teal", "White"},
+    {'1', "1Plt", "1Inv", "Red", "White"},     {'2', "2Plt", "2Inv", "Blue", "White"},
+    {'3', "3Plt", "3Inv", "Lime", "Black"},    {'4', "4Plt", "4Inv", "Aqua", "Black"},
+    {'5', "5Plt", "5Inv", "Fuchsia", "Black"}, {'6', "6Plt", "6Inv", "Teal", "White"},
+    {'K', "KPlt", "KInv", "Black", "White"},   {'L', "LPlt", "LInv", "Blue", "White"},
+    {'R', "RPlt", "RInv", "Red", "White"},     {'G', "GPlt", "GInv", "Lime", "Black"},
+    {'Y', "YPlt", "YInv", "Yellow", "Black"},  {'P', "PPlt", "PInv", "Purple", "White"},
+    {'X', "XPlt", "XInv", "Fuchsia", "Black"},
+};
 std::span<const PlatoonColorKey> PlatoonColorKeys();
+// The colour names a font colour can take, as written to the file, each once, in table order.
+QStringList NamedColorTexts();
+
 // Index of a letter in PlatoonColorKeys(), or -1 (lower case, 'Z' and others).
 int PlatoonColorIndex(QChar letter);
 

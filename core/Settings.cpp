@@ -7,12 +7,12 @@ namespace {
 constexpr char kMakerWebAddress[] = "www.bramholt.example";
 constexpr char kMakerName[] = "Bramholt Revevuziriv";
 
-constexpr char SS[] = "Shift Schedule";
-constexpr char CF[] = "Config";
-constexpr char IM[] = "Images";
-constexpr char FN[] = "Fonts";
-constexpr char CL[] = "Colors";
-constexpr char VI[] = "Vista";
+constexpr const char *SS = SecSchedule;
+constexpr const char *CF = SecConfig;
+constexpr const char *IM = SecImages;
+constexpr const char *FN = SecFonts;
+constexpr const char *CL = SecColors;
+constexpr const char *VI = SecVista;
 
 using T = SettingType;
 using M = LoadMode;
@@ -24,9 +24,11 @@ using M = LoadMode;
 #define TK_FONT_LOOK(prefix, style, color)                                                     \
     TK_KEY(FN, prefix##FontStyle, StyleText, style, AllOnly),                                  \
         TK_KEY(FN, prefix##FontColor, ColorText, color, AllOnly)
-#define TK_PAIR(letter, field, plt, inv)                                                       \
-    SettingKey{CL, letter "Plt", T::Color, plt, M::Always, &Settings::field##Plt},            \
-        SettingKey{CL, letter "Inv", T::Color, inv, M::Always, &Settings::field##Inv}
+#define TK_PAIR(index, field)                                                                           \
+    SettingKey{CL, PlatoonColorKeyTable[index].pltKey, T::Color, PlatoonColorKeyTable[index].pltDefault, M::Always, \
+               &Settings::field##Plt},                                                                  \
+        SettingKey{CL, PlatoonColorKeyTable[index].invKey, T::Color, PlatoonColorKeyTable[index].invDefault,   \
+                   M::Always, &Settings::field##Inv}
 
 // Where a setting has two defaults, the first (the newer platform's) is used.
 const SettingKey kTable[] = {
@@ -122,16 +124,10 @@ const SettingKey kTable[] = {
     TK_FONT(MaxD, "14"), TK_FONT_LOOK(MaxD, "Normal", "Black"),
     TK_FONT(Wal, "8"),   TK_FONT_LOOK(Wal, "Bold", "Gray"),
 
-    TK_PAIR("A", A, "Red", "White"),     TK_PAIR("B", B, "Blue", "White"),
-    TK_PAIR("C", C, "Lime", "Black"),    TK_PAIR("D", D, "Aqua", "Black"),
-    TK_PAIR("E", E, "Fuchsia", "Black"), TK_PAIR("F", F, "Teal", "White"),
-    TK_PAIR("1", _1, "Red", "White"),    TK_PAIR("2", _2, "Blue", "White"),
-    TK_PAIR("3", _3, "Lime", "Black"),   TK_PAIR("4", _4, "Aqua", "Black"),
-    TK_PAIR("5", _5, "Fuchsia", "Black"), TK_PAIR("6", _6, "Teal", "White"),
-    TK_PAIR("K", K, "Black", "White"),   TK_PAIR("L", L, "Blue", "White"),
-    TK_PAIR("R", R, "Red", "White"),     TK_PAIR("G", G, "Lime", "Black"),
-    TK_PAIR("Y", Y, "Yellow", "Black"),  TK_PAIR("P", P, "Purple", "White"),
-    TK_PAIR("X", X, "Fuchsia", "Black"),
+    TK_PAIR(0, A),  TK_PAIR(1, B),  TK_PAIR(2, C),  TK_PAIR(3, D),  TK_PAIR(4, E),  TK_PAIR(5, F),
+    TK_PAIR(6, _1), TK_PAIR(7, _2), TK_PAIR(8, _3), TK_PAIR(9, _4), TK_PAIR(10, _5), TK_PAIR(11, _6),
+    TK_PAIR(12, K), TK_PAIR(13, L), TK_PAIR(14, R), TK_PAIR(15, G), TK_PAIR(16, Y), TK_PAIR(17, P),
+    TK_PAIR(18, X),
     TK_KEY(CL, BkGr, Color, "White", Always),
     TK_KEY(CL, LdTr, Color, "Silver", Always),
     TK_KEY(CL, GridColor, Color, "Silver", Always),
@@ -257,7 +253,7 @@ void LoadSettings(const ProfileFile &file, Settings &s, bool allSettings, bool l
         readKey(k, &file, s);
     }
     // One key feeds two print values; absent (or not a number) they differ.
-    const auto percent = file.value(QStringLiteral("Config"), QStringLiteral("Percent"));
+    const auto percent = file.value(QLatin1String(SecConfig), QStringLiteral("Percent"));
     const auto parsed = percent ? ParseProfileInt(*percent) : std::nullopt;
     s.FitPercent = parsed.value_or(90);
     s.CapPercent = parsed.value_or(96);
@@ -348,7 +344,7 @@ QFont MakeSettingsFont(const QString &name, const QString &styleText, int pointS
 
 SettingsStoreValues SaveSettings(ProfileFile &file, Settings &s, const SaveWindowFacts &facts)
 {
-    const QString config = QStringLiteral("Config");
+    const QString config = QLatin1String(SecConfig);
     auto writeBool = [&](const char *key, bool v) { file.writeBool(config, QLatin1String(key), v); };
 
     writeBool("Autoscale", s.Autoscale);

@@ -168,6 +168,18 @@ enum class ReadRule {
 
 using SettingField = std::variant<int Settings::*, bool Settings::*, QString Settings::*, ColorValue Settings::*>;
 
+// The sections of the schedule file.
+inline constexpr char SecSchedule[] = "Shift Schedule";
+inline constexpr char SecConfig[] = "Config";
+inline constexpr char SecImages[] = "Images";
+inline constexpr char SecFonts[] = "Fonts";
+inline constexpr char SecColors[] = "Colors";
+inline constexpr char SecVista[] = "Vista";
+
+// The file key of a setting: Settings fields carry their keys' names, so a key
+// spelt here that has no field does not compile.
+#define TK_SETTING_KEY(field) (static_cast<void>(&Settings::field), QStringLiteral(#field))
+
 struct SettingKey {
     const char *section;
     const char *key;        // as written to the file

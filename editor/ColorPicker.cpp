@@ -11,6 +11,8 @@
 #include <QStyleOptionComboBox>
 #include <QToolButton>
 
+namespace Vendal {
+
 // The drop-down part: a popup frame that tells its picker when it hides, so a
 // click outside it counts as closing the palette too.
 class ColorPalettePopup : public QFrame {
@@ -166,3 +168,5 @@ void ColorPicker::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
     }
 }
+
+} // namespace Vendal

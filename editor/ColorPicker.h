@@ -11,6 +11,8 @@
 class QFrame;
 class QToolButton;
 
+namespace Vendal {
+
 class ColorPicker : public QWidget {
     Q_OBJECT
 public:
@@ -57,3 +59,5 @@ private:
     bool m_extended = false;
     friend class ColorPalettePopup;
 };
+
+} // namespace Vendal

@@ -1,32 +1,32 @@
 #include "editor/EditorFile.h"
 
 #include "core/ProfileFile.h"
+#include "core/Settings.h"
 #include "core/Startup.h"
 
+namespace Vendal {
+
 namespace {
-const QString SecSchedule = QStringLiteral("Shift Schedule");
-const QString SecConfig = QStringLiteral("Config");
-const QString SecFonts = QStringLiteral("Fonts");
-const QString SecColors = QStringLiteral("Colors");
+constexpr QLatin1String ScheduleSection{SecSchedule};
+constexpr QLatin1String ConfigSection{SecConfig};
+constexpr QLatin1String FontsSection{SecFonts};
+constexpr QLatin1String ColorsSection{SecColors};
 
 // Two-digit years typed in the short date format resolve around this pivot,
 // the same default the calendar uses.
 constexpr int DateEpoch = 1975;
 
 const char *const PlatoonKeyLetters[3] = {"ABCDEF", "123456", "KLRGYP"};
-const char *const LetterPltDefaults[6] = {"Red", "Blue", "Lime", "Aqua", "Fuchsia", "Teal"};
-const char *const LetterInvDefaults[6] = {"White", "White", "Black", "Black", "Black", "White"};
-const char *const ColorPltDefaults[6] = {"Black", "Blue", "Red", "Lime", "Yellow", "Purple"};
-const char *const ColorInvDefaults[6] = {"White", "White", "White", "Black", "Black", "White"};
 
-QString key(char code, const char *suffix)
+// The keys and default colours of a platoon letter, from the calendar's table.
+const PlatoonColorKey &colorKey(char code)
 {
-    return QString(QLatin1Char(code)) + QLatin1String(suffix);
+    return PlatoonColorKeys()[PlatoonColorIndex(QLatin1Char(code))];
 }
 
 ColorValue readColor(const ProfileFile &file, const QString &k, const char *def)
 {
-    return EditorTextToColor(file.readString(SecColors, k, QLatin1String(def)));
+    return EditorTextToColor(file.readString(ColorsSection, k, QLatin1String(def)));
 }
 
 std::optional<int> wholeNumber(const QString &text)
@@ -75,40 +75,40 @@ EditorReadResult ReadEditorDocument(const ProfileFile &file, EditorDocument &doc
                                     const QDate &today)
 {
     EditorReadResult result;
-    doc.NumberOfPlatoons = file.readInt(SecSchedule, QStringLiteral("NumberOfPlatoons"), 3);
-    doc.DaysInRotation = file.readInt(SecSchedule, QStringLiteral("DaysInRotation"), 24);
-    doc.ShiftRotation = file.readString(SecSchedule, QStringLiteral("ShiftRotation"),
+    doc.NumberOfPlatoons = file.readInt(ScheduleSection, TK_SETTING_KEY(NumberOfPlatoons), 3);
+    doc.DaysInRotation = file.readInt(ScheduleSection, TK_SETTING_KEY(DaysInRotation), 24);
+    doc.ShiftRotation = file.readString(ScheduleSection, TK_SETTING_KEY(ShiftRotation),
                                         QString::fromLatin1(DefaultShiftRotation));
-    const QString startText = file.readString(SecSchedule, QStringLiteral("StartDate"), QString());
+    const QString startText = file.readString(ScheduleSection, TK_SETTING_KEY(StartDate), QString());
 
     PreviewOptions &o = doc.Options;
-    o.HiliteCurrent = file.readBool(SecConfig, QStringLiteral("HiliteCurrent"), true);
-    o.ShowYear = file.readBool(SecConfig, QStringLiteral("ShowYear"), true);
-    o.ShowLeading = file.readBool(SecConfig, QStringLiteral("ShowLeading"), true);
-    o.FullMonthName = file.readBool(SecConfig, QStringLiteral("FullMonthName"), true);
-    o.ReverseUpDown = file.readBool(SecConfig, QStringLiteral("ReverseUpDown"), false);
-    o.ReversePageUpPageDown = file.readBool(SecConfig, QStringLiteral("ReversePageUpPageDown"), false);
-    o.WeekStartsOnMonday = file.readBool(SecConfig, QStringLiteral("WeekStartsOnMonday"), false);
-    doc.ExtendedColors = file.readBool(SecConfig, QStringLiteral("ExtendedColors"), false);
+    o.HiliteCurrent = file.readBool(ConfigSection, TK_SETTING_KEY(HiliteCurrent), true);
+    o.ShowYear = file.readBool(ConfigSection, TK_SETTING_KEY(ShowYear), true);
+    o.ShowLeading = file.readBool(ConfigSection, TK_SETTING_KEY(ShowLeading), true);
+    o.FullMonthName = file.readBool(ConfigSection, TK_SETTING_KEY(FullMonthName), true);
+    o.ReverseUpDown = file.readBool(ConfigSection, TK_SETTING_KEY(ReverseUpDown), false);
+    o.ReversePageUpPageDown = file.readBool(ConfigSection, TK_SETTING_KEY(ReversePageUpPageDown), false);
+    o.WeekStartsOnMonday = file.readBool(ConfigSection, TK_SETTING_KEY(WeekStartsOnMonday), false);
+    doc.ExtendedColors = file.readBool(ConfigSection, TK_SETTING_KEY(ExtendedColors), false);
 
     EditorFonts &f = doc.Fonts;
-    f.HdrFontName = file.readString(SecFonts, QStringLiteral("HdrFontName"), QStringLiteral("Arial"));
-    f.HdrFontStyle = file.readString(SecFonts, QStringLiteral("HdrFontStyle"), QStringLiteral("BOLD"));
-    f.HdrFontColor = file.readString(SecFonts, QStringLiteral("HdrFontColor"), QStringLiteral("Black"));
-    f.CalFontName = file.readString(SecFonts, QStringLiteral("CalFontName"), QStringLiteral("Arial"));
-    f.CalFontStyle = file.readString(SecFonts, QStringLiteral("CalFontStyle"), QStringLiteral("BOLD"));
+    f.HdrFontName = file.readString(FontsSection, TK_SETTING_KEY(HdrFontName), QStringLiteral("Arial"));
+    f.HdrFontStyle = file.readString(FontsSection, TK_SETTING_KEY(HdrFontStyle), QStringLiteral("BOLD"));
+    f.HdrFontColor = file.readString(FontsSection, TK_SETTING_KEY(HdrFontColor), QStringLiteral("Black"));
+    f.CalFontName = file.readString(FontsSection, TK_SETTING_KEY(CalFontName), QStringLiteral("Arial"));
+    f.CalFontStyle = file.readString(FontsSection, TK_SETTING_KEY(CalFontStyle), QStringLiteral("BOLD"));
 
     for (int set = 0; set < 3; ++set) {
-        const bool colorSet = set == 2;
         for (int i = 0; i < PlatoonPositions; ++i) {
             const char code = PlatoonKeyLetters[set][i];
             PlatoonColors &pair = doc.Colors.pairs[set * 6 + i];
-            pair.Plt = readColor(file, key(code, "Plt"), colorSet ? ColorPltDefaults[i] : LetterPltDefaults[i]);
-            pair.Inv = readColor(file, key(code, "Inv"), colorSet ? ColorInvDefaults[i] : LetterInvDefaults[i]);
+            const PlatoonColorKey &k = colorKey(code);
+            pair.Plt = readColor(file, QLatin1String(k.pltKey), k.pltDefault);
+            pair.Inv = readColor(file, QLatin1String(k.invKey), k.invDefault);
         }
     }
-    doc.Colors.BkGr = readColor(file, QStringLiteral("BkGr"), "White");
-    doc.Colors.LdTr = readColor(file, QStringLiteral("LdTr"), "Silver");
+    doc.Colors.BkGr = readColor(file, TK_SETTING_KEY(BkGr), "White");
+    doc.Colors.LdTr = readColor(file, TK_SETTING_KEY(LdTr), "Silver");
 
     doc.LetterSet = DetectLetterSet(doc.ShiftRotation, doc.LetterSet);
 
@@ -135,11 +135,11 @@ QList<EditorKey> EditorSaveKeys(const EditorSaveValues &v, const CapturedFormatS
         return {};
 
     QList<EditorKey> keys;
-    keys << EditorKey{SecSchedule, QStringLiteral("NumberOfPlatoons"), QString::number(*platoons)}
-         << EditorKey{SecSchedule, QStringLiteral("DaysInRotation"), QString::number(*days)}
-         << EditorKey{SecSchedule, QStringLiteral("ShiftRotation"), v.ShiftRotation}
-         << EditorKey{SecSchedule, QStringLiteral("StartDate"), EditorDateText(v.StartDate, fs)}
-         << EditorKey{SecConfig, QStringLiteral("DateFormat"), fs.shortDateFormat};
+    keys << EditorKey{ScheduleSection, TK_SETTING_KEY(NumberOfPlatoons), QString::number(*platoons)}
+         << EditorKey{ScheduleSection, TK_SETTING_KEY(DaysInRotation), QString::number(*days)}
+         << EditorKey{ScheduleSection, TK_SETTING_KEY(ShiftRotation), v.ShiftRotation}
+         << EditorKey{ScheduleSection, TK_SETTING_KEY(StartDate), EditorDateText(v.StartDate, fs)}
+         << EditorKey{ConfigSection, TK_SETTING_KEY(DateFormat), fs.shortDateFormat};
 
     const int set = v.LetterSet == PlatoonLetterSet::LetterPlatoons   ? 0
         : v.LetterSet == PlatoonLetterSet::NumberPlatoons ? 1
@@ -150,12 +150,12 @@ QList<EditorKey> EditorSaveKeys(const EditorSaveValues &v, const CapturedFormatS
     for (int i = 0; i < count; ++i) {
         const char code = PlatoonKeyLetters[set][i];
         const PlatoonColors &pair = v.Colors.pairs[set * 6 + i];
-        keys << EditorKey{SecColors, key(code, "Plt"), ColorToStoredText(pair.Plt)}
-             << EditorKey{SecColors, key(code, "Inv"), ColorToStoredText(pair.Inv)};
+        keys << EditorKey{ColorsSection, QLatin1String(colorKey(code).pltKey), ColorToStoredText(pair.Plt)}
+             << EditorKey{ColorsSection, QLatin1String(colorKey(code).invKey), ColorToStoredText(pair.Inv)};
     }
     if (v.ColorsChanged) {
-        keys << EditorKey{SecColors, QStringLiteral("BkGr"), ColorToStoredText(v.Colors.BkGr)}
-             << EditorKey{SecColors, QStringLiteral("LdTr"), ColorToStoredText(v.Colors.LdTr)};
+        keys << EditorKey{ColorsSection, TK_SETTING_KEY(BkGr), ColorToStoredText(v.Colors.BkGr)}
+             << EditorKey{ColorsSection, TK_SETTING_KEY(LdTr), ColorToStoredText(v.Colors.LdTr)};
     }
     return keys;
 }
@@ -209,3 +209,5 @@ QString EditorStartFile(const QStringList &arguments, const QString &currentDir,
         return fromCommandLine;
     return ResolveDataFileName(dataFolder, QString::fromLatin1(EditorDefaultFileName));
 }
+
+} // namespace Vendal

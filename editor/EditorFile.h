@@ -14,6 +14,8 @@
 
 class ProfileFile;
 
+namespace Vendal {
+
 inline constexpr const char *EditorDefaultFileName = "Tarnwick.ini";
 
 struct EditorFonts {
@@ -111,3 +113,5 @@ QString EditorDataFolder();
 // given (whether or not it exists), else the default "Tarnwick.ini" in the
 // data folder, matched without regard to case.
 QString EditorStartFile(const QStringList &arguments, const QString &currentDir, const QString &dataFolder);
+
+} // namespace Vendal

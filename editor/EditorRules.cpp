@@ -1,5 +1,7 @@
 #include "editor/EditorRules.h"
 
+namespace Vendal {
+
 namespace {
 constexpr char16_t Letters[] = u"ABCDEF";
 constexpr char16_t Digits[] = u"123456";
@@ -233,3 +235,5 @@ RetreatResult RetreatStartDate(const QDate &startDate, int daysInRotation, const
     const qint64 steps = (gap + daysInRotation - 1) / daysInRotation;
     return {RetreatStatus::Done, startDate.addDays(-steps * daysInRotation)};
 }
+
+} // namespace Vendal

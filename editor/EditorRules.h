@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+namespace Vendal {
+
 inline constexpr int PlatoonPositions = 6;
 
 // The code of position 1..6 in a letter set: A..F, 1..6 or K L R G Y P.
@@ -84,3 +86,5 @@ struct RetreatResult {
 };
 RetreatResult RetreatStartDate(const QDate &startDate, int daysInRotation, const QString &rotation,
                                const QDate &retreatDate);
+
+} // namespace Vendal

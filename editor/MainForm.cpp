@@ -2,7 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/ProfileFile.h"
-#include "editor/AboutBox.h"
+#include "gui/AboutBox.h"
 #include "editor/ColorPicker.h"
 #include "editor/PreviewWidgets.h"
 #include "gui/Dialogs.h"
@@ -18,11 +18,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
 
+namespace Vendal {
+
 namespace {
+// A small month sheet in platoon colours, drawn rather than shipped as a file.
+QPixmap aboutPicture()
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::white);
+    QPainter p(&pixmap);
+    p.setPen(QColor(128, 128, 128));
+    p.drawRect(0, 0, 63, 63);
+    p.fillRect(1, 1, 62, 14, QColor(0, 0, 128));
+    const QColor colours[3] = {Qt::red, Qt::blue, QColor(0, 255, 0)};
+    for (int i = 0; i < 20; ++i)
+        p.fillRect(4 + (i % 5) * 12, 19 + (i / 5) * 11, 9, 8, colours[i % 3]);
+    return pixmap;
+}
+
 const QString AppTitle = QStringLiteral("Vendal");
 const QString IniFilter = QStringLiteral("Ini Files (*.ini)");
 constexpr int WindowHeight = 435;
@@ -141,7 +159,7 @@ void MainForm::buildWindow()
     bToday->setGeometry(0, 0, 26, 26);
     bToday->setToolTip(QStringLiteral("Today"));
     bToday->setFocusPolicy(Qt::NoFocus);
-    udMon = new UpDownControl(pHeader);
+    udMon = new UpDownControl(QStringLiteral("udMonUp"), QStringLiteral("udMonDown"), pHeader);
     udMon->setObjectName(QStringLiteral("udMon"));
     udMon->setGeometry(253 - 18, 0, 18, 26);
 
@@ -207,10 +225,9 @@ void MainForm::buildWindow()
     connect(bColors, &QPushButton::clicked, this, &MainForm::bColorsClick);
     connect(bRetreat, &QPushButton::clicked, this, &MainForm::bRetreatClick);
     connect(bToday, &QPushButton::clicked, this, [this] { setViewDate(today()); });
-    connect(udMon, &UpDownControl::upClicked, this,
-            [this] { setViewDate(ApplyViewStep(m_view, UpDownStep(true, m_doc.Options.ReverseUpDown), today())); });
-    connect(udMon, &UpDownControl::downClicked, this,
-            [this] { setViewDate(ApplyViewStep(m_view, UpDownStep(false, m_doc.Options.ReverseUpDown), today())); });
+    connect(udMon, &UpDownControl::stepped, this, [this](int direction) {
+        setViewDate(ApplyViewStep(m_view, UpDownStep(direction > 0, m_doc.Options.ReverseUpDown), today()));
+    });
     connect(dgCal, &PreviewGrid::keyPressed, this, &MainForm::dgCalKey);
     connect(cpColor, &ColorPicker::paletteClosed, this, &MainForm::cpColorClosed);
 }
@@ -344,16 +361,21 @@ void MainForm::SetPlatoonVisibility()
 
 void MainForm::DetectLetterSet(const QString &text)
 {
-    m_doc.LetterSet = ::DetectLetterSet(text, m_doc.LetterSet);
+    m_doc.LetterSet = Vendal::DetectLetterSet(text, m_doc.LetterSet);
 }
 
 void MainForm::RefreshPreview()
 {
-    pHeader->setHeader(PreviewHeaderText(m_view, m_doc.Options.FullMonthName, m_doc.Options.ShowYear, m_fs),
-                       PreviewFont(m_doc.Fonts.HdrFontName, m_doc.Fonts.HdrFontStyle),
-                       ColorValueToQColor(EditorTextToColor(m_doc.Fonts.HdrFontColor)));
+    pHeader->setCaption(PreviewHeaderText(m_view, m_doc.Options.FullMonthName, m_doc.Options.ShowYear, m_fs));
+    pHeader->setCaptionFont(PreviewFont(m_doc.Fonts.HdrFontName, m_doc.Fonts.HdrFontStyle),
+                            ColorValueToQColor(EditorTextToColor(m_doc.Fonts.HdrFontColor)));
     dgCal->setCellFont(PreviewFont(m_doc.Fonts.CalFontName, m_doc.Fonts.CalFontStyle));
-    udMon->setReversed(m_doc.Options.ReverseUpDown);
+    // The arrows' hints follow the direction they move in.
+    const QString next = QStringLiteral("Next month"), previous = QStringLiteral("Previous month");
+    if (m_doc.Options.ReverseUpDown)
+        udMon->setHints(previous, next);
+    else
+        udMon->setHints(next, previous);
     PreviewState s;
     s.ViewDate = m_view;
     s.Rotation = m_doc.ShiftRotation;
@@ -701,7 +723,19 @@ void MainForm::MHelpContentsClick()
 
 void MainForm::MHelpAboutClick()
 {
-    auto *box = new AboutBox(this);
+    Gui::AboutContent c;
+    c.title = QStringLiteral("About Vendal");
+    c.picture = aboutPicture();
+    c.product = QStringLiteral("Vendal Setup Utility");
+    c.version = QStringLiteral("Version 5.0.1");
+    c.okCaption = QStringLiteral("OK");
+    c.arrangement = Gui::AboutContent::Arrangement::Beside;
+    c.webLine = Gui::AboutContent::WebLine::Version;
+    c.centreOnScreen = true;
+    auto *box = new Gui::AboutBox(c, this);
+    box->setModal(true);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
+
+} // namespace Vendal

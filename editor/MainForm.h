@@ -3,18 +3,19 @@
 // pane and the File and Help menus.
 #include "core/FormatSettings.h"
 #include "editor/EditorFile.h"
+#include "editor/PreviewWidgets.h"
 
 #include <QMainWindow>
 
-class AboutBox;
-class ColorPicker;
-class HeaderPanel;
-class PreviewGrid;
 class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class UpDownControl;
+
+namespace Vendal {
+
+class ColorPicker;
+
 
 class MainForm : public QMainWindow {
     Q_OBJECT
@@ -122,3 +123,5 @@ private:
     QLabel *inverseSamples[6] = {};
     ColorPicker *cpColor = nullptr;
 };
+
+} // namespace Vendal

@@ -2,6 +2,8 @@
 
 #include "core/Schedule.h"
 
+namespace Vendal {
+
 QDate PreviewMinDate()
 {
     return QDate(1700, 1, 1);
@@ -44,17 +46,12 @@ QDate AddMonthsYears(const QDate &date, int months, int years)
 
 PreviewCell PreviewCellDate(const QDate &viewDate, int col, int row, bool weekStartsOnMonday)
 {
-    const QDate first(viewDate.year(), viewDate.month(), 1);
-    // Leading days of the previous month: the first day's column, or a whole
-    // week when the month begins in column 0.
-    const int firstColumn = weekStartsOnMonday ? first.dayOfWeek() - 1 : first.dayOfWeek() % 7;
-    const int leading = firstColumn == 0 ? 7 : firstColumn;
-    if (row == 0 && col < leading)
-        return {first.addDays(col - leading), CellMonth::Previous};
-    const int d = 7 * row + col - leading + 1;
-    if (d > first.daysInMonth())
-        return {first.addDays(d - 1), CellMonth::Next};
-    return {first.addDays(d - 1), CellMonth::Shown};
+    // The calendar's page, except that a month beginning in the first column
+    // starts a row lower: the preview always shows the month before.
+    const MonthCell c = MonthCellDate(col, row, viewDate.month(), viewDate.year(),
+                                      weekStartsOnMonday ? WeekStart::Monday : WeekStart::Sunday,
+                                      LeadingRule::AtLeastOneLeadingDay);
+    return {QDate(c.date.year, c.date.month, c.date.day), c.month};
 }
 
 QChar PreviewDuty(const QString &rotation, int daysInRotation, const QDate &startDate, const QDate &day)
@@ -161,3 +158,5 @@ QDate ApplyViewStep(const QDate &viewDate, const ViewStep &step, const QDate &to
         return viewDate;
     }
 }
+
+} // namespace Vendal

@@ -4,6 +4,7 @@
 // view date, the duty of a day and the colours a cell is drawn in.
 #include "core/Colors.h"
 #include "core/FormatSettings.h"
+#include "core/MonthGrid.h"
 #include "editor/EditorRules.h"
 
 #include <QChar>
@@ -13,8 +14,10 @@
 #include <QSize>
 #include <QString>
 
-inline constexpr int PreviewColumns = 7;
-inline constexpr int PreviewRows = 6;
+namespace Vendal {
+
+inline constexpr int PreviewColumns = MonthColumns;
+inline constexpr int PreviewRows = MonthRows;
 
 // The view date and the start dates a file may hold stay in this range.
 QDate PreviewMinDate(); // 1 January 1700
@@ -25,7 +28,6 @@ QDate ClampViewDate(const QDate &date);
 // first, and a day past the end of the resulting month becomes its last day.
 QDate AddMonthsYears(const QDate &date, int months, int years);
 
-enum class CellMonth { Previous, Shown, Next };
 struct PreviewCell {
     QDate date;
     CellMonth month = CellMonth::Shown;
@@ -92,3 +94,5 @@ ViewStep UpDownStep(bool upArrow, bool reverseUpDown);
 
 // The view date after a step, clamped to the preview's range.
 QDate ApplyViewStep(const QDate &viewDate, const ViewStep &step, const QDate &today);
+
+} // namespace Vendal

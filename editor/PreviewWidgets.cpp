@@ -5,65 +5,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace Vendal {
+
 QFont PreviewFont(const QString &name, const QString &styleText)
 {
     QFont font(name);
     font.setPointSize(12);
     ApplyFontStyle(font, TextToFontStyle(styleText));
     return font;
-}
-
-HeaderPanel::HeaderPanel(QWidget *parent)
-    : QWidget(parent)
-{
-}
-
-void HeaderPanel::setHeader(const QString &text, const QFont &font, const QColor &color)
-{
-    m_text = text;
-    m_font = font;
-    m_color = color;
-    update();
-}
-
-void HeaderPanel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setFont(m_font);
-    p.setPen(m_color);
-    p.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, m_text);
-}
-
-UpDownControl::UpDownControl(QWidget *parent)
-    : QWidget(parent)
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto *up = new QToolButton(this);
-    up->setObjectName(QStringLiteral("udMonUp"));
-    up->setArrowType(Qt::UpArrow);
-    up->setAutoRepeat(true);
-    auto *down = new QToolButton(this);
-    down->setObjectName(QStringLiteral("udMonDown"));
-    down->setArrowType(Qt::DownArrow);
-    down->setAutoRepeat(true);
-    for (QToolButton *b : {up, down}) {
-        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        b->setFocusPolicy(Qt::NoFocus);
-        layout->addWidget(b);
-    }
-    connect(up, &QToolButton::clicked, this, &UpDownControl::upClicked);
-    connect(down, &QToolButton::clicked, this, &UpDownControl::downClicked);
-    setReversed(false);
-}
-
-void UpDownControl::setReversed(bool reversed)
-{
-    const QString next = QStringLiteral("Next month");
-    const QString previous = QStringLiteral("Previous month");
-    findChild<QToolButton *>(QStringLiteral("udMonUp"))->setToolTip(reversed ? previous : next);
-    findChild<QToolButton *>(QStringLiteral("udMonDown"))->setToolTip(reversed ? next : previous);
 }
 
 PreviewGrid::PreviewGrid(QWidget *parent)
@@ -145,3 +94,5 @@ void PreviewGrid::keyPressEvent(QKeyEvent *event)
     emit keyPressed(event->key(), event->modifiers());
     event->accept();
 }
+
+} // namespace Vendal

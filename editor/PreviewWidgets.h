@@ -4,12 +4,15 @@
 // and report input; the arithmetic is in PreviewMath.
 #include "editor/EditorFile.h"
 #include "editor/PreviewMath.h"
+#include "gui/MonthWidgets.h"
 
 #include <QColor>
 #include <QFont>
 #include <QWidget>
 
 class QToolButton;
+
+namespace Vendal {
 
 // Everything the grid draws from.
 struct PreviewState {
@@ -24,36 +27,11 @@ struct PreviewState {
 // A 12-point font of the given name in a style text ("BOLD ITALIC").
 QFont PreviewFont(const QString &name, const QString &styleText);
 
-// `pHeader`: the month text drawn at the top, the Today button at the left
-// and the up-down arrows at the right are its children.
-class HeaderPanel : public QWidget {
-    Q_OBJECT
-public:
-    explicit HeaderPanel(QWidget *parent = nullptr);
-    void setHeader(const QString &text, const QFont &font, const QColor &color);
-    QString text() const { return m_text; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_text;
-    QFont m_font;
-    QColor m_color;
-};
-
-// `udMon`: two arrow buttons, "udMonUp" and "udMonDown".
-class UpDownControl : public QWidget {
-    Q_OBJECT
-public:
-    explicit UpDownControl(QWidget *parent = nullptr);
-    // The arrows' hints follow the direction they move in.
-    void setReversed(bool reversed);
-
-signals:
-    void upClicked();
-    void downClicked();
-};
+// `pHeader` (the month text at the top, the Today button at the left and
+// the arrows at the right are its children) and `udMon` (arrows "udMonUp"
+// and "udMonDown") are the month views' shared ones.
+using HeaderPanel = Gui::MonthHeader;
+using UpDownControl = Gui::UpDownArrows;
 
 // `dgCal`: draws one month of the edited rotation; every key pressed here is
 // reported and consumed (arrow keys do not move between cells).
@@ -83,3 +61,5 @@ private:
     QFont m_font;
     QSize m_cell{35, 31};
 };
+
+} // namespace Vendal

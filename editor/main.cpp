@@ -13,9 +13,9 @@ int main(int argc, char **argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("vendal"));
     FormatSettings(); // the locale's date format, taken once before any window
 
-    const QString dataFolder = EditorDataFolder();
-    const QString file = EditorStartFile(app.arguments().mid(1), QDir::currentPath(), dataFolder);
-    MainForm window(file, dataFolder);
+    const QString dataFolder = Vendal::EditorDataFolder();
+    const QString file = Vendal::EditorStartFile(app.arguments().mid(1), QDir::currentPath(), dataFolder);
+    Vendal::MainForm window(file, dataFolder);
     window.show();
     return app.exec();
 }

@@ -686,14 +686,12 @@ bool TkListLess(const TKListRec &a, const TKListRec &b)
     return comparePriMsg(a.Pri, a.Msg, b.Pri, b.Msg) < 0;
 }
 
-QList<TKListRec> UpdateTkList(EventStore &store, StDate currentDate)
+QList<TKListRec> UpdateTkList(const EventStore &store, StDate currentDate)
 {
     QList<TKListRec> list;
     const auto [from, to] = TkListRange(currentDate);
     if (from == BadDate || to == BadDate)
         return list;
-    store.disableControls();
-    store.setFiltered(false);
     const auto [b, e] = store.dateRange(from, to);
     const std::vector<EventRecord> &records = store.records();
     list.resize(e - b);
@@ -731,7 +729,6 @@ QList<TKListRec> UpdateTkList(EventStore &store, StDate currentDate)
         day.emplace_back(priMsgPrefix(r.pri, r.msg), i);
     }
     flushDay();
-    store.enableControls();
     return list;
 }
 

@@ -168,9 +168,9 @@ bool StartEventStore(EventStore &store, const QString &eventFile, StDate today, 
 
 // The month's event list for the month of currentDate: the events from day 22
 // of the month before to day 14 of the month after (both included), sorted by
-// Date + Pri + Msg with only a..z folded to upper case. Switches the store's
-// filter off, as the messages window shows all records afterwards.
-QList<TKListRec> UpdateTkList(EventStore &store, StDate currentDate);
+// Date + Pri + Msg with only a..z folded to upper case. Every record counts,
+// whatever the store's filter; the filter and the cursor stay as they are.
+QList<TKListRec> UpdateTkList(const EventStore &store, StDate currentDate);
 // The sort rule of the month's event list.
 bool TkListLess(const TKListRec &a, const TKListRec &b);
 // The first and last day of the month list's range for currentDate.

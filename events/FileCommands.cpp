@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+namespace Tarnwick {
+
 namespace {
 
 const QString Title = QString::fromLatin1(EventMessageTitle);
@@ -110,29 +112,6 @@ bool SameFile(const QString &a, const QString &b)
 QString BackupFileName(const QString &chosenFile, StDate today)
 {
     return QDir(FolderOf(chosenFile)).filePath(QStringLiteral("tkbak") + StDateToYMDString(today) + QStringLiteral(".cds"));
-}
-
-QString NumberedCopyCandidate(const QString &chosenFile, int counter)
-{
-    const QString suffix = counter < 10 ? QStringLiteral("-0") + QString::number(counter)
-                                        : QStringLiteral("-") + QString::number(counter);
-    return QDir(FolderOf(chosenFile)).filePath(JustName(chosenFile) + suffix + QStringLiteral(".cds"));
-}
-
-QString NumberedCopyName(const QString &chosenFile, const std::function<bool(const QString &)> &exists)
-{
-    for (int counter = 1;; ++counter) {
-        const QString candidate = NumberedCopyCandidate(chosenFile, counter);
-        if (!exists(candidate))
-            return candidate;
-    }
-}
-
-QString RescueFileName(const QString &eventFile)
-{
-    if (eventFile.isEmpty())
-        return QString();
-    return NumberedCopyName(eventFile, [](const QString &p) { return QFileInfo::exists(p); });
 }
 
 // ---------------------------------------------------------------- the commands
@@ -467,3 +446,5 @@ void TEventFileCommands::MFileSaveAsClick()
     m_msgs->setCaption();
     m_main->focusMonthGrid();
 }
+
+} // namespace Tarnwick

@@ -4,11 +4,14 @@
 // numbered copy names, which names count as event or schedule files.
 #include "core/DayNumbers.h"
 #include "core/Startup.h"
+#include "events/EventAccess.h"
 #include "gui/Dialogs.h"
 
 #include <QObject>
 #include <QString>
 #include <functional>
+
+namespace Tarnwick {
 
 // Title of the message boxes and prompts of the events windows and commands.
 inline constexpr const char *EventMessageTitle = "Tarnwick - the Firefighter Calendar";
@@ -40,14 +43,6 @@ bool SameFile(const QString &a, const QString &b);
 
 // "tkbak" + today's YMD key + ".cds" in the chosen file's folder.
 QString BackupFileName(const QString &chosenFile, StDate today);
-// JustName(chosen) + "-01" .. "-09", "-10", ... + ".cds" in its folder.
-QString NumberedCopyCandidate(const QString &chosenFile, int counter);
-// The first candidate under which exists() finds no file.
-QString NumberedCopyName(const QString &chosenFile, const std::function<bool(const QString &)> &exists);
-
-// Where the events go when the event file cannot be written at program end:
-// the first free numbered copy beside it (empty for no file).
-QString RescueFileName(const QString &eventFile);
 
 class TEventFileCommands : public QObject {
     Q_OBJECT
@@ -80,3 +75,5 @@ private:
     TMainLink *m_main;
     TMsgForm *m_msgs;
 };
+
+} // namespace Tarnwick

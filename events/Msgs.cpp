@@ -1,4 +1,5 @@
 #include "events/Msgs.h"
+#include "events/Rpt.h"
 
 #include "core/FormatSettings.h"
 #include "events/EventFile.h"
@@ -23,6 +24,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace Tarnwick {
 
 namespace {
 
@@ -219,12 +222,13 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     setObjectName(QStringLiteral("MsgForm"));
     // Closing the main window ends the program, whether this window is open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    cdsEvents = new EventStore(EventStore::Kind::Events, this);
-    cdsEvents->setObjectName(QStringLiteral("cdsEvents"));
+    cdsEvents = &m_main->eventStore();
     cdsTemp = new EventStore(EventStore::Kind::Scratch, this);
     cdsTemp->setObjectName(QStringLiteral("cdsTemp"));
     createControls();
     resize(339, 399);
+    if (sizes.RptFormWidth > 0 && sizes.RptFormHeight > 0)
+        m_rptSize = QSize(sizes.RptFormWidth, sizes.RptFormHeight);
     if (sizes.MsgFormWidth != 0 || sizes.MsgFormHeight != 0) {
         resize(sizes.MsgFormWidth > 0 ? sizes.MsgFormWidth : 339, sizes.MsgFormHeight > 0 ? sizes.MsgFormHeight : 399);
         if (sizes.MsgFormColWidthDate > 0)
@@ -238,12 +242,11 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     model->epoch = S.Epoch;
     setOpacityValue(m_main->mainTransparency());
 
-    // The event store's start: open the event file, or create it at once.
-    QString error;
-    if (!StartEventStore(*cdsEvents, m_main->locations().EventFile, TodayStDate(), &error)) {
-        m_startError = error;
+    // The program opened the event file before making this window.
+    m_startError = m_main->eventOpenError();
+    if (!m_startError.isEmpty()) {
         PromptGuard guard(m_ownPrompts);
-        Dialogs::information(m_main->mainWidget(), Title, error);
+        Dialogs::information(m_main->mainWidget(), Title, m_startError);
     }
     setCaption();
     setMulti(false);
@@ -251,21 +254,10 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     m_constructing = false;
 }
 
-TMsgForm::~TMsgForm()
-{
-    // What is still in the cell editor belongs to the events written now.
-    leaveRecord();
-    QString error;
-    if (cdsEvents->close(&error))
-        return;
-    // The changes could not reach the event file; rather than lose them at the
-    // end, they go to a numbered copy beside it.
-    const QString rescue = RescueFileName(cdsEvents->fileName());
-    QString rescueError;
-    if (!rescue.isEmpty() && cdsEvents->saveToFile(rescue, &rescueError))
-        error += QStringLiteral("\nThe events were saved to ") + rescue;
-    Dialogs::information(nullptr, Title, error);
-}
+// Nothing is written here: the program closes the store after finishEditing().
+TMsgForm::~TMsgForm() = default;
+
+void TMsgForm::finishEditing() { leaveRecord(); }
 
 void TMsgForm::say(const QString &text)
 {
@@ -406,10 +398,10 @@ void TMsgForm::createControls()
     popSave = item("popSave", QStringLiteral("&Save selected records"));
     popDelete = item("popDelete", QStringLiteral("&Delete selected records"));
     popRepeat = item("popRepeat", QStringLiteral("Set &Repeating Event"));
-    popRepeat->setEnabled(false); // until the repeating-event window exists
     connect(popCopy, &QAction::triggered, this, &TMsgForm::popCopyClick);
     connect(popSave, &QAction::triggered, this, &TMsgForm::popSaveClick);
     connect(popDelete, &QAction::triggered, this, &TMsgForm::popDeleteClick);
+    connect(popRepeat, &QAction::triggered, this, &TMsgForm::popRepeatClick);
 }
 
 // ---------------------------------------------------------------- state
@@ -432,13 +424,9 @@ void TMsgForm::setCaption() { setWindowTitle(MsgFormCaption(m_main->settings().S
 
 void TMsgForm::UpdateTkList()
 {
-    m_main->setEventList(UpdateTkListFor(m_main->currentDate()));
-}
-
-QList<TKListRec> TMsgForm::UpdateTkListFor(StDate currentDate)
-{
-    m_tkList = ::UpdateTkList(*cdsEvents, currentDate);
-    return m_tkList;
+    cdsEvents->setFiltered(false);
+    m_tkList = ::UpdateTkList(*cdsEvents, m_main->currentDate());
+    m_main->eventsChanged();
 }
 
 void TMsgForm::gotoDate(StDate day)
@@ -791,8 +779,8 @@ void TMsgForm::gridMouseUp(Qt::MouseButton button, const QPoint &globalPos)
         if (button == Qt::RightButton) {
             if (selected == 0) {
                 say(QStringLiteral("Select one or more records"));
-            } else if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
-                popRecs->popup(globalPos);
+            } else {
+                Dialogs::popupMenu(popRecs, globalPos);
             }
         }
         return;
@@ -1024,6 +1012,46 @@ void TMsgForm::popDeleteClick()
     focusColumn(TEventTableModel::ColMsg);
 }
 
+void TMsgForm::popRepeatClick()
+{
+    const QList<EventBookmark> ids = selectedBookmarks();
+    if (ids.size() != 1 || readOnly())
+        return;
+    cdsEvents->gotoBookmark(ids.front());
+    const EventRecord *source = cdsEvents->current();
+    if (!source)
+        return;
+    if (!m_rptForm) {
+        m_rptForm = new TRptForm(this);
+        m_rptForm->setWindowFlag(Qt::Window);
+        connect(m_rptForm, &TRptForm::repeatClosed, this, &TMsgForm::repeatClosed);
+        connect(m_rptForm, &TRptForm::resizedByUser, this, [this](QSize size) {
+            m_rptSize = size;
+            m_main->rptFormResized(size.width(), size.height());
+        });
+    }
+    // The grid stays as it is until the repeat window closes.
+    cdsEvents->disableControls();
+    m_rptForm->prepare(cdsEvents, *source, m_main->settings().Epoch, m_rptSize);
+    m_rptForm->setToolTipDuration(m_main->settings().ShowHints ? -1 : 0);
+    m_rptForm->show();
+    m_rptForm->raise();
+    m_rptForm->activateWindow();
+}
+
+void TMsgForm::repeatClosed(StDate sourceDate)
+{
+    // The grid shows the new records once display updates resume.
+    setMulti(false);
+    applyEditing(true, true);
+    UpdateTkList();
+    m_main->repaintMonthGrid();
+    cdsEvents->enableControls();
+    setCaption();
+    focusColumn(TEventTableModel::ColMsg);
+    gotoDate(sourceDate);
+}
+
 // ---------------------------------------------------------------- main window commands
 
 void TMsgForm::MEditMsgsClick()
@@ -1107,3 +1135,5 @@ void TMsgForm::dgCalDblClick(StDate day)
     cdsEvents->enableControls();
     setCaption();
 }
+
+} // namespace Tarnwick

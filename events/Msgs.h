@@ -1,7 +1,7 @@
 #pragma once
-// The messages window: the table of every event of the store, with in-place
-// editing, a row mode for copying, saving and deleting several records, and
-// the month's event list that the month grid draws.
+// The messages window: the table of every event of the program's store, with
+// in-place editing and a row mode for copying, saving and deleting several
+// records. The store belongs to the program, not to this window.
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "events/EventStore.h"
@@ -21,8 +21,12 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 
+namespace Tarnwick {
+
 // What the messages window and the event file commands need of the main
 // window. The calendar implements it over TMainForm; tests use a small fake.
+class TRptForm;
+
 class TMainLink {
 public:
     virtual ~TMainLink() = default;
@@ -32,10 +36,18 @@ public:
     virtual StDate currentDate() const = 0;
     virtual bool mainMaximized() const = 0;
     virtual int mainTransparency() const = 0; // 0..255
-    virtual void setEventList(const QList<TKListRec> &list) = 0;
+    // The program's event store (opened before the window is made) and why
+    // its file could not be opened at start (empty when it was).
+    virtual EventStore &eventStore() = 0;
+    virtual QString eventOpenError() const = 0;
+    // The events were applied or another event file is in use: the month
+    // grid rebuilds its list from the store.
+    virtual void eventsChanged() = 0;
     virtual void focusMonthGrid() = 0;
     virtual void repaintMonthGrid() = 0;
     virtual void msgFormResized(int width, int height, int colDate, int colMsg, int colPri) = 0;
+    // The repeat window was resized by the user; Save Settings keeps the size.
+    virtual void rptFormResized(int /*width*/, int /*height*/) {}
     // Schedule files: read S in all-settings or subset mode (false, with the
     // message shown, when S cannot be read: nothing changed); make S take effect.
     virtual bool loadSettings(const QString &path, bool allSettings) = 0;
@@ -96,17 +108,20 @@ class TMsgForm : public QWidget {
 public:
     enum class FilterMode { None, Date, Message };
 
-    // Creates the window hidden and starts the store on the main window's
-    // event file: opened, or created at once with its creation marker.
+    // Creates the window hidden on the program's store; shows why the event
+    // file could not be opened at start, when it could not.
     TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *parent = nullptr);
-    // Closes the store, writing the event file when it holds changes.
     ~TMsgForm() override;
 
-    // The window keeps the link alive until the store is closed at its end.
+    // The window keeps the link alive as long as it lives.
     void adoptLink(std::unique_ptr<TMainLink> link) { m_ownedLink = std::move(link); }
 
     // Why the event file could not be opened or created at start; empty when it was.
     QString startError() const { return m_startError; }
+
+    // Before the program's end closes the store: what is still in the cell
+    // editor goes to the store, a record inserted and never filled in goes.
+    void finishEditing();
 
     EventStore *cdsEvents;
     EventStore *cdsTemp;
@@ -134,10 +149,9 @@ public:
     QString MsgFormCaption(bool RecCount) const;
     void setCaption();
 
-    // Rebuilds the month's event list for the main window's current date and
-    // hands it to the month grid.
+    // The events were applied: the window shows all records again, the
+    // month's event list is rebuilt and the month grid follows.
     void UpdateTkList();
-    QList<TKListRec> UpdateTkListFor(StDate currentDate);
 
     // Makes current the first record of day, or the nearest later one.
     void gotoDate(StDate day);
@@ -150,6 +164,10 @@ public:
     void popCopyClick();
     void popSaveClick();
     void popDeleteClick();
+    // Opens the repeat window for the one selected record.
+    void popRepeatClick();
+    // The repeat window, made when first used; null before.
+    TRptForm *rptForm() const { return m_rptForm; }
     void navClick(NavButton button);
     // A mouse button released over the grid (Multi-mode menu, right-click prompt).
     void gridMouseUp(Qt::MouseButton button, const QPoint &globalPos);
@@ -198,8 +216,12 @@ private:
     void leaveRecord();
     void deleteWithConfirm(bool selectedRows);
 
+    void repeatClosed(StDate sourceDate);
+
     TMainLink *m_main;
     std::unique_ptr<TMainLink> m_ownedLink;
+    TRptForm *m_rptForm = nullptr;
+    QSize m_rptSize;
     QString m_startError;
     QList<TKListRec> m_tkList;
     bool m_constructing = true;
@@ -210,3 +232,5 @@ private:
     int m_transparency = 255;
     EventBookmark m_pendingInsert = 0; // a blank record inserted, not yet posted
 };
+
+} // namespace Tarnwick

@@ -14,11 +14,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QVBoxLayout>
 
-namespace Repeat {
+namespace Tarnwick {
+
+using namespace Repeat;
 
 namespace {
 
@@ -276,10 +279,11 @@ void TRptForm::done(int result)
 void TRptForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    if (isVisible()) {
+    if (isVisible() && event->spontaneous()) {
         m_size = size();
         m_resized = true;
+        emit resizedByUser(m_size);
     }
 }
 
-} // namespace Repeat
+} // namespace Tarnwick

@@ -15,7 +15,9 @@ class QRadioButton;
 class QTabBar;
 class QPushButton;
 
-namespace Repeat {
+namespace Tarnwick {
+
+using Repeat::Tab;
 
 class TRptForm : public QDialog {
     Q_OBJECT
@@ -42,6 +44,8 @@ signals:
     // After Apply or when closed by the frame: the messages window refreshes,
     // leaves Multi mode and makes the source date current.
     void repeatClosed(StDate sourceDate);
+    // The user resized the window (RptFormWidth/RptFormHeight).
+    void resizedByUser(QSize size);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -78,4 +82,4 @@ private:
     QPushButton *bApply;
 };
 
-} // namespace Repeat
+} // namespace Tarnwick

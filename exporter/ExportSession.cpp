@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+namespace Morvane {
+
 namespace {
 
 bool storedBool(const QSettings &store, const char *key, bool def)
@@ -249,3 +251,5 @@ ExportOutcome RunExport(const ExportSchedule &schedule, const ExportRequest &req
     }
     return outcome;
 }
+
+} // namespace Morvane

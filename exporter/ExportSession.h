@@ -16,6 +16,8 @@
 
 class QSettings;
 
+namespace Morvane {
+
 // ---- Per-user settings store ("Bramholt", "Morvane"); values are texts, booleans "0"/"1".
 inline constexpr const char *MorvaneStoreOrganization = "Bramholt";
 inline constexpr const char *MorvaneStoreApplication = "Morvane";
@@ -133,3 +135,5 @@ struct ExportOutcome {
 // message; a cancel stops it with "... - Cancelled!" in that platoon's status line.
 ExportOutcome RunExport(const ExportSchedule &schedule, const ExportRequest &request,
                         const ExportCallbacks &callbacks = {});
+
+} // namespace Morvane

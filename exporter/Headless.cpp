@@ -12,6 +12,8 @@
 
 #include <optional>
 
+namespace Morvane {
+
 namespace {
 
 constexpr int ExitFailed = 1;
@@ -195,3 +197,5 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
     }
     return failure(err, outcome.message.isEmpty() ? QStringLiteral("Export cancelled") : outcome.message);
 }
+
+} // namespace Morvane

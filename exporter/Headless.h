@@ -8,6 +8,8 @@
 
 class QTextStream;
 
+namespace Morvane {
+
 // True when the arguments (without the program path) ask for --export or --help.
 bool IsHeadlessCommand(const QStringList &arguments);
 
@@ -15,3 +17,5 @@ QString HeadlessUsage();
 
 // Exit codes: 0 done, 1 the export failed (its message on `err`), 2 usage error.
 int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextStream &out, QTextStream &err);
+
+} // namespace Morvane

@@ -2,7 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/Settings.h"
+#include "gui/AboutBox.h"
 #include "gui/Dialogs.h"
+#include "gui/ElidedLabel.h"
 #include "gui/Help.h"
 #include "gui/Icons.h"
 
@@ -25,6 +27,8 @@
 #include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
+
+namespace Morvane {
 
 namespace {
 
@@ -95,48 +99,6 @@ QPixmap aboutPicture()
 
 } // namespace
 
-// ---------------------------------------------------------------- AboutBox
-
-AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
-{
-    setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("About Tarnwick"));
-    auto *layout = new QGridLayout(this);
-    m_picture = new QLabel(this);
-    m_picture->setObjectName(QStringLiteral("ProgramIcon"));
-    m_picture->setPixmap(aboutPicture());
-    m_picture->installEventFilter(this);
-    auto *product = new QLabel(QStringLiteral("Tarnwick®"), this);
-    product->setObjectName(QStringLiteral("ProductName"));
-    QFont big = product->font();
-    big.setPointSize(big.pointSize() + 4);
-    big.setBold(true);
-    product->setFont(big);
-    m_comments = new QLabel(QStringLiteral(" Export to iCalendar"), this);
-    m_comments->setObjectName(QStringLiteral("Comments"));
-    auto *version = new QLabel(QStringLiteral("Version 2.0.1"), this);
-    version->setObjectName(QStringLiteral("Version"));
-    auto *ok = new QPushButton(QStringLiteral("&Ok"), this);
-    ok->setObjectName(QStringLiteral("OKButton"));
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(m_picture, 0, 0, 3, 1, Qt::AlignTop);
-    layout->addWidget(product, 0, 1);
-    layout->addWidget(m_comments, 1, 1);
-    layout->addWidget(version, 2, 1);
-    layout->addWidget(ok, 3, 0, 1, 2, Qt::AlignHCenter);
-    ok->setFocus();
-}
-
-bool AboutBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_picture && event->type() == QEvent::MouseButtonDblClick) {
-        m_comments->setText(MakerWebAddress());
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------- MainForm
 
 void MainForm::Testing::setProgressDelay(int milliseconds) { g_progressDelay = milliseconds; }
@@ -192,11 +154,13 @@ void MainForm::buildWindow()
 
     auto *lblFName = new QLabel(QStringLiteral("Ini File:"), central);
     lblFName->setObjectName(QStringLiteral("lblFName"));
-    m_lblFileName = new QLabel(central);
+    // The paths give way in the middle: their ends, the file name and its
+    // extension (which the format choice changes), stay in sight.
+    m_lblFileName = new Gui::ElidedLabel(central);
     m_lblFileName->setObjectName(QStringLiteral("lblFileName"));
     auto *lblOutput = new QLabel(QStringLiteral("Output File:"), central);
     lblOutput->setObjectName(QStringLiteral("lblOutput"));
-    m_lblOutputName = new QLabel(central);
+    m_lblOutputName = new Gui::ElidedLabel(central);
     m_lblOutputName->setObjectName(QStringLiteral("lblOutputName"));
     for (QLabel *l : {m_lblFileName, m_lblOutputName}) {
         l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -366,6 +330,9 @@ void MainForm::bExportClick()
 
     m_exporting = true;
     m_cancelRequested = false;
+    // Disabling the button moves the focus on to eXit; it comes back after,
+    // so that Space or Enter exports again instead of ending the program.
+    const bool hadFocus = focusWidget() == m_export;
     m_export->setEnabled(false);
     QElapsedTimer clock;
     clock.start();
@@ -399,6 +366,8 @@ void MainForm::bExportClick()
     const ExportOutcome outcome = RunExport(m_schedule, request, callbacks);
     dialog.reset();
     m_export->setEnabled(true);
+    if (hadFocus)
+        m_export->setFocus(Qt::OtherFocusReason);
     m_exporting = false;
     if (outcome.result == ExportOutcome::Result::Failed)
         Dialogs::information(this, QString::fromLatin1(kTitle), outcome.message);
@@ -487,9 +456,21 @@ void MainForm::MHelpContentsClick()
 void MainForm::MHelpAboutClick()
 {
     // Modal without a nested event loop: the box deletes itself when closed.
-    auto *box = new AboutBox(this);
+    Gui::AboutContent c;
+    c.title = QStringLiteral("About Tarnwick");
+    c.picture = aboutPicture();
+    c.product = QStringLiteral("Tarnwick®");
+    c.productPointDelta = 4;
+    c.comments = QStringLiteral(" Export to iCalendar");
+    c.version = QStringLiteral("Version 2.0.1");
+    c.okCaption = QStringLiteral("&Ok");
+    c.arrangement = Gui::AboutContent::Arrangement::Beside;
+    c.webLine = Gui::AboutContent::WebLine::Comments;
+    auto *box = new Gui::AboutBox(c, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->setToolTip(QStringLiteral("Tarnwick to iCalendar"));
     box->open();
 }
+
+} // namespace Morvane

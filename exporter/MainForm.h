@@ -15,18 +15,7 @@ class QDateEdit;
 class QLabel;
 class QPushButton;
 
-class AboutBox : public QDialog {
-    Q_OBJECT
-public:
-    explicit AboutBox(QWidget *parent = nullptr);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QLabel *m_picture = nullptr;
-    QLabel *m_comments = nullptr;
-};
+namespace Morvane {
 
 class MainForm : public QMainWindow {
     Q_OBJECT
@@ -94,3 +83,5 @@ private:
     bool m_exporting = false;
     bool m_cancelRequested = false;
 };
+
+} // namespace Morvane

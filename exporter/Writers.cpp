@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+namespace Morvane {
+
 namespace {
 
 struct ColorCode {
@@ -385,3 +387,5 @@ WriteResult WriteCsvFile(const ShiftSchedule &schedule, QChar code, bool pltPref
 {
     return writeFile(Format::Csv, schedule, code, pltPrefix, filePath, first, last, progress);
 }
+
+} // namespace Morvane

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace Morvane {
+
 // "Black", "Blue", "Red", "Green", "Yellow", "Purple" for K L R G Y P; empty otherwise.
 QString ColorPlatoonName(QChar code);
 bool IsColorPlatoonCode(QChar code);
@@ -53,3 +55,5 @@ WriteResult WriteICalFile(const ShiftSchedule &schedule, QChar code, bool pltPre
                           StDate first, StDate last, const WriteProgress &progress = {});
 WriteResult WriteCsvFile(const ShiftSchedule &schedule, QChar code, bool pltPrefix, const QString &filePath,
                          StDate first, StDate last, const WriteProgress &progress = {});
+
+} // namespace Morvane

@@ -14,18 +14,18 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
-    if (IsHeadlessCommand(arguments)) {
+    if (Morvane::IsHeadlessCommand(arguments)) {
         // No display is needed or touched.
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return RunHeadless(arguments, QDir::currentPath(), out, err);
+        return Morvane::RunHeadless(arguments, QDir::currentPath(), out, err);
     }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick to iCalendar"));
     QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
-    MainForm window(arguments, QDir::currentPath());
+    Morvane::MainForm window(arguments, QDir::currentPath());
     if (window.shutdownRequested())
         return 1;
     window.show();

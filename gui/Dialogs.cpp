@@ -1,12 +1,16 @@
 #include "gui/Dialogs.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 
+#include <algorithm>
 #include <deque>
+#include <memory>
 #include <optional>
 
 namespace Dialogs {
@@ -17,10 +21,9 @@ std::deque<std::pair<QString, bool>> g_texts;
 QList<Shown> g_shown;
 FileDialogSetup g_lastFileDialog;
 
-bool unattended()
-{
-    return QGuiApplication::platformName() == QLatin1String("offscreen");
-}
+bool g_unattended = false;
+
+bool unattended() { return g_unattended; }
 
 template <typename T>
 std::optional<T> take(std::deque<T> &queue)
@@ -41,14 +44,41 @@ void centre(QWidget *box)
     }
 }
 
+// Title bars draw their text in a font of their own, often bold and larger
+// than the box's, and keep room for the window menu and three buttons.
+constexpr double TitleFontScale = 1.25;
+constexpr int TitleBarAllowance = 150;
+
+std::unique_ptr<QMessageBox> makeBox(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton preselected,
+                                     QMessageBox::Icon icon)
+{
+    auto box = std::make_unique<QMessageBox>(icon, title, text, buttons, parent);
+    box->setDefaultButton(preselected);
+    // A box sized to a short text would cut its title in the middle
+    // ("Tarnwick - the Fir...ndar"); it is made as wide as the title needs.
+    QFont titleFont = box->font();
+    titleFont.setBold(true);
+    if (titleFont.pointSizeF() > 0)
+        titleFont.setPointSizeF(titleFont.pointSizeF() * TitleFontScale);
+    else
+        titleFont.setPixelSize(int(titleFont.pixelSize() * TitleFontScale));
+    int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title) + TitleBarAllowance;
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        titleWidth = std::min(titleWidth, screen->availableGeometry().width() * 9 / 10);
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
+                      1, grid->columnCount());
+    centre(box.get());
+    return box;
+}
+
 Answer ask(QWidget *parent, const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
            QMessageBox::StandardButton preselected, QMessageBox::Icon icon)
 {
     g_shown.append({title, text});
-    QMessageBox box(icon, title, text, buttons, parent);
-    box.setDefaultButton(preselected);
-    centre(&box);
-    switch (box.exec()) {
+    const auto box = makeBox(parent, title, text, buttons, preselected, icon);
+    switch (box->exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
     case QMessageBox::No:
@@ -169,7 +199,19 @@ QString inputText(QWidget *parent, const QString &caption, const QString &prompt
     return QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, ok);
 }
 
+void popupMenu(QMenu *menu, const QPoint &globalPos)
+{
+    if (unattended())
+        return;
+    menu->popup(globalPos);
+}
+
 namespace Testing {
+std::unique_ptr<QMessageBox> informationBox(QWidget *parent, const QString &title, const QString &text)
+{
+    return makeBox(parent, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
+}
+void setUnattended(bool on) { g_unattended = on; }
 void queueAnswer(Answer answer) { g_answers.push_back(answer); }
 void queueFileName(const QString &fileName) { g_fileNames.push_back(fileName); }
 void queueText(const QString &text, bool ok) { g_texts.emplace_back(text, ok); }

@@ -1,12 +1,17 @@
 #pragma once
 // The standard prompts of the three programs, in one place, so that tests can
 // answer them without a modal window: queue the answers (or file names, or
-// typed texts) first, then run the command. With nothing queued on the
-// offscreen platform a prompt takes its preselected answer instead of
-// blocking, and every prompt shown is recorded.
+// typed texts) first, then run the command. Once a test has switched on
+// unattended mode, a prompt with nothing queued takes its preselected answer
+// instead of blocking. Every prompt shown is recorded.
 #include <QList>
 #include <QString>
 
+#include <memory>
+
+class QMessageBox;
+class QMenu;
+class QPoint;
 class QWidget;
 
 namespace Dialogs {
@@ -50,7 +55,15 @@ QString chooseFile(QWidget *parent, const FileDialogSetup &setup);
 QString inputText(QWidget *parent, const QString &caption, const QString &prompt,
                   const QString &initial, bool *ok);
 
+// A context menu popped up at a screen position (not shown when unattended).
+void popupMenu(QMenu *menu, const QPoint &globalPos);
+
 namespace Testing {
+// The box `information` shows, built but not shown.
+std::unique_ptr<QMessageBox> informationBox(QWidget *parent, const QString &title, const QString &text);
+// Unanswered prompts take their preselected answer and menus stay closed;
+// test programs switch this on before any test runs.
+void setUnattended(bool on);
 void queueAnswer(Answer answer);
 void queueFileName(const QString &fileName); // "" answers as Cancel
 void queueText(const QString &text, bool ok = true);

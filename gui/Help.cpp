@@ -5,7 +5,12 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
 
 // Where an installed program finds its help pages, relative to its own folder
 // (the build sets it from the install layout).
@@ -16,6 +21,11 @@
 namespace Help {
 namespace {
 std::function<bool(const QUrl &)> g_opener;
+int g_pendingOpeners = 0;
+
+// How long xdg-open may take to report that nothing opens the page; later
+// it is a browser it ran that has ended.
+constexpr int OpenerVerdictMs = 10000;
 
 QString programFolder(const QString &programDir)
 {
@@ -69,13 +79,42 @@ QString notOpenedMessage(const QString &programName, const QString &file, const 
 
 void showContents(QWidget *parent, const QString &title, const QString &programName)
 {
-    if (openContents(programName))
+    const QString file = helpFileFor(programName);
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (file.isEmpty() || g_opener || xdgOpen.isEmpty()) {
+        if (!openContents(programName))
+            Dialogs::information(parent, title, notOpenedMessage(programName, file));
         return;
-    Dialogs::information(parent, title, notOpenedMessage(programName, helpFileFor(programName)));
+    }
+    // The platform's opener only says that xdg-open started; xdg-open's own
+    // exit status says whether anything could open the page (none: no browser).
+    QPointer<QWidget> owner(parent);
+    auto *process = new QProcess(qApp);
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    ++g_pendingOpeners;
+    auto finish = [=](bool failed) {
+        if (failed && clock->elapsed() < OpenerVerdictMs)
+            Dialogs::information(owner, title, notOpenedMessage(programName, file));
+        delete clock;
+        --g_pendingOpeners;
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::finished, process, [=](int code, QProcess::ExitStatus status) {
+        finish(status != QProcess::NormalExit || code != 0);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [=](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            finish(true);
+    });
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(xdgOpen, {file});
 }
 
 namespace Testing {
 void setOpener(std::function<bool(const QUrl &)> opener) { g_opener = std::move(opener); }
+int pendingOpeners() { return g_pendingOpeners; }
 } // namespace Testing
 
 } // namespace Help

@@ -24,7 +24,8 @@ bool openContents(const QString &programName);
 
 // Opens the help; when that fails (no help file, or no program on this
 // desktop opens it) a message box titled `title` says where the help file is,
-// so the user can open it by hand.
+// so the user can open it by hand. With xdg-open the answer comes when it has
+// tried, a moment later.
 void showContents(QWidget *parent, const QString &title, const QString &programName);
 
 // The text of that message for a help file at `file` (empty: none found).
@@ -33,6 +34,8 @@ QString notOpenedMessage(const QString &programName, const QString &file, const 
 namespace Testing {
 // Replaces the desktop opener (tests record the URL instead of starting a browser).
 void setOpener(std::function<bool(const QUrl &)> opener);
+// xdg-open runs still waiting for their verdict.
+int pendingOpeners();
 } // namespace Testing
 
 } // namespace Help

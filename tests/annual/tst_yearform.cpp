@@ -8,6 +8,8 @@
 #include <QWheelEvent>
 
 using namespace Annual;
+using Tarnwick::TYearForm;
+using Tarnwick::YearContext;
 
 namespace {
 StDate d(int y, int m, int day) { return DMYToStDate(day, m, y, 0); }

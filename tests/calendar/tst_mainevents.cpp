@@ -1,6 +1,8 @@
 // The main window with its messages window: menu commands, the day-cell
 // double click, the grid's event list, schedule files and the program end.
 #include "TestSupport.h"
+#include "annual/Year.h"
+#include "CalendarFixture.h"
 #include "calendar/Main.h"
 #include "calendar/MainEvents.h"
 #include "calendar/MonthWidgets.h"
@@ -15,8 +17,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <memory>
+
+using namespace Tarnwick;
 
 namespace {
 StDate D(int d, int m, int y) { return DMYToStDate(d, m, y, 0); }
@@ -45,7 +51,7 @@ std::vector<EventRecord> readEvents(const QString &path)
 }
 
 struct Program {
-    std::unique_ptr<TMainForm> main;
+    std::unique_ptr<TestMainForm> main;
     TMsgForm *msgs = nullptr;
 };
 
@@ -59,11 +65,13 @@ Program start(const QString &dir, const QString &date = QStringLiteral("8/12/202
     o.CmdEventFile = dir + QStringLiteral("/Crew.cds");
     o.CmdDateText = date;
     Program p;
-    p.main = std::make_unique<TMainForm>(o, QStringLiteral("/opt/tk/Tarnwick"));
+    p.main = std::make_unique<TestMainForm>(o, QStringLiteral("/opt/tk/Tarnwick"));
     // A missing command-line event file is not taken; this test wants it.
-    p.main->Loc.EventFile = o.CmdEventFile;
-    p.main->Loc.EventFolder = dir;
+    p.main->doc().Loc.EventFile = o.CmdEventFile;
+    p.main->doc().Loc.EventFolder = dir;
+    p.main->doc().open(TodayStDate());
     p.msgs = CreateMsgForm(*p.main);
+    CreateYearForm(*p.main);
     p.main->show();
     return p;
 }
@@ -89,7 +97,7 @@ private slots:
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(p.main->dgCal->findChild<QAction *>(QStringLiteral("popNewRecord")));
         QVERIFY(p.main->dgCal->findChild<QAction *>(QStringLiteral("popEditRecord")));
-        QVERIFY(!p.msgs->popRepeat->isEnabled());
+        QVERIFY(p.msgs->popRepeat->isEnabled());
         const auto onDisk = readEvents(dir + QStringLiteral("/Crew.cds"));
         QCOMPARE(onDisk.size(), size_t(1));
         QCOMPARE(onDisk[0].msg, QStringLiteral("Created: Crew.cds"));
@@ -130,7 +138,7 @@ private slots:
         // The month moved to July: its list still holds 13 August (up to 14 August).
         QCOMPARE(p.main->eventList().size(), 2);
 
-        delete p.msgs; // the program end
+        QVERIFY(EndProgram(*p.main, p.msgs)); // the program end
         QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(2));
     }
 
@@ -162,8 +170,8 @@ private slots:
         Dialogs::Testing::queueFileName(other);
         p.main->MFileIni->trigger();
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick: Bshift"));
-        QCOMPARE(p.main->Loc.ScheduleFile, other);
-        QVERIFY(!p.main->S.ShowRecCount);
+        QCOMPARE(p.main->doc().Loc.ScheduleFile, other);
+        QVERIFY(!p.main->doc().S.ShowRecCount);
         Dialogs::Testing::queueFileName(dir + QStringLiteral("/TARNWICK.INI"));
         p.main->MFileOpen->trigger();
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
@@ -172,13 +180,13 @@ private slots:
         // message; the schedule file in use stays in use.
         const QString folderNamedIni = dir + QStringLiteral("/Crew.ini");
         QDir().mkpath(folderNamedIni);
-        const QString inUse = p.main->Loc.ScheduleFile;
+        const QString inUse = p.main->doc().Loc.ScheduleFile;
         Dialogs::Testing::clear();
         Dialogs::Testing::queueFileName(folderNamedIni);
         p.main->MFileIni->trigger();
         QCOMPARE(Dialogs::Testing::shown().size(), 1);
         QVERIFY(Dialogs::Testing::shown()[0].text.contains(QStringLiteral("Crew.ini")));
-        QCOMPARE(p.main->Loc.ScheduleFile, inUse);
+        QCOMPARE(p.main->doc().Loc.ScheduleFile, inUse);
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
     }
 
@@ -187,17 +195,48 @@ private slots:
     {
         const QString dir = folder(QStringLiteral("size"));
         Program p = start(dir);
-        QVERIFY(!p.main->MsgFormResized);
+        QVERIFY(!p.main->doc().MsgFormResized);
         p.main->MEditMsgs->trigger();
         p.msgs->resize(400, 350);
-        QTRY_VERIFY(p.main->MsgFormResized);
-        QCOMPARE(p.main->Store.MsgFormWidth, 400);
-        QCOMPARE(p.main->Store.MsgFormHeight, 350);
+        QTRY_VERIFY(p.main->doc().MsgFormResized);
+        QCOMPARE(p.main->doc().Store.MsgFormWidth, 400);
+        QCOMPARE(p.main->doc().Store.MsgFormHeight, 350);
         // The date column as the window shows it: at least its design width.
-        QCOMPARE(p.main->Store.MsgFormColWidthDate, p.msgs->dbgEvents->columnWidth(0));
-        QVERIFY(p.main->Store.MsgFormColWidthDate >= 69);
-        QCOMPARE(p.main->Store.MsgFormColWidthMsg, 210);
-        QCOMPARE(p.main->Store.MsgFormColWidthPri, 24);
+        QCOMPARE(p.main->doc().Store.MsgFormColWidthDate, p.msgs->dbgEvents->columnWidth(0));
+        QVERIFY(p.main->doc().Store.MsgFormColWidthDate >= 69);
+        QCOMPARE(p.main->doc().Store.MsgFormColWidthMsg, 210);
+        QCOMPARE(p.main->doc().Store.MsgFormColWidthPri, 24);
+    }
+
+    // F2, F3, F9, F10 and the annual button show the annual window modally on
+    // the calendar's month; Esc closes it.
+    void annualWindowFromKeysAndButton()
+    {
+        const QString dir = folder(QStringLiteral("annual"));
+        Program p = start(dir, QStringLiteral("3/15/2024"));
+        QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+        QVERIFY(p.main->bAnnual->isEnabled());
+        for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F9, Qt::Key_F10, Qt::Key_unknown}) {
+            // The desktop hands activation back to the main window; the offscreen platform does not.
+            p.main->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), p.main.get());
+            QString caption;
+            bool modal = false;
+            QTimer::singleShot(0, [&] {
+                auto *year = p.main->findChild<TYearForm *>();
+                QVERIFY(year && year->isVisible());
+                caption = year->windowTitle();
+                modal = year->isModal();
+                QTest::keyClick(year, Qt::Key_Escape);
+            });
+            if (key == Qt::Key_unknown)
+                QTest::mouseClick(p.main->bAnnual, Qt::LeftButton);
+            else
+                QTest::keyClick(p.main->dgCal, key);
+            QCOMPARE(caption, QStringLiteral("Tarnwick Annual Calendar beginning March 2024"));
+            QVERIFY(modal);
+            QVERIFY(!p.main->findChild<TYearForm *>()->isVisible());
+        }
     }
 };
 

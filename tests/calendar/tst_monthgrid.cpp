@@ -1,6 +1,6 @@
 // Cell dates, layout arithmetic and the drawing decisions of a day cell.
 #include "TestSupport.h"
-#include "calendar/MonthGrid.h"
+#include "core/MonthGrid.h"
 #include "events/EventRecord.h"
 
 #include <QTest>

@@ -1,6 +1,7 @@
 // Gestures drawn on the month grid: which stroke is which gesture, and where
 // a real drag on the offscreen window takes the calendar.
 #include "TestSupport.h"
+#include "CalendarFixture.h"
 #include "calendar/Main.h"
 #include "calendar/MonthWidgets.h"
 #include "calendar/Navigation.h"
@@ -13,6 +14,8 @@
 
 #include <cmath>
 #include <memory>
+
+using namespace Tarnwick;
 
 Q_DECLARE_METATYPE(StrokeGesture)
 
@@ -66,7 +69,10 @@ private slots:
         QTest::newRow("chevron left, downwards") << polyline({{150, 20}, {60, 100}, {150, 180}}) << G::ChevronLeft;
         QTest::newRow("chevron left, upwards") << polyline({{150, 180}, {60, 100}, {150, 20}}) << G::ChevronLeft;
         QTest::newRow("chevron right") << polyline({{60, 20}, {150, 100}, {60, 180}}) << G::ChevronRight;
-        QTest::newRow("V is nothing") << polyline({{20, 20}, {100, 150}, {180, 20}}) << G::None;
+        QTest::newRow("chevron down") << polyline({{20, 20}, {100, 150}, {180, 20}}) << G::ChevronDown;
+        QTest::newRow("chevron down, right to left") << polyline({{180, 30}, {100, 150}, {20, 20}}) << G::ChevronDown;
+        QTest::newRow("check mark") << polyline({{20, 100}, {60, 150}, {180, 10}}) << G::CheckMark;
+        QTest::newRow("upside-down V is nothing") << polyline({{20, 150}, {100, 20}, {180, 150}}) << G::None;
         QTest::newRow("zigzag is nothing") << polyline({{20, 20}, {120, 60}, {20, 100}, {120, 140}, {20, 180}})
                                            << G::None;
         // Small wobbles during a click are no gesture.
@@ -113,11 +119,11 @@ private slots:
         o.CmdScheduleFile = dir + QStringLiteral("/Tarnwick.ini");
         QFile(o.CmdScheduleFile).open(QIODevice::WriteOnly);
         o.CmdDateText = QStringLiteral("8/12/2020");
-        TMainForm f(o, QStringLiteral("/opt/tk/Tarnwick"));
+        TestMainForm f(o, QStringLiteral("/opt/tk/Tarnwick"));
         f.resize(560, 480);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        f.DatesDue = false;
+        f.doc().DatesDue = false;
         TCalGrid *grid = f.dgCal;
         auto at = [&](QPoint tenths) {
             return QPoint(grid->width() * tenths.x() / 10, grid->height() * tenths.y() / 10);
@@ -129,16 +135,16 @@ private slots:
             return c;
         }());
         QTest::mousePress(grid, Qt::LeftButton, {}, path.first());
-        QCOMPARE(f.CurrentDate, D(12, 8, 2020));
+        QCOMPARE(f.doc().CurrentDate, D(12, 8, 2020));
         for (const QPoint &p : path) {
             QMouseEvent move(QEvent::MouseMove, p, grid->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
             QApplication::sendEvent(grid, &move);
         }
         QTest::mouseRelease(grid, Qt::LeftButton, {}, path.last());
-        QCOMPARE(StDateToQDate(f.CurrentDate), to);
-        QCOMPARE(StDateToQDate(f.ReturnDate), returnDate);
-        QCOMPARE(f.FromMonth, 8); // gestures leave the print months alone
-        QCOMPARE(f.DatesDue, to == QDate(2023, 6, 14)); // only the circle sets the mark
+        QCOMPARE(StDateToQDate(f.doc().CurrentDate), to);
+        QCOMPARE(StDateToQDate(f.doc().ReturnDate), returnDate);
+        QCOMPARE(f.doc().PrintJob.FromMonth, 8); // gestures leave the print months alone
+        QCOMPARE(f.doc().DatesDue, to == QDate(2023, 6, 14)); // only the circle sets the mark
     }
 };
 

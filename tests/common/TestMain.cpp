@@ -3,6 +3,7 @@
 // machine: display (offscreen), locale (US English), time zone (UTC) and the
 // per-user folders (a fresh temporary home with XDG folders inside it).
 #include "TestSupport.h"
+#include "gui/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,6 +64,8 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // A prompt no test answered takes its preselected button instead of waiting.
+    Dialogs::Testing::setUnattended(true);
 
     // TK_TEST_CLASS=Name runs one class; further arguments go to QTest.
     const QString only = qEnvironmentVariable("TK_TEST_CLASS");

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTest>
 
+using namespace Vendal;
+
 Q_DECLARE_METATYPE(PlatoonLetterSet)
 
 class EditorRulesTests : public QObject {

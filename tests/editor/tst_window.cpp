@@ -2,7 +2,7 @@
 // and picker, the preview's keys and the file commands.
 #include "TestSupport.h"
 #include "core/Clock.h"
-#include "editor/AboutBox.h"
+#include "gui/AboutBox.h"
 #include "editor/ColorPicker.h"
 #include "editor/MainForm.h"
 #include "editor/PreviewWidgets.h"
@@ -24,6 +24,8 @@
 #include <QToolButton>
 
 #include <memory>
+
+using namespace Vendal;
 
 namespace {
 const QDate Today(2025, 6, 18);
@@ -154,7 +156,7 @@ private slots:
         QCOMPARE(field("eRotation")->text(), QStringLiteral("ABC"));
         QCOMPARE(field("eStartDate")->text(), QStringLiteral("6/1/2025"));
         QCOMPARE(field("eRetreatDate")->text(), QStringLiteral("6/1/2025"));
-        QCOMPARE(child<HeaderPanel>("pHeader")->text(), QStringLiteral("June 2025"));
+        QCOMPARE(child<HeaderPanel>("pHeader")->caption(), QStringLiteral("June 2025"));
         QCOMPARE(w->viewDate(), QDate(2025, 6, 1));
         QCOMPARE(w->width(), MainForm::NarrowWidth);
         QVERIFY(!w->colorPaneShown());
@@ -550,7 +552,7 @@ private slots:
         open(path);
         button("bColors")->click();
         QCOMPARE(button("bAPlt")->text(), QStringLiteral("Black"));
-        QCOMPARE(child<HeaderPanel>("pHeader")->text(), QStringLiteral("June"));
+        QCOMPARE(child<HeaderPanel>("pHeader")->caption(), QStringLiteral("June"));
         typeInto(field("eNumPlt"), QStringLiteral("2"));
         trigger("MFileNew");
         QCOMPARE(w->windowTitle(), QStringLiteral("Vendal utility for Tarnwick\u00AE"));
@@ -559,7 +561,7 @@ private slots:
         QCOMPARE(button("bAPlt")->text(), QStringLiteral("&A Platoon"));
         QCOMPARE(button("bBPlt")->text(), QStringLiteral("&B Platoon"));
         QVERIFY(button("bAPlt")->isVisible() && button("bBPlt")->isVisible());
-        QCOMPARE(child<HeaderPanel>("pHeader")->text(), QStringLiteral("June")); // options stay
+        QCOMPARE(child<HeaderPanel>("pHeader")->caption(), QStringLiteral("June")); // options stay
 
         // Exit after New and edits closes without a question.
         typeInto(field("eNumPlt"), QStringLiteral("4"));
@@ -628,7 +630,7 @@ private slots:
         QCOMPARE(w->viewDate(), QDate(2025, 5, 18));
         QTest::keyClick(grid, Qt::Key_PageDown, Qt::ShiftModifier | Qt::ControlModifier);
         QCOMPARE(w->viewDate(), QDate(2035, 5, 18));
-        QCOMPARE(child<HeaderPanel>("pHeader")->text(), QStringLiteral("May 2035"));
+        QCOMPARE(child<HeaderPanel>("pHeader")->caption(), QStringLiteral("May 2035"));
         QTest::keyClick(grid, Qt::Key_T);
         QCOMPARE(w->viewDate(), Today);
         // Reversed up-down: the up arrow goes back, and says so.
@@ -761,7 +763,7 @@ private slots:
         QVERIFY2(shownTexts().front().contains(opened.front().toLocalFile()), qPrintable(shownTexts().front()));
 
         trigger("MHelpAbout");
-        AboutBox *box = w->findChild<AboutBox *>(QStringLiteral("AboutBox"));
+        Gui::AboutBox *box = w->findChild<Gui::AboutBox *>(QStringLiteral("AboutBox"));
         QVERIFY(box);
         QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->windowTitle(), QStringLiteral("About Vendal"));
@@ -771,7 +773,7 @@ private slots:
         QVERIFY(texts.contains(QStringLiteral("Vendal Setup Utility")));
         QVERIFY(texts.contains(QStringLiteral("Version 5.0.1")));
         box->findChild<QPushButton *>(QStringLiteral("OKButton"))->click();
-        QTRY_VERIFY(!w->findChild<AboutBox *>(QStringLiteral("AboutBox")));
+        QTRY_VERIFY(!w->findChild<Gui::AboutBox *>(QStringLiteral("AboutBox")));
     }
 };
 

@@ -3,7 +3,9 @@
 // commands read, and a record of what they asked the main window to do.
 #include "TestSupport.h"
 #include "core/Clock.h"
+#include "events/EventAccess.h"
 #include "events/EventFile.h"
+#include "events/FileCommands.h"
 #include "events/Msgs.h"
 #include "gui/Dialogs.h"
 
@@ -13,6 +15,8 @@
 #include <QWidget>
 
 #include <memory>
+
+using namespace Tarnwick;
 
 class FakeMainLink : public TMainLink {
 public:
@@ -24,6 +28,8 @@ public:
     StDate Current = BadDate;
     bool Maximized = false;
     int Transparency = 255;
+    EventStore Events;      // the program's store
+    QString OpenError;      // why its file could not be opened at start
     QList<TKListRec> EventList;
     int EventListUpdates = 0;
     int GridFocus = 0, GridRepaints = 0, HeaderLayouts = 0;
@@ -40,10 +46,19 @@ public:
     StDate currentDate() const override { return Current; }
     bool mainMaximized() const override { return Maximized; }
     int mainTransparency() const override { return Transparency; }
-    void setEventList(const QList<TKListRec> &list) override
+    EventStore &eventStore() override { return Events; }
+    QString eventOpenError() const override { return OpenError; }
+    void eventsChanged() override
     {
-        EventList = list;
+        EventList = UpdateTkList(Events, Current);
         ++EventListUpdates;
+    }
+    // The program's start of the store, before the messages window is made.
+    void openEvents()
+    {
+        OpenError.clear();
+        StartEventStore(Events, Loc.EventFile, TodayStDate(), &OpenError);
+        eventsChanged();
     }
     void focusMonthGrid() override { ++GridFocus; }
     void repaintMonthGrid() override { ++GridRepaints; }
@@ -66,6 +81,26 @@ public:
 };
 
 namespace MsgsTest {
+
+// The messages window the way the program makes it: the event file is
+// opened first, then the window is made on the store.
+inline std::unique_ptr<TMsgForm> openWindow(FakeMainLink &link, const UserStoreValues &sizes = UserStoreValues{})
+{
+    link.openEvents();
+    return std::make_unique<TMsgForm>(&link, sizes, &link.widget);
+}
+
+// The program's end: text still in the cell editor goes to the store, the
+// store is closed (writing the file when changed; a failure is shown, as
+// the program shows it), and the window goes.
+inline void endProgram(std::unique_ptr<TMsgForm> &form, FakeMainLink &link)
+{
+    form->finishEditing();
+    QString error;
+    if (!CloseEventStore(link.Events, &error))
+        Dialogs::information(nullptr, QString::fromLatin1(EventMessageTitle), error);
+    form.reset();
+}
 
 inline StDate D(int d, int m, int y) { return DMYToStDate(d, m, y, 0); }
 

@@ -193,13 +193,18 @@ private slots:
         s.createEmpty();
         for (QDate d = from.addDays(-3); d <= to.addDays(3); d = d.addDays(1))
             s.insertRecord(QDateToStDate(d), d.toString(Qt::ISODate), "1");
-        s.setFilter([](const EventRecord &) { return false; });
+        const StDate hidden = QDateToStDate(from);
+        s.setFilter([hidden](const EventRecord &r) { return r.date != hidden; });
         s.setFiltered(true);
+        QVERIFY(s.findKey(QDateToStDate(to)));
+        const EventBookmark cursor = s.currentBookmark();
         const QList<TKListRec> list = UpdateTkList(s, QDateToStDate(current));
         QCOMPARE(list.size(), int(from.daysTo(to)) + 1);
         QCOMPARE(list.first().Date, from.toString(u"yyyyMMdd"));
         QCOMPARE(list.last().Date, to.toString(u"yyyyMMdd"));
-        QVERIFY(!s.isFiltered()); // the window shows all records afterwards
+        // The grid's list leaves the messages window's filter and cursor alone.
+        QVERIFY(s.isFiltered());
+        QCOMPARE(s.currentBookmark(), cursor);
     }
 
     void monthListSortRule()

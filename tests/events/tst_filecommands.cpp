@@ -36,7 +36,7 @@ class FileCommandTests : public QObject {
     void start(const std::vector<EventRecord> &records = storeEvents())
     {
         link = makeLink(dir, QStringLiteral("Events.cds"), records);
-        form = std::make_unique<TMsgForm>(link.get(), UserStoreValues{}, &link->widget);
+        form = openWindow(*link);
         cmd = std::make_unique<TEventFileCommands>(link.get(), form.get());
     }
     QString path(const QString &name) const { return QDir(dir).filePath(name); }
@@ -46,8 +46,7 @@ private slots:
     void init() { dir = beginTest(); }
     void cleanup()
     {
-        // The hook may capture the finished test's locals; closing the window
-        // below writes the event file, so it must not reach them.
+        // The hook may capture the finished test's locals.
         EventFile::Testing::setBeforeCommitHook({});
         cmd.reset();
         form.reset();

@@ -1,6 +1,7 @@
 // The messages window offscreen, on a stand-in main window.
 #include "MsgsTestLink.h"
 #include "events/FileCommands.h"
+#include "events/Rpt.h"
 #include "gui/Dialogs.h"
 
 #include <QAction>
@@ -59,15 +60,14 @@ class MsgsTests : public QObject {
         link = makeLink(dir, QStringLiteral("Events.cds"), records, create);
         if (readOnly)
             makeReadOnly(link->Loc.EventFile);
-        form = std::make_unique<TMsgForm>(link.get(), UserStoreValues{}, &link->widget);
+        form = openWindow(*link);
     }
 
 private slots:
     void init() { dir = beginTest(); }
     void cleanup()
     {
-        // The hook may capture the finished test's locals; closing the window
-        // below writes the event file, so it must not reach them.
+        // The hook may capture the finished test's locals.
         EventFile::Testing::setBeforeCommitHook({});
         form.reset();
         link.reset();
@@ -120,12 +120,12 @@ private slots:
         start(sampleEvents());
         int writes = 0;
         EventFile::Testing::setBeforeCommitHook([&writes] { ++writes; return true; });
-        form.reset();
+        endProgram(form, *link);
         QCOMPARE(writes, 0);
 
-        form = std::make_unique<TMsgForm>(link.get(), UserStoreValues{}, &link->widget);
+        form = openWindow(*link);
         form->dgCalDblClick(D(2, 4, 2024));
-        form.reset();
+        endProgram(form, *link);
         QCOMPARE(writes, 1);
         QCOMPARE(readEvents(link->Loc.EventFile).size(), sampleEvents().size() + 1);
     }
@@ -138,7 +138,7 @@ private slots:
         const QByteArray before = fileBytes(link->Loc.EventFile);
         int calls = 0;
         EventFile::Testing::setBeforeCommitHook([&calls] { return ++calls > 1; }); // the first write fails
-        form.reset();
+        endProgram(form, *link);
         QCOMPARE(fileBytes(link->Loc.EventFile), before);
         const QString rescue = QDir(dir).filePath(QStringLiteral("Events-01.cds"));
         QCOMPARE(readEvents(rescue).size(), sampleEvents().size() + 1);
@@ -157,7 +157,7 @@ private slots:
         auto *editor = qobject_cast<QLineEdit *>(form->dbgEvents->indexWidget(form->dbgEvents->currentIndex()));
         QVERIFY(editor);
         editor->setText(QStringLiteral("Typed before the end"));
-        form.reset();
+        endProgram(form, *link);
         const auto onDisk = readEvents(link->Loc.EventFile);
         QCOMPARE(onDisk.size(), sampleEvents().size());
         QCOMPARE(onDisk[0].msg, QStringLiteral("Typed before the end"));
@@ -171,13 +171,13 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not an event file at all");
         f.close();
-        form = std::make_unique<TMsgForm>(link.get(), UserStoreValues{}, &link->widget);
+        form = openWindow(*link);
         QVERIFY(!form->startError().isEmpty());
         QVERIFY(shownTexts().contains(form->startError()));
         QVERIFY(form->readOnly());
         QCOMPARE(form->windowTitle(), QStringLiteral("Events - (Read-Only)"));
         form->dgCalDblClick(D(2, 4, 2024));
-        form.reset();
+        endProgram(form, *link);
         QCOMPARE(fileBytes(link->Loc.EventFile), QByteArray("not an event file at all"));
     }
 
@@ -420,7 +420,7 @@ private slots:
         selectRows(*form, {1});
         form->gridMouseUp(Qt::LeftButton, QPoint());
         QVERIFY(form->popRepeat->isVisible());
-        QVERIFY(!form->popRepeat->isEnabled());
+        QVERIFY(form->popRepeat->isEnabled());
         selectRows(*form, {1, 2});
         form->gridMouseUp(Qt::LeftButton, QPoint());
         QVERIFY(!form->popRepeat->isVisible());
@@ -517,6 +517,35 @@ private slots:
         QVERIFY(!form->Multi);
         QCOMPARE(form->windowTitle(), QStringLiteral("Events - 3 records (edit)"));
         QCOMPARE(link->EventList.size(), 2); // 15 March twice; 1 May is past 14 April
+    }
+
+    // The row menu's repeat: the window copies the selected record; while it
+    // is open the grid waits; closing it leaves Multi mode, rebuilds the
+    // month's list and makes the source date current.
+    void repeatSelected()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->bMultiClick();
+        selectRows(*form, {0}); // 14 March 2024, "Shift change"
+        QVERIFY(form->popRepeat->isEnabled());
+        form->popRepeatClick();
+        TRptForm *rpt = form->rptForm();
+        QVERIFY(rpt && rpt->isVisible());
+        QVERIFY(form->cdsEvents->controlsDisabled());
+        rpt->findChild<QLineEdit *>(QStringLiteral("eToDate"))->setText(QStringLiteral("3/20/2024"));
+        rpt->findChild<QLineEdit *>(QStringLiteral("eInterval"))->setText(QStringLiteral("3"));
+        QTest::mouseClick(rpt->findChild<QPushButton *>(QStringLiteral("bApply")), Qt::LeftButton);
+        QVERIFY(!rpt->isVisible());
+        QVERIFY(!form->cdsEvents->controlsDisabled());
+        QVERIFY(!form->Multi);
+        QCOMPARE(form->cdsEvents->recordCount(), 7); // 17 and 20 March added
+        QCOMPARE(form->cdsEvents->current()->date, D(14, 3, 2024));
+        int shiftChanges = 0;
+        for (const TKListRec &r : link->EventList)
+            shiftChanges += r.Msg == QStringLiteral("Shift change") ? 1 : 0;
+        QCOMPARE(shiftChanges, 3);
+        QVERIFY(form->windowTitle().contains(QStringLiteral("7 records")));
     }
 
     // The caption counts the records as they are inserted and deleted while
@@ -629,7 +658,7 @@ private slots:
         if (typeDate) {
             QVERIFY(form->cdsEvents->findKey(D(2, 4, 2024)));
         }
-        form.reset();
+        endProgram(form, *link);
         QCOMPARE(readEvents(link->Loc.EventFile).size(), size_t(count));
     }
 
@@ -661,7 +690,7 @@ private slots:
         sizes.MsgFormColWidthDate = 80;
         sizes.MsgFormColWidthMsg = 250;
         sizes.MsgFormColWidthPri = 30;
-        form = std::make_unique<TMsgForm>(link.get(), sizes, &link->widget);
+        form = openWindow(*link, sizes);
         QCOMPARE(form->size(), QSize(420, 300));
         QCOMPARE(form->dbgEvents->columnWidth(0), 80);
         QCOMPARE(form->dbgEvents->columnWidth(1), 250);

@@ -14,6 +14,7 @@
 #include <QTest>
 
 using namespace Repeat;
+using Tarnwick::TRptForm;
 
 namespace {
 StDate d(int y, int m, int day) { return DMYToStDate(day, m, y, 0); }

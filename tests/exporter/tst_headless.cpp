@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTextStream>
 
+using namespace Morvane;
+
 namespace {
 
 struct Run {

@@ -1,7 +1,9 @@
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "exporter/MainForm.h"
+#include "gui/AboutBox.h"
 #include "gui/Dialogs.h"
+#include "gui/ElidedLabel.h"
 #include "gui/Help.h"
 
 #include <QDateEdit>
@@ -17,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+using namespace Morvane;
 
 namespace {
 
@@ -283,6 +287,53 @@ private slots:
                  qPrintable(Dialogs::Testing::shown().front().text));
     }
 
+    // After exPort the focus is back on exPort: Space exports again and never
+    // lands on eXit, which would end the program.
+    void exportKeepsTheFocus()
+    {
+        MainForm w({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        setRange(w, QDate(2025, 1, 1), QDate(2025, 1, 4));
+        auto *exportButton = w.findChild<QPushButton *>(QStringLiteral("bExport"));
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        QCOMPARE(statusLines(w).first(), QStringLiteral("A Platoon - Done!"));
+        QCOMPARE(QApplication::focusWidget(), exportButton);
+        QFile::remove(at("@/out/A-Platoon.ics"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTRY_VERIFY(QFileInfo::exists(at("@/out/A-Platoon.ics")));
+        QVERIFY(w.isVisible());
+        QCOMPARE(QApplication::focusWidget(), exportButton);
+    }
+
+    // Paths too long for the window give way in the middle, so the file name
+    // and the extension that iCal/CSV changes stay in sight.
+    void longPathsKeepTheirEnds()
+    {
+        const QString deep = at("@/out/") + QStringLiteral("a folder with a rather long name/").repeated(4);
+        QVERIFY(QDir().mkpath(deep));
+        QVERIFY(QFile::copy(at("@/letters.ini"), deep + QStringLiteral("letters.ini")));
+        MainForm w({QLatin1String("/I") + deep + QStringLiteral("letters"), QLatin1String("/O") + deep}, dir);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *output = w.findChild<Gui::ElidedLabel *>(QStringLiteral("lblOutputName"));
+        auto *schedule = w.findChild<Gui::ElidedLabel *>(QStringLiteral("lblFileName"));
+        QVERIFY(output && schedule);
+        QCOMPARE(output->text(), deep + QStringLiteral("A-Platoon.ics"));
+        auto check = [](Gui::ElidedLabel *label, const QString &end) {
+            const QString shown = label->shownText();
+            QVERIFY2(shown.endsWith(end), qPrintable(shown));
+            QVERIFY2(shown.startsWith(label->text().left(4)), qPrintable(shown));
+            QVERIFY(shown.contains(QChar(0x2026)));
+            QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+        };
+        check(output, QStringLiteral("/A-Platoon.ics"));
+        check(schedule, QStringLiteral("/letters.ini"));
+        QTest::mouseClick(item(w, "rgFormat", 1), Qt::LeftButton);
+        check(output, QStringLiteral("/A-Platoon.csv"));
+        QCOMPARE(output->text(), deep + QStringLiteral("A-Platoon.csv"));
+    }
+
     void windowIcon()
     {
         MainForm w({}, dir);
@@ -297,14 +348,14 @@ private slots:
     {
         MainForm w({}, dir);
         w.MHelpAboutClick();
-        auto *box = w.findChild<AboutBox *>(QStringLiteral("AboutBox"));
+        auto *box = w.findChild<Gui::AboutBox *>(QStringLiteral("AboutBox"));
         QVERIFY(box);
         QCOMPARE(box->windowTitle(), QStringLiteral("About Tarnwick"));
         QCOMPARE(box->findChild<QLabel *>(QStringLiteral("Version"))->text(), QStringLiteral("Version 2.0.1"));
         QTest::mouseDClick(box->findChild<QLabel *>(QStringLiteral("ProgramIcon")), Qt::LeftButton);
         QVERIFY(box->findChild<QLabel *>(QStringLiteral("Comments"))->text().startsWith(QLatin1String("www.")));
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
-        QTRY_VERIFY(!w.findChild<AboutBox *>(QStringLiteral("AboutBox")));
+        QTRY_VERIFY(!w.findChild<Gui::AboutBox *>(QStringLiteral("AboutBox")));
     }
 };
 

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTest>
 
+using namespace Morvane;
+
 namespace {
 
 ExportSchedule letterSchedule(const QString &rotation, int platoons)

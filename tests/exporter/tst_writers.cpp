@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace Morvane;
+
 namespace {
 
 ShiftSchedule makeSchedule(const QString &rotation, StDate start)

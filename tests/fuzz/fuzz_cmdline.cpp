@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QStringList>
 
+using namespace Morvane;
+using namespace Vendal;
+
 namespace {
 
 bool absoluteWith(const QString &path, const char *extension)

@@ -2,10 +2,13 @@
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 class DialogHookTests : public QObject {
     Q_OBJECT
@@ -22,7 +25,7 @@ private slots:
         QCOMPARE(Dialogs::Testing::shown().at(1).text, QStringLiteral("Save changes?"));
     }
 
-    // Offscreen, an unanswered prompt takes its preselected button instead of hanging.
+    // Unattended, an unanswered prompt takes its preselected button instead of hanging.
     void unansweredPromptsTakeTheirDefault()
     {
         QVERIFY(!Dialogs::confirm(nullptr, "Confirm", "Overwrite?", false));
@@ -34,6 +37,91 @@ private slots:
         Dialogs::Testing::queueText("3/5/2021");
         QCOMPARE(Dialogs::inputText(nullptr, "User Date", "Enter Date: ", "x", &ok), QStringLiteral("3/5/2021"));
         QVERIFY(ok);
+    }
+
+    // A box with a short text is still as wide as its title, in a title-bar
+    // font a quarter larger than the box's and bold, with room for the title
+    // bar's buttons: the title is not cut in the middle.
+    void messageBoxFitsItsTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("calendar") << QStringLiteral("Tarnwick - the Firefighter Calendar")
+                                  << QStringLiteral("Data file is Read-Only!");
+        QTest::newRow("one word") << QStringLiteral("Tarnwick - the Firefighter Calendar") << QStringLiteral("Ok");
+        QTest::newRow("long text") << QStringLiteral("Vendal")
+                                   << QStringLiteral("\"Shift Rotation\" does not match number of \"Days in Rotation\"");
+    }
+    void messageBoxFitsItsTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, text);
+        const auto box = Dialogs::Testing::informationBox(nullptr, title, text);
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QFont bold = box->font();
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 1.25);
+        const int needed = QFontMetrics(bold).horizontalAdvance(title) + 100;
+        QVERIFY2(box->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(needed)));
+        QCOMPARE(box->windowTitle(), title);
+        QCOMPARE(box->text(), text);
+    }
+
+    // On a real desktop the page goes to xdg-open, whose exit status tells
+    // whether anything opened it: a desktop without a browser gets the
+    // message naming the page, one with a browser gets none.
+    void helpThroughXdgOpen_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("opened") << 0 << false;
+        QTest::newRow("no program for help pages") << 3 << true;
+        QTest::newRow("opening failed") << 4 << true;
+    }
+    void helpThroughXdgOpen()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, message);
+        const QString bin = TestSupport::scratchDir() + "/fake-desktop";
+        QDir().mkpath(bin);
+        const QString asked = bin + "/asked";
+        QFile::remove(asked);
+        QVERIFY(TestSupport::writeFile(bin + "/xdg-open",
+                                       QStringLiteral("#!/bin/sh\necho \"$1\" > '%1'\nexit %2\n")
+                                           .arg(asked)
+                                           .arg(exitCode)
+                                           .toUtf8()));
+        QFile::setPermissions(bin + "/xdg-open", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.toLocal8Bit() + ":" + path);
+        // The test programs sit beside the programs and their help pages.
+        const QString page = Help::helpFileFor("tarnwick");
+        QVERIFY(!page.isEmpty());
+        Help::showContents(nullptr, "Title", "tarnwick");
+        QTRY_COMPARE(Help::Testing::pendingOpeners(), 0);
+        qputenv("PATH", path);
+        QCOMPARE(TestSupport::readFile(asked).trimmed(), page.toLocal8Bit());
+        QCOMPARE(Dialogs::Testing::shown().size(), message ? 1 : 0);
+        if (message)
+            QVERIFY(Dialogs::Testing::shown().at(0).text.contains("\n" + page + "\n"));
+    }
+
+    // Whatever the platform, a prompt is a real modal box unless a test switched
+    // unattended mode on.
+    void realBoxUnlessUnattended()
+    {
+        Dialogs::Testing::setUnattended(false);
+        QString seen;
+        QTimer::singleShot(0, this, [&seen] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                seen = box->windowTitle();
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        Dialogs::information(nullptr, QStringLiteral("Crew"), QStringLiteral("Shown for real"));
+        Dialogs::Testing::setUnattended(true);
+        QCOMPARE(seen, QStringLiteral("Crew"));
     }
 
     void helpPrefersCompiledHelpBesideTheProgram()

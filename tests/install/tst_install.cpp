@@ -58,6 +58,7 @@ private slots:
             QTest::addRow("%s help", qPrintable(p)) << QStringLiteral("share/tarnwick/help/%1.html").arg(p);
             QTest::addRow("%s entry", qPrintable(p)) << QStringLiteral("share/applications/%1.desktop").arg(p);
             QTest::addRow("%s svg", qPrintable(p)) << QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(p);
+            QTest::addRow("%s manual", qPrintable(p)) << QStringLiteral("share/man/man1/%1.1.gz").arg(p);
         }
         QTest::newRow("metainfo") << QStringLiteral("share/metainfo/example.bramholt.Tarnwick.metainfo.xml");
         QTest::newRow("event file type") << QStringLiteral("share/mime/packages/tarnwick-events.xml");

@@ -13,6 +13,9 @@
 
 namespace SaveCases {
 
+using namespace Vendal;
+using namespace Morvane;
+
 inline constexpr int EventCount = 100000;
 
 // 100,000 events over the years 2000 to 2273, with version-specific texts.

@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <sys/resource.h>
 
+using namespace Morvane;
+using namespace Vendal;
+
 namespace {
 
 bool save(const QString &kind, const QString &path, int version, QString *error)
@@ -30,9 +33,9 @@ bool save(const QString &kind, const QString &path, int version, QString *error)
     if (kind == QLatin1String("editor"))
         return SaveCases::saveEditor(path, version, error);
     if (kind == QLatin1String("export")) {
-        const ExportOutcome o = SaveCases::runExport(path, version);
+        const Morvane::ExportOutcome o = SaveCases::runExport(path, version);
         *error = o.message;
-        return o.result == ExportOutcome::Result::Done;
+        return o.result == Morvane::ExportOutcome::Result::Done;
     }
     *error = QStringLiteral("unknown kind ") + kind;
     return false;

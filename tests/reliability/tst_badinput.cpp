@@ -13,6 +13,9 @@
 
 #include <unistd.h>
 
+using namespace Morvane;
+using namespace Vendal;
+
 namespace {
 
 enum Outcome { Loaded, BadStart, Unreadable };

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 
+using namespace Morvane;
+
 namespace {
 
 using namespace std::chrono;

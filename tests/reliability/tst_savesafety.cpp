@@ -17,6 +17,9 @@
 #include <functional>
 #include <map>
 
+using namespace Morvane;
+using namespace Vendal;
+
 namespace {
 
 using Snapshot = std::map<QString, QByteArray>; // file name -> contents

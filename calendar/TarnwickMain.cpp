@@ -1,6 +1,8 @@
 // Tarnwick: the month calendar of platoon duty.
+#include "calendar/CalendarDocument.h"
 #include "calendar/Main.h"
 #include "calendar/MainEvents.h"
+#include "core/DayNumbers.h"
 #include "core/FormatSettings.h"
 #include "events/Msgs.h"
 
@@ -21,14 +23,20 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Bramholt"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
 
-    TMainForm form(options, QCoreApplication::applicationFilePath());
+    // The program's state: help file, data folder and files, the per-user store values.
+    Tarnwick::CalendarDocument doc(options);
+    doc.locate(QCoreApplication::applicationFilePath(), StandardDataFolderCandidates());
+    Tarnwick::TMainForm form(&doc);
     if (!form.started())
         return 1; // the schedule's start date was not understood; the message has been shown
-    // The messages window comes next: it opens (or creates) the event file.
-    TMsgForm *msgForm = CreateMsgForm(form);
+    // The event file is opened (or created) next, then the messages window shows what failed.
+    doc.open(TodayStDate());
+    Tarnwick::TMsgForm *msgForm = Tarnwick::CreateMsgForm(form);
+    // The annual window: made once, shown modally by bAnnual and F2/F3/F9/F10.
+    Tarnwick::CreateYearForm(form);
     form.show();
     const int result = app.exec();
-    // Program end: closing the messages window writes the event file when it changed.
-    delete msgForm;
+    // Program end: the event file is written when it changed.
+    Tarnwick::EndProgram(form, msgForm);
     return result;
 }

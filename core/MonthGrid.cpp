@@ -1,32 +1,56 @@
-#include "calendar/MonthGrid.h"
+#include "core/MonthGrid.h"
 
 namespace {
 int daysIn(int month, int year) { return DaysInMonth(month, year, 0); }
 }
 
-DMY CellDate(int col, int row, int month, int year)
+int FirstDayColumn(int month, int year, WeekStart weekStart)
 {
-    const int f = DayOfWeekOf(DMYToStDate(1, month, year, 0));
-    const int i = col + 7 * row - f;
-    if (row > 0 || col >= f) {
-        const int days = daysIn(month, year);
-        if (i + 1 <= days)
-            return {i + 1, month, year};
-        return month == 12 ? DMY{i - days + 1, 1, year + 1} : DMY{i - days + 1, month + 1, year};
-    }
-    const int pm = month == 1 ? 12 : month - 1;
-    const int py = month == 1 ? year - 1 : year;
-    return {daysIn(pm, py) + col - f + 1, pm, py};
+    const int sundayFirst = DayOfWeekOf(DMYToStDate(1, month, year, 0)); // 0 = Sunday
+    return weekStart == WeekStart::Sunday ? sundayFirst : (sundayFirst + 6) % 7;
 }
 
-QPoint CellOfDate(StDate day, StDate current)
+namespace {
+// Cells before day 1 on the page.
+int leadingCells(int month, int year, WeekStart weekStart, LeadingRule rule)
 {
-    const DMY c = StDateToDMY(current);
-    const StDate first = DMYToStDate(1, c.month, c.year, 0);
-    const int index = day - (first - DayOfWeekOf(first));
-    if (index < 0 || index >= 42)
+    const int f = FirstDayColumn(month, year, weekStart);
+    return f == 0 && rule == LeadingRule::AtLeastOneLeadingDay ? 7 : f;
+}
+} // namespace
+
+MonthCell MonthCellDate(int col, int row, int month, int year, WeekStart weekStart, LeadingRule rule)
+{
+    const int lead = leadingCells(month, year, weekStart, rule);
+    const int i = col + 7 * row - lead; // 0 is day 1
+    if (i < 0) {
+        const int pm = month == 1 ? 12 : month - 1;
+        const int py = month == 1 ? year - 1 : year;
+        return {{daysIn(pm, py) + i + 1, pm, py}, CellMonth::Previous};
+    }
+    const int days = daysIn(month, year);
+    if (i < days)
+        return {{i + 1, month, year}, CellMonth::Shown};
+    return {month == 12 ? DMY{i - days + 1, 1, year + 1} : DMY{i - days + 1, month + 1, year}, CellMonth::Next};
+}
+
+QPoint MonthCellOf(StDate day, int month, int year, WeekStart weekStart, LeadingRule rule)
+{
+    const StDate first = DMYToStDate(1, month, year, 0);
+    const int index = day - (first - leadingCells(month, year, weekStart, rule));
+    if (index < 0 || index >= MonthColumns * MonthRows)
         return {-1, -1};
     return {index % 7, index / 7};
+}
+
+std::array<QChar, MonthColumns * MonthRows> MonthDuties(const ShiftSchedule &schedule, int month, int year,
+                                                        WeekStart weekStart, LeadingRule rule)
+{
+    std::array<QChar, MonthColumns * MonthRows> out;
+    const StDate first = DMYToStDate(1, month, year, 0) - leadingCells(month, year, weekStart, rule);
+    for (int k = 0; k < MonthColumns * MonthRows; ++k)
+        out[k] = schedule.PlatoonOnDuty(first + k);
+    return out;
 }
 
 MonthLayout ComputeMonthLayout(int clientWidth, int clientHeight)
@@ -99,6 +123,28 @@ int PixelSizeForCellHeight(int targetPixels, const std::function<int(int)> &line
     return lo;
 }
 
+int KeptCharacters(const QString &line, const DayCellInputs &in)
+{
+    // Widths grow with the prefix, so the longest prefix that fits is found by
+    // halving; an empty prefix leaves the ellipsis alone to mark the event.
+    auto fits = [&](int k) {
+        const int w = in.msgPrefixWidth ? in.msgPrefixWidth(line, k, in.ellipsis)
+                                        : in.msgWidth(line.left(k) + in.ellipsis);
+        return 2 * in.skoshi + w <= in.colWidth;
+    };
+    int lo = 0, hi = int(line.size()) - 1; // the answer lies in [lo, hi]
+    if (hi <= 0)
+        return 0;
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
 QString DayText(int day)
 {
     return day < 10 ? QLatin1Char(' ') + QString::number(day) : QString::number(day);
@@ -152,15 +198,13 @@ DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs
             p.asterisk = true;
             break;
         }
-        if (in.msgWidth(line) + in.skoshi < in.colWidth) {
+        const int width = in.msgPrefixWidth ? in.msgPrefixWidth(line, int(line.size()), QString()) : in.msgWidth(line);
+        if (width + in.skoshi < in.colWidth) {
             p.events << CellText{line, QPoint(cell.left() + in.skoshi, cell.top() + y), msgColor};
         } else {
-            // Cut characters until the text and the ellipsis fit; stops at the
-            // empty text, and then the ellipsis alone marks the event.
-            do
-                line.chop(1);
-            while (!line.isEmpty() && 2 * in.skoshi + in.msgWidth(line + in.ellipsis) > in.colWidth);
-            p.events << CellText{line + in.ellipsis, QPoint(cell.left() + in.skoshi, cell.top() + y), msgColor};
+            const int kept = KeptCharacters(line, in);
+            p.events << CellText{line.left(kept) + in.ellipsis, QPoint(cell.left() + in.skoshi, cell.top() + y),
+                                 msgColor, line, kept};
         }
         y += h;
     }

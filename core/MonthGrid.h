@@ -1,8 +1,10 @@
 #pragma once
-// The month grid's arithmetic, free of widgets: which date a cell shows, where
-// the header controls and labels go, and what one day cell looks like. The
-// window and the benchmark paint what these functions decide.
+// The month library's arithmetic, free of widgets: which date a cell shows,
+// the duty of each cell, where the header controls and labels go, and what
+// one day cell looks like. Tarnwick's grid, Vendal's preview, printed month
+// blocks and the annual window paint what these functions decide.
 #include "core/DayNumbers.h"
+#include "core/Schedule.h"
 
 #include <QColor>
 #include <QList>
@@ -11,12 +13,42 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 
-// The date shown in a cell (col 0..6, Sunday first; row 0..5) of the month
-// that holds `current`. Leading days come from the previous month, trailing
-// days from the next one, across year ends.
-DMY CellDate(int col, int row, int month, int year);
+inline constexpr int MonthColumns = 7;
+inline constexpr int MonthRows = 6;
+
+enum class WeekStart { Sunday, Monday };
+// Where a month page begins when day 1 falls in the first column: on day 1
+// (Tarnwick's grid and printouts), or a row later, so that every page shows
+// at least one day of the month before (Vendal's preview).
+enum class LeadingRule { FirstDayInFirstRow, AtLeastOneLeadingDay };
+enum class CellMonth { Previous, Shown, Next };
+
+struct MonthCell {
+    DMY date;
+    CellMonth month = CellMonth::Shown;
+    friend bool operator==(const MonthCell &, const MonthCell &) = default;
+};
+
+// The column (0..6) of day 1 of a month.
+int FirstDayColumn(int month, int year, WeekStart weekStart);
+// The date shown in a cell (col 0..6, row 0..5) of a month page. Leading days
+// come from the previous month, trailing days from the next one, across year ends.
+MonthCell MonthCellDate(int col, int row, int month, int year, WeekStart weekStart, LeadingRule rule);
+// The cell (col, row) that holds `day` on the page of month/year; (-1, -1)
+// when the day is not on it.
+QPoint MonthCellOf(StDate day, int month, int year, WeekStart weekStart, LeadingRule rule);
+// The platoon on duty in every cell of a page, row by row.
+std::array<QChar, MonthColumns * MonthRows> MonthDuties(const ShiftSchedule &schedule, int month, int year,
+                                                        WeekStart weekStart, LeadingRule rule);
+
+// Tarnwick's month page: Sunday first, day 1 in the first row.
+inline DMY CellDate(int col, int row, int month, int year)
+{
+    return MonthCellDate(col, row, month, year, WeekStart::Sunday, LeadingRule::FirstDayInFirstRow).date;
+}
 inline DMY CellDate(int col, int row, StDate current)
 {
     const DMY d = StDateToDMY(current);
@@ -24,7 +56,11 @@ inline DMY CellDate(int col, int row, StDate current)
 }
 // The cell (col, row) that holds `day` in the month of `current`; (-1, -1)
 // when the day is not on this month's page.
-QPoint CellOfDate(StDate day, StDate current);
+inline QPoint CellOfDate(StDate day, StDate current)
+{
+    const DMY c = StDateToDMY(current);
+    return MonthCellOf(day, c.month, c.year, WeekStart::Sunday, LeadingRule::FirstDayInFirstRow);
+}
 
 // The window's three looks: a setting with two variants uses the Max one
 // while maximized; "autoscaled" is the normal window with Autoscale on.
@@ -87,14 +123,27 @@ struct DayCellInputs {
     int dayHeight = 0;
     std::function<int(const QString &)> msgWidth;
     int msgHeight = 0;
+    // Optional: the width of the first `length` characters of a text as laid
+    // out in the whole text, followed by `suffix`, so that a too long text is
+    // cut with one measurement of it. Without it every tried cut is measured
+    // on its own.
+    std::function<int(const QString &text, int length, const QString &suffix)> msgPrefixWidth;
 };
 
 struct CellText {
     QString text;
     QPoint pos;  // top-left of the text line
     QColor color;
+    // A text cut to fit: `kept` characters of `whole`, then the ellipsis.
+    QString whole;
+    int kept = -1;
     friend bool operator==(const CellText &, const CellText &) = default;
 };
+
+// How many leading characters of `line` stay when it is cut to fit
+// `colWidth` with the ellipsis after them: the most that fit, at least one
+// fewer than the whole, 0 when even the ellipsis alone does not fit.
+int KeptCharacters(const QString &line, const DayCellInputs &in);
 
 // What DrawDayCell paints in one cell.
 struct DayCellPlan {

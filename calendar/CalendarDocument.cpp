@@ -1,0 +1,110 @@
+#include "calendar/CalendarDocument.h"
+
+#include "events/EventAccess.h"
+
+namespace Tarnwick {
+
+CalendarDocument::CalendarDocument(const StartupOptions &options, QObject *parent)
+    : QObject(parent), Options(options), m_events(new EventStore(EventStore::Kind::Events, this))
+{
+    m_events->setObjectName(QStringLiteral("cdsEvents"));
+}
+
+// Nothing is written here: close() is the program's explicit end.
+CalendarDocument::~CalendarDocument() = default;
+
+int CalendarDocument::CurMonth() const { return StDateToDMY(CurrentDate).month; }
+int CalendarDocument::CurYear() const { return StDateToDMY(CurrentDate).year; }
+
+void CalendarDocument::locate(const QString &programPath, const DataFolderCandidates &candidates)
+{
+    Loc = ComputeDataLocations(programPath, Options, candidates);
+    Store = LoadUserStoreValues();
+}
+
+DocResult CalendarDocument::loadSettings(const QString &path, bool allSettings)
+{
+    DocResult r;
+    r.ok = ::LoadSettings(path, S, allSettings, &r.error, Options.LegacyImageSwitch);
+    return r;
+}
+
+bool CalendarDocument::applySchedule() { return ApplySettingsSchedule(S, Schedule); }
+
+DocResult CalendarDocument::open(StDate today)
+{
+    DocResult r;
+    r.ok = StartEventStore(*m_events, Loc.EventFile, today, &r.error);
+    m_openError = r.ok ? QString() : r.error;
+    m_open = true;
+    emit eventsChanged();
+    return r;
+}
+
+DocResult CalendarDocument::close()
+{
+    DocResult r;
+    if (!m_open)
+        return r;
+    r.ok = CloseEventStore(*m_events, &r.error);
+    m_open = false;
+    return r;
+}
+
+void CalendarDocument::setCurrentDate(StDate day)
+{
+    const StDate before = CurrentDate;
+    CurrentDate = day;
+    dateMoved(before);
+}
+
+void CalendarDocument::dateMoved(StDate before)
+{
+    if (before != CurrentDate)
+        emit dateChanged(CurrentDate);
+}
+
+void CalendarDocument::setPrintMonthsToCurrent()
+{
+    PrintJob.FromMonth = PrintJob.ToMonth = CurMonth();
+    PrintJob.FromYear = PrintJob.ToYear = CurYear();
+}
+
+void CalendarDocument::takePrintFlagsFromSettings(bool maximized)
+{
+    PrintJob.PrnYear = S.ShowYear;
+    PrintJob.PrnDOW = maximized ? S.ShowDOWMax : S.ShowDOW;
+    PrintJob.PrnPltLegend = S.PrnPltLegend;
+    PrintJob.PrnFoldedCal = S.PrnFoldedCal;
+    PrintJob.StraightThru = S.StraightThru;
+    PrintJob.SemiAnnual = S.SemiAnnual;
+    PrintJob.Title = S.Title;
+    PrintJob.WalTitle1 = S.WalTitle1;
+    PrintJob.WalTitle2 = S.WalTitle2;
+    PrintJob.WalTitle3 = S.WalTitle3;
+    PrintJob.WalTitle4 = S.WalTitle4;
+    PrintJob.WalTitle5 = S.WalTitle5;
+    PrintJob.WalTitle6 = S.WalTitle6;
+}
+
+void CalendarDocument::putPrintOptionsIntoSettings()
+{
+    S.Title = PrintJob.Title;
+    S.WalTitle1 = PrintJob.WalTitle1;
+    S.WalTitle2 = PrintJob.WalTitle2;
+    S.WalTitle3 = PrintJob.WalTitle3;
+    S.WalTitle4 = PrintJob.WalTitle4;
+    S.WalTitle5 = PrintJob.WalTitle5;
+    S.WalTitle6 = PrintJob.WalTitle6;
+    S.SemiAnnual = PrintJob.SemiAnnual;
+    S.StraightThru = PrintJob.StraightThru;
+}
+
+QList<TKListRec> CalendarDocument::monthEvents(StDate day) const
+{
+    if (!m_open)
+        return {};
+    return UpdateTkList(*m_events, day);
+}
+
+} // namespace Tarnwick

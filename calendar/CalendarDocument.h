@@ -1,0 +1,125 @@
+#pragma once
+// Tarnwick's program state, free of widgets: settings, schedule, data
+// locations, the per-user store values, the event store, the current and
+// return dates and the print options. Windows hold a pointer to it and follow
+// its signals; printing, the annual window and repeating events work on it.
+// main() opens it and closes it; the close writes the event file.
+#include "core/Schedule.h"
+#include "core/Settings.h"
+#include "core/Startup.h"
+#include "events/EventRecord.h"
+#include "events/EventStore.h"
+
+#include <QList>
+#include <QObject>
+
+namespace Tarnwick {
+
+// The print format chosen by the print options window's tab.
+enum PrintFormatId { PrintMonthly = 0, PrintAnnual = 1, PrintOrganizer = 2, PrintWallet = 3 };
+
+// The print options held in memory for the next print job.
+struct PrintJobSettings {
+    int PrintFormat = PrintMonthly;
+    int FromMonth = 1, FromYear = 2000; // first month of Monthly, Annual and Wallet
+    int ToMonth = 1, ToYear = 2000;     // last month of Monthly
+    StDate OrganizerFrom = BadDate, OrganizerTo = BadDate;
+    bool PrnYear = true;
+    bool PrnDOW = true;
+    bool PrnPltLegend = false;
+    bool PrnFoldedCal = false;
+    bool StraightThru = false;
+    bool SemiAnnual = false;
+    QString Title;
+    QString WalTitle1, WalTitle2, WalTitle3, WalTitle4, WalTitle5, WalTitle6;
+    friend bool operator==(const PrintJobSettings &, const PrintJobSettings &) = default;
+};
+
+// The outcome of an operation that may fail: the caller shows the error.
+struct DocResult {
+    bool ok = true;
+    QString error;
+};
+
+class CalendarDocument : public QObject {
+    Q_OBJECT
+public:
+    explicit CalendarDocument(const StartupOptions &options, QObject *parent = nullptr);
+    ~CalendarDocument() override;
+
+    // ---- the state ----------------------------------------------------------
+    Settings S;
+    ShiftSchedule Schedule;
+    StartupOptions Options;
+    DataLocations Loc;
+    UserStoreValues Store;
+    StDate CurrentDate = BadDate;
+    StDate ReturnDate = BadDate;
+    PrintJobSettings PrintJob;
+    // The print options window reloads its month range (DatesDue) or its
+    // display check boxes (PrintDisplayMark) the next time it opens.
+    bool DatesDue = false;
+    bool PrintDisplayMark = false;
+    // Sub-windows whose size Save Settings keeps.
+    bool PrnFormResized = false, MsgFormResized = false, RptFormResized = false;
+
+    EventStore &events() { return *m_events; }
+    const EventStore &events() const { return *m_events; }
+
+    int CurMonth() const;
+    int CurYear() const;
+
+    // ---- start and end --------------------------------------------------------
+    // Help file, data folder and files (command-line files in their place) and
+    // the per-user store values.
+    void locate(const QString &programPath, const DataFolderCandidates &candidates);
+    // Reads the schedule file into S (all settings or the subset); a file that
+    // cannot be read leaves S as it was.
+    DocResult loadSettings(const QString &path, bool allSettings);
+    // The schedule step of applying settings; false when StartDate does not parse.
+    bool applySchedule();
+    // Opens the event file, or creates it at once with its creation marker.
+    // A file that cannot be read leaves the store empty without a file name.
+    DocResult open(StDate today);
+    bool isOpen() const { return m_open; }
+    // Writes the event file when it holds changes and lets go of the events;
+    // changes that cannot be written go to a numbered copy (the error says where).
+    DocResult close();
+    // Why the event file could not be opened; empty when it was.
+    QString openError() const { return m_openError; }
+
+    // ---- dates and print options ------------------------------------------------
+    // Sets the current date and tells the windows when it moved.
+    void setCurrentDate(StDate day);
+    // The windows moved CurrentDate themselves: tells the others when it moved from `before`.
+    void dateMoved(StDate before);
+    void setPrintMonthsToCurrent();
+    // The print flags that follow the settings whenever a schedule file is loaded.
+    void takePrintFlagsFromSettings(bool maximized);
+    // The print options Save Settings keeps go into S.
+    void putPrintOptionsIntoSettings();
+
+    // ---- events ----------------------------------------------------------------------
+    // The month's event list for the month of `day` (22nd of the month before
+    // to the 14th after), sorted for drawing; the store's cursor and filter stay.
+    QList<TKListRec> monthEvents(StDate day) const;
+    QList<TKListRec> monthEvents() const { return monthEvents(CurrentDate); }
+
+    // ---- notifications ------------------------------------------------------------
+    void notifyDateChanged() { emit dateChanged(CurrentDate); }
+    void notifySettingsApplied() { emit settingsApplied(); }
+    // The events were changed, or another event file was taken up: the month's list is rebuilt.
+    void notifyEventsChanged() { emit eventsChanged(); }
+
+signals:
+    void dateChanged(StDate day);
+    void settingsApplied();
+    void eventsChanged();
+
+private:
+    EventStore *m_events;
+    bool m_open = false;
+    QString m_openError;
+};
+
+} // namespace Tarnwick

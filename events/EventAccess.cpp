@@ -1,0 +1,56 @@
+#include "events/EventAccess.h"
+
+#include "core/Startup.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+std::span<const EventRecord> EventsOfDay(const EventStore &store, StDate day)
+{
+    return EventsInRange(store, day, day);
+}
+
+std::span<const EventRecord> EventsInRange(const EventStore &store, StDate from, StDate to)
+{
+    const auto [b, e] = store.dateRange(from, to);
+    const std::vector<EventRecord> &records = store.records();
+    return std::span<const EventRecord>(records.data() + b, size_t(e - b));
+}
+
+QString NumberedCopyCandidate(const QString &chosenFile, int counter)
+{
+    const QString suffix = counter < 10 ? QStringLiteral("-0") + QString::number(counter)
+                                        : QStringLiteral("-") + QString::number(counter);
+    return QDir(QFileInfo(chosenFile).absolutePath()).filePath(JustName(chosenFile) + suffix + QStringLiteral(".cds"));
+}
+
+QString NumberedCopyName(const QString &chosenFile, const std::function<bool(const QString &)> &exists)
+{
+    for (int counter = 1;; ++counter) {
+        const QString candidate = NumberedCopyCandidate(chosenFile, counter);
+        if (!exists(candidate))
+            return candidate;
+    }
+}
+
+QString RescueFileName(const QString &eventFile)
+{
+    if (eventFile.isEmpty())
+        return QString();
+    return NumberedCopyName(eventFile, [](const QString &p) { return QFileInfo::exists(p); });
+}
+
+bool CloseEventStore(EventStore &store, QString *error)
+{
+    QString why;
+    if (store.close(&why))
+        return true;
+    // Rather than lose the changes at the end, they go beside the file.
+    const QString rescue = RescueFileName(store.fileName());
+    QString rescueError;
+    if (!rescue.isEmpty() && store.saveToFile(rescue, &rescueError))
+        why += QStringLiteral("\nThe events were saved to ") + rescue;
+    if (error)
+        *error = why;
+    return false;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The event store as the rest of the program uses it: read-only questions
+// that move no cursor and leave the messages window's filter alone, and the
+// close at program end that never loses changes.
+#include "events/EventStore.h"
+
+#include <functional>
+#include <span>
+
+// The events of one day, or of the days from..to (both included), in store
+// order (date, then priority), filter ignored. One binary search each; the
+// span is valid until the store changes.
+std::span<const EventRecord> EventsOfDay(const EventStore &store, StDate day);
+std::span<const EventRecord> EventsInRange(const EventStore &store, StDate from, StDate to);
+
+// JustName(chosen) + "-01" .. "-09", "-10", ... + ".cds" in its folder.
+QString NumberedCopyCandidate(const QString &chosenFile, int counter);
+// The first candidate under which exists() finds no file.
+QString NumberedCopyName(const QString &chosenFile, const std::function<bool(const QString &)> &exists);
+// Where the events go when the event file cannot be written at program end:
+// the first free numbered copy beside it (empty for no file).
+QString RescueFileName(const QString &eventFile);
+
+// Closes the store, writing its file when it holds changes. When that write
+// fails the events go to a numbered copy beside the file instead; false then,
+// with the reason (and where the events went) in error.
+bool CloseEventStore(EventStore &store, QString *error);

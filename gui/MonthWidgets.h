@@ -1,0 +1,54 @@
+#pragma once
+// The header of a month view and its up-down arrows, shared by Tarnwick's
+// month view and Vendal's preview. They only draw and report.
+#include <QColor>
+#include <QFont>
+#include <QWidget>
+
+class QToolButton;
+
+namespace Gui {
+
+// The header panel: its caption is drawn centred at the top; buttons and
+// arrows are placed on it as children.
+class MonthHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit MonthHeader(QWidget *parent = nullptr);
+    void setCaption(const QString &caption);
+    QString caption() const { return m_caption; }
+    // Kept for the caption only: the buttons inside keep their own font.
+    void setCaptionFont(const QFont &font, const QColor &color);
+    QFont captionFont() const { return m_font; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_caption;
+    QColor m_color = Qt::black;
+    QFont m_font;
+};
+
+// A pair of arrows that repeat while held; the upper half steps up (+1), the
+// lower half down (-1). The two buttons carry the given object names.
+class UpDownArrows : public QWidget {
+    Q_OBJECT
+public:
+    UpDownArrows(const QString &upName, const QString &downName, QWidget *parent = nullptr);
+    QToolButton *upButton() const { return m_up; }
+    QToolButton *downButton() const { return m_down; }
+    void setHints(const QString &up, const QString &down);
+
+signals:
+    void stepped(int direction); // +1 up, -1 down
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    QToolButton *m_up;
+    QToolButton *m_down;
+};
+
+} // namespace Gui

@@ -1,0 +1,201 @@
+// The calendar document on its own, without any window: the event file's
+// open and close, the month's events, dates and print options.
+#include "TestSupport.h"
+#include "calendar/CalendarDocument.h"
+#include "events/EventAccess.h"
+#include "events/EventFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Tarnwick;
+
+namespace {
+StDate D(int d, int m, int y) { return DMYToStDate(d, m, y, 0); }
+
+QString folder(const QString &name)
+{
+    const QString dir = TestSupport::scratchDir() + QStringLiteral("/document/") + name;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+std::vector<EventRecord> readEvents(const QString &path)
+{
+    std::vector<EventRecord> out;
+    QString error;
+    EventFile::read(path, out, &error);
+    return out;
+}
+
+// A document on dir/Crew.cds holding `records` (the file is not made when empty).
+std::unique_ptr<CalendarDocument> documentOn(const QString &dir, const std::vector<EventRecord> &records)
+{
+    auto doc = std::make_unique<CalendarDocument>(StartupOptions{});
+    doc->Loc.EventFile = dir + QStringLiteral("/Crew.cds");
+    doc->Loc.EventFolder = dir;
+    if (!records.empty()) {
+        QString error;
+        EventFile::write(doc->Loc.EventFile, records, EvtRptName, &error);
+    }
+    return doc;
+}
+} // namespace
+
+class DocumentTests : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { EventFile::Testing::setBeforeCommitHook({}); }
+
+    // A missing event file is made at once with its creation marker; closing
+    // an unchanged store writes nothing.
+    void openCreatesThenCloseWritesOnlyChanges()
+    {
+        const QString dir = folder(QStringLiteral("create"));
+        auto doc = documentOn(dir, {});
+        QSignalSpy changed(doc.get(), &CalendarDocument::eventsChanged);
+        QVERIFY(doc->open(D(3, 2, 2021)).ok);
+        QCOMPARE(changed.size(), 1);
+        const auto made = readEvents(doc->Loc.EventFile);
+        QCOMPARE(made.size(), size_t(1));
+        QCOMPARE(made[0].msg, QStringLiteral("Created: Crew.cds"));
+        QVERIFY(doc->close().ok);
+        QVERIFY(!doc->isOpen());
+        QVERIFY(doc->open(D(4, 2, 2021)).ok);
+        int writes = 0;
+        EventFile::Testing::setBeforeCommitHook([&writes] { ++writes; return true; });
+        QVERIFY(doc->close().ok);
+        QCOMPARE(writes, 0);
+    }
+
+    // The events written at the end are the store's; destroying the document
+    // without closing it writes nothing.
+    void onlyCloseWrites()
+    {
+        const QString dir = folder(QStringLiteral("close"));
+        auto doc = documentOn(dir, {{D(1, 3, 2021), QStringLiteral("Drill"), QStringLiteral("1"), {}}});
+        QVERIFY(doc->open(D(3, 2, 2021)).ok);
+        doc->events().insertRecord(D(2, 3, 2021), QStringLiteral("Hose test"), QStringLiteral("1"));
+        doc.reset();
+        QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
+
+        doc = documentOn(dir, {});
+        QVERIFY(doc->open(D(3, 2, 2021)).ok);
+        doc->events().insertRecord(D(2, 3, 2021), QStringLiteral("Hose test"), QStringLiteral("1"));
+        QVERIFY(doc->close().ok);
+        const auto onDisk = readEvents(dir + QStringLiteral("/Crew.cds"));
+        QCOMPARE(onDisk.size(), size_t(2));
+        QCOMPARE(onDisk[1].msg, QStringLiteral("Hose test"));
+    }
+
+    // A close that cannot write keeps the events in a numbered copy and says so.
+    void failedCloseRescuesTheEvents()
+    {
+        const QString dir = folder(QStringLiteral("rescue"));
+        auto doc = documentOn(dir, {{D(1, 3, 2021), QStringLiteral("Drill"), QStringLiteral("1"), {}}});
+        QVERIFY(doc->open(D(3, 2, 2021)).ok);
+        doc->events().insertRecord(D(2, 3, 2021), QStringLiteral("Hose test"), QStringLiteral("1"));
+        int calls = 0;
+        EventFile::Testing::setBeforeCommitHook([&calls] { return ++calls > 1; }); // the first write fails
+        const DocResult closed = doc->close();
+        QVERIFY(!closed.ok);
+        const QString rescue = dir + QStringLiteral("/Crew-01.cds");
+        QVERIFY(closed.error.endsWith(QStringLiteral("The events were saved to ") + rescue));
+        QCOMPARE(readEvents(rescue).size(), size_t(2));
+        QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
+    }
+
+    // An event file that cannot be read is reported and never written over.
+    void unreadableFileStaysAsItIs()
+    {
+        const QString dir = folder(QStringLiteral("garbage"));
+        auto doc = documentOn(dir, {});
+        QFile f(doc->Loc.EventFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("no events here");
+        f.close();
+        const DocResult opened = doc->open(D(3, 2, 2021));
+        QVERIFY(!opened.ok);
+        QCOMPARE(doc->openError(), opened.error);
+        doc->events().insertRecord(D(2, 3, 2021), QStringLiteral("Typed"), QStringLiteral("1"));
+        doc->close();
+        QFile check(dir + QStringLiteral("/Crew.cds"));
+        QVERIFY(check.open(QIODevice::ReadOnly));
+        QCOMPARE(check.readAll(), QByteArray("no events here"));
+    }
+
+    // The month's events come from the store without moving the messages
+    // window's cursor or switching its filter off.
+    void monthEventsLeaveCursorAndFilter()
+    {
+        const QString dir = folder(QStringLiteral("month"));
+        auto doc = documentOn(dir, {{D(21, 2, 2021), QStringLiteral("Too early"), QStringLiteral("1"), {}},
+                                    {D(22, 2, 2021), QStringLiteral("First"), QStringLiteral("1"), {}},
+                                    {D(10, 3, 2021), QStringLiteral("B"), QStringLiteral("2"), {}},
+                                    {D(10, 3, 2021), QStringLiteral("a"), QStringLiteral("2"), {}},
+                                    {D(14, 4, 2021), QStringLiteral("Last"), QStringLiteral("1"), {}},
+                                    {D(15, 4, 2021), QStringLiteral("Too late"), QStringLiteral("1"), {}}});
+        QVERIFY(doc->open(D(3, 2, 2021)).ok);
+        EventStore &store = doc->events();
+        store.setFilter([](const EventRecord &r) { return r.msg == QLatin1String("Last"); });
+        store.setFiltered(true);
+        store.first();
+        const EventBookmark cursor = store.currentBookmark();
+        const QList<TKListRec> list = doc->monthEvents(D(31, 3, 2021));
+        QStringList texts;
+        for (const TKListRec &r : list)
+            texts << r.Date + QLatin1Char(' ') + r.Msg;
+        QCOMPARE(texts, QStringList({"20210222 First", "20210310 a", "20210310 B", "20210414 Last"}));
+        QVERIFY(store.isFiltered());
+        QCOMPARE(store.currentBookmark(), cursor);
+    }
+
+    void dateChangesAreAnnounced()
+    {
+        CalendarDocument doc{StartupOptions{}};
+        doc.CurrentDate = D(12, 8, 2020);
+        QSignalSpy moved(&doc, &CalendarDocument::dateChanged);
+        doc.setCurrentDate(D(12, 8, 2020));
+        QCOMPARE(moved.size(), 0);
+        doc.setCurrentDate(D(1, 9, 2020));
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved[0][0].toInt(), D(1, 9, 2020));
+        doc.setPrintMonthsToCurrent();
+        QCOMPARE(doc.PrintJob.FromMonth, 9);
+        QCOMPARE(doc.PrintJob.ToYear, 2020);
+    }
+
+    void printFlagsFollowTheSettings_data()
+    {
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<bool>("prnDOW");
+        QTest::newRow("normal window: ShowDOW") << false << true;
+        QTest::newRow("maximized: ShowDOWMax") << true << false;
+    }
+    void printFlagsFollowTheSettings()
+    {
+        QFETCH(bool, maximized);
+        QFETCH(bool, prnDOW);
+        CalendarDocument doc{StartupOptions{}};
+        doc.S.ShowDOW = true;
+        doc.S.ShowDOWMax = false;
+        doc.S.ShowYear = false;
+        doc.S.SemiAnnual = true;
+        doc.S.Title = QStringLiteral("Station 9");
+        doc.takePrintFlagsFromSettings(maximized);
+        QCOMPARE(doc.PrintJob.PrnDOW, prnDOW);
+        QVERIFY(!doc.PrintJob.PrnYear);
+        QVERIFY(doc.PrintJob.SemiAnnual);
+        QCOMPARE(doc.PrintJob.Title, QStringLiteral("Station 9"));
+        // What the print options changed goes back for Save Settings.
+        doc.PrintJob.WalTitle6 = QStringLiteral("Sixth line");
+        doc.putPrintOptionsIntoSettings();
+        QCOMPARE(doc.S.WalTitle6, QStringLiteral("Sixth line"));
+    }
+};
+
+TK_TEST_CLASS(DocumentTests)
+#include "tst_document.moc"
