@@ -7,10 +7,12 @@
 namespace Vendal {
 
 namespace {
-constexpr QLatin1String ScheduleSection{SecSchedule};
-constexpr QLatin1String ConfigSection{SecConfig};
-constexpr QLatin1String FontsSection{SecFonts};
-constexpr QLatin1String ColorsSection{SecColors};
+// With an explicit length: the pointer-only constructor tests the pointer for
+// null, which the sanitizer build does not accept in a constant expression.
+constexpr QLatin1String ScheduleSection{SecSchedule, qsizetype(sizeof SecSchedule - 1)};
+constexpr QLatin1String ConfigSection{SecConfig, qsizetype(sizeof SecConfig - 1)};
+constexpr QLatin1String FontsSection{SecFonts, qsizetype(sizeof SecFonts - 1)};
+constexpr QLatin1String ColorsSection{SecColors, qsizetype(sizeof SecColors - 1)};
 
 // Two-digit years typed in the short date format resolve around this pivot,
 // the same default the calendar uses.
