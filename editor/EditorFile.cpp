@@ -7,6 +7,8 @@
 namespace Vendal {
 
 namespace {
+// With an explicit length: the pointer-only constructor tests the pointer for
+// null, which the sanitizer build does not accept in a constant expression.
 constexpr QLatin1String ScheduleSection{SecSchedule, qsizetype(sizeof SecSchedule - 1)};
 constexpr QLatin1String ConfigSection{SecConfig, qsizetype(sizeof SecConfig - 1)};
 constexpr QLatin1String FontsSection{SecFonts, qsizetype(sizeof SecFonts - 1)};

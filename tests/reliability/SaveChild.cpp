@@ -6,6 +6,9 @@
 //                                         BYTES (SIGXFSZ ignored, so writes fail);
 //                                         prints the error, exit 0 when the save
 //                                         failed, 1 when it claimed success
+//   tk_save_child read  PATH              reads a schedule file as the calendar,
+//                                         the exporter and the editor do and
+//                                         prints "<program> <0|1> <message>" each
 // KIND is events, schedule, editor or export (PATH is then a folder).
 #include "SaveCases.h"
 
@@ -54,6 +57,21 @@ int main(int argc, char **argv)
             std::printf("saved %d\n", version);
             std::fflush(stdout);
         }
+    }
+    if (args.size() == 2 && args[0] == QLatin1String("read")) {
+        const QString &path = args[1];
+        Settings s;
+        QString error;
+        const bool calendar = LoadSettings(path, s, true, &error);
+        std::printf("calendar %d %s\n", int(calendar), qPrintable(error));
+        ExportSchedule schedule;
+        error.clear();
+        const bool exporter = ReadExportSchedule(path, schedule, FormatSettings(), &error) != ScheduleRead::Unreadable;
+        std::printf("exporter %d %s\n", int(exporter), qPrintable(error));
+        ProfileFile file;
+        const bool editor = file.load(path);
+        std::printf("editor %d %s\n", int(editor), qPrintable(file.errorString()));
+        return 0;
     }
     if (args.size() == 4 && args[0] == QLatin1String("save")) {
         QString error;

@@ -6,6 +6,8 @@
 #include "exporter/Headless.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
 
@@ -66,6 +68,38 @@ class BadInputTests : public QObject {
     Q_OBJECT
     CapturedFormatSettings us = CapturedFormatSettings::fromLocale(QLocale(QStringLiteral("en_US")));
 
+    // Root reads every file, so the readers run in a child process that has
+    // given up root for the unprivileged user "nobody".
+    void unreadableAsAnotherUser()
+    {
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tk-unreadable-XXXXXX"));
+        QVERIFY(dir.isValid());
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                      QFileDevice::ReadOther | QFileDevice::ExeOther));
+        const QString path = dir.path() + QStringLiteral("/Tarnwick.ini");
+        const QByteArray contents = "[Shift Schedule]\nShiftRotation=AB\n";
+        QVERIFY(TestSupport::writeFile(path, contents));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+        QProcess child;
+        child.setChildProcessModifier([] {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(3);
+        });
+        child.start(QStringLiteral(TK_SAVE_CHILD), {QStringLiteral("read"), path});
+        QVERIFY(child.waitForFinished(60000));
+        if (child.exitStatus() == QProcess::NormalExit && child.exitCode() == 3)
+            QSKIP("needs a non-root user: root reads any file, and giving up root for \"nobody\" failed");
+        QCOMPARE(child.exitCode(), 0);
+        const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).trimmed().split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        for (const QString &line : lines) {
+            QVERIFY2(line.section(u' ', 1, 1) == QLatin1String("0"), qPrintable(line)); // refused
+            QVERIFY2(line.contains(path), qPrintable(line));                             // naming the file
+        }
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(TestSupport::readFile(path), contents);
+    }
+
 private slots:
     // ---- Schedule files, as each of the three programs reads them.
     void scheduleFiles_data()
@@ -101,8 +135,10 @@ private slots:
         if (contents == "<folder>") {
             QVERIFY(QDir().mkdir(path));
         } else if (contents == "<unreadable>") {
-            if (::geteuid() == 0)
-                QSKIP("needs a non-root user: root reads a file without read permission");
+            if (::geteuid() == 0) {
+                unreadableAsAnotherUser();
+                return;
+            }
             QVERIFY(TestSupport::writeFile(path, "[Shift Schedule]\nShiftRotation=AB\n"));
             QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         } else {
