@@ -1,5 +1,7 @@
 #include "printing/Img.h"
 
+#include "printing/FormButton.h"
+
 #include "gui/Dialogs.h"
 
 #include <QButtonGroup>
@@ -59,12 +61,7 @@ TImgForm::TImgForm(const ImgLink &link, QWidget *parent) : QDialog(parent), m_li
     setWindowTitle(QStringLiteral("Image Files"));
     resize(437, 344);
     const auto button = [this](const char *name, const QString &text, const QRect &at, const QString &hint) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(at);
-        b->setToolTip(hint);
-        b->setAutoDefault(false);
-        return b;
+        return FormButton(this, name, text, at, hint);
     };
     const auto box = [this](const char *name, const QRect &at, const QString &hint) {
         auto *e = new QLineEdit(this);

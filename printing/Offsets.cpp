@@ -1,5 +1,7 @@
 #include "printing/Offsets.h"
 
+#include "printing/FormButton.h"
+
 #include "core/ProfileFile.h"
 #include "core/Startup.h"
 #include "gui/Dialogs.h"
@@ -70,12 +72,7 @@ TOffsetsForm::TOffsetsForm(const OffsetsLink &link, QWidget *parent) : QDialog(p
                    QStringLiteral("Offset between cards on page"), &udOffset);
 
     const auto button = [this](const char *name, const QString &text, const QRect &at, const QString &hint) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(at);
-        b->setToolTip(hint);
-        b->setAutoDefault(false);
-        return b;
+        return FormButton(this, name, text, at, hint);
     };
     bClear = button("bClear", QStringLiteral("C&lear"), QRect(190, 68, 84, 26), QStringLiteral("Set all offsets to zero"));
     bRestore = button("bRestore", QStringLiteral("&Restore"), QRect(190, 98, 84, 26),
