@@ -131,10 +131,7 @@ void TRptForm::remember(StDate d)
 {
     if (d == BadDate)
         return;
-    const DMY v = StDateToDMY(d);
-    m_day = v.day;
-    m_month = v.month;
-    m_year = v.year;
+    m_day = StDateToDMY(d).day;
 }
 
 void TRptForm::showSuffix() { lblDate->setText(QStringLiteral("Day: %1%2").arg(m_day).arg(DaySuffix(m_day))); }
@@ -279,11 +276,8 @@ void TRptForm::done(int result)
 void TRptForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
-    if (isVisible() && event->spontaneous()) {
-        m_size = size();
-        m_resized = true;
-        emit resizedByUser(m_size);
-    }
+    if (isVisible() && event->spontaneous())
+        emit resizedByUser(size());
 }
 
 } // namespace Tarnwick

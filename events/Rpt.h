@@ -31,11 +31,6 @@ public:
     Tab tab() const { return Tab(m_tabIndex); }
     void setTab(Tab tab);
     bool datesEdited() const { return m_datesEdited; }
-    int rememberedDay() const { return m_day; }
-    // The size after the last resize by the user (RptFormWidth/Height) and
-    // whether there was one this run.
-    QSize rememberedSize() const { return m_size; }
-    bool resizedThisRun() const { return m_resized; }
 
     // Apply: false (with a message) when the boxes do not make a repeat.
     bool apply();
@@ -67,9 +62,7 @@ private:
     int m_epoch = 1975;
     int m_tabIndex = 0;
     bool m_datesEdited = false;
-    int m_day = 1, m_month = 1, m_year = 2000;
-    QSize m_size;
-    bool m_resized = false;
+    int m_day = 1; // the remembered day: the labels and the ordinal list show it
     bool m_preparing = false;
 
     QLabel *lblRecDate, *lblRecMsg, *Label1, *Label2, *Label3, *lblEvery, *lblDayWk, *lblDate;
