@@ -160,6 +160,12 @@ BENCHMARK(BM_StartupToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // --make-home DIR writes the user's folder the rounds use, for profiling
+    // one program by hand (HOME and XDG_*_HOME pointing into DIR).
+    if (argc == 3 && QByteArray(argv[1]) == "--make-home") {
+        makeHome(QString::fromLocal8Bit(argv[2]));
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
