@@ -7,6 +7,7 @@
 #include "events/Msgs.h"
 #include "printing/Headless.h"
 #include "printing/PrintMenu.h"
+#include "gui/DeferredIcons.h"
 #include "gui/FirstPaint.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
 
     // Before any window: the user's date format and the command line.
     QApplication app(argc, argv);
+    Gui::deferStyleIcons(app);
     SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale()));
     const StartupOptions options = ParseCommandLine(QCoreApplication::arguments().mid(1), QDir::currentPath());
 

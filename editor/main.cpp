@@ -2,6 +2,7 @@
 #include "core/FormatSettings.h"
 #include "editor/EditorFile.h"
 #include "editor/MainForm.h"
+#include "gui/DeferredIcons.h"
 #include "gui/FirstPaint.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    Gui::deferStyleIcons(app);
     QApplication::setApplicationName(QStringLiteral("Vendal"));
     QGuiApplication::setDesktopFileName(QStringLiteral("vendal"));
     FormatSettings(); // the locale's date format, taken once before any window

@@ -1,6 +1,7 @@
 // Morvane: the window, or with --export / --help the headless export.
 #include "exporter/Headless.h"
 #include "exporter/MainForm.h"
+#include "gui/DeferredIcons.h"
 #include "gui/FirstPaint.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@ int main(int argc, char **argv)
     }
 
     QApplication app(argc, argv);
+    Gui::deferStyleIcons(app);
     QApplication::setApplicationName(QStringLiteral("Tarnwick to iCalendar"));
     QGuiApplication::setDesktopFileName(QStringLiteral("morvane"));
     Morvane::MainForm window(arguments, QDir::currentPath());

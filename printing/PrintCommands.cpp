@@ -110,45 +110,75 @@ void setPreviewHook(std::function<void(QWidget *)> hook) { previewHook() = std::
 } // namespace Testing
 
 TPrintCommands::TPrintCommands(const PrintWindowLink &link, QWidget *window)
-    : QObject(window), m_link(link), m_window(window), m_printer(QPrinter::HighResolution)
+    : QObject(window), m_link(link), m_window(window)
 {
-    // Page-setup margins and printer geometry are read once at the start.
-    ResetPageSetupDlgMargins();
-    if (m_printer.isValid())
-        ReadPrinterGeometry(m_printer);
     PrintOptionsLink options = link.options;
     options.resetPageSetupMargins = [this] { ResetPageSetupDlgMargins(); };
     options.openImages = [this](int tab) {
-        QDialog *w = tab == PrintWallet ? static_cast<QDialog *>(m_offsets) : static_cast<QDialog *>(m_img);
+        QDialog *w = tab == PrintWallet ? static_cast<QDialog *>(offsetsForm()) : static_cast<QDialog *>(imgForm());
         if (m_link.options.S->DisplayModal)
             w->exec();
         else
             w->show();
     };
     m_link.options = options;
-    m_form = new TPrintForm(options, window);
-    // Created once, then only shown and hidden.
-    ImgLink img;
-    img.S = link.options.S;
-    img.scheduleFile = link.scheduleFile;
-    img.printTab = [this] { return m_form->TabCtrl->currentIndex(); };
-    img.defaultTransparencyOnShow = link.defaultTransparencyOnShow;
-    m_img = new TImgForm(img, window);
-    OffsetsLink offsets;
-    offsets.S = link.options.S;
-    offsets.scheduleFile = link.scheduleFile;
-    offsets.printer = [this] { return printerInfo(); };
-    m_offsets = new TOffsetsForm(offsets, window);
 }
 
-WalletPrinterInfo TPrintCommands::printerInfo() const
+QPrinter &TPrintCommands::printer()
 {
+    if (!m_printer) {
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // Page-setup margins and printer geometry are read once, at the start
+        // of the first print command.
+        ResetPageSetupDlgMargins();
+        if (m_printer->isValid())
+            ReadPrinterGeometry(*m_printer);
+    }
+    return *m_printer;
+}
+
+TPrintForm *TPrintCommands::printForm()
+{
+    if (!m_form)
+        m_form = new TPrintForm(m_link.options, m_window);
+    return m_form;
+}
+
+TImgForm *TPrintCommands::imgForm()
+{
+    // Made once, then only shown and hidden.
+    if (!m_img) {
+        ImgLink img;
+        img.S = m_link.options.S;
+        img.scheduleFile = m_link.scheduleFile;
+        img.printTab = [this] { return printForm()->TabCtrl->currentIndex(); };
+        img.defaultTransparencyOnShow = m_link.defaultTransparencyOnShow;
+        m_img = new TImgForm(img, m_window);
+    }
+    return m_img;
+}
+
+TOffsetsForm *TPrintCommands::offsetsForm()
+{
+    if (!m_offsets) {
+        OffsetsLink offsets;
+        offsets.S = m_link.options.S;
+        offsets.scheduleFile = m_link.scheduleFile;
+        offsets.printer = [this] { return printerInfo(); };
+        m_offsets = new TOffsetsForm(offsets, m_window);
+    }
+    return m_offsets;
+}
+
+WalletPrinterInfo TPrintCommands::printerInfo()
+{
+    const QPrinter &p = printer();
     WalletPrinterInfo info;
-    info.valid = m_printer.isValid();
-    info.name = m_printer.printerName().isEmpty() ? m_printer.outputFileName() : m_printer.printerName();
-    info.landscape = m_printer.pageLayout().orientation() == QPageLayout::Landscape;
-    info.dpiX = m_printer.logicalDpiX();
-    info.dpiY = m_printer.logicalDpiY();
+    info.valid = p.isValid();
+    info.name = p.printerName().isEmpty() ? p.outputFileName() : p.printerName();
+    info.landscape = p.pageLayout().orientation() == QPageLayout::Landscape;
+    info.dpiX = p.logicalDpiX();
+    info.dpiY = p.logicalDpiY();
     return info;
 }
 
@@ -156,11 +186,12 @@ TPrintCommands::~TPrintCommands() = default;
 
 void TPrintCommands::ResetPageSetupDlgMargins()
 {
+    const QPrinter &p = printer();
     PrinterPageDefaults defaults;
-    if (!m_printer.isValid()) {
+    if (!p.isValid()) {
         defaults.result = LoadDefaultsResult::Failed;
     } else {
-        QPageLayout layout = m_printer.pageLayout();
+        QPageLayout layout = p.pageLayout();
         if (!layout.isValid()) {
             defaults.result = LoadDefaultsResult::Error;
         } else {
@@ -198,7 +229,7 @@ bool TPrintCommands::ReadPrinterGeometry(QPrinter &printer)
     return true;
 }
 
-void TPrintCommands::MFilePrintOptClick() { m_form->exec(); }
+void TPrintCommands::MFilePrintOptClick() { printForm()->exec(); }
 
 bool TPrintCommands::runPrintDialog()
 {
@@ -209,7 +240,7 @@ bool TPrintCommands::runPrintDialog()
     }
     if (offscreen())
         return false;
-    QPrintDialog dialog(&m_printer, m_window);
+    QPrintDialog dialog(&printer(), m_window);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -221,7 +252,7 @@ void TPrintCommands::MFilePrintSetupClick()
         printAnswers().pop_front();
         return;
     }
-    QPrintDialog dialog(&m_printer, m_window);
+    QPrintDialog dialog(&printer(), m_window);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
     dialog.exec();
@@ -231,17 +262,18 @@ void TPrintCommands::MFilePageSetupClick()
 {
     // The dialog works on the printer's layout; the margins go in and come
     // back in thousandths of an inch.
-    QPageLayout layout = m_printer.pageLayout();
+    QPrinter &p = printer();
+    QPageLayout layout = p.pageLayout();
     layout.setUnits(QPageLayout::Inch);
     layout.setMargins(QMarginsF(m_margins.left / 1000.0, m_margins.top / 1000.0, m_margins.right / 1000.0,
                                 m_margins.bottom / 1000.0));
-    m_printer.setPageLayout(layout);
+    p.setPageLayout(layout);
     if (offscreen())
         return;
-    QPageSetupDialog dialog(&m_printer, m_window);
+    QPageSetupDialog dialog(&p, m_window);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    QPageLayout chosen = m_printer.pageLayout();
+    QPageLayout chosen = p.pageLayout();
     chosen.setUnits(QPageLayout::Inch);
     const QMarginsF m = chosen.margins();
     const auto thousandths = [](qreal inches) { return static_cast<int>(inches * 1000 + 0.5); };
@@ -340,19 +372,20 @@ bool TPrintCommands::printJob(PrintContext &ctx, PrintCanvas &first, PrintCanvas
 
 void TPrintCommands::MFilePrintClick()
 {
-    PrintContext ctx = makeContext(m_printer);
+    QPrinter &p = printer();
+    PrintContext ctx = makeContext(p);
     if (!askJobQuestions(ctx))
         return;
     if (!runPrintDialog())
         return;
     if (m_link.hideMessages)
         m_link.hideMessages();
-    ReadPrinterGeometry(m_printer);
+    ReadPrinterGeometry(p);
     ctx.landscape = m_geometry.landscape;
-    m_printer.setFullPage(true);
-    const QString outputFile = m_printer.outputFileName();
-    setPrompts(ctx, m_printer, true);
-    PainterCanvas canvas(&m_printer, [this](const QString &t) { m_printer.setDocName(t); },
+    p.setFullPage(true);
+    const QString outputFile = p.outputFileName();
+    setPrompts(ctx, p, true);
+    PainterCanvas canvas(&p, [&p](const QString &t) { p.setDocName(t); },
                          QPoint(m_geometry.OffsetX, m_geometry.OffsetY));
     int pages = 1;
     if (ctx.job.PrintFormat == PrintOrganizer) {
@@ -374,7 +407,7 @@ void TPrintCommands::MFilePrintClick()
         progress->setValue(done);
         QCoreApplication::processEvents();
         if (progress->wasCanceled()) {
-            m_printer.abort();
+            p.abort();
             return false;
         }
         return true;
@@ -382,17 +415,18 @@ void TPrintCommands::MFilePrintClick()
     if (canvas.beginFailed())
         Dialogs::information(m_window, QStringLiteral("Tarnwick"),
                              QStringLiteral("The printer could not start the job; nothing was printed."));
-    if (m_printer.outputFileName() != outputFile)
-        m_printer.setOutputFileName(outputFile);
+    if (p.outputFileName() != outputFile)
+        p.setOutputFileName(outputFile);
 }
 
 void TPrintCommands::MFilePrintPreviewClick()
 {
-    PrintContext ctx = makeContext(m_printer);
+    QPrinter &p = printer();
+    PrintContext ctx = makeContext(p);
     if (!askJobQuestions(ctx))
         return;
-    m_printer.setFullPage(true);
-    QPrintPreviewDialog preview(&m_printer, m_window);
+    p.setFullPage(true);
+    QPrintPreviewDialog preview(&p, m_window);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, ctx](QPrinter *printer) mutable {
         if (!ReadPrinterGeometry(*printer))

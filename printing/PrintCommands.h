@@ -41,14 +41,18 @@ public:
     TPrintCommands(const PrintWindowLink &link, QWidget *window);
     ~TPrintCommands() override;
 
-    TPrintForm *printForm() const { return m_form; }
-    TImgForm *imgForm() const { return m_img; }
-    TOffsetsForm *offsetsForm() const { return m_offsets; }
+    // The windows and the printer are made when first needed: opening the
+    // printer system loads its libraries and asks the print server, which
+    // would hold up the first painted month.
+    TPrintForm *printForm();
+    TImgForm *imgForm();
+    TOffsetsForm *offsetsForm();
     // What the margins window reads of the current printer.
-    WalletPrinterInfo printerInfo() const;
-    QPrinter &printer() { return m_printer; }
-    const PageMargins &pageSetupMargins() const { return m_margins; }
-    const PrinterGeometry &geometry() const { return m_geometry; }
+    WalletPrinterInfo printerInfo();
+    // The first call reads the page-setup margins and printer geometry.
+    QPrinter &printer();
+    const PageMargins &pageSetupMargins() { printer(); return m_margins; }
+    const PrinterGeometry &geometry() { printer(); return m_geometry; }
 
     void MFilePrintOptClick();
     void MFilePrintSetupClick();
@@ -76,7 +80,7 @@ private:
     bool printJob(PrintContext &ctx, PrintCanvas &first, PrintCanvas &second, const PrintProgress &progress);
     PrintWindowLink m_link;
     QWidget *m_window;
-    QPrinter m_printer;
+    std::unique_ptr<QPrinter> m_printer;
     PageMargins m_margins = DesignPageMargins;
     PrinterGeometry m_geometry;
     TPrintForm *m_form = nullptr;
