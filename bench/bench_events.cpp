@@ -14,6 +14,8 @@
 #include <memory>
 #include <random>
 
+using namespace Tarnwick;
+
 namespace {
 
 std::vector<EventRecord> makeEvents(int count, unsigned seed)

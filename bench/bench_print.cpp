@@ -22,6 +22,8 @@
 
 extern char **environ;
 
+using namespace Tarnwick;
+
 namespace {
 
 struct Fixture {

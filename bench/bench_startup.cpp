@@ -25,6 +25,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace Tarnwick;
+
 namespace {
 
 struct Program {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <limits>
 
-namespace DataPacket {
+namespace Tarnwick::DataPacket {
 
 namespace {
 
@@ -821,4 +821,4 @@ bool currentRows(const Packet &p, std::vector<QList<FieldValue>> &out, QString *
     return true;
 }
 
-} // namespace DataPacket
+} // namespace Tarnwick::DataPacket

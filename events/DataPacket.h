@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-namespace DataPacket {
+namespace Tarnwick::DataPacket {
 
 inline constexpr unsigned char Signature[4] = {0x96, 0x19, 0xE0, 0xBD};
 
@@ -178,4 +178,4 @@ QString printableName(const QByteArray &name);
 // a damaged or hostile count must give a message, never end the program.
 inline constexpr quint64 MaxDecodeBytes = quint64(1) << 30; // 1 GiB
 
-} // namespace DataPacket
+} // namespace Tarnwick::DataPacket

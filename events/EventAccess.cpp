@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace Tarnwick {
+
 std::span<const EventRecord> EventsOfDay(const EventStore &store, StDate day)
 {
     return EventsInRange(store, day, day);
@@ -54,3 +56,5 @@ bool CloseEventStore(EventStore &store, QString *error)
         *error = why;
     return false;
 }
+
+} // namespace Tarnwick

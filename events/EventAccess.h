@@ -7,6 +7,8 @@
 #include <functional>
 #include <span>
 
+namespace Tarnwick {
+
 // The events of one day, or of the days from..to (both included), in store
 // order (date, then priority), filter ignored. One binary search each; the
 // span is valid until the store changes.
@@ -25,3 +27,5 @@ QString RescueFileName(const QString &eventFile);
 // fails the events go to a numbered copy beside the file instead; false then,
 // with the reason (and where the events went) in error.
 bool CloseEventStore(EventStore &store, QString *error);
+
+} // namespace Tarnwick

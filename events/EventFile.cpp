@@ -12,7 +12,7 @@
 #include <array>
 #include <cstring>
 
-namespace EventFile {
+namespace Tarnwick::EventFile {
 
 QString cutToWidth(const QString &text, int width)
 {
@@ -577,4 +577,4 @@ namespace Testing {
 void setBeforeCommitHook(std::function<bool()> hook) { beforeCommitHook() = std::move(hook); }
 } // namespace Testing
 
-} // namespace EventFile
+} // namespace Tarnwick::EventFile

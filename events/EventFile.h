@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-namespace EventFile {
+namespace Tarnwick::EventFile {
 
 // Texts of the event file are single-byte Windows-1252 (core/CodePage1252.h).
 // Cut to width characters, as a field of that width holds (a surrogate pair
@@ -54,4 +54,4 @@ namespace Testing {
 void setBeforeCommitHook(std::function<bool()> hook);
 } // namespace Testing
 
-} // namespace EventFile
+} // namespace Tarnwick::EventFile

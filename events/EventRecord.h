@@ -5,6 +5,8 @@
 #include <QString>
 #include <optional>
 
+namespace Tarnwick {
+
 // Positions of the four event fields; files and the store address them by
 // these positions or by the names below (names compared ignoring case).
 enum EventFieldPos { EvtDatePos = 0, EvtMsgPos = 1, EvtPriPos = 2, EvtRptPos = 3 };
@@ -45,3 +47,5 @@ struct TKListRec {
     bool Rpt = false;
     friend bool operator==(const TKListRec &, const TKListRec &) = default;
 };
+
+} // namespace Tarnwick

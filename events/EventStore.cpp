@@ -11,6 +11,8 @@
 #include <deque>
 #include <numeric>
 
+namespace Tarnwick {
+
 namespace {
 
 bool keyLess(const EventRecord &a, const EventRecord &b)
@@ -768,3 +770,5 @@ int MergeEvents(EventStore &store, const std::vector<EventRecord> &source, const
     store.enableControls();
     return int(toAdd.size());
 }
+
+} // namespace Tarnwick

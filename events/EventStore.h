@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+namespace Tarnwick {
+
 // Identifies one record for as long as it lives (a bookmark of the grid).
 using EventBookmark = quint64;
 
@@ -185,3 +187,5 @@ EventRecord MergeMarker(const QString &sourceFilePath, StDate today);
 // this merge count). Returns the number of source records added.
 int MergeEvents(EventStore &store, const std::vector<EventRecord> &source,
                 const QString &sourceFilePath, StDate today);
+
+} // namespace Tarnwick

@@ -436,7 +436,7 @@ void TMsgForm::setCaption() { setWindowTitle(MsgFormCaption(m_main->settings().S
 void TMsgForm::UpdateTkList()
 {
     cdsEvents->setFiltered(false);
-    m_tkList = ::UpdateTkList(*cdsEvents, m_main->currentDate());
+    m_tkList = Tarnwick::UpdateTkList(*cdsEvents, m_main->currentDate());
     m_main->eventsChanged();
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Repeat {
+namespace Tarnwick::Repeat {
 
 Rule RuleFor(Tab tab, bool dayOfWeek, bool lastOccurrence, int interval, StDate start, bool datesEdited)
 {
@@ -168,4 +168,4 @@ StDate DefaultEndDate(Tab tab, StDate source)
     return source;
 }
 
-} // namespace Repeat
+} // namespace Tarnwick::Repeat

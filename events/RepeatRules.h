@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace Repeat {
+namespace Tarnwick::Repeat {
 
 enum class Tab { Daily = 0, Weekly = 1, Monthly = 2, Yearly = 3 };
 
@@ -55,4 +55,4 @@ QString DaySuffix(int day);
 // month (Daily), one year (Weekly, Monthly) or five years (Yearly).
 StDate DefaultEndDate(Tab tab, StDate source);
 
-} // namespace Repeat
+} // namespace Tarnwick::Repeat

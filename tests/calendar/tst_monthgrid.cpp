@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Tarnwick;
+
 namespace {
 const QColor Red(0xFF, 0, 0), White(0xFF, 0xFF, 0xFF), Blue(0, 0, 0xFF), Silver(0xC0, 0xC0, 0xC0),
     Gray(0x80, 0x80, 0x80), Black(0, 0, 0), GridGreen(0, 0x80, 0);

@@ -9,7 +9,8 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
-using namespace DataPacket;
+using namespace Tarnwick;
+using namespace Tarnwick::DataPacket;
 
 namespace {
 

@@ -15,7 +15,8 @@
 #include <cstring>
 #include <limits>
 
-using namespace DataPacket;
+using namespace Tarnwick;
+using namespace Tarnwick::DataPacket;
 
 namespace {
 

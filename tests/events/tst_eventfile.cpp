@@ -8,7 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using namespace DataPacket;
+using namespace Tarnwick;
+using namespace Tarnwick::DataPacket;
 
 namespace {
 

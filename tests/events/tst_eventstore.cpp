@@ -11,6 +11,8 @@
 
 #include <random>
 
+using namespace Tarnwick;
+
 namespace {
 
 StDate day(int y, int m, int d) { return QDateToStDate(QDate(y, m, d)); }

@@ -5,7 +5,8 @@
 
 #include <QTest>
 
-using namespace Repeat;
+using namespace Tarnwick;
+using namespace Tarnwick::Repeat;
 
 namespace {
 
@@ -21,7 +22,7 @@ QList<QDate> asDates(const std::vector<StDate> &v)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Repeat::Tab)
+Q_DECLARE_METATYPE(Tarnwick::Repeat::Tab)
 
 class RepeatTests : public QObject {
     Q_OBJECT

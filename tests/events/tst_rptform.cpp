@@ -13,8 +13,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using namespace Repeat;
-using Tarnwick::TRptForm;
+using namespace Tarnwick;
+using namespace Tarnwick::Repeat;
 
 namespace {
 StDate d(int y, int m, int day) { return DMYToStDate(day, m, y, 0); }

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+using namespace Tarnwick;
+
 namespace {
 
 void show(const char *title, const std::vector<EventRecord> &records)

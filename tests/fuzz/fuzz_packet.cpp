@@ -3,6 +3,8 @@
 #include "FuzzCheck.h"
 #include "events/DataPacket.h"
 
+using namespace Tarnwick;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));

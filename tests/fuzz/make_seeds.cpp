@@ -11,7 +11,8 @@
 
 #include <cstdio>
 
-using namespace DataPacket;
+using namespace Tarnwick;
+using namespace Tarnwick::DataPacket;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+using namespace Tarnwick;
+
 namespace {
 
 struct Run {

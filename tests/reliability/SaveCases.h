@@ -15,6 +15,7 @@ namespace SaveCases {
 
 using namespace Vendal;
 using namespace Morvane;
+using namespace Tarnwick;
 
 inline constexpr int EventCount = 100000;
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 using namespace Morvane;
+using namespace Tarnwick;
 using namespace Vendal;
 
 namespace {
