@@ -62,6 +62,14 @@ public:
     bool PrintDisplayMark = false;
     // Sub-windows whose size Save Settings keeps.
     bool PrnFormResized = false, MsgFormResized = false, RptFormResized = false;
+    // What the window measured of its look last, for the printouts: the
+    // autoscaled font sizes and the header's shares.
+    struct ScreenLook {
+        double MonthNameShare = 0.75;
+        double DayNameShare = 0.25;
+        int AutoHSize = 0, AutoDSize = 0, AutoCSize = 0, AutoMSize = 0; // header, day-of-week, day numbers, events
+    };
+    ScreenLook Look;
 
     EventStore &events() { return *m_events; }
     const EventStore &events() const { return *m_events; }

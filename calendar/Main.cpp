@@ -34,7 +34,8 @@ QColor colorOf(ColorValue value) { return ColorValueToQColor(value); }
 TMainForm::TMainForm(CalendarDocument *document, QWidget *parent)
     : QMainWindow(parent), m_doc(document), S(document->S), Schedule(document->Schedule),
       Options(document->Options), Loc(document->Loc), Store(document->Store), CurrentDate(document->CurrentDate),
-      ReturnDate(document->ReturnDate), DatesDue(document->DatesDue), PrintDisplayMark(document->PrintDisplayMark)
+      ReturnDate(document->ReturnDate), DatesDue(document->DatesDue), PrintDisplayMark(document->PrintDisplayMark),
+      Look(document->Look)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(Icons::programIcon(QStringLiteral("tarnwick")));
@@ -61,8 +62,8 @@ void TMainForm::init()
     setPrintMonthsToCurrent();
     DatesDue = true;
     PrintDisplayMark = true;
-    MonthNameShare = 0.75;
-    DayNameShare = 0.25;
+    Look.MonthNameShare = 0.75;
+    Look.DayNameShare = 0.25;
     move(screen() ? screen()->availableGeometry().topLeft() : QPoint(0, 0));
     doResize();
 }
@@ -409,10 +410,10 @@ void TMainForm::computeAutoscaled()
 {
     const int screenHeight = screen() ? screen()->geometry().height() : 0;
     const int outer = frameGeometry().height();
-    AutoHSize = AutoscaledSize(outer, screenHeight, S.MaxHFontSize);
-    AutoDSize = AutoscaledSize(outer, screenHeight, S.MaxDFontSize);
-    AutoCSize = AutoscaledSize(outer, screenHeight, S.MaxCFontSize);
-    AutoMSize = AutoscaledSize(outer, screenHeight, S.MaxMFontSize);
+    Look.AutoHSize = AutoscaledSize(outer, screenHeight, S.MaxHFontSize);
+    Look.AutoDSize = AutoscaledSize(outer, screenHeight, S.MaxDFontSize);
+    Look.AutoCSize = AutoscaledSize(outer, screenHeight, S.MaxCFontSize);
+    Look.AutoMSize = AutoscaledSize(outer, screenHeight, S.MaxMFontSize);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *e)
@@ -472,7 +473,7 @@ void TMainForm::LayoutMonthHeader()
         name = fs.longMonthNames.value(m - 1);
         break;
     case WindowLook::Autoscaled:
-        font = screenFont(S.MaxHFontName, S.MaxHFontStyle, AutoHSize);
+        font = screenFont(S.MaxHFontName, S.MaxHFontStyle, Look.AutoHSize);
         colorText = S.MaxHFontColor;
         name = fs.longMonthNames.value(m - 1);
         break;
@@ -485,7 +486,7 @@ void TMainForm::LayoutMonthHeader()
     pMonthName->setCaptionFont(font, colorOf(colorText));
     pMonthName->setCaption(MonthHeaderText(name, y, S.ShowYear));
     if (m_layout.headerHeight > 0)
-        MonthNameShare = double(QFontMetrics(font).height()) / m_layout.headerHeight;
+        Look.MonthNameShare = double(QFontMetrics(font).height()) / m_layout.headerHeight;
 }
 
 void TMainForm::LayoutDayLabels()
@@ -509,7 +510,7 @@ void TMainForm::LayoutDayLabels()
         texts = S.LongDOWNames ? fs.longDayNames : fs.shortDayNames;
         break;
     case WindowLook::Autoscaled:
-        font = screenFont(S.MaxDFontName, S.MaxDFontStyle, AutoDSize);
+        font = screenFont(S.MaxDFontName, S.MaxDFontStyle, Look.AutoDSize);
         colorText = S.MaxDFontColor;
         texts = fs.shortDayNames;
         break;
@@ -536,7 +537,7 @@ void TMainForm::LayoutDayLabels()
         lbl[k]->show();
     }
     if (m_layout.headerHeight > 0)
-        DayNameShare = double(fm.height()) / m_layout.headerHeight;
+        Look.DayNameShare = double(fm.height()) / m_layout.headerHeight;
     pMonthName->update();
 }
 
@@ -579,8 +580,8 @@ MonthPaintFonts TMainForm::cellFonts() const
         return {screenFont(S.MaxCFontName, S.MaxCFontStyle, S.MaxCFontSize),
                 screenFont(S.MaxMFontName, S.MaxMFontStyle, S.MaxMFontSize)};
     case WindowLook::Autoscaled:
-        return {screenFont(S.MaxCFontName, S.MaxCFontStyle, AutoCSize),
-                screenFont(S.MaxMFontName, S.MaxMFontStyle, AutoMSize)};
+        return {screenFont(S.MaxCFontName, S.MaxCFontStyle, Look.AutoCSize),
+                screenFont(S.MaxMFontName, S.MaxMFontStyle, Look.AutoMSize)};
     case WindowLook::Normal:
         break;
     }

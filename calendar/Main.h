@@ -51,10 +51,6 @@ public:
 
     // ---- the window's look ----------------------------------------------
     bool MonthChangedByClick = false;
-    double MonthNameShare = 0.75;
-    double DayNameShare = 0.25;
-    // Autoscaled font sizes: header, day-of-week, day numbers, events.
-    int AutoHSize = 0, AutoDSize = 0, AutoCSize = 0, AutoMSize = 0;
 
     int CurMonth() const;
     int CurYear() const;
@@ -172,6 +168,7 @@ private:
     StDate &ReturnDate;
     bool &DatesDue;
     bool &PrintDisplayMark;
+    CalendarDocument::ScreenLook &Look;
 
     bool m_started = true;
     bool m_constructing = true;

@@ -25,10 +25,10 @@ TPrintCommands *AttachPrintCommands(TMainForm &form, std::function<void()> hideM
     link.brandMark = doc.Options.BrandMark;
     link.maximized = [&form] { return form.isMaximized(); };
     link.windowState = [&form](PrintContext &ctx) {
-        ctx.autoHSize = form.AutoHSize;
-        ctx.autoDSize = form.AutoDSize;
-        ctx.autoCSize = form.AutoCSize;
-        ctx.autoMSize = form.AutoMSize;
+        ctx.autoHSize = form.doc().Look.AutoHSize;
+        ctx.autoDSize = form.doc().Look.AutoDSize;
+        ctx.autoCSize = form.doc().Look.AutoCSize;
+        ctx.autoMSize = form.doc().Look.AutoMSize;
         ctx.screenPixelsPerInch = form.logicalDpiY() > 0 ? form.logicalDpiY() : 96;
         ctx.screenGridHeight = form.dgCal->height();
     };

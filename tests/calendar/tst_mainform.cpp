@@ -510,8 +510,8 @@ private slots:
         const int frame = f->frameGeometry().height() - f->height();
         f->resize(400, screenHeight / 2 - frame);
         QTRY_COMPARE(f->frameGeometry().height(), screenHeight / 2);
-        QCOMPARE(f->AutoCSize, AutoscaledSize(screenHeight / 2, screenHeight, 33));
-        QCOMPARE(f->AutoCSize, 16);
+        QCOMPARE(f->doc().Look.AutoCSize, AutoscaledSize(screenHeight / 2, screenHeight, 33));
+        QCOMPARE(f->doc().Look.AutoCSize, 16);
         f->MSettingsAutoscale->trigger();
         QVERIFY(!f->cellInputs().centerDate);
         QVERIFY(f->MSettingsCalendarFont->isEnabled());
