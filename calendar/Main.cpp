@@ -389,18 +389,12 @@ QFont TMainForm::screenFont(const QString &name, const QString &styleText, int p
         // Faces of one name and style keep their proportions: the ratio found
         // for one size starts the search for the next.
         const QString face = name + QLatin1Char('|') + styleText;
-        px = PixelSizeForCellHeight(
-            target,
-            [&font](int size) {
-                QFont f(font);
-                f.setPixelSize(size);
-                return QFontMetrics(f).height();
-            },
-            m_heightPerPixel.value(face));
+        std::shared_ptr<FaceLineHeights> &heights = m_faceHeights[face];
+        if (!heights)
+            heights = std::make_shared<FaceLineHeights>(font);
+        px = PixelSizeForCellHeight(target, std::ref(*heights), m_heightPerPixel.value(face));
         m_pixelSizeCache.insert(key, px);
-        QFont f(font);
-        f.setPixelSize(px);
-        m_heightPerPixel.insert(face, double(QFontMetrics(f).height()) / px);
+        m_heightPerPixel.insert(face, double((*heights)(px)) / px);
     }
     font.setPixelSize(px);
     return font;

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -180,6 +181,7 @@ private:
     MonthLayout m_layout;
     mutable QHash<QString, int> m_pixelSizeCache;
     mutable QHash<QString, double> m_heightPerPixel; // line height / pixel size by font name and style
+    mutable QHash<QString, std::shared_ptr<FaceLineHeights>> m_faceHeights; // by font name and style
 };
 
 } // namespace Tarnwick

@@ -117,6 +117,21 @@ std::shared_ptr<FontTexts> textsFor(const QFont &font, const QPaintDevice *devic
     return it->second;
 }
 
+// A one-pixel frame just inside `cell`, as four strips: filling is the
+// painter's quickest path, stroking a rectangle is not.
+void drawFrame(QPainter &painter, const QRect &cell, const QColor &color)
+{
+    const int l = cell.left(), t = cell.top(), w = cell.width(), h = cell.height();
+    painter.fillRect(l, t, w, 1, color);
+    if (h > 1)
+        painter.fillRect(l, t + h - 1, w, 1, color);
+    if (h > 2) {
+        painter.fillRect(l, t + 1, 1, h - 2, color);
+        if (w > 1)
+            painter.fillRect(l + w - 1, t + 1, 1, h - 2, color);
+    }
+}
+
 void drawRuns(QPainter &painter, const QPointF &pos, const QList<QGlyphRun> &runs)
 {
     for (const QGlyphRun &run : runs)
@@ -171,8 +186,7 @@ void PaintMonth(QPainter &painter, const QRect &area, const DayCellInputs &in, c
                              in.rowHeight);
             const DayCellPlan plan = PlanDayCell(col, row, cell, in, messagesOfDay);
             painter.fillRect(cell, plan.background);
-            painter.setPen(plan.frame);
-            painter.drawRect(cell.adjusted(0, 0, -1, -1));
+            drawFrame(painter, cell, plan.frame);
             painter.setClipRect(cell.adjusted(1, 1, -1, -1));
             drawText(painter, *dayTexts, plan.dayText, in.ellipsis);
             for (const CellText &t : plan.events)
@@ -183,3 +197,19 @@ void PaintMonth(QPainter &painter, const QRect &area, const DayCellInputs &in, c
 }
 
 void ClearMonthPaintCaches() { caches().clear(); }
+
+int FaceLineHeights::operator()(int pixelSize)
+{
+    if (m_loaded.isValid()) {
+        QRawFont scaled(m_loaded);
+        scaled.setPixelSize(pixelSize);
+        // A face that cannot be scaled (a bitmap font) is measured as a font.
+        if (scaled.isValid())
+            return qRound(scaled.ascent()) + qRound(scaled.descent()); // as QFontMetrics::height() rounds
+    }
+    QFont font(m_face);
+    font.setPixelSize(pixelSize);
+    if (!m_loaded.isValid())
+        m_loaded = QRawFont::fromFont(font);
+    return QFontMetrics(font).height();
+}

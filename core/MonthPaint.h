@@ -6,6 +6,7 @@
 #include "core/MonthGrid.h"
 
 #include <QFont>
+#include <QRawFont>
 #include <QStringList>
 
 #include <functional>
@@ -30,6 +31,21 @@ void SetMeasuresFromFonts(DayCellInputs &in, const MonthPaintFonts &fonts, const
 // in.rowHeight; what is left at the right and bottom edge gets the background).
 void PaintMonth(QPainter &painter, const QRect &area, const DayCellInputs &in, const MonthPaintFonts &fonts,
                 const DayMessages &messagesOfDay);
+
+// Line heights of one face (family, weight, style) at any pixel size, as
+// QFontMetrics gives them on the screen. The first size asked for is loaded
+// as a font; every other size is a scaled copy of it, which skips the font
+// system's set-up for a new size (a fifth of a millisecond each). Searching
+// for the size that fills a cell then costs about one font load.
+class FaceLineHeights {
+public:
+    explicit FaceLineHeights(const QFont &face) : m_face(face) {}
+    int operator()(int pixelSize);
+
+private:
+    QFont m_face;
+    QRawFont m_loaded; // invalid until a size has been loaded
+};
 
 // Drops every kept text layout (tests and font changes that want a cold start).
 void ClearMonthPaintCaches();

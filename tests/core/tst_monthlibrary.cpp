@@ -5,6 +5,8 @@
 #include "core/MonthGrid.h"
 #include "core/MonthPaint.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -118,6 +120,39 @@ private slots:
     // Measures are those of the device drawn on: a printer-like 300 dpi
     // image gets texts about three times as wide as a 96 dpi one, also when
     // the same font was measured for the screen first.
+    void faceLineHeights_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<bool>("italic");
+        // Every face on the machine, and a name the machine lacks (it falls
+        // back to another face, as the settings' default names do here).
+        QStringList families = QFontDatabase::families();
+        families << QStringLiteral("No Such Face Sans");
+        for (const QString &family : families)
+            for (bool bold : {false, true})
+                for (bool italic : {false, true})
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2%3").arg(family, bold ? QStringLiteral("bold") : QStringLiteral("regular"), italic ? QStringLiteral(" italic") : QString())))
+                        << family << bold << italic;
+    }
+    void faceLineHeights()
+    {
+        QFETCH(QString, family);
+        QFETCH(bool, bold);
+        QFETCH(bool, italic);
+        QFont face(family);
+        face.setBold(bold);
+        face.setItalic(italic);
+        FaceLineHeights heights(face);
+        // The first size asked for is the one loaded; the rest are scaled
+        // from it, larger and smaller, and must come out as the font system's.
+        for (int px : {40, 1, 2, 7, 11, 12, 13, 27, 28, 39, 41, 64, 99, 150, 400}) {
+            QFont f(face);
+            f.setPixelSize(px);
+            QCOMPARE(heights(px), QFontMetrics(f).height());
+        }
+    }
+
     void measuresFollowTheDevice()
     {
         QFont font(QStringLiteral("DejaVu Sans"));
