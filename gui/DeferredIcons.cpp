@@ -84,9 +84,11 @@ public:
 
 } // namespace
 
+QStyle *makeDeferredIconStyle() { return new DeferredIconStyle; }
+
 void deferStyleIcons(QApplication &)
 {
-    QApplication::setStyle(new DeferredIconStyle);
+    QApplication::setStyle(makeDeferredIconStyle());
 }
 
 } // namespace Gui

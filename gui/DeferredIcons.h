@@ -6,8 +6,11 @@
 // when first drawn or measured, so a window that never shows them never loads
 // the plug-ins.
 class QApplication;
+class QStyle;
 
 namespace Gui {
 // Before the first window.
 void deferStyleIcons(QApplication &app);
+// The style deferStyleIcons installs, over the application's current style.
+QStyle *makeDeferredIconStyle();
 } // namespace Gui

@@ -1,0 +1,96 @@
+// Icons read on demand: the program icon's drawn sizes and the style's icons
+// must come out as if they had been read at once.
+#include "TestSupport.h"
+#include "gui/DeferredIcons.h"
+#include "gui/Icons.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyle>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+QImage imageOf(const QIcon &icon, int size)
+{
+    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+} // namespace
+
+class IconTests : public QObject {
+    Q_OBJECT
+private slots:
+    void programIconSizes_data()
+    {
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("drawn"); // the drawn size it comes from
+        QTest::newRow("a drawn size") << 22 << 22;
+        QTest::newRow("between two drawn sizes: the larger, scaled down") << 40 << 48;
+        QTest::newRow("below the smallest") << 8 << 16;
+        QTest::newRow("above the largest: the largest, scaled up") << 512 << 256;
+    }
+    void programIconSizes()
+    {
+        QFETCH(int, asked);
+        QFETCH(int, drawn);
+        const QIcon icon = Icons::programIcon(QStringLiteral("vendal"));
+        QCOMPARE(icon.availableSizes().size(), 8);
+        const QImage source(QStringLiteral(":/icons/%1x%1/vendal.png").arg(drawn));
+        QVERIFY(!source.isNull());
+        QImage expected = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (drawn != asked)
+            expected = source.scaled(asked, asked, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(imageOf(icon, asked), expected);
+        QVERIFY(Icons::programIcon(QStringLiteral("no-such-program")).pixmap(16).isNull());
+    }
+
+    void styleIconsMatchTheBaseStyle_data()
+    {
+        QTest::addColumn<int>("pixmap");
+        QTest::newRow("menu bar overflow arrow") << int(QStyle::SP_ToolBarHorizontalExtensionButton);
+        QTest::newRow("dialog button") << int(QStyle::SP_DialogOkButton);
+        QTest::newRow("message box icon") << int(QStyle::SP_MessageBoxWarning);
+    }
+    void styleIconsMatchTheBaseStyle()
+    {
+        QFETCH(int, pixmap);
+        const auto sp = QStyle::StandardPixmap(pixmap);
+        std::unique_ptr<QStyle> style(Gui::makeDeferredIconStyle());
+        const QIcon deferred = style->standardIcon(sp);
+        const QIcon direct = QApplication::style()->standardIcon(sp);
+        QCOMPARE(deferred.isNull(), direct.isNull());
+        QCOMPARE(deferred.availableSizes(), direct.availableSizes());
+        for (int size : {16, 32})
+            QCOMPARE(imageOf(deferred, size), imageOf(direct, size));
+        // A copy made before anything was read shares the answer.
+        const QIcon copy = style->standardIcon(sp);
+        QCOMPARE(imageOf(copy, 16), imageOf(direct, 16));
+    }
+
+    // An icon outliving its style or widget draws nothing instead of
+    // reaching into a deleted object.
+    void iconsOutlivingTheirMakers()
+    {
+        QIcon orphan;
+        {
+            std::unique_ptr<QStyle> style(Gui::makeDeferredIconStyle());
+            orphan = style->standardIcon(QStyle::SP_DialogOkButton);
+        }
+        QVERIFY(orphan.pixmap(16).isNull());
+        std::unique_ptr<QStyle> style(Gui::makeDeferredIconStyle());
+        QIcon ofWidget;
+        {
+            QPushButton button;
+            ofWidget = style->standardIcon(QStyle::SP_DialogOkButton, nullptr, &button);
+        }
+        QVERIFY(ofWidget.pixmap(16).isNull());
+    }
+};
+
+TK_TEST_CLASS(IconTests)
+
+#include "tst_icons.moc"
