@@ -2,6 +2,7 @@
 // write must hold the dates a user means, checked byte for byte against day
 // numbers computed here from the standard library's calendar.
 #include "PacketPeek.h"
+#include "ProgramHome.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -38,35 +39,10 @@ Ymd fromSysDays(std::chrono::sys_days sd)
     return {int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day())};
 }
 
-QProcessEnvironment freshHome(const QString &root)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    auto set = [&](const char *var, const QString &sub) {
-        const QString path = root + sub;
-        QDir().mkpath(path);
-        env.insert(QString::fromLatin1(var), path);
-    };
-    set("HOME", QStringLiteral("/home"));
-    set("XDG_CONFIG_HOME", QStringLiteral("/home/.config"));
-    set("XDG_DATA_HOME", QStringLiteral("/home/.local/share"));
-    set("XDG_CACHE_HOME", QStringLiteral("/home/.cache"));
-    set("XDG_DATA_DIRS", QStringLiteral("/usr-share"));
-    set("XDG_CONFIG_DIRS", QStringLiteral("/etc-xdg"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
-    return env;
-}
-
-QString freshRoot(const char *name)
-{
-    const QString root = TestSupport::scratchDir() + QStringLiteral("/programs-") + QString::fromLatin1(name);
-    QDir(root).removeRecursively();
-    QDir().mkpath(root);
-    return root;
-}
-
 } // namespace
+
+using ProgramHome::freshHome;
+using ProgramHome::freshRoot;
 
 class ProgramTests : public QObject {
     Q_OBJECT
