@@ -2,6 +2,7 @@
 
 #include <QIconEngine>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 
@@ -33,8 +34,13 @@ public:
                 break;
             }
         QImage &image = m_images[index];
-        if (image.isNull())
-            image = QImage(QStringLiteral(":/icons/%1x%1/%2.png").arg(DrawnSizes[index]).arg(m_program));
+        if (image.isNull()) {
+            // Read as PNG, named: guessing the format would load every
+            // image-format plug-in to ask it.
+            QImageReader reader(QStringLiteral(":/icons/%1x%1/%2.png").arg(DrawnSizes[index]).arg(m_program), "png");
+            reader.setAutoDetectImageFormat(false);
+            image = reader.read();
+        }
         if (image.isNull())
             return {};
         if (image.size() == size)
