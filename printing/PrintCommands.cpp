@@ -186,7 +186,11 @@ TPrintCommands::~TPrintCommands() = default;
 
 void TPrintCommands::ResetPageSetupDlgMargins()
 {
-    const QPrinter &p = printer();
+    if (!m_printer) {
+        printer(); // making the printer reads the margins, once
+        return;
+    }
+    const QPrinter &p = *m_printer;
     PrinterPageDefaults defaults;
     if (!p.isValid()) {
         defaults.result = LoadDefaultsResult::Failed;
