@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
+#include <QPixmap>
+#include <qdrawutil.h>
+#include <QGroupBox>
+#include <QImageReader>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyleOption>
 #include <QWidget>
 
 #include <functional>
@@ -65,6 +70,14 @@ private:
 
 class DeferredIconStyle : public QProxyStyle {
 public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_FrameGroupBox && drawGroupBoxFrame(option, painter, widget))
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
     QIcon standardIcon(StandardPixmap icon, const QStyleOption *option, const QWidget *widget) const override
     {
         // An option is only good during this call; such icons are made now.
@@ -80,6 +93,35 @@ public:
             return self->QProxyStyle::standardIcon(icon, nullptr, owner.data());
         }));
     }
+
+private:
+    // The default style draws group-box frames from an image it reads by name
+    // without saying its format, which asks every image plug-in. The same
+    // frame is drawn here from the same image, read as PNG.
+    bool drawGroupBoxFrame(const QStyleOption *option, QPainter *painter, const QWidget *widget) const
+    {
+        if (!m_frameRead) {
+            m_frameRead = true;
+            if (baseStyle()->name() == QLatin1String("fusion")) {
+                QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/fusion_groupbox.png"),
+                                    "png");
+                reader.setAutoDetectImageFormat(false);
+                m_frame = QPixmap::fromImage(reader.read());
+            }
+        }
+        if (m_frame.isNull() || !option)
+            return false;
+        constexpr int topMarginBelowTitle = 3;
+        int topMargin = topMarginBelowTitle;
+        const auto *box = qobject_cast<const QGroupBox *>(widget);
+        if (!box || box->isCheckable() || !box->title().isEmpty())
+            topMargin += qMax(baseStyle()->pixelMetric(PM_ExclusiveIndicatorHeight), option->fontMetrics.height());
+        qDrawBorderPixmap(painter, option->rect.adjusted(0, topMargin, 0, 0), QMargins(6, 6, 6, 6), m_frame);
+        return true;
+    }
+
+    mutable bool m_frameRead = false;
+    mutable QPixmap m_frame;
 };
 
 } // namespace

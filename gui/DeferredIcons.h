@@ -4,7 +4,7 @@
 // image file, and reading any image file loads every image-format plug-in the
 // system has. The style installed here hands out icons that read their image
 // when first drawn or measured, so a window that never shows them never loads
-// the plug-ins.
+// the plug-ins, and reads the image group-box frames are drawn from as PNG.
 class QApplication;
 class QStyle;
 

@@ -1,10 +1,15 @@
 // Icons read on demand: the program icon's drawn sizes and the style's icons
-// must come out as if they had been read at once.
+// must come out as if they had been read at once; group-box frames drawn from
+// the style's image read as PNG must come out as the style draws them.
 #include "TestSupport.h"
 #include "gui/DeferredIcons.h"
 #include "gui/Icons.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStyleFactory>
+#include <QVBoxLayout>
 #include <QImage>
 #include <QPixmap>
 #include <QPushButton>
@@ -69,6 +74,46 @@ private slots:
         // A copy made before anything was read shares the answer.
         const QIcon copy = style->standardIcon(sp);
         QCOMPARE(imageOf(copy, 16), imageOf(direct, 16));
+    }
+
+    void groupBoxFramesMatchTheBaseStyle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("checkable");
+        QTest::addColumn<bool>("flat");
+        QTest::addColumn<int>("pixelSize"); // of the box's font; 0: the application's
+        QTest::newRow("titled") << QStringLiteral("Platoons") << false << false << 0;
+        QTest::newRow("untitled") << QString() << false << false << 0;
+        QTest::newRow("untitled, checkable") << QString() << true << false << 0;
+        QTest::newRow("titled, checkable") << QStringLiteral("Export") << true << false << 0;
+        QTest::newRow("flat") << QStringLiteral("Dates") << false << true << 0;
+        QTest::newRow("large title font") << QStringLiteral("Dates") << false << false << 30;
+        QTest::newRow("small title font") << QStringLiteral("Dates") << false << false << 6;
+    }
+    void groupBoxFramesMatchTheBaseStyle()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, checkable);
+        QFETCH(bool, flat);
+        QFETCH(int, pixelSize);
+        auto draw = [&](QStyle *style) {
+            QGroupBox box(title);
+            box.setStyle(style);
+            box.setCheckable(checkable);
+            box.setFlat(flat);
+            if (pixelSize > 0) {
+                QFont font = box.font();
+                font.setPixelSize(pixelSize);
+                box.setFont(font);
+            }
+            auto *layout = new QVBoxLayout(&box);
+            layout->addWidget(new QLabel(QStringLiteral("inside")));
+            box.resize(180, 90);
+            return box.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        };
+        std::unique_ptr<QStyle> base(QStyleFactory::create(QApplication::style()->name()));
+        std::unique_ptr<QStyle> deferred(Gui::makeDeferredIconStyle());
+        QCOMPARE(draw(deferred.get()), draw(base.get()));
     }
 
     // An icon outliving its style or widget draws nothing instead of

@@ -84,6 +84,33 @@ private slots:
         QCOMPARE(marker.rpt.value_or(0xFFFF), quint16(0));
     }
 
+    // Reading any image without naming its format asks every image-format
+    // plug-in of the system, each loaded with its libraries: none of the
+    // programs needs one for its first window.
+    void programsStartWithoutImagePlugins_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("tarnwick") << QStringLiteral(TK_TARNWICK);
+        QTest::newRow("vendal") << QStringLiteral(TK_VENDAL);
+        QTest::newRow("morvane") << QStringLiteral(TK_MORVANE);
+    }
+    void programsStartWithoutImagePlugins()
+    {
+        QFETCH(QString, program);
+        QProcessEnvironment env = freshHome(freshRoot(QTest::currentDataTag()));
+        env.insert(QStringLiteral("TK_QUIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, {});
+        QVERIFY2(p.waitForFinished(60000), "the program did not end after its first paint");
+        const QByteArray log = p.readAllStandardError();
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, log.right(2000).constData());
+        QVERIFY2(log.contains("file=libQt6Widgets"), "the loader's log is missing");
+        for (const QByteArray &line : log.split('\n'))
+            QVERIFY2(!line.contains("/imageformats/"), line.constData());
+    }
+
     // The exporter's CSV across the end of February 2100, a century year
     // that is no leap year: duty days alternate from the start date.
     void morvaneWritesDutyDaysAcrossCenturyYear()
