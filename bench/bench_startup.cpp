@@ -4,6 +4,8 @@
 // turn (offscreen, ending after their first paint), so load on the machine
 // falls on all of them alike; wall-clock and processor times are reported.
 // Goals: tarnwick <= 1.2 x anchor, vendal and morvane <= 1.1 x anchor.
+// The calendar starts twice per round: with a heavy user's events (three a
+// day, every day) and with a more usual number (eight a month).
 #include "core/DayNumbers.h"
 #include "events/EventFile.h"
 
@@ -33,11 +35,14 @@ struct Program {
     const char *name;
     QString path;
     QStringList arguments;
+    const QProcessEnvironment *env;
 };
 
+enum class EventLoad { ThreeADay, EightAMonth };
+
 // A user's data folder: a schedule file shown in a large window and three
-// years of events, three a day, each with its own text.
-void makeHome(const QString &home)
+// years of events, each with its own text.
+void makeHome(const QString &home, EventLoad load = EventLoad::ThreeADay)
 {
     const QString data = home + QStringLiteral("/.local/share/Bramholt/Tarnwick6");
     QDir().mkpath(data);
@@ -52,6 +57,8 @@ void makeHome(const QString &home)
     std::vector<EventRecord> events;
     for (StDate d = DMYToStDate(1, 1, 2019, 0); d <= DMYToStDate(31, 12, 2021, 0); ++d)
         for (int i = 0; i < 3; ++i) {
+            if (load == EventLoad::EightAMonth && (i > 0 || rng.bounded(30) >= 8))
+                continue;
             QString text;
             const int length = 5 + int(rng.bounded(36));
             while (text.size() < length)
@@ -110,32 +117,38 @@ double median(std::vector<double> v)
 
 static void BM_StartupToFirstPaint(benchmark::State &state)
 {
-    QTemporaryDir dir;
-    const QString home = dir.path();
+    QTemporaryDir dir, usualDir;
+    const QString home = dir.path(), usualHome = usualDir.path();
     makeHome(home);
+    makeHome(usualHome, EventLoad::EightAMonth);
     const QString data = home + QStringLiteral("/.local/share/Bramholt/Tarnwick6");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
-    env.insert(QStringLiteral("TK_QUIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+    auto environment = [](const QString &home) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
+        env.insert(QStringLiteral("TK_QUIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+        return env;
+    };
+    const QProcessEnvironment env = environment(home), usualEnv = environment(usualHome);
     const std::vector<Program> programs = {
-        {"anchor", QStringLiteral(TK_ANCHOR_WINDOW), {}},
-        {"tarnwick", QStringLiteral(TK_TARNWICK), {QStringLiteral("8/12/2020")}},
-        {"vendal", QStringLiteral(TK_VENDAL), {data + QStringLiteral("/Tarnwick.ini")}},
+        {"anchor", QStringLiteral(TK_ANCHOR_WINDOW), {}, &env},
+        {"tarnwick", QStringLiteral(TK_TARNWICK), {QStringLiteral("8/12/2020")}, &env},
+        {"tarnwick_usual", QStringLiteral(TK_TARNWICK), {QStringLiteral("8/12/2020")}, &usualEnv},
+        {"vendal", QStringLiteral(TK_VENDAL), {data + QStringLiteral("/Tarnwick.ini")}, &env},
         {"morvane", QStringLiteral(TK_MORVANE), {QStringLiteral("/I") + data + QStringLiteral("/Tarnwick.ini"),
-                                                 QStringLiteral("/O") + home}},
+                                                 QStringLiteral("/O") + home}, &env},
     };
     // One start each before timing: the file system caches are warm for all.
     for (const Program &p : programs)
-        runOnce(p, env);
+        runOnce(p, *p.env);
     std::map<std::string, std::vector<double>> wall, cpu;
     for (auto _ : state) {
         for (const Program &p : programs) {
-            const Run r = runOnce(p, env);
+            const Run r = runOnce(p, *p.env);
             if (r.wallMs < 0) {
                 state.SkipWithError((std::string(p.name) + " did not start and end cleanly").c_str());
                 return;
@@ -162,10 +175,12 @@ BENCHMARK(BM_StartupToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    // --make-home DIR writes the user's folder the rounds use, for profiling
-    // one program by hand (HOME and XDG_*_HOME pointing into DIR).
-    if (argc == 3 && QByteArray(argv[1]) == "--make-home") {
-        makeHome(QString::fromLocal8Bit(argv[2]));
+    // --make-home DIR [--eight-a-month] writes the user's folder the rounds
+    // use, for profiling one program by hand (HOME and XDG_*_HOME pointing
+    // into DIR).
+    if ((argc == 3 || argc == 4) && QByteArray(argv[1]) == "--make-home") {
+        const bool usual = argc == 4 && QByteArray(argv[3]) == "--eight-a-month";
+        makeHome(QString::fromLocal8Bit(argv[2]), usual ? EventLoad::EightAMonth : EventLoad::ThreeADay);
         return 0;
     }
     benchmark::Initialize(&argc, argv);
