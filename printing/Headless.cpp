@@ -1,6 +1,7 @@
 #include "printing/Headless.h"
 
 #include "core/DayNumbers.h"
+#include "core/MonthGrid.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "events/EventFile.h"
@@ -286,13 +287,10 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     ctx.screenGridHeight = s.FormHeight - s.FormHeight / 7;
     if (s.Autoscale) {
         const int screenHeight = screen ? screen->geometry().height() : 0;
-        const auto scaled = [&](int size) {
-            return screenHeight > 0 ? static_cast<int>(static_cast<double>(s.FormHeight) / screenHeight * size) : size;
-        };
-        ctx.autoHSize = scaled(s.MaxHFontSize);
-        ctx.autoDSize = scaled(s.MaxDFontSize);
-        ctx.autoCSize = scaled(s.MaxCFontSize);
-        ctx.autoMSize = scaled(s.MaxMFontSize);
+        ctx.autoHSize = AutoscaledSize(s.FormHeight, screenHeight, s.MaxHFontSize);
+        ctx.autoDSize = AutoscaledSize(s.FormHeight, screenHeight, s.MaxDFontSize);
+        ctx.autoCSize = AutoscaledSize(s.FormHeight, screenHeight, s.MaxCFontSize);
+        ctx.autoMSize = AutoscaledSize(s.FormHeight, screenHeight, s.MaxMFontSize);
     }
     ctx.messagesOf = [&store](StDate day) {
         QStringList list;
