@@ -6,13 +6,21 @@
 #include <QMainWindow>
 #include <QMenuBar>
 
+#include "gui/FirstPaintReport.h"
+
 namespace {
 class QuitAfterPaint : public QObject {
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    Gui::reportFirstPaintWhenAsked();
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
             watched->removeEventFilter(this);
         }
         return false;

@@ -2,7 +2,9 @@
 // side in the same run with an anchor: a bare Qt window with a menu bar and
 // one line of text. Each round starts the anchor and the three programs in
 // turn (offscreen, ending after their first paint), so load on the machine
-// falls on all of them alike; wall-clock and processor times are reported.
+// falls on all of them alike; wall-clock and processor times are reported,
+// and the time from start to the first painted window (`_painted_`), which
+// leaves out the program's end.
 // Goals: tarnwick <= 1.2 x anchor, vendal and morvane <= 1.1 x anchor.
 // The calendar starts twice per round: with a heavy user's events (three a
 // day, every day) and with a more usual number (eight a month).
@@ -11,17 +13,20 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -70,9 +75,31 @@ void makeHome(const QString &home, EventLoad load = EventLoad::ThreeADay)
 }
 
 struct Run {
-    double wallMs = -1; // from start to exit
-    double cpuMs = -1;  // user and system time of the process
+    double wallMs = -1;    // from start to exit
+    double cpuMs = -1;     // user and system time of the process
+    double paintedMs = -1; // from start to the first painted window
 };
+
+double monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The moment the program reported in its standard error (see
+// gui/FirstPaintReport.h), or -1.
+double reportedPaint(const QByteArray &errors)
+{
+    const QByteArray tag = "first-paint-ms ";
+    for (const QByteArray &line : errors.split('\n'))
+        if (line.startsWith(tag)) {
+            bool ok = false;
+            const double ms = line.mid(tag.size()).trimmed().toDouble(&ok);
+            return ok ? ms : -1;
+        }
+    return -1;
+}
 
 // Starts the program and waits for it; the processor time comes from the
 // child's own accounting, which other work on the machine does not inflate.
@@ -91,17 +118,38 @@ Run runOnce(const Program &p, const QProcessEnvironment &env)
     for (QByteArray &e : envStore)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
+    // Standard error comes back through a pipe: the paint report is in it.
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    const double started = monotonicMs();
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]); // the child holds the write end; reading ends when it exits
+    QByteArray errors;
+    if (spawned == 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0)
+                errors.append(buffer, n);
+    }
+    close(pipeFds[0]);
+    if (spawned != 0)
         return {};
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
     Run r;
-    r.wallMs = timer.nsecsElapsed() / 1e6;
+    r.wallMs = monotonicMs() - started;
+    const double painted = reportedPaint(errors);
+    if (painted >= started)
+        r.paintedMs = painted - started;
     r.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
         + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     return r;
@@ -130,7 +178,7 @@ static void BM_StartupToFirstPaint(benchmark::State &state)
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
-        env.insert(QStringLiteral("TK_QUIT_AFTER_FIRST_PAINT"), QStringLiteral("1"));
+        env.insert(QStringLiteral("TK_QUIT_AFTER_FIRST_PAINT"), QStringLiteral("report"));
         return env;
     };
     const QProcessEnvironment env = environment(home), usualEnv = environment(usualHome);
@@ -145,28 +193,33 @@ static void BM_StartupToFirstPaint(benchmark::State &state)
     // One start each before timing: the file system caches are warm for all.
     for (const Program &p : programs)
         runOnce(p, *p.env);
-    std::map<std::string, std::vector<double>> wall, cpu;
+    std::map<std::string, std::vector<double>> wall, cpu, painted;
     for (auto _ : state) {
         for (const Program &p : programs) {
             const Run r = runOnce(p, *p.env);
-            if (r.wallMs < 0) {
-                state.SkipWithError((std::string(p.name) + " did not start and end cleanly").c_str());
+            if (r.wallMs < 0 || r.paintedMs < 0) {
+                state.SkipWithError((std::string(p.name) + " did not start, paint and end cleanly").c_str());
                 return;
             }
             wall[p.name].push_back(r.wallMs);
             cpu[p.name].push_back(r.cpuMs);
+            painted[p.name].push_back(r.paintedMs);
         }
         state.SetIterationTime(wall["tarnwick"].back() / 1000.0);
     }
-    // Medians; _x is the ratio to the anchor (wall clock and processor time).
-    const double anchorWall = median(wall["anchor"]), anchorCpu = median(cpu["anchor"]);
+    // Medians; _x is the ratio to the anchor (wall clock, processor time,
+    // start to painted window).
+    const double anchorWall = median(wall["anchor"]), anchorCpu = median(cpu["anchor"]),
+                 anchorPainted = median(painted["anchor"]);
     for (const Program &p : programs) {
         const std::string n = p.name;
         state.counters[n + "_ms"] = median(wall[n]);
         state.counters[n + "_cpu_ms"] = median(cpu[n]);
+        state.counters[n + "_painted_ms"] = median(painted[n]);
         if (n != "anchor") {
             state.counters[n + "_x"] = median(wall[n]) / anchorWall;
             state.counters[n + "_cpu_x"] = median(cpu[n]) / anchorCpu;
+            state.counters[n + "_painted_x"] = median(painted[n]) / anchorPainted;
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "gui/FirstPaint.h"
+#include "gui/FirstPaintReport.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -14,8 +15,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint) {
-            // After the paint has been done.
-            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+            // Queued: runs after the paint has been done and flushed.
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    reportFirstPaintWhenAsked();
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
             watched->removeEventFilter(this);
         }
         return false;

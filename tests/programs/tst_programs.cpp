@@ -33,6 +33,20 @@ qint64 todayFileDays()
     return floor<days>(system_clock::now()).time_since_epoch().count() + 719163;
 }
 
+// CLOCK_MONOTONIC, as the benchmark reads it (steady_clock on Linux).
+double monotonicMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void addThePrograms()
+{
+    QTest::addColumn<QString>("program");
+    QTest::newRow("tarnwick") << QStringLiteral(TK_TARNWICK);
+    QTest::newRow("vendal") << QStringLiteral(TK_VENDAL);
+    QTest::newRow("morvane") << QStringLiteral(TK_MORVANE);
+}
+
 Ymd fromSysDays(std::chrono::sys_days sd)
 {
     const std::chrono::year_month_day ymd{sd};
@@ -87,13 +101,7 @@ private slots:
     // Reading any image without naming its format asks every image-format
     // plug-in of the system, each loaded with its libraries: none of the
     // programs needs one for its first window.
-    void programsStartWithoutImagePlugins_data()
-    {
-        QTest::addColumn<QString>("program");
-        QTest::newRow("tarnwick") << QStringLiteral(TK_TARNWICK);
-        QTest::newRow("vendal") << QStringLiteral(TK_VENDAL);
-        QTest::newRow("morvane") << QStringLiteral(TK_MORVANE);
-    }
+    void programsStartWithoutImagePlugins_data() { addThePrograms(); }
     void programsStartWithoutImagePlugins()
     {
         QFETCH(QString, program);
@@ -109,6 +117,30 @@ private slots:
         QVERIFY2(log.contains("file=libQt6Widgets"), "the loader's log is missing");
         for (const QByteArray &line : log.split('\n'))
             QVERIFY2(!line.contains("/imageformats/"), line.constData());
+    }
+
+    // The start-up benchmark times each program to its painted window by the
+    // moment the program reports, on the clock the benchmark started it by.
+    void programsReportTheirFirstPaintOnTheStartClock_data() { addThePrograms(); }
+    void programsReportTheirFirstPaintOnTheStartClock()
+    {
+        QFETCH(QString, program);
+        QProcessEnvironment env = freshHome(freshRoot(QTest::currentDataTag()));
+        env.insert(QStringLiteral("TK_QUIT_AFTER_FIRST_PAINT"), QStringLiteral("report"));
+        QProcess p;
+        p.setProcessEnvironment(env);
+        const double started = monotonicMs();
+        p.start(program, {});
+        QVERIFY2(p.waitForFinished(60000), "the program did not end after its first paint");
+        const double ended = monotonicMs();
+        const QByteArray log = p.readAllStandardError();
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, log.right(2000).constData());
+        QList<double> reported;
+        for (const QByteArray &line : log.split('\n'))
+            if (line.startsWith("first-paint-ms "))
+                reported << line.mid(15).toDouble();
+        QCOMPARE(reported.size(), 1);
+        QVERIFY2(reported[0] > started && reported[0] < ended, log.constData());
     }
 
     // The exporter's CSV across the end of February 2100, a century year
