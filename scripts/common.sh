@@ -12,6 +12,8 @@ PACKAGES=(
   fonts-dejavu-core fonts-liberation2
   desktop-file-utils appstream shared-mime-info dpkg-dev file
   poppler-utils
+  libical-dev qtkeychain-qt6-dev
+  radicale python3-icalendar
 )
 
 install_missing() {
