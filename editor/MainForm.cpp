@@ -4,6 +4,7 @@
 #include "core/ProfileFile.h"
 #include "gui/AboutBox.h"
 #include "editor/ColorPicker.h"
+#include "editor/Presets.h"
 #include "editor/PreviewWidgets.h"
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStatusBar>
 
 namespace Vendal {
 
@@ -96,6 +98,9 @@ MainForm::MainForm(const QString &scheduleFile, const QString &dataFolder, QWidg
         cpColor->setExtended(m_doc.ExtendedColors);
     }
     setWindowTitle(QStringLiteral("Vendal: ") + QFileInfo(m_file).fileName());
+    // Without a schedule file the calendar shows nothing of the crew's duty
+    // yet, and nothing else would tell a new user what to do first.
+    firstStartHint->setVisible(!QFileInfo(m_file).isFile());
     fillFields();
     RefreshColorSamples();
     SetPlatoonCaptions();
@@ -230,6 +235,17 @@ void MainForm::buildWindow()
     });
     connect(dgCal, &PreviewGrid::keyPressed, this, &MainForm::dgCalKey);
     connect(cpColor, &ColorPicker::paletteClosed, this, &MainForm::cpColorClosed);
+
+    // The status bar shows the Presets' tips, and the first start's hint.
+    statusBar()->setSizeGripEnabled(false);
+    firstStartHint = new QLabel(QStringLiteral("Choose a rotation from Presets, then File > Save."));
+    firstStartHint->setObjectName(QStringLiteral("firstStartHint"));
+    statusBar()->addWidget(firstStartHint);
+}
+
+bool MainForm::firstStartHintShown() const
+{
+    return firstStartHint->isVisibleTo(this);
 }
 
 void MainForm::buildMenus()
@@ -248,8 +264,21 @@ void MainForm::buildMenus()
     action(file, "MFileSaveAs", QStringLiteral("Save &As..."), &MainForm::MFileSaveAsClick);
     file->addSeparator();
     action(file, "MFileExit", QStringLiteral("E&xit"), &MainForm::MFileExitClick);
-    // Alt+H belongs to "&Hide Colors" while the colour pane is shown.
-    QMenu *help = menuBar()->addMenu(QStringLiteral("Hel&p"));
+    // Every letter of "Presets" but P is taken by a button.
+    QMenu *presets = menuBar()->addMenu(QStringLiteral("&Presets"));
+    presets->setObjectName(QStringLiteral("MPresets"));
+    // The tips are longer than the narrow window's status bar.
+    presets->setToolTipsVisible(true);
+    for (const RotationPreset &preset : RotationPresets) {
+        QAction *a = presets->addAction(QLatin1String(preset.caption));
+        a->setObjectName(QLatin1String(preset.objectName));
+        a->setStatusTip(QLatin1String(preset.statusTip));
+        a->setToolTip(QLatin1String(preset.statusTip));
+        connect(a, &QAction::triggered, this, [this, &preset] { presetClick(preset); });
+    }
+    // Alt+H belongs to "&Hide Colors" while the colour pane is shown, Alt+P
+    // to Presets.
+    QMenu *help = menuBar()->addMenu(QStringLiteral("He&lp"));
     help->setObjectName(QStringLiteral("MHelp"));
     action(help, "MHelpContents", QStringLiteral("&Contents"), &MainForm::MHelpContentsClick);
     action(help, "MHelpAbout", QStringLiteral("&About..."), &MainForm::MHelpAboutClick);
@@ -556,6 +585,29 @@ void MainForm::bRetreatClick()
     eStartDate->setText(EditorDateText(m_doc.StartDate, m_fs));
 }
 
+void MainForm::presetClick(const RotationPreset &preset)
+{
+    // The start date on screen stays, taken as Apply Rotation takes it; one
+    // that does not parse stops the preset before anything changes.
+    if (!EditorTextToDate(eStartDate->text(), m_fs).isValid()) {
+        message(invalidDateMessage(eStartDate->text()));
+        return;
+    }
+    m_dirty = true;
+    eNumPlt->setText(QString::number(preset.platoons));
+    eRotDays->setText(QString::number(preset.days));
+    eRotation->setText(QLatin1String(preset.rotation));
+    m_rotationTyping = false;
+    if (!takeFields(true))
+        return;
+    DetectLetterSet(m_doc.ShiftRotation);
+    m_doc.Colors = ColorsForRotation(m_doc.Colors, m_doc.ShiftRotation);
+    RefreshColorSamples();
+    SetPlatoonCaptions();
+    SetPlatoonVisibility();
+    RefreshPreview();
+}
+
 // ---- colours
 
 void MainForm::colorButtonClick(int tag)
@@ -648,6 +700,7 @@ void MainForm::MFileOpenClick()
         return;
     }
     fillFields();
+    firstStartHint->hide();
     if (m_doc.DaysInRotation != eRotation->text().size())
         message(QStringLiteral("Shift Rotation does not match number of Days in Rotation"));
     RefreshColorSamples();
@@ -691,6 +744,7 @@ bool MainForm::saveTo(const QString &start)
         message(QStringLiteral("Failed to save .ini file"));
         return false;
     }
+    firstStartHint->hide();
     clearFlags();
     return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The editor's one window: the schedule fields, the month preview, the colour
-// pane and the File and Help menus.
+// pane and the File, Presets and Help menus.
 #include "core/FormatSettings.h"
 #include "editor/EditorFile.h"
 #include "editor/PreviewWidgets.h"
@@ -15,6 +15,7 @@ class QPushButton;
 namespace Vendal {
 
 class ColorPicker;
+struct RotationPreset;
 
 
 class MainForm : public QMainWindow {
@@ -35,6 +36,8 @@ public:
     bool isDirty() const { return m_dirty; }
     bool colorsChanged() const { return m_colorsChanged; }
     bool colorPaneShown() const { return m_paneShown; }
+    // The one-line hint of a first start, until a schedule file exists.
+    bool firstStartHintShown() const;
 
     // Operations named by the other parts of the editor.
     void RefreshColorSamples();
@@ -77,6 +80,8 @@ private:
     void clearFlags();
     void setPane(bool shown);
     void updateApplyCaption();
+    // A Presets item: the preset's three values as if typed and applied.
+    void presetClick(const RotationPreset &preset);
     // True when the schedule was written; false when the dialog was
     // cancelled or the write failed (the message has been shown).
     bool saveTo(const QString &proposal);
@@ -118,6 +123,7 @@ private:
     QLabel *pBkGr = nullptr;
     QPushButton *bLdTr = nullptr;
     QLabel *pLdTr = nullptr;
+    QLabel *firstStartHint = nullptr;
     QPushButton *platoonButtons[6] = {};
     QLabel *platoonSamples[6] = {};
     QLabel *inverseSamples[6] = {};

@@ -688,8 +688,8 @@ private slots:
     }
 
     // Alt+R in the rotation field applies the rotation instead of typing an
-    // "r"; with the pane shown, Alt+P opens the Help menu and Alt+A presses
-    // "A Platoon".
+    // "r"; with the pane shown, Alt+P opens the Presets menu, Alt+L the Help
+    // menu, and Alt+A presses "A Platoon".
     void accessKeysReachTheirControls()
     {
         open(QString());
@@ -703,8 +703,12 @@ private slots:
         QVERIFY(shownTexts().isEmpty());
 
         button("bColors")->click();
-        auto *help = child<QMenu>("MHelp");
+        auto *presets = child<QMenu>("MPresets");
         QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(presets->isVisible());
+        presets->hide();
+        auto *help = child<QMenu>("MHelp");
+        QTest::keyClick(w.get(), Qt::Key_L, Qt::AltModifier);
         QTRY_VERIFY(help->isVisible());
         help->hide();
         auto *picker = child<ColorPicker>("cpColor");

@@ -1,0 +1,29 @@
+#include "editor/Presets.h"
+
+#include <iterator>
+
+namespace Vendal {
+
+namespace {
+// Red, blue, green and purple in the named colours the schedule file writes,
+// so a saved schedule reads back as the same colours everywhere.
+constexpr PlatoonColors DutyPairs[] = {
+    {0x0000FF, ColorWhite}, // A red
+    {0xFF0000, ColorWhite}, // B blue
+    {0x008000, ColorWhite}, // C green
+    {0x800080, ColorWhite}, // D purple
+};
+} // namespace
+
+EditorColors ColorsForRotation(const EditorColors &colors, const QString &rotation)
+{
+    EditorColors out = colors;
+    for (int i = 0; i < int(std::size(DutyPairs)); ++i) {
+        PlatoonColors &pair = out.at(PlatoonLetterSet::LetterPlatoons, i + 1);
+        if (pair.Plt == ColorGray && rotation.contains(PlatoonCode(PlatoonLetterSet::LetterPlatoons, i + 1)))
+            pair = DutyPairs[i];
+    }
+    return out;
+}
+
+} // namespace Vendal

@@ -1,0 +1,39 @@
+#pragma once
+// Named rotations crews already work, so a schedule is right in one choice,
+// and the colours that make the duty days show on a new schedule. No widgets.
+#include "editor/EditorRules.h"
+
+#include <QString>
+
+namespace Vendal {
+
+struct RotationPreset {
+    const char *objectName; // the menu item's name
+    const char *caption;    // the menu item's text, with its access key
+    int platoons;
+    int days;
+    const char *rotation;
+    const char *statusTip;  // what one platoon works
+};
+
+inline constexpr RotationPreset RotationPresets[] = {
+    {"MPreset2448", "&24/48", 3, 3, "ABC", "24 on, 48 off; 56 hours a week"},
+    {"MPreset4896", "&48/96", 3, 6, "AABBCC", "48 on, 96 off; 56 hours a week"},
+    {"MPresetKelly", "&Kelly (9-day), also called California", 3, 9, "ACABABCBC",
+     "24 on, 24 off, 24 on, 24 off, 24 on, then 96 off; 56 hours a week"},
+    {"MPreset2472", "24/&72", 4, 4, "ABCD", "24 on, 72 off; 42 hours a week"},
+    {"MPreset1115", "&1-1-1-5", 4, 8, "ABABCDCD", "24 on, 24 off, 24 on, then 120 off; 42 hours a week"},
+    {"MPresetKern", "Ke&rn County (18-day)", 3, 18, "CCBBCCAACCAABBAABB",
+     "48 on, 48 off, 48 on, 48 off, 48 on, then 192 off; 56 hours a week"},
+    {"MPreset24Day", "24-&day example (the built-in one)", 3, 24, "ACABABABCBCACACABABCBCBC",
+     "four shifts a day apart, then 96 off; four more, then 144 off; 56 hours a week"},
+};
+
+// The platoon colours of a new schedule are all the built-in gray, which
+// shows no duty at all. Each letter platoon the rotation uses and that still
+// has that gray takes a distinct colour that reads on white and prints in
+// colour (A red, B blue, C green, D purple, with white on them when
+// highlighted); every colour already chosen stays.
+EditorColors ColorsForRotation(const EditorColors &colors, const QString &rotation);
+
+} // namespace Vendal
