@@ -264,8 +264,17 @@ private slots:
         auto *item = child<QAction>("MPreset2448");
         QCOMPARE(item->text(), QStringLiteral("&24/48"));
         QCOMPARE(item->statusTip(), QStringLiteral("24 on, 48 off; 56 hours a week"));
-        item->hover();
+        // Opened from the keyboard, the first item is marked and its tip shows.
+        auto *menu = child<QMenu>("MPresets");
+        QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(menu->isVisible());
+        if (menu->activeAction() != item)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), item);
         QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("24 on, 48 off; 56 hours a week"));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+        QCOMPARE(w->statusBar()->currentMessage(), QString());
     }
 
     // A new user's first start: the hint says what to do; 24/48 from the

@@ -8,6 +8,7 @@
 #include "ProgramHome.h"
 #include "TestSupport.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -235,6 +236,8 @@ struct Save {
     Command command = Command::SaveAs;
     QString typedPath;       // typed into the dialog; empty keeps the proposed name
     bool replaces = false;   // the dialog asks before replacing an existing file
+    QString presetKey;       // chosen from the Presets menu before saving, when set
+    bool firstStart = false; // started without a file name, on no schedule file
 };
 
 } // namespace
@@ -263,7 +266,7 @@ class EditorProgramTests : public QObject {
         const QString log = root + QStringLiteral("/vendal.log");
         vendal.setStandardOutputFile(QProcess::nullDevice());
         vendal.setStandardErrorFile(log);
-        vendal.start(QStringLiteral(TK_VENDAL), {QStringLiteral("in.ini")});
+        vendal.start(QStringLiteral(TK_VENDAL), save.firstStart ? QStringList() : QStringList{QStringLiteral("in.ini")});
         QVERIFY2(vendal.waitForStarted(ToolTimeoutMs), qPrintable(vendal.errorString()));
         struct Ender {
             QProcess &p;
@@ -272,8 +275,13 @@ class EditorProgramTests : public QObject {
         auto said = [&log] { return QString::fromLocal8Bit(TestSupport::readFile(log)); };
         Xdo xdo(m_xdotool, env, vendal);
 
-        const QString window = xdo.waitForWindow(QStringLiteral("Vendal: in.ini"), {}, StartTimeoutMs);
+        const QString title = save.firstStart ? QStringLiteral("Vendal: Tarnwick.ini") : QStringLiteral("Vendal: in.ini");
+        const QString window = xdo.waitForWindow(title, {}, StartTimeoutMs);
         QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no editor window; it said: ") + said()));
+        if (!save.presetKey.isEmpty()) {
+            QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
+            QVERIFY2(xdo.keys({QStringLiteral("alt+p"), save.presetKey}), qPrintable(xdo.lastError()));
+        }
 
         // File, then the item's access key; the open menu takes the keys
         // that follow even before the X server knows about it.
@@ -356,6 +364,40 @@ private slots:
                             "DPlt=Aqua\n"
                             "DInv=Black\n"));
         QCOMPARE(TestSupport::readFile(root + QStringLiteral("/in.ini")), SourceFile);
+    }
+
+    // A new user's first start: no schedule file anywhere, Presets > 24/48,
+    // File > Save keeping the proposed name. The schedule file appears in the
+    // data folder the calendar reads, with the three platoons in red, blue
+    // and green from the first of this month.
+    void firstStartPresetSavesAColouredSchedule()
+    {
+        const QString root = freshRoot("vendal-first");
+        saveThroughDialog(root, {Save::Command::Save, QString(), false, QStringLiteral("2"), true});
+        if (QTest::currentTestFailed())
+            return;
+
+        // The program runs in UTC.
+        const QDate today = QDateTime::currentDateTimeUtc().date();
+        const QDate first(today.year(), today.month(), 1);
+        const QByteArray start = QStringLiteral("%1/1/%2").arg(first.month()).arg(first.year()).toLatin1();
+        QCOMPARE(TestSupport::readFile(root + QStringLiteral("/home/.local/share/Bramholt/Tarnwick6/Tarnwick.ini")),
+                 QByteArray("[Shift Schedule]\n"
+                            "NumberOfPlatoons=3\n"
+                            "DaysInRotation=3\n"
+                            "ShiftRotation=ABC\n"
+                            "StartDate=") + start + QByteArray("\n"
+                                                              "\n"
+                                                              "[Config]\n"
+                                                              "DateFormat=M/d/yyyy\n"
+                                                              "\n"
+                                                              "[Colors]\n"
+                                                              "APlt=Red\n"
+                                                              "AInv=White\n"
+                                                              "BPlt=Blue\n"
+                                                              "BInv=White\n"
+                                                              "CPlt=Green\n"
+                                                              "CInv=White\n"));
     }
 
     // Save As... onto another schedule file, confirming the replacement: its
