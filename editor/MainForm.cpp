@@ -238,8 +238,10 @@ void MainForm::buildWindow()
 
     // The status bar shows the Presets' tips, and the first start's hint.
     statusBar()->setSizeGripEnabled(false);
-    firstStartHint = new QLabel(QStringLiteral("Choose a rotation from Presets, then File > Save."));
+    firstStartHint = new QLabel(QStringLiteral("Pick a rotation in Presets, then File > Save."));
     firstStartHint->setObjectName(QStringLiteral("firstStartHint"));
+    firstStartHint->setToolTip(QStringLiteral("No schedule is saved yet. Choose your rotation from Presets (or type "
+                                              "one and press Apply Rotation), check the colours, then File > Save."));
     statusBar()->addWidget(firstStartHint);
 }
 

@@ -288,7 +288,7 @@ private slots:
         open(path);
         QVERIFY(w->firstStartHintShown());
         QCOMPARE(child<QLabel>("firstStartHint")->text(),
-                 QStringLiteral("Choose a rotation from Presets, then File > Save."));
+                 QStringLiteral("Pick a rotation in Presets, then File > Save."));
         QVERIFY(!w->isDirty());
 
         choose(Qt::Key_2);
