@@ -266,7 +266,7 @@ void MainForm::buildMenus()
     action(file, "MFileSaveAs", QStringLiteral("Save &As..."), &MainForm::MFileSaveAsClick);
     file->addSeparator();
     action(file, "MFileExit", QStringLiteral("E&xit"), &MainForm::MFileExitClick);
-    // Every letter of "Presets" but P is taken by a button.
+    // Every other letter of "Presets" is a button's key, so Help gives up P.
     QMenu *presets = menuBar()->addMenu(QStringLiteral("&Presets"));
     presets->setObjectName(QStringLiteral("MPresets"));
     // The tips are longer than the narrow window's status bar.
@@ -278,8 +278,7 @@ void MainForm::buildMenus()
         a->setToolTip(QLatin1String(preset.statusTip));
         connect(a, &QAction::triggered, this, [this, &preset] { presetClick(preset); });
     }
-    // Alt+H belongs to "&Hide Colors" while the colour pane is shown, Alt+P
-    // to Presets.
+    // Alt+H belongs to "&Hide Colors" while the colour pane is shown.
     QMenu *help = menuBar()->addMenu(QStringLiteral("He&lp"));
     help->setObjectName(QStringLiteral("MHelp"));
     action(help, "MHelpContents", QStringLiteral("&Contents"), &MainForm::MHelpContentsClick);
