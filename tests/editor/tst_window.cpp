@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -116,6 +117,29 @@ class EditorWindowTests : public QObject {
         s->click();
         QVERIFY(!picker->isPaletteOpen());
         QVERIFY(!picker->isVisible());
+    }
+
+    // Alt+P, then the item's access key, as a user chooses a preset.
+    void choosePreset(Qt::Key itemKey)
+    {
+        auto *menu = child<QMenu>("MPresets");
+        QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(menu->isVisible());
+        QTest::keyClick(menu, itemKey);
+        QTRY_VERIFY(!menu->isVisible());
+    }
+
+    // Whether a cell of the drawn preview shows `colour` (in its digits or,
+    // on the highlighted day, as its background).
+    bool cellShows(int col, int row, const QColor &colour)
+    {
+        auto *grid = child<PreviewGrid>("dgCal");
+        const QImage image = grid->grab(grid->cellRect(col, row)).toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == colour)
+                    return true;
+        return false;
     }
 
     QColor pixelOfCell(int col, int row)
@@ -717,6 +741,162 @@ private slots:
         QTRY_VERIFY(picker->isVisible());
         QCOMPARE(w->document().ShiftRotation, QStringLiteral("ABCCBA"));
         picker->closePalette();
+    }
+
+    // The menu sits between File and Help; each item tells what one platoon
+    // works in its status tip.
+    void menuBetweenFileAndHelp()
+    {
+        open(QString());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QStringList titles;
+        for (QAction *a : w->menuBar()->actions())
+            titles << a->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Presets", "He&lp"}));
+        auto *item = child<QAction>("MPreset2448");
+        QCOMPARE(item->text(), QStringLiteral("&24/48"));
+        QCOMPARE(item->statusTip(), QStringLiteral("24 on, 48 off; 56 hours a week"));
+        // Opened from the keyboard, the first item is marked and its tip shows.
+        auto *menu = child<QMenu>("MPresets");
+        QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(menu->isVisible());
+        if (menu->activeAction() != item)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QCOMPARE(menu->activeAction(), item);
+        QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("24 on, 48 off; 56 hours a week"));
+        QTest::keyClick(menu, Qt::Key_Escape);
+        QTRY_VERIFY(!menu->isVisible());
+        QCOMPARE(w->statusBar()->currentMessage(), QString());
+    }
+
+    // A new user's first start: the hint says what to do; 24/48 from the
+    // menu fills the fields, colours the gray platoons red, blue and green in
+    // the preview at once, keeps the start date and marks the schedule
+    // changed; File > Save writes it where the calendar reads it, and the
+    // hint goes.
+    void firstStartPresetAndSave()
+    {
+        const QString path = folder + QStringLiteral("/Tarnwick.ini");
+        QFile::remove(path);
+        open(path);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(w->firstStartHintShown());
+        QCOMPARE(child<QLabel>("firstStartHint")->text(),
+                 QStringLiteral("Pick a rotation in Presets, then File > Save."));
+        QVERIFY(!w->isDirty());
+
+        choosePreset(Qt::Key_2);
+        QCOMPARE(field("eNumPlt")->text(), QStringLiteral("3"));
+        QCOMPARE(field("eRotDays")->text(), QStringLiteral("3"));
+        QCOMPARE(field("eRotation")->text(), QStringLiteral("ABC"));
+        QCOMPARE(field("eStartDate")->text(), QStringLiteral("6/1/2025"));
+        QVERIFY(w->isDirty());
+        QVERIFY(!QFileInfo::exists(path)); // nothing saved yet
+        // June 2025 begins on a Sunday, in the second row: 1 June (the
+        // highlighted view date) is A, then B, C and A again.
+        const QColor red(255, 0, 0), blue(0, 0, 255), green(0, 128, 0);
+        QVERIFY(cellShows(0, 1, red));
+        QVERIFY(cellShows(1, 1, blue) && !cellShows(1, 1, red) && !cellShows(1, 1, green));
+        QVERIFY(cellShows(2, 1, green) && !cellShows(2, 1, blue));
+        QVERIFY(cellShows(3, 1, red) && !cellShows(3, 1, green));
+
+        Dialogs::Testing::queueFileName(path);
+        QTest::keyClick(w.get(), Qt::Key_F, Qt::AltModifier);
+        QTRY_VERIFY(child<QMenu>("MFile")->isVisible());
+        QTest::keyClick(child<QMenu>("MFile"), Qt::Key_S);
+        QTRY_VERIFY(!w->isDirty());
+        QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\n"
+                                                         "NumberOfPlatoons=3\n"
+                                                         "DaysInRotation=3\n"
+                                                         "ShiftRotation=ABC\n"
+                                                         "StartDate=6/1/2025\n"
+                                                         "\n"
+                                                         "[Config]\n"
+                                                         "DateFormat=M/d/yyyy\n"
+                                                         "\n"
+                                                         "[Colors]\n"
+                                                         "APlt=Red\n"
+                                                         "AInv=White\n"
+                                                         "BPlt=Blue\n"
+                                                         "BInv=White\n"
+                                                         "CPlt=Green\n"
+                                                         "CInv=White\n"));
+        QVERIFY(!w->firstStartHintShown());
+        QVERIFY(shownTexts().isEmpty());
+    }
+
+    // Over a schedule file of the calendar: the preset's keys replace the
+    // old ones where they stand, colours the crew chose stay, a fourth
+    // platoon joins, and every other line is kept.
+    void presetOverAnExistingFile()
+    {
+        const QString path = folder + QStringLiteral("/crew.ini");
+        QVERIFY(TestSupport::writeFile(path, "[Shift Schedule]\r\n"
+                                             "NumberOfPlatoons=3\r\n"
+                                             "DaysInRotation=24\r\n"
+                                             "ShiftRotation=ACABABABCBCACACABABCBCBC\r\n"
+                                             "StartDate=1/3/2024\r\n"
+                                             "\r\n"
+                                             "[Config]\r\n"
+                                             "ShowDOW=0\r\n"
+                                             "\r\n"
+                                             "[Colors]\r\n"
+                                             "APlt=Maroon\r\n"
+                                             "AInv=White\r\n"
+                                             "BPlt=Gray\r\n"
+                                             "BInv=White\r\n"
+                                             "CPlt=Navy\r\n"
+                                             "CInv=White\r\n"
+                                             "GridColor=Black\r\n"));
+        open(path);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(!w->firstStartHintShown());
+        choosePreset(Qt::Key_1); // 1-1-1-5
+        QCOMPARE(field("eRotation")->text(), QStringLiteral("ABABCDCD"));
+        QCOMPARE(field("eStartDate")->text(), QStringLiteral("1/3/2024"));
+        Dialogs::Testing::queueFileName(path);
+        child<QAction>("MFileSave")->trigger();
+        QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\r\n"
+                                                         "NumberOfPlatoons=4\r\n"
+                                                         "DaysInRotation=8\r\n"
+                                                         "ShiftRotation=ABABCDCD\r\n"
+                                                         "StartDate=1/3/2024\r\n"
+                                                         "\r\n"
+                                                         "[Config]\r\n"
+                                                         "ShowDOW=0\r\n"
+                                                         "DateFormat=M/d/yyyy\r\n"
+                                                         "\r\n"
+                                                         "[Colors]\r\n"
+                                                         "APlt=Maroon\r\n"
+                                                         "AInv=White\r\n"
+                                                         "BPlt=Blue\r\n"
+                                                         "BInv=White\r\n"
+                                                         "CPlt=Navy\r\n"
+                                                         "CInv=White\r\n"
+                                                         "GridColor=Black\r\n"
+                                                         "DPlt=Aqua\r\n"
+                                                         "DInv=Black\r\n"));
+    }
+
+    // The start date typed on screen is taken as Apply Rotation takes it;
+    // one that is no date stops the preset with the date message, and
+    // nothing changes.
+    void presetTakesTheStartDateOnScreen()
+    {
+        open(QString());
+        field("eStartDate")->setText(QStringLiteral("2/14/2025"));
+        child<QAction>("MPresetKelly")->trigger();
+        QCOMPARE(w->document().StartDate, QDate(2025, 2, 14));
+        QCOMPARE(w->document().ShiftRotation, QStringLiteral("ACABABCBC"));
+        QCOMPARE(w->document().DaysInRotation, 9);
+
+        field("eStartDate")->setText(QStringLiteral("2/30/2025"));
+        child<QAction>("MPreset2472")->trigger();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("'2/30/2025' is not a valid date")});
+        QCOMPARE(field("eRotation")->text(), QStringLiteral("ACABABCBC"));
+        QCOMPARE(w->document().ShiftRotation, QStringLiteral("ACABABCBC"));
+        QCOMPARE(w->document().NumberOfPlatoons, 3);
+        QCOMPARE(w->document().StartDate, QDate(2025, 2, 14));
     }
 
     // The Today button's caption is a plain T: its underline would make it an
