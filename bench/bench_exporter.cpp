@@ -41,7 +41,7 @@ ShiftSchedule sixPlatoons()
     return s;
 }
 
-const QString kTitle = QStringLiteral("Station 9");
+constexpr const char *kTitle = "Station 9"; // the schedule title the UIDs are made from
 
 QString fileFor(const QTemporaryDir &dir, char code, bool iCalendar)
 {
@@ -57,9 +57,10 @@ int64_t exportAll(const QTemporaryDir &dir, Kind kind, benchmark::State &state)
     for (int i = 0; i < 6; ++i) {
         const QChar code = QLatin1Char(kCodes[i]);
         const QString path = fileFor(dir, kCodes[i], kind != Csv);
-        const WriteResult r = kind == Csv ? WriteCsvFile(s, code, true, path, MinStDate, MaxStDate)
-            : kind == PlainICal           ? WriteICalFile(s, code, true, path, MinStDate, MaxStDate)
-                                          : WriteStandardICalFile(s, code, true, kTitle, path, MinStDate, MaxStDate);
+        const WriteResult r = kind == Csv    ? WriteCsvFile(s, code, true, path, MinStDate, MaxStDate)
+            : kind == PlainICal ? WriteICalFile(s, code, true, path, MinStDate, MaxStDate)
+                                : WriteStandardICalFile(s, code, true, QLatin1String(kTitle), path, MinStDate,
+                                                        MaxStDate);
         if (!r.ok()) {
             state.SkipWithError(r.error.toLocal8Bit().constData());
             return 0;
@@ -144,7 +145,7 @@ void BM_LibicalSerialise(benchmark::State &state)
                 icaltime_adjust(&end, 1, 0, 0, 0);
                 icalcomponent *ev = icalcomponent_vanew(
                     ICAL_VEVENT_COMPONENT,
-                    icalproperty_new_uid(DutyDayUid(kTitle, code, d).toLatin1().constData()),
+                    icalproperty_new_uid(DutyDayUid(QLatin1String(kTitle), code, d).toLatin1().constData()),
                     icalproperty_new_dtstamp(stamp), icalproperty_new_dtstart(start), icalproperty_new_dtend(end),
                     icalproperty_new_sequence(0), icalproperty_new_status(ICAL_STATUS_CONFIRMED),
                     icalproperty_new_summary(title.constData()), icalproperty_new_transp(ICAL_TRANSP_OPAQUE),
