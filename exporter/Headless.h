@@ -1,7 +1,7 @@
 #pragma once
 // The export for scripts and schedulers, without a window or a display:
 //   morvane --export [--ini FILE] [--out DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-//                    [--format ics|csv] [--scheme pre|post]
+//                    [--format ics|csv] [--scheme pre|post] [--standard|--plain]
 // It runs the same export as the window's button and prints its status lines.
 #include <QString>
 #include <QStringList>

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -67,7 +68,10 @@ QGroupBox *radioGroup(QWidget *parent, const char *name, const QString &title, c
 {
     auto *box = new QGroupBox(title, parent);
     box->setObjectName(QLatin1String(name));
-    auto *row = new QHBoxLayout(box);
+    // The items side by side; a box may add rows below them.
+    auto *rows = new QVBoxLayout(box);
+    auto *row = new QHBoxLayout;
+    rows->addLayout(row);
     group = new QButtonGroup(box);
     for (int i = 0; i < items.size(); ++i) {
         auto *b = new QRadioButton(items[i], box);
@@ -75,6 +79,7 @@ QGroupBox *radioGroup(QWidget *parent, const char *name, const QString &title, c
         group->addButton(b, i);
         row->addWidget(b);
     }
+    row->addStretch();
     return box;
 }
 
@@ -115,6 +120,7 @@ MainForm::MainForm(const QStringList &arguments, const QString &currentDir, QWid
     const MorvaneStoreValues stored = LoadMorvaneStore(store);
     m_iCalendar = stored.iCalendar;
     m_pltPrefix = stored.PltPrefix;
+    m_standard = stored.StandardICal;
 
     // 3.-6. Data folder, output folder, schedule file, /O.
     const MorvaneLocations loc =
@@ -128,6 +134,8 @@ MainForm::MainForm(const QStringList &arguments, const QString &currentDir, QWid
     // 7. Show the stored choices; the preview waits for the schedule.
     m_format->button(m_iCalendar ? 0 : 1)->setChecked(true);
     m_prePost->button(m_pltPrefix ? 0 : 1)->setChecked(true);
+    m_standardBox->setChecked(m_standard);
+    m_standardBox->setEnabled(m_iCalendar);
 
     // 8.-10.
     m_lblFileName->setText(m_scheduleFile);
@@ -191,6 +199,14 @@ void MainForm::buildWindow()
                                     {QStringLiteral("Pre"), QStringLiteral("Post")}, m_prePost);
     format->setToolTip(QStringLiteral("iCalendar files or comma-separated files"));
     prePost->setToolTip(QStringLiteral("A-Platoon or Platoon-A"));
+    // Belongs to the iCal choice, so it sits in the Format box under it.
+    m_standardBox = new QCheckBox(QStringLiteral("Standard iCalendar (for calendar apps)"), format);
+    m_standardBox->setObjectName(QStringLiteral("cbStandard"));
+    m_standardBox->setToolTip(
+        QStringLiteral("Events that phones and calendar apps update instead of duplicating; "
+                       "off writes the plain file for tools that expect it"));
+    static_cast<QVBoxLayout *>(format->layout())->addWidget(m_standardBox);
+    connect(m_standardBox, &QCheckBox::clicked, this, &MainForm::cbStandardClick);
     choices->addWidget(format);
     choices->addWidget(prePost);
     grid->addLayout(choices, 2, 2);
@@ -299,7 +315,15 @@ void MainForm::updatePreview()
 void MainForm::rgFormatClick(int item)
 {
     m_iCalendar = item == 0;
+    // CSV files are the same either way.
+    m_standardBox->setEnabled(m_iCalendar);
     updatePreview();
+    clearStatusLines();
+}
+
+void MainForm::cbStandardClick(bool checked)
+{
+    m_standard = checked;
     clearStatusLines();
 }
 
@@ -320,6 +344,7 @@ void MainForm::bExportClick()
     request.OutputFolder = m_outputFolder;
     request.iCalendar = m_iCalendar;
     request.PltPrefix = m_pltPrefix;
+    request.Standard = m_standard;
     request.First = DMYToStDate(s.day(), s.month(), s.year(), m_schedule.Epoch);
     request.Last = DMYToStDate(e.day(), e.month(), e.year(), m_schedule.Epoch);
     if (request.Last < request.First) {
@@ -442,7 +467,7 @@ void MainForm::MFileOutToClick()
 void MainForm::MEditSaveSettingsClick()
 {
     QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
-    SaveMorvaneSettings(store, m_scheduleFolder, m_outputFolder, m_iCalendar, m_pltPrefix);
+    SaveMorvaneSettings(store, m_scheduleFolder, m_outputFolder, m_iCalendar, m_pltPrefix, m_standard);
     if (store.status() != QSettings::NoError)
         Dialogs::information(this, QString::fromLatin1(kTitle),
                              QStringLiteral("The settings could not be stored in %1.").arg(store.fileName()));

@@ -79,6 +79,14 @@ private slots:
             << QStringList{"--export", "/O@/out/", "--ini", "-old.ini"} << 0
             << "A Platoon - Done!\nB Platoon - Done!\nC Platoon - Done!\n" << ""
             << QStringList{"A-Platoon.ics", "B-Platoon.ics", "C-Platoon.ics"};
+        // The stored format here is the default, iCalendar.
+        QTest::newRow("standard") << good + QStringList{"--standard", "--from", "2025-01-01", "--to", "2025-01-03"} << 0
+                                  << "A Platoon - Done!\n" << ""
+                                  << QStringList{"A-Platoon.ics", "B-Platoon.ics", "C-Platoon.ics"};
+        QTest::newRow("standard with csv") << good + QStringList{"--standard", "--format", "csv"} << 2 << ""
+                                           << "--standard and --plain apply to iCalendar files" << QStringList{};
+        QTest::newRow("plain with csv") << good + QStringList{"--format=csv", "--plain"} << 2 << ""
+                                        << "--standard and --plain apply to iCalendar files" << QStringList{};
         QTest::newRow("reversed range") << good + QStringList{"--from", "2025-02-01", "--to", "2025-01-31"} << 1 << ""
                                         << "Start Date must precede End Date\n" << QStringList{};
         QTest::newRow("bad start date") << QStringList{"--export", "--ini", "@/bad.ini", "--out", "@/out"} << 1 << ""
@@ -124,7 +132,7 @@ private slots:
     {
         {
             QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
-            SaveMorvaneSettings(store, QString(), QString(), false, false);
+            SaveMorvaneSettings(store, QString(), QString(), false, false, false);
         }
         const Run r = run({"--export", "--ini", "@/good.ini", "--out", "@/out"});
         QCOMPARE(r.code, 0);
@@ -134,6 +142,44 @@ private slots:
                             "Plt-B,12/31/2025,00:00:00,01/01/2026,00:00:00,True,False\r\n"));
         QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/out/Platoon-A.csv")).count("\r\n"), 2);
         QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/out/Platoon-C.csv")).count("\r\n"), 1);
+    }
+
+    // --standard and --plain override the stored choice, and --standard picks
+    // iCalendar over a stored CSV; the last of the two wins.
+    void standardOrPlain_data()
+    {
+        QTest::addColumn<QString>("storedICalendar");
+        QTest::addColumn<QString>("storedStandard");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("standard");
+        QTest::newRow("stored standard") << "1" << "1" << QStringList{} << "A-Platoon.ics" << true;
+        QTest::newRow("stored standard, --plain") << "1" << "1" << QStringList{"--plain"} << "A-Platoon.ics" << false;
+        QTest::newRow("stored plain, --standard") << "1" << "0" << QStringList{"--standard"} << "A-Platoon.ics" << true;
+        QTest::newRow("stored csv, --standard") << "0" << "0" << QStringList{"--standard"} << "A-Platoon.ics" << true;
+        QTest::newRow("stored csv and standard") << "0" << "1" << QStringList{} << "A-Platoon.csv" << false;
+        QTest::newRow("last one wins") << "1" << "0" << QStringList{"--plain", "--standard"} << "A-Platoon.ics" << true;
+    }
+    void standardOrPlain()
+    {
+        QFETCH(QString, storedICalendar);
+        QFETCH(QString, storedStandard);
+        QFETCH(QStringList, args);
+        QFETCH(QString, file);
+        QFETCH(bool, standard);
+        {
+            QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+            store.setValue(QStringLiteral("iCalendar"), storedICalendar);
+            store.setValue(QStringLiteral("StandardICal"), storedStandard);
+        }
+        const Run r = run(QStringList{"--export", "--ini", "@/good.ini", "--out", "@/out", "--from", "2025-01-01", "--to",
+                                      "2025-01-01"}
+                          + args);
+        QCOMPARE(r.code, 0);
+        const QByteArray bytes = TestSupport::readFile(dir + QStringLiteral("/out/") + file);
+        QCOMPARE(bytes.contains("\r\nUID:tarnwick-"), standard);
+        QCOMPARE(bytes.startsWith("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nCALSCALE:GREGORIAN\r\nMETHOD:PUBLISH\r\n"),
+                 !standard && file.endsWith(QLatin1String(".ics")));
     }
 
     // The program itself runs the export with no display at all.

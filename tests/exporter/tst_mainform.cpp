@@ -6,6 +6,7 @@
 #include "gui/ElidedLabel.h"
 #include "gui/Help.h"
 
+#include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QImage>
@@ -147,6 +148,70 @@ private slots:
         QTest::mouseClick(item(w, "rgPrePost", 0), Qt::LeftButton);
         QCOMPARE(statusLines(w), QStringList(6, QString()));
         QCOMPARE(text(w, "lblOutputName"), at("@/out/A-Platoon.csv"));
+    }
+
+    // The standard option: off at first, only for iCal, remembered by Save
+    // Settings, and the export follows it.
+    void standardOption()
+    {
+        MainForm w({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *box = w.findChild<QCheckBox *>(QStringLiteral("cbStandard"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Standard iCalendar (for calendar apps)"));
+        QCOMPARE(box->parentWidget(), w.findChild<QGroupBox *>(QStringLiteral("rgFormat")));
+        QVERIFY(!box->isChecked());
+        QVERIFY(box->isEnabled());
+        setRange(w, QDate(2025, 1, 1), QDate(2025, 1, 4));
+        click(w, "bExport");
+        QVERIFY(!TestSupport::readFile(at("@/out/A-Platoon.ics")).contains("PRODID"));
+
+        // Keyboard: Space on the focused box turns it on.
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(box->isChecked());
+        QCOMPARE(statusLines(w), QStringList(6, QString()));
+        click(w, "bExport");
+        QCOMPARE(statusLines(w).first(), QStringLiteral("A Platoon - Done!"));
+        const QByteArray standard = TestSupport::readFile(at("@/out/A-Platoon.ics"));
+        QVERIFY(standard.contains("\r\nPRODID:"));
+        // The default title of a schedule file without one.
+        QVERIFY(standard.contains("\r\nUID:tarnwick-c50e106d16719d607c6026c8d021e9c0-A-20250104\r\n"));
+
+        // CSV files are the same either way: the box steps aside.
+        QTest::mouseClick(item(w, "rgFormat", 1), Qt::LeftButton);
+        QVERIFY(!box->isEnabled());
+        QTest::mouseClick(item(w, "rgFormat", 0), Qt::LeftButton);
+        QVERIFY(box->isEnabled());
+        QVERIFY(box->isChecked());
+
+        w.MEditSaveSettingsClick();
+        QCOMPARE(QSettings(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication))
+                     .value(QStringLiteral("StandardICal"))
+                     .toString(),
+                 QStringLiteral("1"));
+        MainForm second({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
+        QVERIFY(second.findChild<QCheckBox *>(QStringLiteral("cbStandard"))->isChecked());
+        QVERIFY(second.standardICal());
+    }
+
+    // Stored with CSV chosen: the box shows the stored choice but is disabled.
+    void standardOptionStoredWithCsv()
+    {
+        {
+            QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+            store.setValue(QStringLiteral("iCalendar"), QStringLiteral("0"));
+            store.setValue(QStringLiteral("StandardICal"), QStringLiteral("1"));
+        }
+        MainForm w({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
+        auto *box = w.findChild<QCheckBox *>(QStringLiteral("cbStandard"));
+        QVERIFY(box->isChecked());
+        QVERIFY(!box->isEnabled());
+        setRange(w, QDate(2025, 1, 1), QDate(2025, 1, 1));
+        click(w, "bExport");
+        QCOMPARE(QDir(at("@/out")).entryList(QDir::Files),
+                 (QStringList{"A-Platoon.csv", "B-Platoon.csv", "C-Platoon.csv"}));
     }
 
     void colourScheduleUsesItsLabels()
