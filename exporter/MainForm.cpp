@@ -7,6 +7,9 @@
 #include "gui/ElidedLabel.h"
 #include "gui/Help.h"
 #include "gui/Icons.h"
+#include "exporter/Keyring.h"
+#include "exporter/Publish.h"
+#include "exporter/PublishForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -235,6 +238,7 @@ void MainForm::buildWindow()
     file->setObjectName(QStringLiteral("MFile"));
     addItem(file, "MFileIni", QStringLiteral("&Ini File"), &MainForm::MFileIniClick);
     addItem(file, "MFileOutTo", QStringLiteral("&Output To"), &MainForm::MFileOutToClick);
+    addItem(file, "MFilePublish", QStringLiteral("&Publish..."), &MainForm::MFilePublishClick);
     file->addSeparator();
     addItem(file, "MFileExit", QStringLiteral("e&Xit"), &MainForm::bExitClick);
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -310,22 +314,43 @@ void MainForm::rgPrePostClick(int item)
     clearStatusLines();
 }
 
+bool MainForm::readRange(StDate &first, StDate &last)
+{
+    const QDate s = m_start->date();
+    const QDate e = m_end->date();
+    first = DMYToStDate(s.day(), s.month(), s.year(), m_schedule.Epoch);
+    last = DMYToStDate(e.day(), e.month(), e.year(), m_schedule.Epoch);
+    if (last < first) {
+        Dialogs::information(this, QString::fromLatin1(kTitle), StartDateMustPrecedeMessage());
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<QProgressDialog> MainForm::makeProgressDialog()
+{
+    auto dialog = std::make_unique<QProgressDialog>(this);
+    dialog->setObjectName(QStringLiteral("ExportProgress"));
+    dialog->setWindowTitle(QString::fromLatin1(kTitle));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    dialog->setRange(0, 1000);
+    dialog->show();
+    return dialog;
+}
+
 void MainForm::bExportClick()
 {
     if (m_exporting)
         return;
-    const QDate s = m_start->date();
-    const QDate e = m_end->date();
     ExportRequest request;
     request.OutputFolder = m_outputFolder;
     request.iCalendar = m_iCalendar;
     request.PltPrefix = m_pltPrefix;
-    request.First = DMYToStDate(s.day(), s.month(), s.year(), m_schedule.Epoch);
-    request.Last = DMYToStDate(e.day(), e.month(), e.year(), m_schedule.Epoch);
-    if (request.Last < request.First) {
-        Dialogs::information(this, QString::fromLatin1(kTitle), StartDateMustPrecedeMessage());
+    if (!readRange(request.First, request.Last))
         return;
-    }
     clearStatusLines();
 
     m_exporting = true;
@@ -346,15 +371,7 @@ void MainForm::bExportClick()
         if (!dialog) {
             if (clock.elapsed() < g_progressDelay)
                 return !m_cancelRequested;
-            dialog = std::make_unique<QProgressDialog>(this);
-            dialog->setObjectName(QStringLiteral("ExportProgress"));
-            dialog->setWindowTitle(QString::fromLatin1(kTitle));
-            dialog->setWindowModality(Qt::WindowModal);
-            dialog->setAutoClose(false);
-            dialog->setAutoReset(false);
-            dialog->setMinimumDuration(0);
-            dialog->setRange(0, 1000);
-            dialog->show();
+            dialog = makeProgressDialog();
         }
         dialog->setLabelText(QStringLiteral("Writing %1, %2")
                                  .arg(PlatoonCaption(p.platoon, m_pltPrefix))
@@ -371,6 +388,94 @@ void MainForm::bExportClick()
     m_exporting = false;
     if (outcome.result == ExportOutcome::Result::Failed)
         Dialogs::information(this, QString::fromLatin1(kTitle), outcome.message);
+}
+
+void MainForm::MFilePublishClick()
+{
+    if (m_exporting)
+        return;
+    const QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+    const QString url = store.value(QStringLiteral("PublishURL")).toString();
+    const QString user = store.value(QStringLiteral("PublishUser")).toString();
+    // Asking the keyring also tells whether there is one.
+    QString password;
+    const KeyringResult known =
+        ReadKeyringPassword(KeyringEntry(user, PlatoonCollectionUrl(url, QString())), password);
+    const bool keyringUsable = known == KeyringResult::Ok || known == KeyringResult::NotFound;
+    auto *form = new PublishForm(url, user, password, keyringUsable, this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    connect(form, &QDialog::accepted, this, [this, form] {
+        publish(form->url(), form->user(), form->password(), form->rememberPassword());
+    });
+    form->open();
+}
+
+void MainForm::publish(const QString &url, const QString &user, const QString &password, bool remember)
+{
+    const QString refused = CheckPublishUrl(url);
+    if (!refused.isEmpty()) {
+        Dialogs::information(this, QString::fromLatin1(kTitle), refused);
+        return;
+    }
+    PublishRequest request;
+    request.Url = url;
+    request.User = user;
+    request.Password = password;
+    request.PltPrefix = m_pltPrefix;
+    request.ScheduleTitle = ReadScheduleTitle(m_scheduleFile);
+    if (!readRange(request.First, request.Last))
+        return;
+    // The address and the user name are no secrets; the password goes only to the keyring.
+    QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+    store.setValue(QStringLiteral("PublishURL"), url);
+    store.setValue(QStringLiteral("PublishUser"), user);
+    if (remember && !user.isEmpty()) {
+        QString error;
+        const QString entry = KeyringEntry(user, PlatoonCollectionUrl(url, QString()));
+        if (WriteKeyringPassword(entry, password, &error) != KeyringResult::Ok)
+            Dialogs::information(this, QString::fromLatin1(kTitle),
+                                 QStringLiteral("The password could not be stored in the keyring (%1); it is "
+                                                "used for this publish only.")
+                                     .arg(error));
+    }
+    clearStatusLines();
+
+    m_exporting = true;
+    m_cancelRequested = false;
+    m_export->setEnabled(false);
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> dialog;
+    PublishCallbacks callbacks;
+    callbacks.statusLine = [this](int label, const QString &text) {
+        if (QLabel *l = statusLabel(label))
+            l->setText(text);
+    };
+    callbacks.progress = [&](const PublishProgress &p) {
+        if (!dialog) {
+            if (clock.elapsed() < g_progressDelay)
+                return !m_cancelRequested;
+            dialog = makeProgressDialog();
+        }
+        dialog->setLabelText(QStringLiteral("Publishing %1: %2 of %3")
+                                 .arg(PlatoonCaption(p.platoon, m_pltPrefix))
+                                 .arg(p.sync.done)
+                                 .arg(p.sync.total));
+        dialog->setValue(static_cast<int>(p.fraction * 1000));
+        return !dialog->wasCanceled() && !m_cancelRequested;
+    };
+    const PublishOutcome outcome = RunPublish(m_schedule, request, callbacks);
+    dialog.reset();
+    m_export->setEnabled(true);
+    m_exporting = false;
+    if (outcome.result != PublishOutcome::Result::Done && outcome.result != PublishOutcome::Result::Cancelled) {
+        QStringList lines{outcome.message};
+        const qsizetype shown = qMin<qsizetype>(outcome.problems.size(), 10);
+        lines += outcome.problems.mid(0, shown);
+        if (outcome.problems.size() > shown)
+            lines << QStringLiteral("... and %1 more").arg(outcome.problems.size() - shown);
+        Dialogs::information(this, QString::fromLatin1(kTitle), lines.join(QLatin1Char('\n')));
+    }
 }
 
 void MainForm::bExitClick() { close(); }

@@ -8,11 +8,13 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QButtonGroup;
 class QDateEdit;
 class QLabel;
+class QProgressDialog;
 class QPushButton;
 
 namespace Morvane {
@@ -45,6 +47,7 @@ public slots:
     void bExitClick();
     void MFileIniClick();
     void MFileOutToClick();
+    void MFilePublishClick();
     void MEditSaveSettingsClick();
     void MHelpContentsClick();
     void MHelpAboutClick();
@@ -60,6 +63,9 @@ private:
     void updatePreview();
     void clearStatusLines();
     void requestShutdown();
+    bool readRange(StDate &first, StDate &last);
+    std::unique_ptr<QProgressDialog> makeProgressDialog();
+    void publish(const QString &url, const QString &user, const QString &password, bool remember);
     QLabel *statusLabel(int k) const;
 
     QLabel *m_lblFileName = nullptr;
