@@ -193,7 +193,8 @@ private:
 
     void pump()
     {
-        while (!m_stopping && m_inFlight < m_options.parallel && !m_pending.empty()) {
+        // While a retry waits, nothing new starts: a server that failed is given room.
+        while (!m_stopping && m_waiting == 0 && m_inFlight < m_options.parallel && !m_pending.empty()) {
             Op op = m_pending.front();
             m_pending.pop_front();
             start(op);
