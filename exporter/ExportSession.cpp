@@ -38,11 +38,12 @@ MorvaneStoreValues LoadMorvaneStore(const QSettings &store)
         v.DefIniFile = def.trimmed();
     v.iCalendar = storedBool(store, "iCalendar", v.iCalendar);
     v.PltPrefix = storedBool(store, "PltPrefix", v.PltPrefix);
+    v.StandardICal = storedBool(store, "StandardICal", v.StandardICal);
     return v;
 }
 
 void SaveMorvaneSettings(QSettings &store, const QString &inputPath, const QString &outputPath, bool iCalendar,
-                         bool pltPrefix)
+                         bool pltPrefix, bool standardICal)
 {
     if (!inputPath.isEmpty())
         store.setValue(QStringLiteral("InputPath"), inputPath);
@@ -50,6 +51,7 @@ void SaveMorvaneSettings(QSettings &store, const QString &inputPath, const QStri
         store.setValue(QStringLiteral("OutputPath"), outputPath);
     store.setValue(QStringLiteral("iCalendar"), boolText(iCalendar));
     store.setValue(QStringLiteral("PltPrefix"), boolText(pltPrefix));
+    store.setValue(QStringLiteral("StandardICal"), boolText(standardICal));
     store.sync();
 }
 
@@ -130,6 +132,7 @@ ScheduleRead ReadExportSchedule(const QString &path, ExportSchedule &schedule, c
     ExportSchedule next = schedule;
     next.Epoch = s.Epoch;
     next.ShowHints = s.ShowHints;
+    next.Title = s.Title;
     const bool startOk = ApplySettingsSchedule(s, next.Schedule, fs);
     next.LetterSet = ExporterLetterSet(s.ShiftRotation, schedule.LetterSet);
     next.Schedule.LetterSet = next.LetterSet;
@@ -231,9 +234,12 @@ ExportOutcome RunExport(const ExportSchedule &schedule, const ExportRequest &req
                 return callbacks.progress(p);
             };
         }
-        const WriteResult r = request.iCalendar
-            ? WriteICalFile(schedule.Schedule, job.code, request.PltPrefix, path, request.First, request.Last, progress)
-            : WriteCsvFile(schedule.Schedule, job.code, request.PltPrefix, path, request.First, request.Last, progress);
+        const WriteResult r = !request.iCalendar
+            ? WriteCsvFile(schedule.Schedule, job.code, request.PltPrefix, path, request.First, request.Last, progress)
+            : request.Standard ? WriteStandardICalFile(schedule.Schedule, job.code, request.PltPrefix, schedule.Title,
+                                                       path, request.First, request.Last, progress)
+                               : WriteICalFile(schedule.Schedule, job.code, request.PltPrefix, path, request.First,
+                                               request.Last, progress);
         if (r.status == WriteResult::Status::Failed) {
             outcome.result = ExportOutcome::Result::Failed;
             outcome.message = r.error;

@@ -26,13 +26,15 @@ struct MorvaneStoreValues {
     QString DefIniFile = QStringLiteral("tarnwick.ini");
     bool iCalendar = true;
     bool PltPrefix = true;
+    bool StandardICal = false; // "Standard iCalendar (for calendar apps)"
 };
 
-// DefIniFile, iCalendar and PltPrefix; absent or unreadable values take their defaults.
+// DefIniFile, iCalendar, PltPrefix and StandardICal; absent or unreadable values take their defaults.
 MorvaneStoreValues LoadMorvaneStore(const QSettings &store);
-// Save Settings: InputPath and OutputPath when not empty, then iCalendar and PltPrefix.
+// Save Settings: InputPath and OutputPath when not empty, then iCalendar,
+// PltPrefix and StandardICal.
 void SaveMorvaneSettings(QSettings &store, const QString &inputPath, const QString &outputPath, bool iCalendar,
-                         bool pltPrefix);
+                         bool pltPrefix, bool standardICal);
 
 // ---- Command line: /I schedule file, /O output folder; "/" or "-", letter in any case.
 struct MorvaneCommandLine {
@@ -66,6 +68,7 @@ struct ExportSchedule {
     PlatoonLetterSet LetterSet = PlatoonLetterSet::LetterPlatoons;
     int Epoch = 1975;
     bool ShowHints = false;
+    QString Title; // the `Title` setting: the standard files' UIDs are made from it
 };
 
 // The exporter's letter set rule: only the rotation's first character, upper-cased.
@@ -73,7 +76,7 @@ PlatoonLetterSet ExporterLetterSet(const QString &rotation, PlatoonLetterSet cur
 
 enum class ScheduleRead { Loaded, Unreadable, BadStartDate };
 
-// Reads the schedule keys, Epoch and ShowHints (a missing file gives every
+// Reads the schedule keys, Epoch, ShowHints and Title (a missing file gives every
 // default). Unreadable: `schedule` is left as it was and `error` says why.
 // BadStartDate: the caller shows UnrecognizedStartDateMessage() and ends.
 ScheduleRead ReadExportSchedule(const QString &path, ExportSchedule &schedule, const CapturedFormatSettings &fs,
@@ -106,6 +109,7 @@ struct ExportRequest {
     QString OutputFolder;
     bool iCalendar = true;
     bool PltPrefix = true;
+    bool Standard = false; // iCalendar files for calendar apps (CSV files are the same either way)
     StDate First = BadDate;
     StDate Last = BadDate;
 };

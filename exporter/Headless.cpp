@@ -68,7 +68,7 @@ QString HeadlessUsage()
 {
     return QStringLiteral(
         "Usage: morvane --export [--ini FILE] [--out DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-        "                        [--format ics|csv] [--scheme pre|post]\n"
+        "                        [--format ics|csv] [--scheme pre|post] [--standard|--plain]\n"
         "       morvane --publish URL [--ini FILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
         "                         [--platoons A,B,...] [--scheme pre|post] [--user NAME] [--password-stdin]\n"
         "       morvane --help\n"
@@ -81,6 +81,10 @@ QString HeadlessUsage()
         "  --format ics|csv file format (default: the stored choice)\n"
         "  --scheme pre|post names such as A-Platoon.ics (pre) or Platoon-A.ics (post)\n"
         "                   (default: the stored choice)\n"
+        "  --standard       standard iCalendar for calendar apps: stable event UIDs,\n"
+        "                   UTC stamps, a product identifier (implies --format ics)\n"
+        "  --plain          the plain iCalendar file for tools that expect it\n"
+        "                   (implies --format ics; default: the stored choice)\n"
         "\n"
         "--publish keeps one calendar per platoon on a CalDAV server in step with the\n"
         "rotation: {platoon} in URL stands for the platoon's title (A-Plt, Green).\n"
@@ -191,6 +195,7 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
     // long option nor its value: a value such as "/opt/exports" is a path, not /O.
     QStringList windowArguments;
     bool help = false;
+    std::optional<bool> standard; // --standard or --plain, the last one given
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
         if (!a.startsWith(QLatin1String("--"))) {
@@ -207,6 +212,10 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
         }
         if (a == QLatin1String("--password-stdin")) {
             publish.passwordStdin = true;
+            continue;
+        }
+        if (a == QLatin1String("--standard") || a == QLatin1String("--plain")) {
+            standard = a == QLatin1String("--standard");
             continue;
         }
         QString name = a;
@@ -258,11 +267,19 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
     ExportRequest request;
     request.iCalendar = stored.iCalendar;
     request.PltPrefix = stored.PltPrefix;
+    request.Standard = stored.StandardICal;
     if (values.contains(QStringLiteral("--format"))) {
         const QString f = values.value(QStringLiteral("--format")).toLower();
         if (f != QLatin1String("ics") && f != QLatin1String("csv"))
             return usageError(err, QStringLiteral("--format must be ics or csv"));
         request.iCalendar = f == QLatin1String("ics");
+        if (standard && !request.iCalendar)
+            return usageError(err, QStringLiteral("--standard and --plain apply to iCalendar files, not to --format csv"));
+    }
+    if (standard) {
+        // Asking for a kind of iCalendar file and getting CSV files would be a surprise.
+        request.iCalendar = true;
+        request.Standard = *standard;
     }
     if (values.contains(QStringLiteral("--scheme"))) {
         const QString s = values.value(QStringLiteral("--scheme")).toLower();
@@ -316,7 +333,6 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
         pub.PltPrefix = request.PltPrefix;
         pub.First = request.First;
         pub.Last = request.Last;
-        pub.ScheduleTitle = ReadScheduleTitle(scheduleFile);
         return runPublish(publish, schedule, pub, input, out, err);
     }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The export for scripts and schedulers, without a window or a display:
 //   morvane --export [--ini FILE] [--out DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-//                    [--format ics|csv] [--scheme pre|post]
+//                    [--format ics|csv] [--scheme pre|post] [--standard|--plain]
 //   morvane --publish URL [--ini FILE] [--from] [--to] [--platoons A,B] [--user NAME] [--password-stdin]
 // It runs the same export (or publish) as the window and prints its status lines.
 #include <QString>

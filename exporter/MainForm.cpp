@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -70,7 +71,10 @@ QGroupBox *radioGroup(QWidget *parent, const char *name, const QString &title, c
 {
     auto *box = new QGroupBox(title, parent);
     box->setObjectName(QLatin1String(name));
-    auto *row = new QHBoxLayout(box);
+    // The items side by side; a box may add rows below them.
+    auto *rows = new QVBoxLayout(box);
+    auto *row = new QHBoxLayout;
+    rows->addLayout(row);
     group = new QButtonGroup(box);
     for (int i = 0; i < items.size(); ++i) {
         auto *b = new QRadioButton(items[i], box);
@@ -78,6 +82,7 @@ QGroupBox *radioGroup(QWidget *parent, const char *name, const QString &title, c
         group->addButton(b, i);
         row->addWidget(b);
     }
+    row->addStretch();
     return box;
 }
 
@@ -118,6 +123,7 @@ MainForm::MainForm(const QStringList &arguments, const QString &currentDir, QWid
     const MorvaneStoreValues stored = LoadMorvaneStore(store);
     m_iCalendar = stored.iCalendar;
     m_pltPrefix = stored.PltPrefix;
+    m_standard = stored.StandardICal;
 
     // 3.-6. Data folder, output folder, schedule file, /O.
     const MorvaneLocations loc =
@@ -131,6 +137,8 @@ MainForm::MainForm(const QStringList &arguments, const QString &currentDir, QWid
     // 7. Show the stored choices; the preview waits for the schedule.
     m_format->button(m_iCalendar ? 0 : 1)->setChecked(true);
     m_prePost->button(m_pltPrefix ? 0 : 1)->setChecked(true);
+    m_standardBox->setChecked(m_standard);
+    m_standardBox->setEnabled(m_iCalendar);
 
     // 8.-10.
     m_lblFileName->setText(m_scheduleFile);
@@ -194,6 +202,14 @@ void MainForm::buildWindow()
                                     {QStringLiteral("Pre"), QStringLiteral("Post")}, m_prePost);
     format->setToolTip(QStringLiteral("iCalendar files or comma-separated files"));
     prePost->setToolTip(QStringLiteral("A-Platoon or Platoon-A"));
+    // Belongs to the iCal choice, so it sits in the Format box under it.
+    m_standardBox = new QCheckBox(QStringLiteral("Standard iCalendar (for calendar apps)"), format);
+    m_standardBox->setObjectName(QStringLiteral("cbStandard"));
+    m_standardBox->setToolTip(
+        QStringLiteral("Events that phones and calendar apps update instead of duplicating; "
+                       "off writes the plain file for tools that expect it"));
+    static_cast<QVBoxLayout *>(format->layout())->addWidget(m_standardBox);
+    connect(m_standardBox, &QCheckBox::clicked, this, &MainForm::cbStandardClick);
     choices->addWidget(format);
     choices->addWidget(prePost);
     grid->addLayout(choices, 2, 2);
@@ -303,7 +319,15 @@ void MainForm::updatePreview()
 void MainForm::rgFormatClick(int item)
 {
     m_iCalendar = item == 0;
+    // CSV files are the same either way.
+    m_standardBox->setEnabled(m_iCalendar);
     updatePreview();
+    clearStatusLines();
+}
+
+void MainForm::cbStandardClick(bool checked)
+{
+    m_standard = checked;
     clearStatusLines();
 }
 
@@ -349,6 +373,7 @@ void MainForm::bExportClick()
     request.OutputFolder = m_outputFolder;
     request.iCalendar = m_iCalendar;
     request.PltPrefix = m_pltPrefix;
+    request.Standard = m_standard;
     if (!readRange(request.First, request.Last))
         return;
     clearStatusLines();
@@ -422,7 +447,6 @@ void MainForm::publish(const QString &url, const QString &user, const QString &p
     request.User = user;
     request.Password = password;
     request.PltPrefix = m_pltPrefix;
-    request.ScheduleTitle = ReadScheduleTitle(m_scheduleFile);
     if (!readRange(request.First, request.Last))
         return;
     // The address and the user name are no secrets; the password goes only to the keyring.
@@ -547,7 +571,7 @@ void MainForm::MFileOutToClick()
 void MainForm::MEditSaveSettingsClick()
 {
     QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
-    SaveMorvaneSettings(store, m_scheduleFolder, m_outputFolder, m_iCalendar, m_pltPrefix);
+    SaveMorvaneSettings(store, m_scheduleFolder, m_outputFolder, m_iCalendar, m_pltPrefix, m_standard);
     if (store.status() != QSettings::NoError)
         Dialogs::information(this, QString::fromLatin1(kTitle),
                              QStringLiteral("The settings could not be stored in %1.").arg(store.fileName()));

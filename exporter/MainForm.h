@@ -12,6 +12,7 @@
 
 class QAction;
 class QButtonGroup;
+class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QProgressDialog;
@@ -31,6 +32,7 @@ public:
     QString dataFolder() const { return m_dataFolder; }
     bool iCalendar() const { return m_iCalendar; }
     bool pltPrefix() const { return m_pltPrefix; }
+    bool standardICal() const { return m_standard; }
     const ExportSchedule &schedule() const { return m_schedule; }
     // A bad StartDate was met: the program ends (at start-up main() returns at once).
     bool shutdownRequested() const { return m_shutdown; }
@@ -53,6 +55,7 @@ public slots:
     void MHelpAboutClick();
     void rgFormatClick(int item);
     void rgPrePostClick(int item);
+    void cbStandardClick(bool checked);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -73,6 +76,7 @@ private:
     QList<QLabel *> m_status;
     QButtonGroup *m_format = nullptr;
     QButtonGroup *m_prePost = nullptr;
+    QCheckBox *m_standardBox = nullptr;
     QDateEdit *m_start = nullptr;
     QDateEdit *m_end = nullptr;
     QPushButton *m_export = nullptr;
@@ -84,6 +88,7 @@ private:
     QString m_previewBase; // the preview's file name without extension
     bool m_iCalendar = true;
     bool m_pltPrefix = true;
+    bool m_standard = false;
     ExportSchedule m_schedule;
     bool m_shutdown = false;
     bool m_exporting = false;

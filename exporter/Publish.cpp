@@ -1,8 +1,7 @@
 #include "exporter/Publish.h"
 
 #include "core/Clock.h"
-#include "core/Settings.h"
-#include "exporter/DutyEvents.h"
+#include "exporter/StandardICal.h"
 
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -77,26 +76,17 @@ QUrl PlatoonCollectionUrl(const QString &text, const QString &platoonTitle)
     return url;
 }
 
-QString ReadScheduleTitle(const QString &scheduleFile)
-{
-    Settings s;
-    if (!LoadSettings(scheduleFile, s, true))
-        return Settings().Title;
-    return s.Title;
-}
-
 QList<CalDavResource> DutyDayResources(const ShiftSchedule &schedule, QChar code, bool pltPrefix,
                                        const QString &scheduleTitle, StDate first, StDate last,
                                        const QDateTime &stampUtc)
 {
     clampRange(first, last);
     QList<CalDavResource> out;
-    const QString summary = PlatoonTitle(code, pltPrefix);
+    const DutyEventWriter writer(scheduleTitle, code, pltPrefix, stampUtc);
     for (StDate d = first; d <= last; ++d) {
         if (schedule.PlatoonOnDuty(d) != code)
             continue;
-        const QString uid = DutyDayUid(scheduleTitle, code, d);
-        out.append({uid + QStringLiteral(".ics"), isoDay(d), DutyDayEvent(uid, summary, d, stampUtc)});
+        out.append({writer.uid(d) + QStringLiteral(".ics"), isoDay(d), writer.singleEventCalendar(d)});
     }
     return out;
 }
@@ -145,9 +135,9 @@ PublishOutcome RunPublish(const ExportSchedule &schedule, const PublishRequest &
         target.displayName = title;
 
         const QList<CalDavResource> wanted = DutyDayResources(schedule.Schedule, job.code, request.PltPrefix,
-                                                              request.ScheduleTitle, request.First, request.Last, stamp);
+                                                              schedule.Title, request.First, request.Last, stamp);
         const QHash<QString, QString> owned =
-            OwnedResourceNames(job.code, request.ScheduleTitle, request.First, request.Last);
+            OwnedResourceNames(job.code, schedule.Title, request.First, request.Last);
         SyncProgress progress;
         if (callbacks.progress) {
             progress = [&](const CalDavProgress &p) {

@@ -21,11 +21,9 @@ QUrl PlatoonCollectionUrl(const QString &url, const QString &platoonTitle);
 // The address with any user name and password taken out, for showing.
 QString UrlForDisplay(const QString &url);
 
-// The title the schedule file gives (its `Title` key), which keeps one
+// One resource per duty day of `code` from first to last, written as the
+// standard iCalendar export writes it. The schedule's title keeps one
 // station's days apart from another's on a shared server.
-QString ReadScheduleTitle(const QString &scheduleFile);
-
-// One resource per duty day of `code` from first to last.
 QList<CalDavResource> DutyDayResources(const ShiftSchedule &schedule, QChar code, bool pltPrefix,
                                        const QString &scheduleTitle, StDate first, StDate last,
                                        const QDateTime &stampUtc);
@@ -40,7 +38,6 @@ struct PublishRequest {
     bool PltPrefix = true;
     StDate First = BadDate;
     StDate Last = BadDate;
-    QString ScheduleTitle;
     QList<QChar> Platoons; // empty: every platoon the export writes
     CalDavOptions Options;
 };

@@ -3,16 +3,21 @@
 #include "core/SafeSave.h"
 
 #include "core/Clock.h"
+#include "ICalText.h"
+#include "exporter/StandardICal.h"
 
 #include <QFileInfo>
 
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace Morvane {
 
 namespace {
+
+using namespace Text;
 
 struct ColorCode {
     char16_t code;
@@ -20,41 +25,6 @@ struct ColorCode {
 };
 constexpr ColorCode kColors[] = {{u'K', "Black"}, {u'L', "Blue"},   {u'R', "Red"},
                                  {u'G', "Green"}, {u'Y', "Yellow"}, {u'P', "Purple"}};
-
-// A calendar date that may be 1 January 4000: the end date of a duty on the
-// last supported day lies one day beyond the day numbers.
-struct CalDay {
-    int day = 0, month = 0, year = 0;
-};
-
-CalDay dayOf(StDate d)
-{
-    CalDay c;
-    StDateToDMY(d, c.day, c.month, c.year);
-    return c;
-}
-
-int monthLength(int month, int year)
-{
-    static constexpr int kLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kLength[month - 1];
-}
-
-CalDay following(const CalDay &c)
-{
-    CalDay n = c;
-    if (c.day < 28 || c.day < monthLength(c.month, c.year)) {
-        ++n.day;
-    } else if (c.month < 12) {
-        n.day = 1;
-        ++n.month;
-    } else {
-        n.day = 1;
-        n.month = 1;
-        ++n.year;
-    }
-    return n;
-}
 
 // The duty lookup stepped along consecutive days: the same answer as
 // ShiftSchedule::PlatoonOnDuty for each day, without a division per day.
@@ -92,39 +62,6 @@ private:
     int m_position = 0;
 };
 
-// "00" .. "99", so that a date is formatted without a division per digit.
-struct TwoDigits {
-    char text[200];
-    constexpr TwoDigits() : text()
-    {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr TwoDigits kTwoDigits;
-
-inline char *put2(char *at, int value)
-{
-    at[0] = kTwoDigits.text[2 * value];
-    at[1] = kTwoDigits.text[2 * value + 1];
-    return at + 2;
-}
-
-// The year in decimal: four digits for every supported year (1600..4000).
-inline char *putYear(char *at, int year)
-{
-    return put2(put2(at, year / 100), year % 100);
-}
-
-inline void putICalDate(std::string &out, const CalDay &c)
-{
-    char text[8];
-    put2(put2(putYear(text, c.year), c.month), c.day);
-    out.append(text, sizeof text);
-}
-
 inline void putMDY(std::string &out, const CalDay &c)
 {
     char text[10];
@@ -134,12 +71,6 @@ inline void putMDY(std::string &out, const CalDay &c)
     *at++ = '/';
     putYear(at, c.year);
     out.append(text, sizeof text);
-}
-
-inline void putLine(std::string &out, const char *text)
-{
-    out.append(text);
-    out.append("\r\n", 2);
 }
 
 // The DTSTAMP text of "now". Reading the local time is slow next to writing a
@@ -233,10 +164,12 @@ private:
     std::string m_buffer;
 };
 
-enum class Format { ICal, Csv };
+enum class Format { ICal, StandardICal, Csv };
 
+// scheduleTitle: only for StandardICal, where it makes the events' UIDs.
 WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, bool pltPrefix,
-                      const QString &filePath, StDate first, StDate last, const WriteProgress &progress)
+                      const QString &scheduleTitle, const QString &filePath, StDate first, StDate last,
+                      const WriteProgress &progress)
 {
     WriteResult result;
     Output out(filePath);
@@ -246,8 +179,13 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
     }
     const std::string title = PlatoonTitle(code, pltPrefix).toStdString();
     std::string &buf = out.buffer();
+    std::optional<DutyEventWriter> standard;
 
-    if (format == Format::ICal) {
+    if (format == Format::StandardICal) {
+        // One stamp for the whole file: the moment it was exported.
+        standard.emplace(scheduleTitle, code, pltPrefix, Clock::now());
+        standard->appendCalendarStart(buf, true);
+    } else if (format == Format::ICal) {
         putLine(buf, "BEGIN:VCALENDAR");
         putLine(buf, "VERSION:2.0");
         putLine(buf, "CALSCALE:GREGORIAN");
@@ -273,7 +211,9 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
                 return result;
             }
             if (duty.current() == code) {
-                if (format == Format::ICal) {
+                if (format == Format::StandardICal) {
+                    standard->appendEvent(buf, d);
+                } else if (format == Format::ICal) {
                     putLine(buf, "BEGIN:VEVENT");
                     buf.append("DTSTAMP:");
                     buf.append(stamp.text());
@@ -303,8 +243,8 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
             day = next;
         }
     }
-    if (format == Format::ICal)
-        putLine(buf, "END:VCALENDAR");
+    if (format != Format::Csv)
+        DutyEventWriter::appendCalendarEnd(buf);
     if (!out.commit(result.error)) {
         out.discard();
         result.status = WriteResult::Status::Failed;
@@ -379,13 +319,21 @@ QString StDateToMDYString(StDate d)
 WriteResult WriteICalFile(const ShiftSchedule &schedule, QChar code, bool pltPrefix, const QString &filePath,
                           StDate first, StDate last, const WriteProgress &progress)
 {
-    return writeFile(Format::ICal, schedule, code, pltPrefix, filePath, first, last, progress);
+    return writeFile(Format::ICal, schedule, code, pltPrefix, QString(), filePath, first, last, progress);
+}
+
+WriteResult WriteStandardICalFile(const ShiftSchedule &schedule, QChar code, bool pltPrefix,
+                                  const QString &scheduleTitle, const QString &filePath, StDate first, StDate last,
+                                  const WriteProgress &progress)
+{
+    return writeFile(Format::StandardICal, schedule, code, pltPrefix, scheduleTitle, filePath, first, last,
+                     progress);
 }
 
 WriteResult WriteCsvFile(const ShiftSchedule &schedule, QChar code, bool pltPrefix, const QString &filePath,
                          StDate first, StDate last, const WriteProgress &progress)
 {
-    return writeFile(Format::Csv, schedule, code, pltPrefix, filePath, first, last, progress);
+    return writeFile(Format::Csv, schedule, code, pltPrefix, QString(), filePath, first, last, progress);
 }
 
 } // namespace Morvane

@@ -53,6 +53,13 @@ using WriteProgress = std::function<bool(StDate day)>;
 // earlier file of that name as it was. Days outside 1600..3999 are skipped.
 WriteResult WriteICalFile(const ShiftSchedule &schedule, QChar code, bool pltPrefix, const QString &filePath,
                           StDate first, StDate last, const WriteProgress &progress = {});
+// The same days as standard iCalendar for calendar apps (StandardICal.h): a
+// product identifier, a stable UID per event made from scheduleTitle (the
+// `Title` setting), the platoon and the day, the DTSTAMP in UTC, no empty
+// properties, and a daily refresh hint for subscribers.
+WriteResult WriteStandardICalFile(const ShiftSchedule &schedule, QChar code, bool pltPrefix,
+                                  const QString &scheduleTitle, const QString &filePath, StDate first, StDate last,
+                                  const WriteProgress &progress = {});
 WriteResult WriteCsvFile(const ShiftSchedule &schedule, QChar code, bool pltPrefix, const QString &filePath,
                          StDate first, StDate last, const WriteProgress &progress = {});
 

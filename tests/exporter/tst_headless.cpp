@@ -124,7 +124,7 @@ private slots:
     {
         {
             QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
-            SaveMorvaneSettings(store, QString(), QString(), false, false);
+            SaveMorvaneSettings(store, QString(), QString(), false, false, false);
         }
         const Run r = run({"--export", "--ini", "@/good.ini", "--out", "@/out"});
         QCOMPARE(r.code, 0);

@@ -38,6 +38,7 @@ ExportSchedule schedule(const QString &rotation, int platoons = 3)
     s.Schedule.StartDate = DMYToStDate(1, 1, 2025, 0);
     s.Schedule.LetterSet = PlatoonLetterSet::LetterPlatoons;
     s.LetterSet = PlatoonLetterSet::LetterPlatoons;
+    s.Title = QStringLiteral("Station 4");
     return s;
 }
 
@@ -89,7 +90,7 @@ QStringList startsOf(const QHash<QString, QByteArray> &events, QHash<QString, QS
     QStringList starts;
     for (auto it = events.begin(); it != events.end(); ++it) {
         const ReadEvent e = readEvent(it.value());
-        if (!e.uid.startsWith(QLatin1String("tarnwick-duty-")) || it.key() == skip)
+        if (!e.uid.startsWith(QLatin1String("tarnwick-")) || it.key() == skip)
             continue;
         starts << e.start;
         if (uids)
@@ -116,7 +117,6 @@ PublishRequest request(const QString &url, const QString &password = QLatin1Stri
     r.Password = password;
     r.First = day(2025, 1, 1);
     r.Last = day(2025, 3, 31);
-    r.ScheduleTitle = QStringLiteral("Station 4");
     r.Options.retryDelayMs = 50;
     return r;
 }
@@ -339,10 +339,10 @@ private slots:
         QCOMPARE(server->request("MKCALENDAR", a).status, 201);
         // Another program's event, and another station's duty day of the same date.
         const QByteArray phone = foreignEvent(QStringLiteral("dentist-1"), QStringLiteral("20250301"), QStringLiteral("Dentist"));
-        const QString otherStation = QStringLiteral("tarnwick-duty-20250104-A-0123456789abcdef.ics");
+        const QString otherStation = QStringLiteral("tarnwick-0123456789abcdef0123456789abcdef-A-20250104.ics");
         QCOMPARE(server->request("PUT", a + QStringLiteral("dentist-1.ics"), phone).status, 201);
         QCOMPARE(server->request("PUT", a + otherStation,
-                                 foreignEvent(QStringLiteral("tarnwick-duty-20250104-A-0123456789abcdef"),
+                                 foreignEvent(QStringLiteral("tarnwick-0123456789abcdef0123456789abcdef-A-20250104"),
                                               QStringLiteral("20250104"), QStringLiteral("A-Plt")))
                      .status,
                  201);

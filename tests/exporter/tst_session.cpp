@@ -111,28 +111,35 @@ private slots:
     {
         QTest::addColumn<QString>("iCalendar");
         QTest::addColumn<QString>("pltPrefix");
+        QTest::addColumn<QString>("standardICal");
         QTest::addColumn<bool>("ics");
         QTest::addColumn<bool>("pre");
-        QTest::newRow("absent") << QString() << QString() << true << true;
-        QTest::newRow("both 0") << "0" << "0" << false << false;
-        QTest::newRow("both 1") << "1" << "1" << true << true;
-        QTest::newRow("not numbers keep defaults") << "yes" << "" << true << true;
-        QTest::newRow("any other number is true") << "2" << "0" << true << false;
+        QTest::addColumn<bool>("standard");
+        QTest::newRow("absent") << QString() << QString() << QString() << true << true << false;
+        QTest::newRow("all 0") << "0" << "0" << "0" << false << false << false;
+        QTest::newRow("all 1") << "1" << "1" << "1" << true << true << true;
+        QTest::newRow("not numbers keep defaults") << "yes" << "" << "on" << true << true << false;
+        QTest::newRow("any other number is true") << "2" << "0" << "7" << true << false << true;
     }
     void storeReadsTexts()
     {
         QFETCH(QString, iCalendar);
         QFETCH(QString, pltPrefix);
+        QFETCH(QString, standardICal);
         QFETCH(bool, ics);
         QFETCH(bool, pre);
+        QFETCH(bool, standard);
         QSettings store(dir + QStringLiteral("/store.conf"), QSettings::IniFormat);
         if (!iCalendar.isNull())
             store.setValue(QStringLiteral("iCalendar"), iCalendar);
         if (!pltPrefix.isNull())
             store.setValue(QStringLiteral("PltPrefix"), pltPrefix);
+        if (!standardICal.isNull())
+            store.setValue(QStringLiteral("StandardICal"), standardICal);
         const MorvaneStoreValues v = LoadMorvaneStore(store);
         QCOMPARE(v.iCalendar, ics);
         QCOMPARE(v.PltPrefix, pre);
+        QCOMPARE(v.StandardICal, standard);
         QCOMPARE(v.DefIniFile, QStringLiteral("tarnwick.ini"));
     }
 
@@ -141,13 +148,14 @@ private slots:
         const QString path = dir + QStringLiteral("/store.conf");
         {
             QSettings store(path, QSettings::IniFormat);
-            SaveMorvaneSettings(store, QString(), dir + QStringLiteral("/exports/"), false, true);
+            SaveMorvaneSettings(store, QString(), dir + QStringLiteral("/exports/"), false, true, true);
         }
         QSettings store(path, QSettings::IniFormat);
         QVERIFY(!store.contains(QStringLiteral("InputPath")));
         QCOMPARE(store.value(QStringLiteral("OutputPath")).toString(), dir + QStringLiteral("/exports/"));
         QCOMPARE(store.value(QStringLiteral("iCalendar")).toString(), QStringLiteral("0"));
         QCOMPARE(store.value(QStringLiteral("PltPrefix")).toString(), QStringLiteral("1"));
+        QCOMPARE(store.value(QStringLiteral("StandardICal")).toString(), QStringLiteral("1"));
         QVERIFY(TestSupport::readFile(path).contains("iCalendar=0"));
     }
 
