@@ -105,6 +105,36 @@ QPixmap aboutPicture()
     return pm;
 }
 
+// The progress window of a long run, shown only once the run has taken
+// longer than the delay; update() is false once the user cancelled.
+class RunProgress {
+public:
+    explicit RunProgress(std::function<std::unique_ptr<QProgressDialog>()> make) : m_make(std::move(make))
+    {
+        m_clock.start();
+    }
+
+    bool update(const QString &label, double fraction, bool cancelRequested)
+    {
+        if (!m_dialog) {
+            if (m_clock.elapsed() < g_progressDelay)
+                return !cancelRequested;
+            m_dialog = m_make();
+        }
+        m_dialog->setLabelText(label);
+        m_dialog->setValue(static_cast<int>(fraction * 1000));
+        return !m_dialog->wasCanceled() && !cancelRequested;
+    }
+
+    bool cancelled() const { return m_dialog && m_dialog->wasCanceled(); }
+    void close() { m_dialog.reset(); }
+
+private:
+    std::function<std::unique_ptr<QProgressDialog>()> m_make;
+    QElapsedTimer m_clock;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------- MainForm
@@ -272,6 +302,12 @@ void MainForm::buildWindow()
     clearStatusLines();
 }
 
+void MainForm::showStatusLine(int k, const QString &text)
+{
+    if (QLabel *l = statusLabel(k))
+        l->setText(text);
+}
+
 QLabel *MainForm::statusLabel(int k) const { return k >= 1 && k <= m_status.size() ? m_status[k - 1] : nullptr; }
 
 void MainForm::clearStatusLines()
@@ -384,29 +420,17 @@ void MainForm::bExportClick()
     // so that Space or Enter exports again instead of ending the program.
     const bool hadFocus = focusWidget() == m_export;
     m_export->setEnabled(false);
-    QElapsedTimer clock;
-    clock.start();
-    std::unique_ptr<QProgressDialog> dialog;
+    RunProgress progress([this] { return makeProgressDialog(); });
     ExportCallbacks callbacks;
-    callbacks.statusLine = [this](int label, const QString &text) {
-        if (QLabel *l = statusLabel(label))
-            l->setText(text);
-    };
+    callbacks.statusLine = [this](int label, const QString &text) { showStatusLine(label, text); };
     callbacks.progress = [&](const ExportProgress &p) {
-        if (!dialog) {
-            if (clock.elapsed() < g_progressDelay)
-                return !m_cancelRequested;
-            dialog = makeProgressDialog();
-        }
-        dialog->setLabelText(QStringLiteral("Writing %1, %2")
-                                 .arg(PlatoonCaption(p.platoon, m_pltPrefix))
-                                 .arg(p.year));
-        dialog->setValue(static_cast<int>(p.fraction * 1000));
+        progress.update(QStringLiteral("Writing %1, %2").arg(PlatoonCaption(p.platoon, m_pltPrefix)).arg(p.year),
+                        p.fraction, m_cancelRequested);
         QCoreApplication::processEvents();
-        return !dialog->wasCanceled() && !m_cancelRequested;
+        return !progress.cancelled() && !m_cancelRequested;
     };
     const ExportOutcome outcome = RunExport(m_schedule, request, callbacks);
-    dialog.reset();
+    progress.close();
     m_export->setEnabled(true);
     if (hadFocus)
         m_export->setFocus(Qt::OtherFocusReason);
@@ -467,29 +491,18 @@ void MainForm::publish(const QString &url, const QString &user, const QString &p
     m_exporting = true;
     m_cancelRequested = false;
     m_export->setEnabled(false);
-    QElapsedTimer clock;
-    clock.start();
-    std::unique_ptr<QProgressDialog> dialog;
+    RunProgress progress([this] { return makeProgressDialog(); });
     PublishCallbacks callbacks;
-    callbacks.statusLine = [this](int label, const QString &text) {
-        if (QLabel *l = statusLabel(label))
-            l->setText(text);
-    };
+    callbacks.statusLine = [this](int label, const QString &text) { showStatusLine(label, text); };
     callbacks.progress = [&](const PublishProgress &p) {
-        if (!dialog) {
-            if (clock.elapsed() < g_progressDelay)
-                return !m_cancelRequested;
-            dialog = makeProgressDialog();
-        }
-        dialog->setLabelText(QStringLiteral("Publishing %1: %2 of %3")
-                                 .arg(PlatoonCaption(p.platoon, m_pltPrefix))
-                                 .arg(p.sync.done)
-                                 .arg(p.sync.total));
-        dialog->setValue(static_cast<int>(p.fraction * 1000));
-        return !dialog->wasCanceled() && !m_cancelRequested;
+        return progress.update(QStringLiteral("Publishing %1: %2 of %3")
+                                   .arg(PlatoonCaption(p.platoon, m_pltPrefix))
+                                   .arg(p.sync.done)
+                                   .arg(p.sync.total),
+                               p.fraction, m_cancelRequested);
     };
     const PublishOutcome outcome = RunPublish(m_schedule, request, callbacks);
-    dialog.reset();
+    progress.close();
     m_export->setEnabled(true);
     m_exporting = false;
     if (outcome.result != PublishOutcome::Result::Done && outcome.result != PublishOutcome::Result::Cancelled) {

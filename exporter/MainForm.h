@@ -70,6 +70,7 @@ private:
     std::unique_ptr<QProgressDialog> makeProgressDialog();
     void publish(const QString &url, const QString &user, const QString &password, bool remember);
     QLabel *statusLabel(int k) const;
+    void showStatusLine(int k, const QString &text);
 
     QLabel *m_lblFileName = nullptr;
     QLabel *m_lblOutputName = nullptr;
