@@ -2,6 +2,8 @@
 
 #include "core/Clock.h"
 #include "exporter/ExportSession.h"
+#include "exporter/Keyring.h"
+#include "exporter/Publish.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,8 +21,9 @@ namespace {
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
 
-const QStringList kValueOptions = {QStringLiteral("--ini"),  QStringLiteral("--out"),    QStringLiteral("--from"),
-                                   QStringLiteral("--to"),   QStringLiteral("--format"), QStringLiteral("--scheme")};
+const QStringList kValueOptions = {QStringLiteral("--ini"),     QStringLiteral("--out"),      QStringLiteral("--from"),
+                                   QStringLiteral("--to"),      QStringLiteral("--format"),   QStringLiteral("--scheme"),
+                                   QStringLiteral("--publish"), QStringLiteral("--platoons"), QStringLiteral("--user")};
 
 // YYYY-MM-DD within the supported years, else nothing.
 std::optional<StDate> parseIsoDate(const QString &text)
@@ -54,7 +57,8 @@ int failure(QTextStream &err, const QString &message)
 bool IsHeadlessCommand(const QStringList &arguments)
 {
     for (const QString &a : arguments) {
-        if (a == QLatin1String("--export") || a == QLatin1String("--help"))
+        if (a == QLatin1String("--export") || a == QLatin1String("--help") || a == QLatin1String("--publish")
+            || a.startsWith(QLatin1String("--publish=")))
             return true;
     }
     return false;
@@ -65,6 +69,8 @@ QString HeadlessUsage()
     return QStringLiteral(
         "Usage: morvane --export [--ini FILE] [--out DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
         "                        [--format ics|csv] [--scheme pre|post] [--standard|--plain]\n"
+        "       morvane --publish URL [--ini FILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+        "                         [--platoons A,B,...] [--scheme pre|post] [--user NAME] [--password-stdin]\n"
         "       morvane --help\n"
         "\n"
         "Writes one calendar file per platoon of a schedule without opening a window.\n"
@@ -79,12 +85,111 @@ QString HeadlessUsage()
         "                   UTC stamps, a product identifier (implies --format ics)\n"
         "  --plain          the plain iCalendar file for tools that expect it\n"
         "                   (implies --format ics; default: the stored choice)\n"
+        "\n"
+        "--publish keeps one calendar per platoon on a CalDAV server in step with the\n"
+        "rotation: {platoon} in URL stands for the platoon's title (A-Plt, Green).\n"
+        "  --platoons LIST  only these platoons (codes or colour names, default: all)\n"
+        "  --user NAME      user name on the server\n"
+        "  --password-stdin read the password from the first line of standard input\n"
+        "                   (default: the desktop keyring)\n"
         "Each finished platoon is reported on standard output. Exit status: 0 done,\n"
-        "1 the export failed, 2 the command line was wrong.\n");
+        "1 the export or publish failed, 2 the command line was wrong.\n");
 }
 
-int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextStream &out, QTextStream &err)
+namespace {
+
+struct PublishCommand {
+    QString url;
+    QString user;
+    QString platoons;
+    bool passwordStdin = false;
+};
+
+// The platoons named on the command line, by code or name in any case.
+bool choosePlatoons(const ExportSchedule &schedule, const QString &list, QList<QChar> &codes, QString &error)
 {
+    const QList<PlatoonJob> jobs = PlatoonsToExport(schedule);
+    QStringList known;
+    for (const PlatoonJob &job : jobs)
+        known << job.name;
+    for (const QString &part : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString wanted = part.trimmed();
+        bool found = false;
+        for (const PlatoonJob &job : jobs) {
+            if (wanted.compare(QString(job.code), Qt::CaseInsensitive) == 0
+                || wanted.compare(job.name, Qt::CaseInsensitive) == 0) {
+                codes << job.code;
+                found = true;
+            }
+        }
+        if (!found) {
+            error = QStringLiteral("this schedule has no platoon \"%1\" (its platoons: %2)")
+                        .arg(wanted, known.join(QStringLiteral(", ")));
+            return false;
+        }
+    }
+    return true;
+}
+
+int runPublish(const PublishCommand &command, const ExportSchedule &schedule, PublishRequest request,
+               QIODevice *input, QTextStream &out, QTextStream &err)
+{
+    request.Url = command.url;
+    const QString refused = CheckPublishUrl(request.Url);
+    if (!refused.isEmpty())
+        return usageError(err, refused);
+    QString why;
+    if (!command.platoons.isEmpty() && !choosePlatoons(schedule, command.platoons, request.Platoons, why))
+        return usageError(err, why);
+    request.User = command.user;
+    if (command.passwordStdin) {
+        const QByteArray line = input ? input->readLine() : QByteArray();
+        request.Password = QString::fromUtf8(line).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+        if (request.Password.isEmpty())
+            return failure(err, QStringLiteral("--password-stdin: standard input holds no password."));
+    } else if (!request.User.isEmpty()) {
+        const QString entry = KeyringEntry(request.User, QUrl(PlatoonCollectionUrl(request.Url, QString())));
+        QString error;
+        switch (ReadKeyringPassword(entry, request.Password, &error)) {
+        case KeyringResult::Ok:
+            break;
+        case KeyringResult::NotFound:
+            return failure(err, QStringLiteral("The keyring holds no password for %1. Give it with "
+                                               "--password-stdin, or publish once from Morvane's window with "
+                                               "\"Remember the password in the keyring\" on.")
+                                    .arg(entry));
+        case KeyringResult::NoKeyring:
+        case KeyringResult::Failed:
+            return failure(err, QStringLiteral("The keyring could not be read (%1). Give the password with "
+                                               "--password-stdin.")
+                                    .arg(error));
+        }
+    }
+
+    PublishCallbacks callbacks;
+    callbacks.statusLine = [&](int, const QString &text) {
+        out << text << "\n";
+        out.flush();
+    };
+    const PublishOutcome outcome = RunPublish(schedule, request, callbacks);
+    if (outcome.result == PublishOutcome::Result::Done)
+        return 0;
+    err << outcome.message << "\n";
+    for (const QString &p : outcome.problems)
+        err << "  " << p << "\n";
+    err.flush();
+    return outcome.result == PublishOutcome::Result::BadRange || outcome.result == PublishOutcome::Result::Refused
+        ? ExitUsage
+        : ExitFailed;
+}
+
+} // namespace
+
+int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextStream &out, QTextStream &err,
+                QIODevice *input)
+{
+    PublishCommand publish;
+    bool exportAsked = false;
     QMap<QString, QString> values;
     // The window's own switches (/I, /O) and anything else that is neither a
     // long option nor its value: a value such as "/opt/exports" is a path, not /O.
@@ -101,8 +206,14 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
             help = true;
             continue;
         }
-        if (a == QLatin1String("--export"))
+        if (a == QLatin1String("--export")) {
+            exportAsked = true;
             continue;
+        }
+        if (a == QLatin1String("--password-stdin")) {
+            publish.passwordStdin = true;
+            continue;
+        }
         if (a == QLatin1String("--standard") || a == QLatin1String("--plain")) {
             standard = a == QLatin1String("--standard");
             continue;
@@ -129,6 +240,25 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
         out << HeadlessUsage();
         out.flush();
         return 0;
+    }
+    const bool publishing = values.contains(QStringLiteral("--publish"));
+    if (publishing) {
+        if (exportAsked)
+            return usageError(err, QStringLiteral("--export and --publish are separate commands"));
+        for (const char *opt : {"--out", "--format"}) {
+            if (values.contains(QLatin1String(opt)))
+                return usageError(err, QStringLiteral("%1 belongs to --export").arg(QLatin1String(opt)));
+        }
+        publish.url = values.value(QStringLiteral("--publish"));
+        publish.user = values.value(QStringLiteral("--user"));
+        publish.platoons = values.value(QStringLiteral("--platoons"));
+    } else {
+        for (const char *opt : {"--platoons", "--user"}) {
+            if (values.contains(QLatin1String(opt)))
+                return usageError(err, QStringLiteral("%1 belongs to --publish").arg(QLatin1String(opt)));
+        }
+        if (publish.passwordStdin)
+            return usageError(err, QStringLiteral("--password-stdin belongs to --publish"));
     }
 
     const QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
@@ -196,6 +326,14 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
         return failure(err, error);
     case ScheduleRead::BadStartDate:
         return failure(err, UnrecognizedStartDateMessage());
+    }
+
+    if (publishing) {
+        PublishRequest pub;
+        pub.PltPrefix = request.PltPrefix;
+        pub.First = request.First;
+        pub.Last = request.Last;
+        return runPublish(publish, schedule, pub, input, out, err);
     }
 
     ExportCallbacks callbacks;

@@ -2,10 +2,12 @@
 // The export for scripts and schedulers, without a window or a display:
 //   morvane --export [--ini FILE] [--out DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
 //                    [--format ics|csv] [--scheme pre|post] [--standard|--plain]
-// It runs the same export as the window's button and prints its status lines.
+//   morvane --publish URL [--ini FILE] [--from] [--to] [--platoons A,B] [--user NAME] [--password-stdin]
+// It runs the same export (or publish) as the window and prints its status lines.
 #include <QString>
 #include <QStringList>
 
+class QIODevice;
 class QTextStream;
 
 namespace Morvane {
@@ -15,7 +17,9 @@ bool IsHeadlessCommand(const QStringList &arguments);
 
 QString HeadlessUsage();
 
-// Exit codes: 0 done, 1 the export failed (its message on `err`), 2 usage error.
-int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextStream &out, QTextStream &err);
+// Exit codes: 0 done, 1 the export or publish failed (its message on `err`),
+// 2 usage error. `input` is where --password-stdin reads the password.
+int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextStream &out, QTextStream &err,
+                QIODevice *input = nullptr);
 
 } // namespace Morvane

@@ -7,6 +7,9 @@
 #include "gui/ElidedLabel.h"
 #include "gui/Help.h"
 #include "gui/Icons.h"
+#include "exporter/Keyring.h"
+#include "exporter/Publish.h"
+#include "exporter/PublishForm.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -101,6 +104,36 @@ QPixmap aboutPicture()
             p.drawRect(17 + c * 8, 22 + r * 8, 6, 6);
     return pm;
 }
+
+// The progress window of a long run, shown only once the run has taken
+// longer than the delay; update() is false once the user cancelled.
+class RunProgress {
+public:
+    explicit RunProgress(std::function<std::unique_ptr<QProgressDialog>()> make) : m_make(std::move(make))
+    {
+        m_clock.start();
+    }
+
+    bool update(const QString &label, double fraction, bool cancelRequested)
+    {
+        if (!m_dialog) {
+            if (m_clock.elapsed() < g_progressDelay)
+                return !cancelRequested;
+            m_dialog = m_make();
+        }
+        m_dialog->setLabelText(label);
+        m_dialog->setValue(static_cast<int>(fraction * 1000));
+        return !m_dialog->wasCanceled() && !cancelRequested;
+    }
+
+    bool cancelled() const { return m_dialog && m_dialog->wasCanceled(); }
+    void close() { m_dialog.reset(); }
+
+private:
+    std::function<std::unique_ptr<QProgressDialog>()> m_make;
+    QElapsedTimer m_clock;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
 
 } // namespace
 
@@ -251,6 +284,7 @@ void MainForm::buildWindow()
     file->setObjectName(QStringLiteral("MFile"));
     addItem(file, "MFileIni", QStringLiteral("&Ini File"), &MainForm::MFileIniClick);
     addItem(file, "MFileOutTo", QStringLiteral("&Output To"), &MainForm::MFileOutToClick);
+    addItem(file, "MFilePublish", QStringLiteral("&Publish..."), &MainForm::MFilePublishClick);
     file->addSeparator();
     addItem(file, "MFileExit", QStringLiteral("e&Xit"), &MainForm::bExitClick);
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -266,6 +300,12 @@ void MainForm::buildWindow()
     addItem(help, "MHelpAbout", QStringLiteral("&About"), &MainForm::MHelpAboutClick);
 
     clearStatusLines();
+}
+
+void MainForm::showStatusLine(int k, const QString &text)
+{
+    if (QLabel *l = statusLabel(k))
+        l->setText(text);
 }
 
 QLabel *MainForm::statusLabel(int k) const { return k >= 1 && k <= m_status.size() ? m_status[k - 1] : nullptr; }
@@ -334,23 +374,44 @@ void MainForm::rgPrePostClick(int item)
     clearStatusLines();
 }
 
+bool MainForm::readRange(StDate &first, StDate &last)
+{
+    const QDate s = m_start->date();
+    const QDate e = m_end->date();
+    first = DMYToStDate(s.day(), s.month(), s.year(), m_schedule.Epoch);
+    last = DMYToStDate(e.day(), e.month(), e.year(), m_schedule.Epoch);
+    if (last < first) {
+        Dialogs::information(this, QString::fromLatin1(kTitle), StartDateMustPrecedeMessage());
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<QProgressDialog> MainForm::makeProgressDialog()
+{
+    auto dialog = std::make_unique<QProgressDialog>(this);
+    dialog->setObjectName(QStringLiteral("ExportProgress"));
+    dialog->setWindowTitle(QString::fromLatin1(kTitle));
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->setAutoClose(false);
+    dialog->setAutoReset(false);
+    dialog->setMinimumDuration(0);
+    dialog->setRange(0, 1000);
+    dialog->show();
+    return dialog;
+}
+
 void MainForm::bExportClick()
 {
     if (m_exporting)
         return;
-    const QDate s = m_start->date();
-    const QDate e = m_end->date();
     ExportRequest request;
     request.OutputFolder = m_outputFolder;
     request.iCalendar = m_iCalendar;
     request.PltPrefix = m_pltPrefix;
     request.Standard = m_standard;
-    request.First = DMYToStDate(s.day(), s.month(), s.year(), m_schedule.Epoch);
-    request.Last = DMYToStDate(e.day(), e.month(), e.year(), m_schedule.Epoch);
-    if (request.Last < request.First) {
-        Dialogs::information(this, QString::fromLatin1(kTitle), StartDateMustPrecedeMessage());
+    if (!readRange(request.First, request.Last))
         return;
-    }
     clearStatusLines();
 
     m_exporting = true;
@@ -359,43 +420,99 @@ void MainForm::bExportClick()
     // so that Space or Enter exports again instead of ending the program.
     const bool hadFocus = focusWidget() == m_export;
     m_export->setEnabled(false);
-    QElapsedTimer clock;
-    clock.start();
-    std::unique_ptr<QProgressDialog> dialog;
+    RunProgress progress([this] { return makeProgressDialog(); });
     ExportCallbacks callbacks;
-    callbacks.statusLine = [this](int label, const QString &text) {
-        if (QLabel *l = statusLabel(label))
-            l->setText(text);
-    };
+    callbacks.statusLine = [this](int label, const QString &text) { showStatusLine(label, text); };
     callbacks.progress = [&](const ExportProgress &p) {
-        if (!dialog) {
-            if (clock.elapsed() < g_progressDelay)
-                return !m_cancelRequested;
-            dialog = std::make_unique<QProgressDialog>(this);
-            dialog->setObjectName(QStringLiteral("ExportProgress"));
-            dialog->setWindowTitle(QString::fromLatin1(kTitle));
-            dialog->setWindowModality(Qt::WindowModal);
-            dialog->setAutoClose(false);
-            dialog->setAutoReset(false);
-            dialog->setMinimumDuration(0);
-            dialog->setRange(0, 1000);
-            dialog->show();
-        }
-        dialog->setLabelText(QStringLiteral("Writing %1, %2")
-                                 .arg(PlatoonCaption(p.platoon, m_pltPrefix))
-                                 .arg(p.year));
-        dialog->setValue(static_cast<int>(p.fraction * 1000));
+        progress.update(QStringLiteral("Writing %1, %2").arg(PlatoonCaption(p.platoon, m_pltPrefix)).arg(p.year),
+                        p.fraction, m_cancelRequested);
         QCoreApplication::processEvents();
-        return !dialog->wasCanceled() && !m_cancelRequested;
+        return !progress.cancelled() && !m_cancelRequested;
     };
     const ExportOutcome outcome = RunExport(m_schedule, request, callbacks);
-    dialog.reset();
+    progress.close();
     m_export->setEnabled(true);
     if (hadFocus)
         m_export->setFocus(Qt::OtherFocusReason);
     m_exporting = false;
     if (outcome.result == ExportOutcome::Result::Failed)
         Dialogs::information(this, QString::fromLatin1(kTitle), outcome.message);
+}
+
+void MainForm::MFilePublishClick()
+{
+    if (m_exporting)
+        return;
+    const QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+    const QString url = store.value(QStringLiteral("PublishURL")).toString();
+    const QString user = store.value(QStringLiteral("PublishUser")).toString();
+    // Asking the keyring also tells whether there is one.
+    QString password;
+    const KeyringResult known =
+        ReadKeyringPassword(KeyringEntry(user, PlatoonCollectionUrl(url, QString())), password);
+    const bool keyringUsable = known == KeyringResult::Ok || known == KeyringResult::NotFound;
+    auto *form = new PublishForm(url, user, password, keyringUsable, this);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    connect(form, &QDialog::accepted, this, [this, form] {
+        publish(form->url(), form->user(), form->password(), form->rememberPassword());
+    });
+    form->open();
+}
+
+void MainForm::publish(const QString &url, const QString &user, const QString &password, bool remember)
+{
+    const QString refused = CheckPublishUrl(url);
+    if (!refused.isEmpty()) {
+        Dialogs::information(this, QString::fromLatin1(kTitle), refused);
+        return;
+    }
+    PublishRequest request;
+    request.Url = url;
+    request.User = user;
+    request.Password = password;
+    request.PltPrefix = m_pltPrefix;
+    if (!readRange(request.First, request.Last))
+        return;
+    // The address and the user name are no secrets; the password goes only to the keyring.
+    QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+    store.setValue(QStringLiteral("PublishURL"), url);
+    store.setValue(QStringLiteral("PublishUser"), user);
+    if (remember && !user.isEmpty()) {
+        QString error;
+        const QString entry = KeyringEntry(user, PlatoonCollectionUrl(url, QString()));
+        if (WriteKeyringPassword(entry, password, &error) != KeyringResult::Ok)
+            Dialogs::information(this, QString::fromLatin1(kTitle),
+                                 QStringLiteral("The password could not be stored in the keyring (%1); it is "
+                                                "used for this publish only.")
+                                     .arg(error));
+    }
+    clearStatusLines();
+
+    m_exporting = true;
+    m_cancelRequested = false;
+    m_export->setEnabled(false);
+    RunProgress progress([this] { return makeProgressDialog(); });
+    PublishCallbacks callbacks;
+    callbacks.statusLine = [this](int label, const QString &text) { showStatusLine(label, text); };
+    callbacks.progress = [&](const PublishProgress &p) {
+        return progress.update(QStringLiteral("Publishing %1: %2 of %3")
+                                   .arg(PlatoonCaption(p.platoon, m_pltPrefix))
+                                   .arg(p.sync.done)
+                                   .arg(p.sync.total),
+                               p.fraction, m_cancelRequested);
+    };
+    const PublishOutcome outcome = RunPublish(m_schedule, request, callbacks);
+    progress.close();
+    m_export->setEnabled(true);
+    m_exporting = false;
+    if (outcome.result != PublishOutcome::Result::Done && outcome.result != PublishOutcome::Result::Cancelled) {
+        QStringList lines{outcome.message};
+        const qsizetype shown = qMin<qsizetype>(outcome.problems.size(), 10);
+        lines += outcome.problems.mid(0, shown);
+        if (outcome.problems.size() > shown)
+            lines << QStringLiteral("... and %1 more").arg(outcome.problems.size() - shown);
+        Dialogs::information(this, QString::fromLatin1(kTitle), lines.join(QLatin1Char('\n')));
+    }
 }
 
 void MainForm::bExitClick() { close(); }

@@ -8,12 +8,14 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
+class QProgressDialog;
 class QPushButton;
 
 namespace Morvane {
@@ -47,6 +49,7 @@ public slots:
     void bExitClick();
     void MFileIniClick();
     void MFileOutToClick();
+    void MFilePublishClick();
     void MEditSaveSettingsClick();
     void MHelpContentsClick();
     void MHelpAboutClick();
@@ -63,7 +66,11 @@ private:
     void updatePreview();
     void clearStatusLines();
     void requestShutdown();
+    bool readRange(StDate &first, StDate &last);
+    std::unique_ptr<QProgressDialog> makeProgressDialog();
+    void publish(const QString &url, const QString &user, const QString &password, bool remember);
     QLabel *statusLabel(int k) const;
+    void showStatusLine(int k, const QString &text);
 
     QLabel *m_lblFileName = nullptr;
     QLabel *m_lblOutputName = nullptr;

@@ -1,4 +1,4 @@
-// Morvane: the window, or with --export / --help the headless export.
+// Morvane: the window, or with --export / --publish / --help the run without one.
 #include "exporter/Headless.h"
 #include "exporter/MainForm.h"
 #include "gui/DeferredIcons.h"
@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -21,7 +22,9 @@ int main(int argc, char **argv)
         QCoreApplication app(argc, argv);
         QTextStream out(stdout);
         QTextStream err(stderr);
-        return Morvane::RunHeadless(arguments, QDir::currentPath(), out, err);
+        QFile input;
+        input.open(stdin, QIODevice::ReadOnly);
+        return Morvane::RunHeadless(arguments, QDir::currentPath(), out, err, &input);
     }
 
     QApplication app(argc, argv);

@@ -1,0 +1,95 @@
+#include "exporter/Keyring.h"
+
+#include <QEventLoop>
+
+#include <qt6keychain/keychain.h>
+
+namespace Morvane {
+
+namespace {
+
+constexpr const char *kService = "Morvane";
+
+KeyringTesting::Backend &testBackend()
+{
+    static KeyringTesting::Backend backend;
+    return backend;
+}
+
+KeyringResult resultOf(QKeychain::Error error)
+{
+    switch (error) {
+    case QKeychain::NoError:
+        return KeyringResult::Ok;
+    case QKeychain::EntryNotFound:
+        return KeyringResult::NotFound;
+    case QKeychain::NoBackendAvailable:
+    case QKeychain::NotImplemented:
+    case QKeychain::OtherError: // no keyring service answers on the session bus
+        return KeyringResult::NoKeyring;
+    case QKeychain::CouldNotDeleteEntry:
+    case QKeychain::AccessDeniedByUser:
+    case QKeychain::AccessDenied:
+        return KeyringResult::Failed;
+    }
+    return KeyringResult::Failed;
+}
+
+// Runs one keyring job to its end. The plain-text fallback stays off: with no
+// keyring the password is asked for each time and stored nowhere.
+KeyringResult runJob(QKeychain::Job &job, QString *error)
+{
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+    const KeyringResult r = resultOf(job.error());
+    if (error && r != KeyringResult::Ok && r != KeyringResult::NotFound)
+        *error = job.errorString();
+    return r;
+}
+
+} // namespace
+
+QString KeyringEntry(const QString &user, const QUrl &serverUrl)
+{
+    const int port = serverUrl.port(serverUrl.scheme().toLower() == QLatin1String("https") ? 443 : 80);
+    return QStringLiteral("%1@%2://%3:%4").arg(user, serverUrl.scheme().toLower(), serverUrl.host()).arg(port);
+}
+
+KeyringResult ReadKeyringPassword(const QString &entry, QString &password, QString *error)
+{
+    if (testBackend().read)
+        return testBackend().read(entry, password);
+    QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
+    job.setKey(entry);
+    const KeyringResult r = runJob(job, error);
+    if (r == KeyringResult::Ok)
+        password = job.textData();
+    return r;
+}
+
+KeyringResult WriteKeyringPassword(const QString &entry, const QString &password, QString *error)
+{
+    if (testBackend().write)
+        return testBackend().write(entry, password);
+    QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
+    job.setKey(entry);
+    job.setTextData(password);
+    return runJob(job, error);
+}
+
+KeyringResult DeleteKeyringPassword(const QString &entry, QString *error)
+{
+    if (testBackend().remove)
+        return testBackend().remove(entry);
+    QKeychain::DeletePasswordJob job(QString::fromLatin1(kService));
+    job.setKey(entry);
+    return runJob(job, error);
+}
+
+void KeyringTesting::setBackend(const Backend &backend) { testBackend() = backend; }
+
+} // namespace Morvane

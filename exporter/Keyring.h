@@ -1,0 +1,31 @@
+#pragma once
+// Calendar-server passwords in the desktop's keyring, and nowhere else: not
+// in the schedule file, not in the settings store, not in a message.
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+namespace Morvane {
+
+enum class KeyringResult { Ok, NotFound, NoKeyring, Failed };
+
+// The entry of one user on one server: "alice@https://dav.example.org:443".
+QString KeyringEntry(const QString &user, const QUrl &serverUrl);
+
+// Each waits for the keyring's answer; `error` says why when not Ok/NotFound.
+KeyringResult ReadKeyringPassword(const QString &entry, QString &password, QString *error = nullptr);
+KeyringResult WriteKeyringPassword(const QString &entry, const QString &password, QString *error = nullptr);
+KeyringResult DeleteKeyringPassword(const QString &entry, QString *error = nullptr);
+
+namespace KeyringTesting {
+// Replaces the desktop keyring (an empty one restores it).
+struct Backend {
+    std::function<KeyringResult(const QString &entry, QString &password)> read;
+    std::function<KeyringResult(const QString &entry, const QString &password)> write;
+    std::function<KeyringResult(const QString &entry)> remove;
+};
+void setBackend(const Backend &backend);
+} // namespace KeyringTesting
+
+} // namespace Morvane

@@ -1,0 +1,74 @@
+#pragma once
+// Publishing each platoon's duty days to a calendar server, one calendar
+// collection per platoon, kept in step with the rotation on every publish.
+// The window's File > Publish and `morvane --publish` both run RunPublish.
+#include "exporter/CalDavSync.h"
+#include "exporter/ExportSession.h"
+
+#include <QDateTime>
+
+namespace Morvane {
+
+// Stands in the address for the platoon's title ("A-Plt", "Green").
+inline constexpr const char *PlatoonPlaceholder = "{platoon}";
+
+// Empty when the address may be used; else why not. Refused: anything but
+// http/https, a user name or password inside the address, and plain http to
+// anything but this computer (the password would cross the network readable).
+QString CheckPublishUrl(const QString &url);
+// The collection of one platoon: the placeholder filled in, a final '/'.
+QUrl PlatoonCollectionUrl(const QString &url, const QString &platoonTitle);
+// The address with any user name and password taken out, for showing.
+QString UrlForDisplay(const QString &url);
+
+// One resource per duty day of `code` from first to last, written as the
+// standard iCalendar export writes it. The schedule's title keeps one
+// station's days apart from another's on a shared server.
+QList<CalDavResource> DutyDayResources(const ShiftSchedule &schedule, QChar code, bool pltPrefix,
+                                       const QString &scheduleTitle, StDate first, StDate last,
+                                       const QDateTime &stampUtc);
+// The day's label ("2025-03-04") for every resource name Morvane gives a day
+// of `code` in the range, duty day or not: what a publish may remove.
+QHash<QString, QString> OwnedResourceNames(QChar code, const QString &scheduleTitle, StDate first, StDate last);
+
+struct PublishRequest {
+    QString Url;
+    QString User;
+    QString Password;
+    bool PltPrefix = true;
+    StDate First = BadDate;
+    StDate Last = BadDate;
+    QList<QChar> Platoons; // empty: every platoon the export writes
+    CalDavOptions Options;
+};
+
+struct PublishProgress {
+    PlatoonJob platoon;
+    int index = 0;
+    int count = 0;
+    CalDavProgress sync;
+    double fraction = 0;
+};
+
+struct PublishCallbacks {
+    std::function<void(int label, const QString &text)> statusLine; // "A Platoon - Published: ..."
+    std::function<bool(const PublishProgress &)> progress;          // false cancels
+};
+
+struct PublishOutcome {
+    enum class Result { Done, BadRange, Refused, AuthFailed, Conflict, Failed, Cancelled };
+    Result result = Result::Done;
+    QString message;      // for the user; empty when Done
+    QStringList problems; // one line per day left behind, platoon named
+    int requests = 0;
+    int writes = 0;
+};
+
+// Checks the range and the address, then brings each chosen platoon's
+// collection in step, in order. Stops at the first platoon that fails, is
+// refused or is cancelled; a platoon with days changed by someone else is
+// reported and the others still go.
+PublishOutcome RunPublish(const ExportSchedule &schedule, const PublishRequest &request,
+                          const PublishCallbacks &callbacks = {});
+
+} // namespace Morvane

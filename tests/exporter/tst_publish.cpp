@@ -1,0 +1,630 @@
+// Publishing duty days to a calendar server: the address rules, the sync
+// against a scripted server for answers a real one will not give on demand,
+// and the whole run against a real Radicale started for these tests.
+#include "RadicaleServer.h"
+#include "TestSupport.h"
+#include "exporter/Keyring.h"
+#include "exporter/MainForm.h"
+#include "exporter/Publish.h"
+#include "exporter/PublishForm.h"
+#include "gui/Dialogs.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <libical/ical.h>
+
+using namespace Morvane;
+
+namespace {
+
+ExportSchedule schedule(const QString &rotation, int platoons = 3)
+{
+    ExportSchedule s;
+    s.Schedule.NumberOfPlatoons = platoons;
+    s.Schedule.ShiftRotation = rotation;
+    s.Schedule.DaysInRotation = static_cast<int>(rotation.size());
+    s.Schedule.StartDate = DMYToStDate(1, 1, 2025, 0);
+    s.Schedule.LetterSet = PlatoonLetterSet::LetterPlatoons;
+    s.LetterSet = PlatoonLetterSet::LetterPlatoons;
+    s.Title = QStringLiteral("Station 4");
+    return s;
+}
+
+StDate day(int y, int m, int d) { return DMYToStDate(d, m, y, 0); }
+
+// The days of `code` in Jan..Mar 2025 for a rotation started on 1 January,
+// counted out on calendar dates rather than through the duty lookup.
+QStringList expectedDays(const QString &rotation, QChar code, const QDate &from, const QDate &to)
+{
+    QStringList days;
+    const QDate start(2025, 1, 1);
+    for (QDate d = from; d <= to; d = d.addDays(1)) {
+        if (rotation[static_cast<int>(start.daysTo(d) % rotation.size())] == code)
+            days << d.toString(QStringLiteral("yyyyMMdd"));
+    }
+    return days;
+}
+
+struct ReadEvent {
+    QString uid;
+    QString start;   // YYYYMMDD
+    QString end;
+    QString summary;
+};
+
+// One resource read back with libical: exactly one event expected.
+ReadEvent readEvent(const QByteArray &text)
+{
+    ReadEvent e;
+    icalcomponent *root = icalparser_parse_string(text.constData());
+    if (!root)
+        return e;
+    icalcomponent *ev = icalcomponent_get_first_component(root, ICAL_VEVENT_COMPONENT);
+    if (ev && !icalcomponent_get_next_component(root, ICAL_VEVENT_COMPONENT)) {
+        e.uid = QString::fromUtf8(icalcomponent_get_uid(ev));
+        e.start = QString::fromLatin1(icaltime_as_ical_string(icalcomponent_get_dtstart(ev)));
+        e.end = QString::fromLatin1(icaltime_as_ical_string(icalcomponent_get_dtend(ev)));
+        e.summary = QString::fromUtf8(icalcomponent_get_summary(ev));
+    }
+    icalcomponent_free(root);
+    return e;
+}
+
+// Start days of every event of ours in a collection, sorted; uid -> start in `uids`.
+// Resources named in `skip` (another station's) are left out.
+QStringList startsOf(const QHash<QString, QByteArray> &events, QHash<QString, QString> *uids = nullptr,
+                     const QString &skip = QString())
+{
+    QStringList starts;
+    for (auto it = events.begin(); it != events.end(); ++it) {
+        const ReadEvent e = readEvent(it.value());
+        if (!e.uid.startsWith(QLatin1String("tarnwick-")) || it.key() == skip)
+            continue;
+        starts << e.start;
+        if (uids)
+            uids->insert(e.uid, e.start);
+    }
+    starts.sort();
+    return starts;
+}
+
+QByteArray foreignEvent(const QString &uid, const QString &date, const QString &summary)
+{
+    return QStringLiteral("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Somebody//Phone//EN\r\nBEGIN:VEVENT\r\n"
+                          "UID:%1\r\nDTSTAMP:20250101T000000Z\r\nDTSTART;VALUE=DATE:%2\r\nSUMMARY:%3\r\n"
+                          "END:VEVENT\r\nEND:VCALENDAR\r\n")
+        .arg(uid, date, summary)
+        .toUtf8();
+}
+
+PublishRequest request(const QString &url, const QString &password = QLatin1String(RadicaleServer::Password))
+{
+    PublishRequest r;
+    r.Url = url;
+    r.User = QLatin1String(RadicaleServer::User);
+    r.Password = password;
+    r.First = day(2025, 1, 1);
+    r.Last = day(2025, 3, 31);
+    r.Options.retryDelayMs = 50;
+    return r;
+}
+
+// Answers each request from a script: (method, path) -> raw HTTP answer; an
+// empty answer leaves the request hanging (a server that stopped answering).
+class ScriptedServer : public QObject {
+public:
+    using Script = std::function<QByteArray(const QByteArray &method, const QByteArray &path, int nth)>;
+    explicit ScriptedServer(Script script) : m_script(std::move(script))
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+        });
+    }
+    QString url(const QString &path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
+    }
+    QList<QByteArray> requests; // "METHOD path"
+
+private:
+    void serve(QTcpSocket *s)
+    {
+        QByteArray &buf = m_buffers[s];
+        buf += s->readAll();
+        for (;;) {
+            const qsizetype end = buf.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            const QByteArray head = buf.left(end);
+            qsizetype length = 0;
+            for (const QByteArray &line : head.split('\n')) {
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            }
+            if (buf.size() < end + 4 + length)
+                return;
+            buf.remove(0, end + 4 + length);
+            const QList<QByteArray> first = head.left(head.indexOf('\r')).split(' ');
+            requests << first.value(0) + ' ' + first.value(1);
+            const QByteArray answer = m_script(first.value(0), first.value(1), static_cast<int>(requests.size()));
+            if (!answer.isEmpty())
+                s->write(answer);
+        }
+    }
+
+    Script m_script;
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_buffers;
+};
+
+QByteArray answer(int status, const QByteArray &reason, const QByteArray &body = {},
+                  const QByteArray &extraHeaders = {})
+{
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Length: " +
+        QByteArray::number(body.size()) + "\r\nContent-Type: application/xml\r\n" + extraHeaders + "\r\n" + body;
+}
+
+const QByteArray kEmptyListing = "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\"></multistatus>";
+
+} // namespace
+
+// ---------------------------------------------------------------- without a real server
+
+class PublishRulesTests : public QObject {
+    Q_OBJECT
+private slots:
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("refusal"); // a word of the message, or empty when accepted
+        QTest::newRow("https") << "https://dav.example.org/cal/alice/{platoon}/" << "";
+        QTest::newRow("http loopback v4") << "http://127.0.0.1:5232/alice/a/" << "";
+        QTest::newRow("http loopback v6") << "http://[::1]:5232/alice/a/" << "";
+        QTest::newRow("http localhost") << "http://localhost:5232/alice/{platoon}" << "";
+        QTest::newRow("http remote") << "http://dav.example.org/alice/a/" << "unencrypted";
+        QTest::newRow("http lan") << "http://192.168.1.20/alice/a/" << "unencrypted";
+        QTest::newRow("user in url") << "https://alice@dav.example.org/a/" << "user name or password";
+        QTest::newRow("password in url") << "https://alice:Hunter2@dav.example.org/a/" << "user name or password";
+        QTest::newRow("ftp") << "ftp://dav.example.org/a/" << "must start with https://";
+        QTest::newRow("no host") << "https:///a/" << "must start with https://";
+        QTest::newRow("empty") << "" << "Give the address";
+    }
+    void addresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, refusal);
+        const QString message = CheckPublishUrl(url);
+        if (refusal.isEmpty())
+            QVERIFY2(message.isEmpty(), qPrintable(message));
+        else
+            QVERIFY2(message.contains(refusal), qPrintable(message));
+        // A refusal never repeats a password it was given.
+        QVERIFY(!message.contains(QLatin1String("Hunter2")));
+    }
+
+    void placeholderBecomesOneCollectionPerPlatoon()
+    {
+        QCOMPARE(PlatoonCollectionUrl(QStringLiteral("https://h/cal/alice/{platoon}"), QStringLiteral("A-Plt")),
+                 QUrl(QStringLiteral("https://h/cal/alice/A-Plt/")));
+        QCOMPARE(PlatoonCollectionUrl(QStringLiteral("https://h/cal/{platoon}/x/"), QStringLiteral("Plt 1")),
+                 QUrl(QStringLiteral("https://h/cal/Plt%201/x/")));
+        QCOMPARE(PlatoonCollectionUrl(QStringLiteral("https://h/shared"), QStringLiteral("Green")),
+                 QUrl(QStringLiteral("https://h/shared/")));
+    }
+
+    // Server answers that a real server gives only when something is wrong.
+    void faults_data()
+    {
+        QTest::addColumn<QByteArray>("listing");  // answer to the REPORT
+        QTest::addColumn<QByteArray>("put");      // answer to every PUT ("" = none)
+        QTest::addColumn<int>("putFailures");     // how many PUTs get `put` before 201
+        QTest::addColumn<int>("status");          // CalDavReport::Status
+        QTest::addColumn<QString>("message");     // must appear in the message
+        QTest::addColumn<int>("requests");        // requests the server saw
+
+        const QByteArray created = answer(201, "Created");
+        QTest::newRow("garbage XML") << answer(207, "Multi-Status", "<multistatus xmlns=\"DAV:\"><response><href>")
+                                     << created << 0 << int(CalDavReport::Status::Failed)
+                                     << "the calendar listing: the answer is not readable XML" << 1;
+        QTest::newRow("HTML instead of XML") << answer(207, "Multi-Status", "<html><body>Login</body></html>")
+                                             << created << 0 << int(CalDavReport::Status::Failed)
+                                             << "not a DAV multistatus" << 1;
+        QTest::newRow("listing 503 stays") << answer(503, "Service Unavailable") << created << 0
+                                           << int(CalDavReport::Status::Failed)
+                                           << "the calendar listing: 503 Service Unavailable (3 attempts)" << 3;
+        QTest::newRow("507 full") << answer(207, "Multi-Status", kEmptyListing)
+                                  << answer(507, "Insufficient Storage") << 99 << int(CalDavReport::Status::Failed)
+                                  << ": 507 Insufficient Storage" << 1 + 1; // not retried
+        QTest::newRow("500 once, then fine") << answer(207, "Multi-Status", kEmptyListing)
+                                             << answer(500, "Internal Server Error") << 1
+                                             << int(CalDavReport::Status::Done) << "" << 1 + 3 + 1;
+        QTest::newRow("put 502 stays") << answer(207, "Multi-Status", kEmptyListing) << answer(502, "Bad Gateway")
+                                       << 99 << int(CalDavReport::Status::Failed)
+                                       << ": 502 Bad Gateway (3 attempts); the publish stopped" << 1 + 3;
+        QTest::newRow("no answer") << answer(207, "Multi-Status", kEmptyListing) << QByteArray() << 99
+                                   << int(CalDavReport::Status::Failed) << ": no answer within 0.3 s" << 1 + 3;
+        QTest::newRow("redirect") << answer(301, "Moved Permanently", {}, "Location: https://elsewhere.example/x/\r\n")
+                                  << created << 0 << int(CalDavReport::Status::Failed)
+                                  << "sends the calendar elsewhere (https://elsewhere.example/x/)" << 1;
+    }
+    void faults()
+    {
+        QFETCH(QByteArray, listing);
+        QFETCH(QByteArray, put);
+        QFETCH(int, putFailures);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(int, requests);
+        int puts = 0;
+        ScriptedServer server([&](const QByteArray &method, const QByteArray &, int) {
+            if (method == "REPORT")
+                return listing;
+            return ++puts <= putFailures ? put : answer(201, "Created");
+        });
+        QList<CalDavResource> wanted;
+        for (int d : {1, 4, 7})
+            wanted << CalDavResource{QStringLiteral("d%1.ics").arg(d), QStringLiteral("2025-01-%1").arg(d, 2, 10, QLatin1Char('0')),
+                                     foreignEvent(QStringLiteral("d%1").arg(d), QStringLiteral("202501%1").arg(d, 2, 10, QLatin1Char('0')),
+                                                  QStringLiteral("A-Plt"))};
+        CalDavTarget target;
+        target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/")));
+        CalDavOptions options;
+        options.parallel = 1; // one at a time, so the request count is exact
+        options.timeoutMs = 300;
+        options.retryDelayMs = 10;
+        QNetworkAccessManager network;
+        const CalDavReport report = SyncCollection(network, target, wanted, {}, options);
+        QCOMPARE(int(report.status), status);
+        QVERIFY2(report.message.contains(message), qPrintable(report.message));
+        if (status != int(CalDavReport::Status::Done)) {
+            // Nothing is counted as written that the server did not confirm,
+            // and a failure on a day names that day.
+            QCOMPARE(report.created, 0);
+            if (!listing.contains("503") && listing.startsWith("HTTP/1.1 207") && listing.contains("</multistatus>"))
+                QVERIFY2(report.message.startsWith(QLatin1String("2025-01-01")), qPrintable(report.message));
+        } else {
+            QCOMPARE(report.created, 3);
+        }
+        QCOMPARE(server.requests.size(), requests);
+    }
+};
+TK_TEST_CLASS(PublishRulesTests)
+
+// ---------------------------------------------------------------- with Radicale
+
+class PublishServerTests : public QObject {
+    Q_OBJECT
+    std::unique_ptr<RadicaleServer> server;
+
+    void startServer()
+    {
+        QString error;
+        QVERIFY2(server->start(&error), qPrintable(error));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (RadicaleServer::executable().isEmpty())
+            QSKIP("radicale is not installed (Debian package radicale): the publish tests need a real CalDAV server");
+    }
+
+    void init()
+    {
+        server = std::make_unique<RadicaleServer>();
+        startServer();
+    }
+
+    void cleanup() { server.reset(); }
+
+    // Publish, publish again, change the rotation, publish again: the
+    // calendars hold exactly the duty days each time, and nothing else moves.
+    void followsTheRotation()
+    {
+        const QString a = QStringLiteral("alice/A-Plt/");
+        QCOMPARE(server->request("MKCALENDAR", a).status, 201);
+        // Another program's event, and another station's duty day of the same date.
+        const QByteArray phone = foreignEvent(QStringLiteral("dentist-1"), QStringLiteral("20250301"), QStringLiteral("Dentist"));
+        const QString otherStation = QStringLiteral("tarnwick-0123456789abcdef0123456789abcdef-A-20250104.ics");
+        QCOMPARE(server->request("PUT", a + QStringLiteral("dentist-1.ics"), phone).status, 201);
+        QCOMPARE(server->request("PUT", a + otherStation,
+                                 foreignEvent(QStringLiteral("tarnwick-0123456789abcdef0123456789abcdef-A-20250104"),
+                                              QStringLiteral("20250104"), QStringLiteral("A-Plt")))
+                     .status,
+                 201);
+        const QHash<QString, QByteArray> foreignTags = server->etags(a);
+
+        PublishRequest r = request(server->url(QStringLiteral("alice/{platoon}/")));
+        PublishOutcome o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QCOMPARE(int(o.result), int(PublishOutcome::Result::Done));
+        QHash<QString, QString> firstUids;
+        QCOMPARE(startsOf(server->events(a), &firstUids, otherStation),
+                 expectedDays(QStringLiteral("ABC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 3, 31)));
+        QCOMPARE(startsOf(server->events(QStringLiteral("alice/C-Plt/"))),
+                 expectedDays(QStringLiteral("ABC"), QLatin1Char('C'), QDate(2025, 1, 1), QDate(2025, 3, 31)));
+        const ReadEvent jan1 = readEvent(server->events(a).value(firstUids.key(QStringLiteral("20250101")) + ".ics"));
+        QCOMPARE(jan1.end, QStringLiteral("20250102"));
+        QCOMPARE(jan1.summary, QStringLiteral("A-Plt"));
+
+        // Unchanged: listed and compared, nothing written.
+        o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QCOMPARE(int(o.result), int(PublishOutcome::Result::Done));
+        QCOMPARE(o.writes, 0);
+        QCOMPARE(o.requests, 3);
+
+        // The rotation changes: days move, none is doubled, UIDs of kept days stay.
+        o = RunPublish(schedule(QStringLiteral("AABBCC")), r);
+        QCOMPARE(int(o.result), int(PublishOutcome::Result::Done));
+        QHash<QString, QString> secondUids;
+        const QStringList now = startsOf(server->events(a), &secondUids, otherStation);
+        QCOMPARE(now, expectedDays(QStringLiteral("AABBCC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 3, 31)));
+        QCOMPARE(secondUids.key(QStringLiteral("20250101")), firstUids.key(QStringLiteral("20250101")));
+        QCOMPARE(QSet<QString>(now.begin(), now.end()).size(), now.size());
+        const QHash<QString, QByteArray> after = server->etags(a);
+        QCOMPARE(after.value(QStringLiteral("dentist-1.ics")), foreignTags.value(QStringLiteral("dentist-1.ics")));
+        QCOMPARE(after.value(otherStation), foreignTags.value(otherStation));
+
+        // A narrower range leaves the days outside it alone.
+        r.First = day(2025, 3, 1);
+        o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QCOMPARE(int(o.result), int(PublishOutcome::Result::Done));
+        QStringList mixed = expectedDays(QStringLiteral("AABBCC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 2, 28));
+        mixed += expectedDays(QStringLiteral("ABC"), QLatin1Char('A'), QDate(2025, 3, 1), QDate(2025, 3, 31));
+        QCOMPARE(startsOf(server->events(a), nullptr, otherStation), mixed);
+    }
+
+    void wrongPasswordSendsNothingMore()
+    {
+        const PublishOutcome o =
+            RunPublish(schedule(QStringLiteral("ABC")), request(server->url(QStringLiteral("alice/{platoon}/")),
+                                                                 QStringLiteral("not-the-password")));
+        QCOMPARE(int(o.result), int(PublishOutcome::Result::AuthFailed));
+        QVERIFY2(o.message.contains(QLatin1String("401 Unauthorized")), qPrintable(o.message));
+        QCOMPARE(o.requests, 1);
+        QCOMPARE(o.writes, 0);
+    }
+
+    void readOnlyCalendarStops()
+    {
+        QVERIFY(server->makeReadOnlyCalendar());
+        PublishRequest r = request(server->url(QStringLiteral("alice/readonly/")));
+        r.Platoons = {QLatin1Char('A')};
+        r.Options.parallel = 1;
+        const PublishOutcome o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QCOMPARE(int(o.result), int(PublishOutcome::Result::AuthFailed));
+        QVERIFY2(o.message.contains(QLatin1String("403 Forbidden")), qPrintable(o.message));
+        QCOMPARE(o.writes, 1);
+        QVERIFY(server->events(QStringLiteral("alice/readonly/")).isEmpty());
+    }
+
+    // The server dies half-way: the run says so, names a day, and the next
+    // publish completes the calendar without doubling anything.
+    void serverKilledHalfWay()
+    {
+        PublishRequest r = request(server->url(QStringLiteral("alice/{platoon}/")));
+        r.Platoons = {QLatin1Char('A')};
+        r.Options.retries = 1;
+        PublishCallbacks callbacks;
+        callbacks.progress = [&](const PublishProgress &p) {
+            if (p.sync.done == 10)
+                server->kill();
+            return true;
+        };
+        PublishOutcome o = RunPublish(schedule(QStringLiteral("ABC")), r, callbacks);
+        QCOMPARE(int(o.result), int(PublishOutcome::Result::Failed));
+        QVERIFY2(o.message.contains(QRegularExpression(QStringLiteral("2025-\\d\\d-\\d\\d: the server refused the connection"))),
+                 qPrintable(o.message));
+        startServer();
+        const int before = static_cast<int>(startsOf(server->events(QStringLiteral("alice/A-Plt/"))).size());
+        QVERIFY(before >= 10 && before < 30);
+        o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QCOMPARE(int(o.result), int(PublishOutcome::Result::Done));
+        QCOMPARE(startsOf(server->events(QStringLiteral("alice/A-Plt/"))),
+                 expectedDays(QStringLiteral("ABC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 3, 31)));
+    }
+
+    // Someone changes a day between the listing and the write: it is named
+    // with 412 and left as they made it.
+    void concurrentChangeIsNotOverwritten()
+    {
+        PublishRequest r = request(server->url(QStringLiteral("alice/shared/")));
+        r.Platoons = {QLatin1Char('A')};
+        r.Last = day(2025, 1, 31);
+        QCOMPARE(int(RunPublish(schedule(QStringLiteral("ABC")), r).result), int(PublishOutcome::Result::Done));
+        QHash<QString, QString> uids;
+        startsOf(server->events(QStringLiteral("alice/shared/")), &uids);
+        const QString jan4 = uids.key(QStringLiteral("20250104"));
+
+        r.PltPrefix = false; // every summary becomes Plt-A: every day is rewritten
+        PublishCallbacks callbacks;
+        callbacks.progress = [&](const PublishProgress &p) {
+            if (p.sync.planned) {
+                const QByteArray edited = foreignEvent(jan4, QStringLiteral("20250104"), QStringLiteral("Swapped with Bo"));
+                server->request("PUT", QStringLiteral("alice/shared/") + jan4 + ".ics", edited);
+            }
+            return true;
+        };
+        const PublishOutcome o = RunPublish(schedule(QStringLiteral("ABC")), r, callbacks);
+        QCOMPARE(int(o.result), int(PublishOutcome::Result::Conflict));
+        QCOMPARE(o.problems.size(), 1);
+        QVERIFY2(o.problems[0].contains(QLatin1String("2025-01-04: 412 Precondition Failed")), qPrintable(o.problems[0]));
+        const QHash<QString, QByteArray> events = server->events(QStringLiteral("alice/shared/"));
+        QCOMPARE(readEvent(events.value(jan4 + ".ics")).summary, QStringLiteral("Swapped with Bo"));
+        QCOMPARE(readEvent(events.value(uids.key(QStringLiteral("20250107")) + ".ics")).summary, QStringLiteral("Plt-A"));
+    }
+
+    // The program itself: what it prints, its exit status, and that the
+    // password shows up in no output and no file it writes.
+    void commandLineKeepsThePasswordSecret()
+    {
+        const QString home = TestSupport::scratchDir();
+        const QString ini = TestSupport::scratchFile(QStringLiteral("publish"), QStringLiteral("s.ini"));
+        QVERIFY(TestSupport::writeFile(ini, "[Shift Schedule]\r\nNumberOfPlatoons=2\r\nDaysInRotation=2\r\n"
+                                            "ShiftRotation=AB\r\nStartDate=01/01/2025\r\n[Config]\r\nTitle=Station 4\r\n"));
+        struct Run {
+            int code;
+            QByteArray out;
+        };
+        auto run = [&](const QStringList &args, const QByteArray &stdinText) {
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+            p.setProcessEnvironment(env);
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(QCoreApplication::applicationDirPath() + QStringLiteral("/morvane"), args);
+            p.write(stdinText);
+            p.closeWriteChannel();
+            p.waitForFinished(120000);
+            return Run{p.exitCode(), p.readAll()};
+        };
+        const QStringList common{QStringLiteral("--ini"),  ini, QStringLiteral("--from"), QStringLiteral("2025-01-01"),
+                                 QStringLiteral("--to"),   QStringLiteral("2025-01-10"), QStringLiteral("--user"),
+                                 QStringLiteral("alice"),  QStringLiteral("--scheme"),   QStringLiteral("pre")};
+        const QByteArray secret = RadicaleServer::Password;
+        QList<Run> runs;
+        runs << run(QStringList{QStringLiteral("--publish"), server->url(QStringLiteral("alice/{platoon}/")),
+                                QStringLiteral("--password-stdin")} + common,
+                    secret + "\n");
+        QCOMPARE(runs.last().code, 0);
+        QCOMPARE(runs.last().out, QByteArray("A Platoon - Published! (5 new, 0 changed, 0 removed, 0 unchanged)\n"
+                                             "B Platoon - Published! (5 new, 0 changed, 0 removed, 0 unchanged)\n"));
+        runs << run(QStringList{QStringLiteral("--publish"), server->url(QStringLiteral("alice/{platoon}/")),
+                                QStringLiteral("--password-stdin")} + common,
+                    secret + "\n");
+        QCOMPARE(runs.last().code, 0);
+        QVERIFY(runs.last().out.contains("(0 new, 0 changed, 0 removed, 5 unchanged)"));
+        runs << run(QStringList{QStringLiteral("--publish"), server->url(QStringLiteral("alice/{platoon}/")),
+                                QStringLiteral("--password-stdin")} + common,
+                    "wrong-" + secret + "\n");
+        QCOMPARE(runs.last().code, 1);
+        QVERIFY(runs.last().out.contains("401 Unauthorized"));
+        // The password inside the address: refused before anything is sent, and not repeated.
+        QString withSecret = server->url(QStringLiteral("alice/{platoon}/"));
+        withSecret.replace(QLatin1String("http://"), QStringLiteral("http://alice:%1@").arg(QLatin1String(secret)));
+        runs << run(QStringList{QStringLiteral("--publish"), withSecret} + common, {});
+        QCOMPARE(runs.last().code, 2);
+        QVERIFY(runs.last().out.contains("user name or password"));
+        // No keyring in the test session: a clear failure, not a hang or a prompt.
+        runs << run(QStringList{QStringLiteral("--publish"), server->url(QStringLiteral("alice/{platoon}/"))} + common, {});
+        QCOMPARE(runs.last().code, 1);
+        QVERIFY(runs.last().out.contains("--password-stdin"));
+
+        const QByteArray basic = (QByteArray("alice:") + secret).toBase64();
+        for (const Run &r : runs) {
+            QVERIFY2(!r.out.contains(secret), r.out.constData());
+            QVERIFY(!r.out.contains(basic));
+        }
+        QDirIterator files(home, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        int looked = 0;
+        while (files.hasNext()) {
+            const QString f = files.next();
+            const QByteArray bytes = TestSupport::readFile(f);
+            QVERIFY2(!bytes.contains(secret) && !bytes.contains(basic), qPrintable(f));
+            ++looked;
+        }
+        QVERIFY(looked > 0);
+    }
+
+    // File > Publish in the window: the dialog as a user fills it, the
+    // keyring remembering the password, the status lines, and no password in
+    // the settings store.
+    void windowPublishes()
+    {
+        QMap<QString, QString> keyring;
+        KeyringTesting::setBackend({[&](const QString &entry, QString &password) {
+                                        if (!keyring.contains(entry))
+                                            return KeyringResult::NotFound;
+                                        password = keyring.value(entry);
+                                        return KeyringResult::Ok;
+                                    },
+                                    [&](const QString &entry, const QString &password) {
+                                        keyring.insert(entry, password);
+                                        return KeyringResult::Ok;
+                                    },
+                                    [&](const QString &entry) {
+                                        keyring.remove(entry);
+                                        return KeyringResult::Ok;
+                                    }});
+        const QString ini = TestSupport::scratchFile(QStringLiteral("publish"), QStringLiteral("w.ini"));
+        QVERIFY(TestSupport::writeFile(ini, "[Shift Schedule]\r\nNumberOfPlatoons=2\r\nDaysInRotation=2\r\n"
+                                            "ShiftRotation=AB\r\nStartDate=01/01/2025\r\n"));
+        auto publishOnce = [&](MainForm &w, const QString &password) -> PublishForm * {
+            w.findChild<QAction *>(QStringLiteral("MFilePublish"))->trigger();
+            auto *form = w.findChild<PublishForm *>(QStringLiteral("PublishForm"));
+            if (!form)
+                return nullptr;
+            auto *url = form->findChild<QLineEdit *>(QStringLiteral("edUrl"));
+            if (url->text().isEmpty()) {
+                QTest::keyClicks(url, server->url(QStringLiteral("alice/{platoon}/")));
+                QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("edUser")), QStringLiteral("alice"));
+            }
+            if (!password.isEmpty())
+                QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("edPassword")), password);
+            return form;
+        };
+        {
+            MainForm w({QStringLiteral("/I") + ini}, QString());
+            w.findChild<QDateEdit *>(QStringLiteral("dtStartDate"))->setDate(QDate(2025, 1, 1));
+            w.findChild<QDateEdit *>(QStringLiteral("dtEndDate"))->setDate(QDate(2025, 1, 31));
+            PublishForm *form = publishOnce(w, QLatin1String(RadicaleServer::Password));
+            QVERIFY(form);
+            auto *remember = form->findChild<QCheckBox *>(QStringLiteral("cbRemember"));
+            QVERIFY(remember->isEnabled());
+            remember->setChecked(true);
+            QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("bPublish")), Qt::LeftButton);
+            QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbl1"))->text(),
+                     QStringLiteral("A Platoon - Published! (16 new, 0 changed, 0 removed, 0 unchanged)"));
+            QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbl2"))->text(),
+                     QStringLiteral("B Platoon - Published! (15 new, 0 changed, 0 removed, 0 unchanged)"));
+        }
+        QCOMPARE(keyring.values(), QStringList{QLatin1String(RadicaleServer::Password)});
+        {
+            // The second time the address, user and password are filled in already.
+            MainForm w({QStringLiteral("/I") + ini}, QString());
+            w.findChild<QDateEdit *>(QStringLiteral("dtStartDate"))->setDate(QDate(2025, 1, 1));
+            w.findChild<QDateEdit *>(QStringLiteral("dtEndDate"))->setDate(QDate(2025, 1, 31));
+            PublishForm *form = publishOnce(w, QString());
+            QVERIFY(form);
+            QCOMPARE(form->password(), QLatin1String(RadicaleServer::Password));
+            QTest::keyClick(form, Qt::Key_Return);
+            QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbl1"))->text(),
+                     QStringLiteral("A Platoon - Published! (0 new, 0 changed, 0 removed, 16 unchanged)"));
+        }
+        QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+        store.sync();
+        QVERIFY(!TestSupport::readFile(store.fileName()).contains(RadicaleServer::Password));
+        QVERIFY(TestSupport::readFile(store.fileName()).contains("PublishUser=alice"));
+
+        // No keyring: the box says so and cannot be ticked; a wrong password is reported.
+        KeyringTesting::setBackend({[](const QString &, QString &) { return KeyringResult::NoKeyring; }, {}, {}});
+        {
+            MainForm w({QStringLiteral("/I") + ini}, QString());
+            Dialogs::Testing::clear();
+            PublishForm *form = publishOnce(w, QStringLiteral("guess"));
+            QVERIFY(form);
+            QVERIFY(!form->findChild<QCheckBox *>(QStringLiteral("cbRemember"))->isEnabled());
+            QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("bPublish")), Qt::LeftButton);
+            QCOMPARE(Dialogs::Testing::shown().size(), 1);
+            QVERIFY(Dialogs::Testing::shown()[0].text.contains(QLatin1String("401 Unauthorized")));
+            QVERIFY(w.findChild<QLabel *>(QStringLiteral("lbl1"))->text().startsWith(QLatin1String("A Platoon - Failed!")));
+        }
+        KeyringTesting::setBackend({});
+    }
+};
+TK_TEST_CLASS(PublishServerTests)
+
+#include "tst_publish.moc"
