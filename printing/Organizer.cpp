@@ -217,7 +217,8 @@ bool PrintOrganizerPages(PrintCanvas &canvas, PrintContext &ctx, const PrinterGe
             canvas.newPage();
         const bool odd = StDateToDMY(d).day % 2 == 1;
         const PrintRect r = OrganizerPageRect(g, *ctx.S, d);
-        DrawOrganizerPage(canvas, ctx, r.Left, r.Right, r.Top, r.Bottom, d, odd || ctx.landscape);
+        if (canvas.pageWanted())
+            DrawOrganizerPage(canvas, ctx, r.Left, r.Right, r.Top, r.Bottom, d, odd || ctx.landscape);
         ++done;
         if (OrganizerBlankAfter(d, range.to)) {
             canvas.newPage(); // the back of the month's last sheet stays blank
