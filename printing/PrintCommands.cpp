@@ -247,7 +247,9 @@ TImgForm *TPrintCommands::imgForm()
         img.scheduleFile = m_link.scheduleFile;
         img.printTab = [this] { return printForm()->TabCtrl->currentIndex(); };
         img.defaultTransparencyOnShow = m_link.defaultTransparencyOnShow;
-        m_img = new TImgForm(img, m_window);
+        // Children of the print options window, from which they are opened:
+        // while it runs modally, windows of the main window take no input.
+        m_img = new TImgForm(img, printForm());
     }
     return m_img;
 }
@@ -259,7 +261,7 @@ TOffsetsForm *TPrintCommands::offsetsForm()
         offsets.S = m_link.options.S;
         offsets.scheduleFile = m_link.scheduleFile;
         offsets.printer = [this] { return printerInfo(); };
-        m_offsets = new TOffsetsForm(offsets, m_window);
+        m_offsets = new TOffsetsForm(offsets, printForm());
     }
     return m_offsets;
 }

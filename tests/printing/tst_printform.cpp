@@ -21,6 +21,10 @@
 #include <QSet>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
+#include <QWindow>
+#include "printing/Img.h"
+#include <QRadioButton>
 #include <QTest>
 
 using namespace Tarnwick;
@@ -684,6 +688,49 @@ private slots:
         QCOMPARE(pdfPages(backPdf), pages);
         for (const QString &file : {pdf, backPdf})
             QVERIFY(!pdfPageTexts(file).join(QLatin1Char(' ')).contains(QStringLiteral("Second side")));
+    }
+
+
+    // With Print Options open (modal), the images window it opens takes
+    // clicks: "2X" chosen with the mouse through the window system, as a
+    // user's click arrives, and kept when the windows close.
+    void imagesWindowUsableFromOptions_data()
+    {
+        QTest::addColumn<bool>("displayModal");
+        QTest::newRow("modeless") << false;
+        QTest::newRow("modal") << true;
+    }
+    void imagesWindowUsableFromOptions()
+    {
+        QFETCH(bool, displayModal);
+        FormFixture fx;
+        fx.S.DisplayModal = displayModal;
+        fx.S.ScaleMonthly = true;
+        fx.job.PrintFormat = PrintMonthly;
+        QWidget window;
+        window.show();
+        TPrintCommands commands(fx.windowLink(), &window);
+        bool clicked = false, blocked = true;
+        QTimer::singleShot(0, [&] {
+            TPrintForm *options = commands.printForm();
+            QTimer::singleShot(0, options, [&, options] {
+                TImgForm *img = commands.imgForm();
+                if (img->isVisible() && QTest::qWaitForWindowExposed(img)) {
+                    QWindow *w = img->windowHandle();
+                    const QPoint at = img->rb2X->mapTo(img, img->rb2X->rect().center());
+                    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+                    blocked = !img->rb2X->isChecked();
+                    clicked = true;
+                }
+                img->close();
+                QTimer::singleShot(0, options, [options] { options->close(); });
+            });
+            QTest::mouseClick(options->bImages, Qt::LeftButton);
+        });
+        commands.MFilePrintOptClick();
+        QVERIFY(clicked);
+        QVERIFY2(!blocked, "the images window ignored the click");
+        QCOMPARE(fx.S.ScaleMonthly, false);
     }
 
     // A year of pages runs under a progress dialog that appears after half
