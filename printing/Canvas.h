@@ -32,6 +32,9 @@ public:
     virtual void beginDocument(const QString &title) = 0;
     virtual void newPage() = 0;
     virtual void endDocument() = 0;
+    // False on a page the job does not print (outside the print dialog's
+    // range): layouts may skip drawing it.
+    virtual bool pageWanted() const { return true; }
 
     void setFont(const CanvasFont &font)
     {

@@ -69,15 +69,76 @@ QString BackSideFileName(const QString &path)
 
 namespace {
 
-// One PDF file written beside its place and renamed only when complete.
+// What is wrong with a path the PDF cannot be written to, in words.
+QString outputProblem(const QString &path, const QString &systemReason)
+{
+    const QFileInfo info(path);
+    const QString name = QDir::toNativeSeparators(path);
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    if (info.isDir())
+        return QStringLiteral("cannot write %1: it is a folder, not a file").arg(name);
+    if (!QFileInfo(info.absolutePath()).exists())
+        return QStringLiteral("cannot write %1: the folder %2 does not exist").arg(name, folder);
+    if (!QFileInfo(info.absolutePath()).isDir())
+        return QStringLiteral("cannot write %1: %2 is not a folder").arg(name, folder);
+    if (info.exists() && !info.isWritable())
+        return QStringLiteral("cannot write %1: the file is read-only").arg(name);
+    // The new file is made beside the old one and renamed over it.
+    return QStringLiteral("cannot write %1: no new file can be made in its folder %2 (%3)")
+        .arg(name, folder, systemReason);
+}
+
+// One PDF file. A regular (or new) file is written beside its place and
+// renamed only when complete; a device or pipe is written in place, since
+// renaming over it would put a plain file where the device was.
 struct PdfOutput {
     QString path;
-    QSaveFile file;
+    bool inPlace;
+    std::unique_ptr<QFileDevice> file;
     QPdfWriter *writer = nullptr;
     std::unique_ptr<PainterCanvas> canvas;
-    explicit PdfOutput(const QString &p) : path(p), file(p) {}
+    explicit PdfOutput(const QString &p) : path(p)
+    {
+        const QFileInfo info(p);
+        inPlace = info.exists() && !info.isFile() && !info.isDir();
+        if (inPlace)
+            file = std::make_unique<QFile>(p);
+        else
+            file = std::make_unique<QSaveFile>(p);
+    }
     ~PdfOutput() { delete writer; }
+    bool open() { return file->open(inPlace ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Truncate); }
+    // Every write error counts, also the last buffered bytes and the close.
+    bool commit()
+    {
+        if (inPlace) {
+            auto *f = static_cast<QFile *>(file.get());
+            const bool ok = f->error() == QFileDevice::NoError && f->flush();
+            f->close();
+            return ok && f->error() == QFileDevice::NoError;
+        }
+        return static_cast<QSaveFile *>(file.get())->commit();
+    }
+    void cancel()
+    {
+        if (inPlace)
+            file->close();
+        else
+            static_cast<QSaveFile *>(file.get())->cancelWriting();
+    }
+    QString writeProblem() const
+    {
+        return QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file->errorString());
+    }
 };
+
+// A schedule or event file named on the command line that cannot be read.
+QString inputProblem(const QString &kind, const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("the %1 %2 is a folder, not a file").arg(kind, QDir::toNativeSeparators(path));
+    return QStringLiteral("the %1 %2 does not exist").arg(kind, QDir::toNativeSeparators(path));
+}
 
 int usageError(QTextStream &err, const QString &problem)
 {
@@ -195,7 +256,7 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     const QString pdf = values.value(QStringLiteral("--pdf"));
     if (pdf.isEmpty())
         return usageError(err, QStringLiteral("--pdf FILE is needed"));
-    const QString pdfPath = QDir(currentDir).absoluteFilePath(pdf);
+    const QString pdfPath = QDir::cleanPath(QDir(currentDir).absoluteFilePath(pdf));
 
     const QString paper = values.value(QStringLiteral("--paper"), QStringLiteral("letter")).toLower();
     if (paper != QLatin1String("letter") && paper != QLatin1String("a4"))
@@ -224,13 +285,13 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     QString ini = values.value(QStringLiteral("--ini"));
     const bool iniGiven = !ini.isEmpty();
     if (iniGiven)
-        ini = QDir(currentDir).absoluteFilePath(ini);
+        ini = QDir::cleanPath(QDir(currentDir).absoluteFilePath(ini));
     else if (!options.CmdScheduleFile.isEmpty() && QFileInfo::exists(options.CmdScheduleFile))
         ini = options.CmdScheduleFile;
     else
         ini = defaultFile(dataFolders, QStringLiteral("Tarnwick.ini"));
     if (iniGiven && !QFileInfo(ini).isFile())
-        return failure(err, QStringLiteral("the schedule file %1 does not exist").arg(QDir::toNativeSeparators(ini)));
+        return failure(err, inputProblem(QStringLiteral("schedule file"), ini));
     Settings s;
     if (!ini.isEmpty() && QFileInfo(ini).isFile()) {
         QString error;
@@ -245,13 +306,13 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     QString events = values.value(QStringLiteral("--events"));
     const bool eventsGiven = !events.isEmpty();
     if (eventsGiven)
-        events = QDir(currentDir).absoluteFilePath(events);
+        events = QDir::cleanPath(QDir(currentDir).absoluteFilePath(events));
     else if (!options.CmdEventFile.isEmpty() && QFileInfo::exists(options.CmdEventFile))
         events = options.CmdEventFile;
     else
         events = defaultFile(dataFolders, QStringLiteral("Tarnwick.cds"));
     if (eventsGiven && !QFileInfo(events).isFile())
-        return failure(err, QStringLiteral("the event file %1 does not exist").arg(QDir::toNativeSeparators(events)));
+        return failure(err, inputProblem(QStringLiteral("event file"), events));
     EventStore store;
     if (!events.isEmpty() && QFileInfo(events).isFile()) {
         std::vector<EventRecord> records;
@@ -343,9 +404,9 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
 
     const QPageSize pageSize(paper == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter);
     const auto open = [&](PdfOutput &o) {
-        if (!o.file.open(QIODevice::WriteOnly))
+        if (!o.open())
             return false;
-        o.writer = new QPdfWriter(&o.file);
+        o.writer = new QPdfWriter(o.file.get());
         o.writer->setResolution(PdfResolution);
         o.writer->setCreator(QStringLiteral("Tarnwick"));
         o.writer->setPageLayout(QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
@@ -355,15 +416,19 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     };
     const bool twoSided = printFormat == PrintWallet || folded;
     PdfOutput first(pdfPath);
+    // The back goes beside the front; a device has no "beside".
+    if (twoSided && first.inPlace)
+        return failure(err, QStringLiteral("cannot write %1: two-sided printouts need a plain file, their back side "
+                                           "goes beside it")
+                                .arg(QDir::toNativeSeparators(pdfPath)));
     std::unique_ptr<PdfOutput> second;
     if (!open(first))
-        return failure(err, QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(pdfPath), first.file.errorString()));
+        return failure(err, outputProblem(pdfPath, first.file->errorString()));
     if (twoSided) {
         second = std::make_unique<PdfOutput>(BackSideFileName(pdfPath));
         if (!open(*second)) {
-            first.file.cancelWriting();
-            return failure(err, QStringLiteral("cannot write %1: %2")
-                                    .arg(QDir::toNativeSeparators(second->path), second->file.errorString()));
+            first.cancel();
+            return failure(err, outputProblem(second->path, second->file->errorString()));
         }
     }
     const QSize page(first.writer->width(), first.writer->height());
@@ -396,19 +461,20 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     }
     flushTold();
     if (!active) {
-        first.file.cancelWriting();
+        first.cancel();
         if (second)
-            second->file.cancelWriting();
+            second->cancel();
         return failure(err, QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(pdfPath)));
     }
     // The back is committed first: a front without its back is never left behind.
-    if (second && !second->file.commit())
-        return failure(err, QStringLiteral("cannot write %1: %2")
-                                .arg(QDir::toNativeSeparators(second->path), second->file.errorString()));
-    if (!first.file.commit()) {
+    if (second && !second->commit()) {
+        first.cancel();
+        return failure(err, second->writeProblem());
+    }
+    if (!first.commit()) {
         if (second)
             QFile::remove(second->path);
-        return failure(err, QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(pdfPath), first.file.errorString()));
+        return failure(err, first.writeProblem());
     }
     out << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdfPath)).arg(pages);
     if (second)

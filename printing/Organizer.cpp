@@ -123,9 +123,11 @@ void DrawOrganizerPage(PrintCanvas &canvas, PrintContext &ctx, int left, int rig
     ctx.centerForPrint = true;
     const int nw = ctx.landscape ? W / 6 : W / 4;
     const int nTop = bottom - (ctx.landscape ? H / 5 : H / 6);
-    DrawMonthBlock(canvas, ctx, left, left + nw, nTop, bottom - s.Skoshi, IncDate(day, 0, -1, 0), ctx.gridForPrint,
+    // Month steps that stay in the month (31 March: February and April, not
+    // 3 March and 1 May).
+    DrawMonthBlock(canvas, ctx, left, left + nw, nTop, bottom - s.Skoshi, IncDateTrunc(day, -1, 0), ctx.gridForPrint,
                    job.PrnYear, job.PrnDOW, false, false, QString(), false);
-    DrawMonthBlock(canvas, ctx, right - nw, right - s.Skoshi, nTop, bottom - s.Skoshi, IncDate(day, 0, 1, 0),
+    DrawMonthBlock(canvas, ctx, right - nw, right - s.Skoshi, nTop, bottom - s.Skoshi, IncDateTrunc(day, 1, 0),
                    ctx.gridForPrint, job.PrnYear, job.PrnDOW, false, false, QString(), false);
     ctx.centerForPrint = center;
 
@@ -217,7 +219,8 @@ bool PrintOrganizerPages(PrintCanvas &canvas, PrintContext &ctx, const PrinterGe
             canvas.newPage();
         const bool odd = StDateToDMY(d).day % 2 == 1;
         const PrintRect r = OrganizerPageRect(g, *ctx.S, d);
-        DrawOrganizerPage(canvas, ctx, r.Left, r.Right, r.Top, r.Bottom, d, odd || ctx.landscape);
+        if (canvas.pageWanted())
+            DrawOrganizerPage(canvas, ctx, r.Left, r.Right, r.Top, r.Bottom, d, odd || ctx.landscape);
         ++done;
         if (OrganizerBlankAfter(d, range.to)) {
             canvas.newPage(); // the back of the month's last sheet stays blank

@@ -4,11 +4,18 @@
 #include "printing/Folded.h"
 #include "printing/Headless.h"
 #include "printing/Organizer.h"
+#include "printing/PageRange.h"
 #include "printing/PainterCanvas.h"
+#include "printing/PrintQueue.h"
 #include "printing/Printouts.h"
 #include "printing/Wallet.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryFile>
 #include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSetupDialog>
@@ -18,16 +25,25 @@
 #include <QProgressDialog>
 #include <QTabBar>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 
 namespace Tarnwick {
 
 namespace {
 
-std::deque<bool> &printAnswers()
+std::deque<Testing::PrintDialogAnswer> &printAnswers()
 {
-    static std::deque<bool> answers;
+    static std::deque<Testing::PrintDialogAnswer> answers;
     return answers;
+}
+
+std::function<bool(QPrintDialog &)> &printDialogHook()
+{
+    static std::function<bool(QPrintDialog &)> hook;
+    return hook;
 }
 
 std::function<void(QWidget *)> &previewHook()
@@ -102,10 +118,88 @@ private:
     bool m_second = false;
 };
 
+// Every document of a job is written to a file of its own first, and passed
+// on only when it ended without being cancelled: to the print queue, or
+// renamed to the PDF file the printer is set to. So a cancelled job sends
+// nothing and leaves an earlier PDF as it was.
+class SpoolingCanvas : public PainterCanvas {
+public:
+    SpoolingCanvas(QPrinter &printer, QPoint origin, std::function<void(const QString &)> failed)
+        : PainterCanvas(&printer, [&printer](const QString &t) { printer.setDocName(t); }, origin),
+          m_printer(printer), m_failed(std::move(failed))
+    {
+    }
+    ~SpoolingCanvas() override { discard(); }
+    void cancel() { m_cancelled = true; }
+    bool cancelled() const { return m_cancelled; }
+
+    void beginDocument(const QString &title) override
+    {
+        m_title = title;
+        m_target = m_printer.outputFileName();
+        m_toQueue = m_target.isEmpty();
+        if (m_toQueue && m_printer.outputFormat() != QPrinter::NativeFormat) {
+            PainterCanvas::beginDocument(title); // a PDF printer without a file: as it is
+            return;
+        }
+        // Beside the PDF file (renamed over it at the end), or in the
+        // temporary folder for the queue.
+        QTemporaryFile spool(m_toQueue ? QDir::tempPath() + QStringLiteral("/tarnwick-job-XXXXXX")
+                                       : m_target + QStringLiteral(".printing-XXXXXX"));
+        spool.setAutoRemove(false);
+        if (spool.open()) {
+            m_spool = spool.fileName();
+            spool.close();
+            m_printer.setOutputFileName(m_spool);
+        }
+        PainterCanvas::beginDocument(title);
+    }
+    void endDocument() override
+    {
+        const bool wasActive = isActive();
+        PainterCanvas::endDocument();
+        if (m_spool.isEmpty())
+            return;
+        m_printer.setOutputFileName(m_target);
+        if (m_cancelled || !wasActive) {
+            discard();
+            return;
+        }
+        QString error;
+        if (m_toQueue) {
+            error = SubmitToPrintQueue(m_printer, m_spool, m_title);
+        } else if (std::rename(QFile::encodeName(m_spool).constData(), QFile::encodeName(m_target).constData()) != 0) {
+            error = QString::fromLocal8Bit(std::strerror(errno));
+        } else {
+            m_spool.clear();
+        }
+        discard();
+        if (!error.isEmpty() && m_failed)
+            m_failed(error);
+    }
+
+private:
+    void discard()
+    {
+        if (!m_spool.isEmpty())
+            QFile::remove(m_spool);
+        m_spool.clear();
+    }
+    QPrinter &m_printer;
+    std::function<void(const QString &)> m_failed;
+    QString m_title, m_target, m_spool;
+    bool m_toQueue = false;
+    bool m_cancelled = false;
+};
+
 } // namespace
 
 namespace Testing {
-void queuePrintDialogAnswer(bool print) { printAnswers().push_back(print); }
+void queuePrintDialogAnswer(bool print, int fromPage, int toPage, int copies)
+{
+    printAnswers().push_back({print, fromPage, toPage, copies});
+}
+void setPrintDialogHook(std::function<bool(QPrintDialog &)> hook) { printDialogHook() = std::move(hook); }
 void setPreviewHook(std::function<void(QWidget *)> hook) { previewHook() = std::move(hook); }
 } // namespace Testing
 
@@ -153,7 +247,9 @@ TImgForm *TPrintCommands::imgForm()
         img.scheduleFile = m_link.scheduleFile;
         img.printTab = [this] { return printForm()->TabCtrl->currentIndex(); };
         img.defaultTransparencyOnShow = m_link.defaultTransparencyOnShow;
-        m_img = new TImgForm(img, m_window);
+        // Children of the print options window, from which they are opened:
+        // while it runs modally, windows of the main window take no input.
+        m_img = new TImgForm(img, printForm());
     }
     return m_img;
 }
@@ -165,7 +261,7 @@ TOffsetsForm *TPrintCommands::offsetsForm()
         offsets.S = m_link.options.S;
         offsets.scheduleFile = m_link.scheduleFile;
         offsets.printer = [this] { return printerInfo(); };
-        m_offsets = new TOffsetsForm(offsets, m_window);
+        m_offsets = new TOffsetsForm(offsets, printForm());
     }
     return m_offsets;
 }
@@ -235,30 +331,55 @@ bool TPrintCommands::ReadPrinterGeometry(QPrinter &printer)
 
 void TPrintCommands::MFilePrintOptClick() { printForm()->exec(); }
 
-bool TPrintCommands::runPrintDialog()
+bool TPrintCommands::runPrintDialog(int pages)
 {
+    QPrinter &p = printer();
+    // Each job starts on all its pages and one copy; paper, orientation and
+    // margins stay as last chosen.
+    p.setPrintRange(QPrinter::AllPages);
+    p.setFromTo(0, 0);
+    p.setCopyCount(1);
     if (!printAnswers().empty()) {
-        const bool answer = printAnswers().front();
+        const Testing::PrintDialogAnswer answer = printAnswers().front();
         printAnswers().pop_front();
-        return answer;
+        if (answer.fromPage > 0) {
+            p.setPrintRange(QPrinter::PageRange);
+            p.setFromTo(answer.fromPage, answer.toPage);
+        }
+        if (answer.copies > 0)
+            p.setCopyCount(answer.copies);
+        return answer.print;
     }
-    if (offscreen())
+    if (offscreen() && !printDialogHook())
         return false;
-    QPrintDialog dialog(&printer(), m_window);
+    QPrintDialog dialog(&p, m_window);
+    dialog.setMinMax(1, qMax(1, pages));
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    if (printDialogHook())
+        return printDialogHook()(dialog);
     return dialog.exec() == QDialog::Accepted;
 }
 
 void TPrintCommands::MFilePrintSetupClick()
 {
-    if (offscreen() && printAnswers().empty())
-        return;
     if (!printAnswers().empty()) {
         printAnswers().pop_front();
         return;
     }
+    if (offscreen() && !printDialogHook())
+        return;
     QPrintDialog dialog(&printer(), m_window);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    // It chooses the printer and its settings; it prints nothing.
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>()) {
+        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(QString::fromLatin1(PrinterSetupButtonText));
+    }
+    if (printDialogHook()) {
+        printDialogHook()(dialog);
+        return;
+    }
     dialog.exec();
 }
 
@@ -376,11 +497,19 @@ bool TPrintCommands::printJob(PrintContext &ctx, PrintCanvas &first, PrintCanvas
 
 void TPrintCommands::MFilePrintClick()
 {
-    QPrinter &p = printer();
-    PrintContext ctx = makeContext(p);
+    PrintContext ctx = makeContext(printer());
     if (!askJobQuestions(ctx))
         return;
-    if (!runPrintDialog())
+    printJobWithDialog(ctx);
+}
+
+void TPrintCommands::printJobWithDialog(PrintContext ctx)
+{
+    QPrinter &p = printer();
+    const bool twoSided = ctx.job.PrintFormat == PrintWallet ||
+                          (ctx.job.PrintFormat == PrintMonthly && ctx.job.PrnFoldedCal);
+    const int pagesPerSide = PagesPerSide(ctx);
+    if (!runPrintDialog(pagesPerSide))
         return;
     if (m_link.hideMessages)
         m_link.hideMessages();
@@ -389,29 +518,27 @@ void TPrintCommands::MFilePrintClick()
     p.setFullPage(true);
     const QString outputFile = p.outputFileName();
     setPrompts(ctx, p, true);
-    PainterCanvas canvas(&p, [&p](const QString &t) { p.setDocName(t); },
-                         QPoint(m_geometry.OffsetX, m_geometry.OffsetY));
-    int pages = 1;
-    if (ctx.job.PrintFormat == PrintOrganizer) {
-        const OrganizerRange range = WidenOrganizerRange(ctx.job.OrganizerFrom, ctx.job.OrganizerTo);
-        pages = range.reset ? 0 : OrganizerPageCount(range.from, range.to);
-    } else if (ctx.job.PrintFormat != PrintWallet && !(ctx.job.PrintFormat == PrintMonthly && ctx.job.PrnFoldedCal)) {
-        pages = PageCount(ctx);
-    }
+    SpoolingCanvas canvas(p, QPoint(m_geometry.OffsetX, m_geometry.OffsetY), [this](const QString &error) {
+        Dialogs::information(m_window, QStringLiteral("Tarnwick"),
+                             QStringLiteral("The job could not be passed on to the printer: %1").arg(error));
+    });
+    const bool ranged = p.printRange() == QPrinter::PageRange;
+    PageRangeCanvas pages(canvas, ranged ? p.fromPage() : 0, ranged ? p.toPage() : 0);
+    const int total = twoSided ? 1 : pagesPerSide;
     std::unique_ptr<QProgressDialog> progress;
-    if (pages > 1) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0, pages,
+    if (total > 1) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0, total,
                                                      m_window);
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(500);
     }
-    printJob(ctx, canvas, canvas, [&](int done, int) {
+    printJob(ctx, pages, pages, [&](int done, int) {
         if (!progress)
             return true;
         progress->setValue(done);
         QCoreApplication::processEvents();
         if (progress->wasCanceled()) {
-            p.abort();
+            canvas.cancel(); // what was drawn is thrown away, not sent
             return false;
         }
         return true;
@@ -419,6 +546,8 @@ void TPrintCommands::MFilePrintClick()
     if (canvas.beginFailed())
         Dialogs::information(m_window, QStringLiteral("Tarnwick"),
                              QStringLiteral("The printer could not start the job; nothing was printed."));
+    else if (canvas.cancelled())
+        Dialogs::information(m_window, QStringLiteral("Tarnwick"), QString::fromLatin1(PrintCancelledMessage));
     if (p.outputFileName() != outputFile)
         p.setOutputFileName(outputFile);
 }
@@ -445,13 +574,26 @@ void TPrintCommands::MFilePrintPreviewClick()
         printJob(job, sides, sides, {});
         sides.finish();
     });
-    if (previewHook()) {
-        previewHook()(&preview);
-        return;
+    // The preview's print button runs the print command itself: two-sided
+    // jobs as two documents with the paper prompt between them, and nothing
+    // drawn only for the screen reaches paper.
+    bool printRequested = false;
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction *action : preview.findChildren<QAction *>()) {
+        if (action->text() != printText)
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, &preview, [&preview, &printRequested] {
+            printRequested = true;
+            preview.accept();
+        });
     }
-    if (offscreen())
-        return;
-    preview.exec();
+    if (previewHook())
+        previewHook()(&preview);
+    else if (!offscreen())
+        preview.exec();
+    if (printRequested)
+        printJobWithDialog(ctx);
 }
 
 } // namespace Tarnwick

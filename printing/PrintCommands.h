@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+class QPrintDialog;
 class QWidget;
 
 namespace Tarnwick {
@@ -34,6 +35,8 @@ struct PrintWindowLink {
 };
 
 inline constexpr const char *SelectFormatMessage = "Select print format in\rPrint Options";
+inline constexpr const char *PrintCancelledMessage = "Printing was cancelled; nothing was sent to the printer.";
+inline constexpr const char *PrinterSetupButtonText = "&Use Printer";
 
 class TPrintCommands : public QObject {
     Q_OBJECT
@@ -72,7 +75,11 @@ public:
     PrintContext makeContext(const QPrinter &printer) const;
 
 private:
-    bool runPrintDialog();
+    // The print dialog with the job's pages (per side); every job starts on
+    // all pages and one copy.
+    bool runPrintDialog(int pages);
+    // The print dialog and the job on the printer, questions already asked.
+    void printJobWithDialog(PrintContext ctx);
     // Messages and the paper prompt of a job; the preview asks nothing.
     void setPrompts(PrintContext &ctx, QPrinter &printer, bool toPrinter);
     // The pages of the job's format on `first` (and `second` for the other
@@ -90,9 +97,18 @@ private:
 
 namespace Testing {
 // The print dialog's answer: true prints (to whatever the printer is set
-// to, e.g. a PDF file), false cancels. Without a queued answer on the
-// offscreen platform the dialog counts as cancelled.
-void queuePrintDialogAnswer(bool print);
+// to, e.g. a PDF file), false cancels; a page range and copies as a user
+// would choose them (0: all pages, one copy). Without a queued answer or a
+// hook on the offscreen platform the dialog counts as cancelled.
+struct PrintDialogAnswer {
+    bool print = false;
+    int fromPage = 0, toPage = 0;
+    int copies = 0;
+};
+void queuePrintDialogAnswer(bool print, int fromPage = 0, int toPage = 0, int copies = 0);
+// Called with the print dialog (and the printer setup dialog) instead of
+// running it; returns whether it was accepted.
+void setPrintDialogHook(std::function<bool(QPrintDialog &)> hook);
 // Called with the preview dialog instead of showing it.
 void setPreviewHook(std::function<void(QWidget *preview)> hook);
 } // namespace Testing

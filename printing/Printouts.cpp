@@ -503,7 +503,8 @@ bool PrintDocument(PrintCanvas &canvas, PrintContext &ctx, const PrintRect &r, c
         }
         if (page > 0)
             canvas.newPage();
-        DrawPage(canvas, ctx, r, page);
+        if (canvas.pageWanted())
+            DrawPage(canvas, ctx, r, page);
     }
     canvas.endDocument();
     return completed;

@@ -126,7 +126,9 @@ void DrawWalletMonth(PrintCanvas &canvas, PrintContext &ctx, int left, int right
     const Settings &s = *ctx.S;
     const int hb = Trunc(5.0 * (bottom - top) / 32);
     DrawWalletMonthName(canvas, ctx, left, right, top, top + hb, month, prnYear);
-    DrawWalletDays(canvas, ctx, left, right, top + hb, bottom, month, dayInitials);
+    // The days stay inside the frame, whose bottom line is two Skoshi up:
+    // rows down to the month's bottom put the last row's numbers on it.
+    DrawWalletDays(canvas, ctx, left, right, top + hb, bottom - 2 * s.Skoshi, month, dayInitials);
     // The frame starts above the day area, inside the name's band.
     const int frameTop = top + (bottom - top) / 8;
     if (s.PrnWalletGrid)

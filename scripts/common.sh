@@ -14,6 +14,7 @@ PACKAGES=(
   poppler-utils
   libical-dev qtkeychain-qt6-dev
   radicale python3-icalendar
+  libcups2-dev cups printer-driver-cups-pdf
 )
 
 install_missing() {

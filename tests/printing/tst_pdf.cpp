@@ -3,6 +3,7 @@
 // here from the page size: Letter at 600 dpi, half-inch margins.
 #include "TestSupport.h"
 #include "events/EventFile.h"
+#include "printing/Headless.h"
 
 #include <QDate>
 #include <QDir>
@@ -11,6 +12,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <qplatformdefs.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace Tarnwick;
 
@@ -255,6 +261,8 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("message");
         const QString out = QStringLiteral("out.pdf");
+        // The folder init() makes for this test, as the program sees it.
+        const QString dir = QDir(TestSupport::scratchDir()).canonicalPath() + QStringLiteral("/pdf-failures");
         QTest::newRow("missing schedule") << QStringList{"--print", "monthly", "--pdf", out, "--ini", "nope.ini"} << 1
                                           << QStringLiteral("does not exist");
         QTest::newRow("bad start date") << QStringList{"--print", "monthly", "--pdf", out, "--ini", "bad.ini"} << 1
@@ -278,7 +286,20 @@ private slots:
         QTest::newRow("no output") << QStringList{"--print", "monthly"} << 2 << QStringLiteral("--pdf");
         QTest::newRow("folder that does not exist")
             << QStringList{"--print", "monthly", "--pdf", "no/such/folder/out.pdf", "--ini", "abc.ini"} << 1
-            << QStringLiteral("cannot write");
+            << QStringLiteral("cannot write %1/no/such/folder/out.pdf: the folder %1/no/such/folder does not exist").arg(dir);
+        QTest::newRow("output is a folder") << QStringList{"--print", "monthly", "--pdf", ".", "--ini", "abc.ini"} << 1
+                                            << QStringLiteral("cannot write %1: it is a folder, not a file").arg(dir);
+        QTest::newRow("schedule file is a folder")
+            << QStringList{"--print", "monthly", "--pdf", out, "--ini", "."} << 1
+            << QStringLiteral("the schedule file %1 is a folder, not a file").arg(dir);
+        QTest::newRow("event file is a folder")
+            << QStringList{"--print", "annual", "--pdf", out, "--ini", "abc.ini", "--events", "."} << 1
+            << QStringLiteral("the event file %1 is a folder, not a file").arg(dir);
+        // A file in a folder where no file can be made (the kernel's own).
+        if (QFileInfo(QStringLiteral("/proc/version")).isFile())
+            QTest::newRow("output in a folder that takes no new file")
+                << QStringList{"--print", "monthly", "--pdf", "/proc/version", "--ini", "abc.ini"} << 1
+                << QStringLiteral("cannot write /proc/version: no new file can be made in its folder /proc");
         QTest::newRow("bad paper") << QStringList{"--print", "monthly", "--pdf", out, "--paper", "legal"} << 2
                                    << QStringLiteral("--paper");
     }
@@ -385,6 +406,50 @@ private slots:
         QVERIFY2(r.err.contains(message), qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/out.pdf")));
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("/no")));
+    }
+
+    // A device is written in place and stays a device; a write error on it
+    // ends the job with the system's reason and exit 1. Run as root, the
+    // devices are made in the test's folder, so that a program that renamed
+    // a file over them could not touch the system's own.
+    void outputToDevice_data()
+    {
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<unsigned>("minor");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("full") << "full" << 7u << "monthly" << 1 << "cannot write %1: No space left on device";
+        QTest::newRow("full, two-sided") << "full" << 7u << "folded" << 1
+                                         << "cannot write %1: two-sided printouts need a plain file";
+        QTest::newRow("null") << "null" << 3u << "monthly" << 0 << QString();
+    }
+    void outputToDevice()
+    {
+        QFETCH(QString, device);
+        QFETCH(unsigned, minor);
+        QFETCH(QString, format);
+        QFETCH(int, code);
+        QFETCH(QString, message);
+        QString path = QStringLiteral("/dev/") + device;
+        if (geteuid() == 0) {
+            path = dir + QLatin1Char('/') + device;
+            const QByteArray native = QFile::encodeName(path);
+            QFile probe(path);
+            if (mknod(native.constData(), S_IFCHR | 0666, makedev(1, minor)) != 0 || !probe.open(QIODevice::WriteOnly))
+                QSKIP("Cannot make a device in the test folder (mounted nodev?); not trying the system's devices as root");
+        }
+        const Run r = tarnwick({QStringLiteral("--print"), format, QStringLiteral("--pdf"), path,
+                                QStringLiteral("--ini"), QStringLiteral("abc.ini")});
+        QCOMPARE(r.code, code);
+        if (message.isEmpty())
+            QCOMPARE(r.out, path + QStringLiteral(": 1 page(s)\n"));
+        else
+            QVERIFY2(r.err.contains(message.arg(path)), qPrintable(r.err));
+        QT_STATBUF st;
+        QVERIFY(QT_STAT(QFile::encodeName(path).constData(), &st) == 0);
+        QVERIFY2(S_ISCHR(st.st_mode), "the device was replaced by a file");
+        QVERIFY(!QFileInfo::exists(BackSideFileName(path)));
     }
 
     // A failed job keeps the PDF that was there.

@@ -10,12 +10,21 @@
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPrintDialog>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QDialogButtonBox>
+#include <QAction>
+#include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
 #include <QSet>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
+#include <QWindow>
+#include "printing/Img.h"
+#include <QRadioButton>
 #include <QTest>
 
 using namespace Tarnwick;
@@ -64,6 +73,76 @@ QStringList shownTexts()
     for (const Dialogs::Shown &s : Dialogs::Testing::shown())
         out << s.text;
     return out;
+}
+
+// Output of one of poppler's tools on a PDF ("" when it could not run).
+QString poppler(const QString &tool, const QStringList &args)
+{
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    if (!QFileInfo::exists(pdf))
+        return 0;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(poppler(QStringLiteral("pdfinfo"), {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+// The words of a PDF's pages, one string per page.
+QStringList pdfPageTexts(const QString &pdf)
+{
+    if (!QFileInfo::exists(pdf))
+        return {};
+    QStringList pages = poppler(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")})
+                            .split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (QString &page : pages)
+        page = page.simplified();
+    return pages;
+}
+
+// Which of the names occur in the text, in the order given.
+QStringList namesIn(const QString &text, const QStringList &names)
+{
+    QStringList found;
+    for (const QString &name : names)
+        if (text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(name))))
+            found << name;
+    return found;
+}
+
+const QStringList MonthNames = {"January", "February", "March", "April", "May", "June", "July",
+                                "August", "September", "October", "November", "December"};
+const QStringList DayNames = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+// The job of a format as the options window leaves it.
+void setJob(FormFixture &fx, const QString &format)
+{
+    fx.job.FromMonth = 1;
+    fx.job.FromYear = 2025;
+    fx.job.ToMonth = 12;
+    fx.job.ToYear = 2025;
+    fx.job.PrnYear = false;
+    fx.job.PrnDOW = false;
+    fx.job.OrganizerFrom = DMYToStDate(1, 3, 2025, 0);
+    fx.job.OrganizerTo = DMYToStDate(31, 3, 2025, 0);
+    fx.S.ShowMsgs = false;
+    fx.job.PrnFoldedCal = format == QLatin1String("folded");
+    if (format == QLatin1String("monthly") || format == QLatin1String("folded"))
+        fx.job.PrintFormat = PrintMonthly;
+    else if (format == QLatin1String("annual"))
+        fx.job.PrintFormat = PrintAnnual;
+    else if (format == QLatin1String("organizer"))
+        fx.job.PrintFormat = PrintOrganizer;
+    else
+        fx.job.PrintFormat = PrintWallet;
 }
 
 } // namespace
@@ -428,6 +507,232 @@ private slots:
         QVERIFY(shownTexts().isEmpty());
     }
 
+
+    // The print dialog's page range, for every format; two-sided jobs count
+    // their pages per side (front / back). Month, weekday and day names
+    // tell which pages came out.
+    void pageRange_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<QStringList>("front"); // names on each printed page, "|" between pages
+        QTest::addColumn<QStringList>("back");
+        QTest::newRow("monthly 2-3") << "monthly" << 2 << 3 << QStringList{"February", "March"} << QStringList();
+        QTest::newRow("monthly 12-12") << "monthly" << 12 << 12 << QStringList{"December"} << QStringList();
+        QTest::newRow("monthly 11-40") << "monthly" << 11 << 40 << QStringList{"November", "December"}
+                                       << QStringList();
+        QTest::newRow("annual 1-1") << "annual" << 1 << 1 << QStringList{MonthNames.join(QLatin1Char(' '))}
+                                    << QStringList();
+        // 1..31 March and 1 April with a blank back after the 31st: page 5
+        // is Wednesday 5 March, pages 31-33 the 31st, its blank back and 1 April,
+        // each with the month and its neighbours.
+        QTest::newRow("organizer 5-5") << "organizer" << 5 << 5 << QStringList{"February March April Wednesday"}
+                                       << QStringList();
+        QTest::newRow("organizer 31-33") << "organizer" << 31 << 33
+                                         << QStringList{"February March April Monday", "", "March April May Tuesday"}
+                                         << QStringList();
+        // Foldable, January 2025, first side (1, 10), (3, 8), (5, 6); second (7, 4), (9, 2), (11, 0).
+        QTest::newRow("folded 2-2") << "folded" << 2 << 2 << QStringList{"April September"}
+                                    << QStringList{"March October"};
+        QTest::newRow("folded 3-3") << "folded" << 3 << 3 << QStringList{"June July"}
+                                    << QStringList{"January December"};
+        QTest::newRow("wallet 1-1") << "wallet" << 1 << 1
+                                    << QStringList{"January February March April May June"}
+                                    << QStringList{"July August September October November December"};
+        QTest::newRow("wallet 2-2") << "wallet" << 2 << 2 << QStringList() << QStringList();
+    }
+    void pageRange()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(QStringList, front);
+        QFETCH(QStringList, back);
+        FormFixture fx;
+        setJob(fx, format);
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        const QString pdf = TestSupport::scratchFile(QStringLiteral("range"), QStringLiteral("range.pdf"));
+        const QString backPdf = QFileInfo(pdf).absolutePath() + QStringLiteral("/range-back.pdf");
+        QFile::remove(pdf);
+        QFile::remove(backPdf);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(pdf);
+        Dialogs::Testing::clear();
+        Tarnwick::Testing::queuePrintDialogAnswer(true, from, to);
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::Ok); // the paper prompt of two-sided jobs
+        commands.MFilePrintClick();
+        const auto names = [](const QStringList &pages) {
+            QStringList out;
+            for (const QString &page : pages)
+                out << (namesIn(page, MonthNames) + namesIn(page, DayNames)).join(QLatin1Char(' '));
+            return out;
+        };
+        QCOMPARE(pdfPages(pdf), int(front.size()));
+        QCOMPARE(pdfPages(backPdf), int(back.size()));
+        QCOMPARE(names(pdfPageTexts(pdf)), front);
+        QCOMPARE(names(pdfPageTexts(backPdf)), back);
+        // No spool file is left beside the output.
+        QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList({QStringLiteral("*.printing-*")}, QDir::Files),
+                 QStringList());
+    }
+
+    // The dialog is given each job's page count (per side); every job starts
+    // on all pages and one copy, whatever the last job chose.
+    void dialogPagesPerJob_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("monthly") << "monthly" << 12;
+        QTest::newRow("annual") << "annual" << 1;
+        QTest::newRow("organizer") << "organizer" << 30;
+        QTest::newRow("wallet") << "wallet" << 1;
+        QTest::newRow("folded") << "folded" << 3;
+    }
+    void dialogPagesPerJob()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, pages);
+        FormFixture fx;
+        setJob(fx, format);
+        fx.job.OrganizerTo = DMYToStDate(30, 3, 2025, 0); // whole sheets: not widened by the first job
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(
+            TestSupport::scratchFile(QStringLiteral("dialog"), QStringLiteral("dialog.pdf")));
+        // The job before: page 1 only, two copies.
+        Tarnwick::Testing::queuePrintDialogAnswer(true, 1, 1, 2);
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::Cancel);
+        commands.MFilePrintClick();
+        int minPage = -1, maxPage = -1, copies = -1;
+        QPrinter::PrintRange range = QPrinter::Selection;
+        Tarnwick::Testing::setPrintDialogHook([&](QPrintDialog &dialog) {
+            minPage = dialog.minPage();
+            maxPage = dialog.maxPage();
+            copies = dialog.printer()->copyCount();
+            range = dialog.printer()->printRange();
+            return false;
+        });
+        commands.MFilePrintClick();
+        Tarnwick::Testing::setPrintDialogHook({});
+        QCOMPARE(minPage, 1);
+        QCOMPARE(maxPage, pages);
+        QCOMPARE(copies, 1);
+        QCOMPARE(range, QPrinter::AllPages);
+    }
+
+    // Printer Setup chooses a printer and its settings; its button does not
+    // say it prints.
+    void printerSetupButton()
+    {
+        FormFixture fx;
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        QString title, button;
+        Tarnwick::Testing::setPrintDialogHook([&](QPrintDialog &dialog) {
+            title = dialog.windowTitle();
+            if (auto *box = dialog.findChild<QDialogButtonBox *>())
+                button = box->button(QDialogButtonBox::Ok)->text();
+            return true;
+        });
+        commands.MFilePrintSetupClick();
+        Tarnwick::Testing::setPrintDialogHook({});
+        QCOMPARE(title, QStringLiteral("Printer Setup"));
+        QCOMPARE(button, QStringLiteral("&Use Printer"));
+    }
+
+    // The preview's print button prints through the print command: the two
+    // sides as two documents with the paper prompt between them, and the
+    // screen's "Second side" mark on neither.
+    void previewPrintButton_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("wallet") << "wallet" << 1;
+        QTest::newRow("folded") << "folded" << 3;
+    }
+    void previewPrintButton()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, pages);
+        FormFixture fx;
+        setJob(fx, format);
+        QWidget window;
+        TPrintCommands commands(fx.windowLink(), &window);
+        const QString pdf = TestSupport::scratchFile(QStringLiteral("preview-print"), QStringLiteral("sides.pdf"));
+        const QString backPdf = QFileInfo(pdf).absolutePath() + QStringLiteral("/sides-back.pdf");
+        QFile::remove(pdf);
+        QFile::remove(backPdf);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(pdf);
+        Dialogs::Testing::clear();
+        bool pressed = false;
+        Tarnwick::Testing::setPreviewHook([&pressed](QWidget *dialog) {
+            for (QAction *action : dialog->findChildren<QAction *>()) {
+                if (action->text() == QLatin1String("Print")) {
+                    action->trigger();
+                    pressed = true;
+                    return;
+                }
+            }
+        });
+        Tarnwick::Testing::queuePrintDialogAnswer(true);
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::Ok);
+        commands.MFilePrintPreviewClick();
+        Tarnwick::Testing::setPreviewHook({});
+        QVERIFY(pressed);
+        QCOMPARE(shownTexts().size(), 1); // the paper prompt
+        QCOMPARE(pdfPages(pdf), pages);
+        QCOMPARE(pdfPages(backPdf), pages);
+        for (const QString &file : {pdf, backPdf})
+            QVERIFY(!pdfPageTexts(file).join(QLatin1Char(' ')).contains(QStringLiteral("Second side")));
+    }
+
+
+    // With Print Options open (modal), the images window it opens takes
+    // clicks: "2X" chosen with the mouse through the window system, as a
+    // user's click arrives, and kept when the windows close.
+    void imagesWindowUsableFromOptions_data()
+    {
+        QTest::addColumn<bool>("displayModal");
+        QTest::newRow("modeless") << false;
+        QTest::newRow("modal") << true;
+    }
+    void imagesWindowUsableFromOptions()
+    {
+        QFETCH(bool, displayModal);
+        FormFixture fx;
+        fx.S.DisplayModal = displayModal;
+        fx.S.ScaleMonthly = true;
+        fx.job.PrintFormat = PrintMonthly;
+        QWidget window;
+        window.show();
+        TPrintCommands commands(fx.windowLink(), &window);
+        bool clicked = false, blocked = true;
+        QTimer::singleShot(0, [&] {
+            TPrintForm *options = commands.printForm();
+            QTimer::singleShot(0, options, [&, options] {
+                TImgForm *img = commands.imgForm();
+                if (img->isVisible() && QTest::qWaitForWindowExposed(img)) {
+                    QWindow *w = img->windowHandle();
+                    const QPoint at = img->rb2X->mapTo(img, img->rb2X->rect().center());
+                    QTest::mouseClick(w, Qt::LeftButton, {}, at);
+                    blocked = !img->rb2X->isChecked();
+                    clicked = true;
+                }
+                img->close();
+                QTimer::singleShot(0, options, [options] { options->close(); });
+            });
+            QTest::mouseClick(options->bImages, Qt::LeftButton);
+        });
+        commands.MFilePrintOptClick();
+        QVERIFY(clicked);
+        QVERIFY2(!blocked, "the images window ignored the click");
+        QCOMPARE(fx.S.ScaleMonthly, false);
+    }
+
     // A year of pages runs under a progress dialog that appears after half
     // a second; its Cancel stops the job before the next page.
     void progressAndCancel()
@@ -460,12 +765,19 @@ private slots:
         };
         TPrintCommands commands(link, &window);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
-        commands.printer().setOutputFileName(TestSupport::scratchFile(QStringLiteral("cancel"), QStringLiteral("c.pdf")));
+        const QString pdf = TestSupport::scratchFile(QStringLiteral("cancel"), QStringLiteral("c.pdf"));
+        QVERIFY(TestSupport::writeFile(pdf, "earlier job"));
+        commands.printer().setOutputFileName(pdf);
+        Dialogs::Testing::clear();
         Tarnwick::Testing::queuePrintDialogAnswer(true);
         commands.MFilePrintClick();
         QCOMPARE(minimumDuration, 500);
         QCOMPARE(cancelText, QStringLiteral("Cancel"));
         QCOMPARE(months, (QSet<int>{1, 2, 3}));
+        // Nothing of the cancelled job was written; the earlier file stays.
+        QCOMPARE(TestSupport::readFile(pdf), QByteArray("earlier job"));
+        QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("c.pdf")});
+        QCOMPARE(shownTexts(), QStringList{QString::fromLatin1(PrintCancelledMessage)});
     }
 
     // A job the printer refuses is reported, not taken for printed.

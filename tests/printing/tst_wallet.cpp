@@ -111,6 +111,55 @@ private slots:
         }
     }
 
+    // Where each month sits on a card, in reading order: 3 columns x 2 rows
+    // in portrait, 2 x 3 in landscape. A card at (1000, 2000) without title
+    // at 600 dpi; centres and name bands worked out by hand from the card
+    // geometry (portrait: x1 = 1042, y1 = 2048, columns 672, rows 552, months
+    // 2 pixels in from their column; landscape: x1 = 1048, y1 = 2042,
+    // columns 552, rows 672). The name band is 5/32 of the row.
+    void monthPositionsOnCard_data()
+    {
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QList<QPoint>>("places"); // (centre x, band top) of months 0..5
+        QTest::addColumn<int>("band");
+        QTest::newRow("portrait") << false
+                                  << QList<QPoint>{{1378, 2048}, {2050, 2048}, {2722, 2048},
+                                                   {1378, 2600}, {2050, 2600}, {2722, 2600}}
+                                  << 86;
+        QTest::newRow("landscape") << true
+                                   << QList<QPoint>{{1324, 2042}, {1876, 2042}, {1324, 2714},
+                                                    {1876, 2714}, {1324, 3386}, {1876, 3386}}
+                                   << 105;
+    }
+    void monthPositionsOnCard()
+    {
+        QFETCH(bool, landscape);
+        QFETCH(QList<QPoint>, places);
+        QFETCH(int, band);
+        PrintFixture fx;
+        fx.ctx.landscape = landscape;
+        fx.ctx.job.PrnYear = true;
+        const WalletGeometry wg = ComputeWalletGeometry(geometry600(landscape), fx.S, landscape, false);
+        RecordingCanvas canvas;
+        canvas.beginDocument(QStringLiteral("card"));
+        DrawWalletCard(canvas, fx.ctx, wg, 1000, 2000, DMYToStDate(1, 3, 2025, 0));
+        canvas.endDocument();
+        const QStringList months = {"March 2025", "April 2025", "May 2025", "June 2025", "July 2025", "August 2025"};
+        for (int k = 0; k < 6; ++k) {
+            const CanvasOp *name = nullptr;
+            for (const CanvasOp &t : canvas.ops())
+                if (t.kind == CanvasOp::Text && t.text == months[k])
+                    name = &t;
+            QVERIFY2(name, qPrintable(months[k]));
+            const int centre = name->pos.x() + name->rect.width() / 2;
+            QVERIFY2(qAbs(centre - places[k].x()) <= 1,
+                     qPrintable(QStringLiteral("%1 centred at %2").arg(months[k]).arg(centre)));
+            QVERIFY2(name->pos.y() >= places[k].y() && name->pos.y() + name->rect.height() <= places[k].y() + band,
+                     qPrintable(QStringLiteral("%1 at y %2..%3").arg(months[k]).arg(name->pos.y())
+                                    .arg(name->pos.y() + name->rect.height())));
+        }
+    }
+
     // March 2025: fronts March .. August 2025, backs September 2025 .. February
     // 2026, in two documents with the prompt between them.
     void frontsAndBacks()

@@ -1,0 +1,63 @@
+#include "printing/PrintQueue.h"
+
+#include <QPageLayout>
+#include <QPrintEngine>
+#include <QPrinter>
+
+#include <cups/cups.h>
+
+#include <utility>
+#include <vector>
+
+namespace Tarnwick {
+
+QString SubmitToPrintQueue(const QPrinter &printer, const QString &file, const QString &title)
+{
+    // The options the platform's own printing gives a queue.
+    std::vector<std::pair<QByteArray, QByteArray>> options;
+    const QPageLayout layout = printer.pageLayout();
+    options.emplace_back("media", layout.pageSize().key().toLocal8Bit());
+    if (printer.copyCount() > 1) {
+        options.emplace_back("copies", QByteArray::number(printer.copyCount()));
+        if (printer.collateCopies())
+            options.emplace_back("Collate", "True");
+    }
+    const bool portrait = layout.orientation() == QPageLayout::Portrait;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        options.emplace_back("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto:
+        options.emplace_back("sides", portrait ? "two-sided-long-edge" : "two-sided-short-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        options.emplace_back("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        options.emplace_back("sides", "two-sided-short-edge");
+        break;
+    }
+    if (!portrait)
+        options.emplace_back("landscape", "");
+    // The print dialog's queue options (name, value, name, value...), kept by
+    // the engine under the printing system's own property key.
+    constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+    const QStringList chosen = const_cast<QPrinter &>(printer).printEngine()->property(CupsOptionsKey).toStringList();
+    for (int i = 0; i + 1 < chosen.size(); i += 2)
+        options.emplace_back(chosen[i].toLocal8Bit(), chosen[i + 1].toLocal8Bit());
+
+    std::vector<cups_option_t> raw;
+    raw.reserve(options.size());
+    for (auto &o : options)
+        raw.push_back(cups_option_t{o.first.data(), o.second.data()});
+    // The queue's own name, without an instance after '/'.
+    const QByteArray queue = printer.printerName().section(QLatin1Char('/'), 0, 0).toLocal8Bit();
+    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), file.toLocal8Bit().constData(),
+                                   title.toLocal8Bit().constData(), static_cast<int>(raw.size()),
+                                   raw.empty() ? nullptr : raw.data());
+    if (job > 0)
+        return {};
+    return QString::fromLocal8Bit(cupsLastErrorString());
+}
+
+} // namespace Tarnwick
