@@ -23,7 +23,11 @@ namespace Tarnwick {
 
 namespace {
 
-std::function<bool(TIcsImportForm &)> g_importFormHandler;
+std::function<bool(TIcsImportForm &)> &importFormHandler()
+{
+    static std::function<bool(TIcsImportForm &)> handler;
+    return handler;
+}
 
 QString title() { return QString::fromLatin1(EventMessageTitle); }
 
@@ -54,6 +58,17 @@ bool rangeFromText(QWidget *parent, const QString &fromText, const QString &toTe
     return true;
 }
 
+Dialogs::FileDialogSetup icsDialog(const QString &title, const QString &folder, bool save)
+{
+    Dialogs::FileDialogSetup setup;
+    setup.title = title;
+    setup.start = folder;
+    setup.filter = QStringLiteral("iCalendar files (*.ics *.ICS);;All files (*)");
+    setup.defaultSuffix = QStringLiteral("ics");
+    setup.save = save;
+    return setup;
+}
+
 void importIcs(TMainForm &main)
 {
     CalendarDocument &doc = main.doc();
@@ -62,12 +77,8 @@ void importIcs(TMainForm &main)
         Dialogs::information(&main, title(), QStringLiteral("Cannot import into a read-only file!"));
         return;
     }
-    Dialogs::FileDialogSetup setup;
-    setup.title = QStringLiteral("Import iCalendar (.ics) File");
-    setup.start = doc.Loc.EventFolder;
-    setup.filter = QStringLiteral("iCalendar files (*.ics *.ICS);;All files (*)");
-    setup.defaultSuffix = QStringLiteral("ics");
-    const QString chosen = Dialogs::chooseFile(&main, setup);
+    const QString chosen =
+        Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Import iCalendar (.ics) File"), doc.Loc.EventFolder, false));
     if (chosen.isEmpty())
         return;
     Ics::Calendar calendar;
@@ -77,7 +88,7 @@ void importIcs(TMainForm &main)
         return;
     }
     TIcsImportForm form(QFileInfo(chosen).fileName(), Ics::Describe(calendar), TodayStDate(), &main);
-    const bool ok = g_importFormHandler ? g_importFormHandler(form) : form.exec() == QDialog::Accepted;
+    const bool ok = importFormHandler() ? importFormHandler()(form) : form.exec() == QDialog::Accepted;
     if (!ok)
         return;
     Ics::ImportOptions options;
@@ -129,13 +140,8 @@ void exportIcs(TMainForm &main)
     StDate from, to;
     if (!rangeFromText(&main, fromText, toText, from, to))
         return;
-    Dialogs::FileDialogSetup setup;
-    setup.title = QStringLiteral("Export iCalendar (.ics) File");
-    setup.start = doc.Loc.EventFolder;
-    setup.filter = QStringLiteral("iCalendar files (*.ics *.ICS);;All files (*)");
-    setup.defaultSuffix = QStringLiteral("ics");
-    setup.save = true;
-    const QString chosen = Dialogs::chooseFile(&main, setup);
+    const QString chosen =
+        Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Export iCalendar (.ics) File"), doc.Loc.EventFolder, true));
     if (chosen.isEmpty())
         return;
     const QString shown = QFileInfo(chosen).fileName();
@@ -216,7 +222,7 @@ void AttachIcsCommands(TMainForm &main)
 }
 
 namespace IcsTesting {
-void setImportFormHandler(std::function<bool(TIcsImportForm &)> handler) { g_importFormHandler = std::move(handler); }
+void setImportFormHandler(std::function<bool(TIcsImportForm &)> handler) { importFormHandler() = std::move(handler); }
 } // namespace IcsTesting
 
 } // namespace Tarnwick
