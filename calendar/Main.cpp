@@ -161,12 +161,15 @@ void TMainForm::createMenus()
     MFileSave = item(MFile, "MFileSave", QStringLiteral("&Save"), QStringLiteral("Save events/messages to file"));
     MFileSaveAs = item(MFile, "MFileSaveAs", QStringLiteral("Save &As..."), QStringLiteral("Save events to new file"));
     MFile->addSeparator();
+    MFileImportIcs = item(MFile, "MFileImportIcs", QStringLiteral("Impor&t iCalendar..."), QStringLiteral("Add the events of an iCalendar (.ics) file"));
+    MFileExportIcs = item(MFile, "MFileExportIcs", QStringLiteral("&Export iCalendar..."), QStringLiteral("Write events to an iCalendar (.ics) file"));
+    MFile->addSeparator();
     MFilePrintOpt = item(MFile, "MFilePrintOpt", QStringLiteral("P&rint Options..."), QStringLiteral("Select type of calendar and set options"));
     MFilePrintSetup = item(MFile, "MFilePrintSetup", QStringLiteral("P&rinter Setup..."), QStringLiteral("Select printer; modify settings"));
     MFilePageSetup = item(MFile, "MFilePageSetup", QStringLiteral("Page Set&up..."), QStringLiteral("Modify page orientation and margins"));
     MFilePrint = item(MFile, "MFilePrint", QStringLiteral("&Print..."), QStringLiteral("Print calendar using current settings"));
     MFileExit = item(MFile, "MFileExit", QStringLiteral("e&Xit"), QStringLiteral("Close program"));
-    for (QAction *a : {MFileNew, MFileOpen, MFileIni, MFileMerge, MFileSave, MFileSaveAs, MFilePrintOpt,
+    for (QAction *a : {MFileNew, MFileOpen, MFileIni, MFileMerge, MFileSave, MFileSaveAs, MFileImportIcs, MFileExportIcs, MFilePrintOpt,
                        MFilePrintSetup, MFilePageSetup, MFilePrint})
         later(a);
     connect(MFileExit, &QAction::triggered, this, &QWidget::close);

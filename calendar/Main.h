@@ -61,6 +61,7 @@ public:
     QMenu *MFile, *MEdit, *MSettings, *MHelp;
     QAction *MFileNew, *MFileOpen, *MFileIni, *MFileMerge, *MFileSave, *MFileSaveAs, *MFilePrintOpt,
         *MFilePrintSetup, *MFilePageSetup, *MFilePrint, *MFileExit;
+    QAction *MFileImportIcs, *MFileExportIcs;
     QAction *MEditMsgs, *MEditFindDate, *MEditFindText, *MEditSetDate;
     QAction *MSettingsTitleFont, *MSettingsHeaderFont, *MSettingsCalendarFont, *MSettingsMessageFont,
         *MSettingsDOWFont, *MSettingsWalletFont, *MSettingsAutoscale, *MSettingsStartMaximized,

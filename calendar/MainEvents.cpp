@@ -2,6 +2,7 @@
 
 #include "annual/Year.h"
 
+#include "calendar/IcsWindow.h"
 #include "calendar/Main.h"
 #include "calendar/MonthWidgets.h"
 #include "events/FileCommands.h"
@@ -118,6 +119,7 @@ TMsgForm *CreateMsgForm(TMainForm &main)
     wire(main.MFileMerge, commands, [commands] { commands->MFileMergeClick(); });
     wire(main.MFileSave, commands, [commands] { commands->MFileSaveClick(); });
     wire(main.MFileSaveAs, commands, [commands] { commands->MFileSaveAsClick(); });
+    AttachIcsCommands(main);
     QObject::connect(&main, &TMainForm::dayDoubleClicked, form, &TMsgForm::dgCalDblClick);
 
     // The grid's record menu.

@@ -4,6 +4,7 @@
 #include "calendar/MainEvents.h"
 #include "core/DayNumbers.h"
 #include "core/FormatSettings.h"
+#include "events/IcsCommand.h"
 #include "events/Msgs.h"
 #include "printing/Headless.h"
 #include "printing/PrintMenu.h"
@@ -35,6 +36,20 @@ int runPrintCommand(int argc, char **argv, const QStringList &arguments)
                                      {candidates.PerUser, candidates.AllUsers, candidates.Documents}, out, err);
 }
 
+// --import-ics and --export-ics need neither a window nor a display.
+int runIcsCommand(int argc, char **argv, const QStringList &arguments)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Bramholt"));
+    SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale()));
+    const DataFolderCandidates candidates = StandardDataFolderCandidates();
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return Tarnwick::RunIcsCommand(arguments, QDir::currentPath(),
+                                   {candidates.PerUser, candidates.AllUsers, candidates.Documents}, out, err);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -42,6 +57,8 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    if (Tarnwick::IsIcsCommand(arguments))
+        return runIcsCommand(argc, argv, arguments);
     if (Tarnwick::IsPrintCommand(arguments))
         return runPrintCommand(argc, argv, arguments);
 

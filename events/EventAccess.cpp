@@ -35,6 +35,11 @@ QString NumberedCopyName(const QString &chosenFile, const std::function<bool(con
     }
 }
 
+QString BackupFileName(const QString &chosenFile, StDate today)
+{
+    return QDir(QFileInfo(chosenFile).absolutePath()).filePath(QStringLiteral("tkbak") + StDateToYMDString(today) + QStringLiteral(".cds"));
+}
+
 QString RescueFileName(const QString &eventFile)
 {
     if (eventFile.isEmpty())

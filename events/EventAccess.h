@@ -19,6 +19,8 @@ std::span<const EventRecord> EventsInRange(const EventStore &store, StDate from,
 QString NumberedCopyCandidate(const QString &chosenFile, int counter);
 // The first candidate under which exists() finds no file.
 QString NumberedCopyName(const QString &chosenFile, const std::function<bool(const QString &)> &exists);
+// "tkbak" + today's YMD key + ".cds" in the chosen file's folder.
+QString BackupFileName(const QString &chosenFile, StDate today);
 // Where the events go when the event file cannot be written at program end:
 // the first free numbered copy beside it (empty for no file).
 QString RescueFileName(const QString &eventFile);

@@ -22,6 +22,8 @@ inline constexpr const char *EvtRptName = "cdsEvtRpt";
 // carry the name, and they must still open as event files.
 inline constexpr const char *EvtRptScratchName = "cdsEvtrpt";
 
+// Priority of events made on the calendar or brought in from other calendars.
+inline constexpr const char *NewEventPriority = "1";
 // Priority of the marker records: sorts after digits and letters in a day.
 inline constexpr const char *MarkerPriority = "~";
 

@@ -109,11 +109,6 @@ bool SameFile(const QString &a, const QString &b)
     return ChosenName(a) == ChosenName(b);
 }
 
-QString BackupFileName(const QString &chosenFile, StDate today)
-{
-    return QDir(FolderOf(chosenFile)).filePath(QStringLiteral("tkbak") + StDateToYMDString(today) + QStringLiteral(".cds"));
-}
-
 // ---------------------------------------------------------------- the commands
 
 TEventFileCommands::TEventFileCommands(TMainLink *main, TMsgForm *msgs, QObject *parent)

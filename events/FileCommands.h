@@ -41,9 +41,6 @@ bool HasExtension(const QString &name, const QString &extension);
 // Both names are the same file: the same path, or links to one file.
 bool SameFile(const QString &a, const QString &b);
 
-// "tkbak" + today's YMD key + ".cds" in the chosen file's folder.
-QString BackupFileName(const QString &chosenFile, StDate today);
-
 class TEventFileCommands : public QObject {
     Q_OBJECT
 public:

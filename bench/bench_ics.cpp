@@ -1,0 +1,146 @@
+// iCalendar import beside Debian's python3-icalendar, in one run:
+//   (a) ours: a 10,000-event .ics (and one daily rule over 1600..3999) read
+//       with libical, expanded and added to a store of 100,000 events;
+//   (b) python3-icalendar only parsing the same file (Calendar.from_ical).
+// Peak memory of each run is reported as a counter (max RSS of the process
+// for ours, of the child for python).
+#include "events/IcsImport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+using namespace Tarnwick;
+
+namespace {
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// 10,000 events over 2025..2026: all-day, timed and weekly ones, and (daily)
+// one event repeating every day from 1600.
+QString writeFile(bool daily)
+{
+    const QString path = folder().path() + (daily ? QStringLiteral("/daily.ics") : QStringLiteral("/events.ics"));
+    if (QFile::exists(path))
+        return path;
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n";
+    if (daily) {
+        text += "BEGIN:VEVENT\r\nUID:daily\r\nDTSTAMP:20250101T000000Z\r\nDTSTART;VALUE=DATE:16000101\r\n"
+                "RRULE:FREQ=DAILY\r\nSUMMARY:Every day\r\nEND:VEVENT\r\n";
+    } else {
+        for (int i = 0; i < 10000; ++i) {
+            const int month = 1 + i % 12, day = 1 + i % 28, year = 2025 + (i / 12) % 2;
+            const QByteArray date = QByteArray::number(year) + QByteArray::number(month).rightJustified(2, '0')
+                                    + QByteArray::number(day).rightJustified(2, '0');
+            text += "BEGIN:VEVENT\r\nUID:ev" + QByteArray::number(i) + "@bench\r\nDTSTAMP:20250101T000000Z\r\n";
+            if (i % 3 == 0)
+                text += "DTSTART;VALUE=DATE:" + date + "\r\n";
+            else
+                text += "DTSTART:" + date + "T0" + QByteArray::number(i % 10) + "3000\r\n";
+            if (i % 50 == 0)
+                text += "RRULE:FREQ=WEEKLY;COUNT=8\r\n";
+            text += "SUMMARY:Event number " + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+        }
+    }
+    text += "END:VCALENDAR\r\n";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text);
+    return path;
+}
+
+EventStore &bigStore()
+{
+    static EventStore store;
+    if (store.records().empty()) {
+        std::vector<EventRecord> records;
+        for (int i = 0; i < 100000; ++i)
+            records.push_back({DMYToStDate(1, 1, 2000, 0) + i % 20000, QStringLiteral("Store event %1").arg(i),
+                               QStringLiteral("1"), std::nullopt});
+        store.insertRecords(records);
+    }
+    return store;
+}
+
+long maxRssKb(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_maxrss;
+}
+
+void Ours(benchmark::State &state)
+{
+    const bool daily = state.range(0) != 0;
+    const QString path = writeFile(daily);
+    for (auto _ : state) {
+        state.PauseTiming();
+        EventStore store;
+        store.insertRecords(bigStore().records());
+        state.ResumeTiming();
+        Ics::Calendar cal;
+        QString error;
+        if (!Ics::ReadFile(path, cal, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        Ics::ImportOptions o;
+        o.from = DMYToStDate(1, 1, daily ? 1600 : 2025, 0);
+        o.to = DMYToStDate(31, 12, daily ? 3999 : 2026, 0);
+        o.priority = QStringLiteral("1");
+        const Ics::ImportResult r = Ics::Collect(cal, store, o);
+        if (!r.ok) {
+            state.SkipWithError(qPrintable(r.error));
+            return;
+        }
+        benchmark::DoNotOptimize(Ics::Apply(store, r));
+        state.counters["records"] = double(r.records.size());
+    }
+    state.counters["maxrss_MB"] = double(maxRssKb(RUSAGE_SELF)) / 1024;
+}
+
+void PythonParseOnly(benchmark::State &state)
+{
+    const QString path = writeFile(state.range(0) != 0);
+    QProcess probe;
+    probe.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import icalendar")});
+    if (!probe.waitForFinished() || probe.exitCode() != 0) {
+        state.SkipWithError("python3-icalendar is not installed (apt-get install python3-icalendar)");
+        return;
+    }
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("import sys, icalendar; c = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read()); "
+                                "print(len(c.walk('VEVENT')))"),
+                 path});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            state.SkipWithError("python3-icalendar failed");
+            return;
+        }
+    }
+    state.counters["child_maxrss_MB"] = double(maxRssKb(RUSAGE_CHILDREN)) / 1024;
+}
+
+} // namespace
+
+BENCHMARK(Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PythonParseOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

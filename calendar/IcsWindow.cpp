@@ -1,0 +1,228 @@
+#include "calendar/IcsWindow.h"
+
+#include "calendar/Main.h"
+#include "core/Clock.h"
+#include "core/FormatSettings.h"
+#include "events/EventAccess.h"
+#include "events/EventFile.h"
+#include "events/FileCommands.h"
+#include "events/IcsExport.h"
+#include "gui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QVBoxLayout>
+
+namespace Tarnwick {
+
+namespace {
+
+std::function<bool(TIcsImportForm &)> &importFormHandler()
+{
+    static std::function<bool(TIcsImportForm &)> handler;
+    return handler;
+}
+
+QString title() { return QString::fromLatin1(EventMessageTitle); }
+
+QString dateText(StDate d) { return d == BadDate ? QStringLiteral("-") : StDateToText(d); }
+
+// A date typed in the short date format, within the years an import covers.
+StDate typedDate(const QString &text)
+{
+    const StDate d = IntlTextToStDate(text.trimmed(), 0);
+    if (d == BadDate)
+        return BadDate;
+    const int year = StDateToDMY(d).year;
+    return year >= Ics::FirstYear && year <= Ics::LastYear ? d : BadDate;
+}
+
+bool rangeFromText(QWidget *parent, const QString &fromText, const QString &toText, StDate &from, StDate &to)
+{
+    from = typedDate(fromText);
+    to = typedDate(toText);
+    if (from == BadDate || to == BadDate || from > to) {
+        Dialogs::information(parent, title(),
+                             QStringLiteral("Give two dates (%1) from %2 to %3, the first not after the second.")
+                                 .arg(FormatSettings().shortDateFormat)
+                                 .arg(Ics::FirstYear)
+                                 .arg(Ics::LastYear));
+        return false;
+    }
+    return true;
+}
+
+Dialogs::FileDialogSetup icsDialog(const QString &title, const QString &folder, bool save)
+{
+    Dialogs::FileDialogSetup setup;
+    setup.title = title;
+    setup.start = folder;
+    setup.filter = QStringLiteral("iCalendar files (*.ics *.ICS);;All files (*)");
+    setup.defaultSuffix = QStringLiteral("ics");
+    setup.save = save;
+    return setup;
+}
+
+void importIcs(TMainForm &main)
+{
+    CalendarDocument &doc = main.doc();
+    EventStore &store = doc.events();
+    if (EventFile::isReadOnly(store.fileName())) {
+        Dialogs::information(&main, title(), QStringLiteral("Cannot import into a read-only file!"));
+        return;
+    }
+    const QString chosen =
+        Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Import iCalendar (.ics) File"), doc.Loc.EventFolder, false));
+    if (chosen.isEmpty())
+        return;
+    Ics::Calendar calendar;
+    QString error;
+    if (!Ics::ReadFile(chosen, calendar, &error)) {
+        Dialogs::information(&main, title(), error + QStringLiteral("\nNothing was imported."));
+        return;
+    }
+    TIcsImportForm form(QFileInfo(chosen).fileName(), Ics::Describe(calendar), TodayStDate(), &main);
+    const bool ok = importFormHandler() ? importFormHandler()(form) : form.exec() == QDialog::Accepted;
+    if (!ok)
+        return;
+    Ics::ImportOptions options;
+    if (!form.readChoices(options.from, options.to, options.priority))
+        return;
+
+    // A large file shows its progress and can be cancelled; nothing is kept until the end.
+    QProgressDialog progress(QStringLiteral("Importing events..."), QStringLiteral("Cancel"), 0, 1, &main);
+    progress.setWindowTitle(title());
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    options.progress = [&progress](int done, int total) {
+        progress.setMaximum(std::max(1, total));
+        progress.setValue(done);
+        QCoreApplication::processEvents();
+        return !progress.wasCanceled();
+    };
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Ics::ImportResult result = Ics::Collect(calendar, store, options);
+    QApplication::restoreOverrideCursor();
+    progress.reset();
+    if (result.cancelled) {
+        Dialogs::information(&main, title(), QStringLiteral("Import cancelled; nothing was changed."));
+        return;
+    }
+    if (!result.ok) {
+        Dialogs::information(&main, title(), QFileInfo(chosen).fileName() + QStringLiteral(": ") + result.error
+                                                 + QStringLiteral("\nNothing was imported."));
+        return;
+    }
+    if (Ics::Apply(store, result) > 0)
+        doc.notifyEventsChanged();
+    Dialogs::information(&main, title(), Ics::SummaryText(result));
+}
+
+void exportIcs(TMainForm &main)
+{
+    CalendarDocument &doc = main.doc();
+    const auto [defaultFrom, defaultTo] = Ics::DefaultExportRange(TodayStDate());
+    bool ok = false;
+    const QString fromText = Dialogs::inputText(&main, QStringLiteral("Export iCalendar"), QStringLiteral("From:"),
+                                                StDateToText(defaultFrom), &ok);
+    if (!ok)
+        return;
+    const QString toText = Dialogs::inputText(&main, QStringLiteral("Export iCalendar"), QStringLiteral("To:"),
+                                              StDateToText(defaultTo), &ok);
+    if (!ok)
+        return;
+    StDate from, to;
+    if (!rangeFromText(&main, fromText, toText, from, to))
+        return;
+    const QString chosen =
+        Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Export iCalendar (.ics) File"), doc.Loc.EventFolder, true));
+    if (chosen.isEmpty())
+        return;
+    const QString shown = QFileInfo(chosen).fileName();
+    if (QFileInfo::exists(chosen)
+        && !Dialogs::confirm(&main, title(), shown + QStringLiteral(" exists! Overwrite?"), false))
+        return;
+    int written = 0;
+    QString error;
+    if (!Ics::ExportFile(EventsInRange(doc.events(), from, to), chosen, JustName(doc.Loc.EventFile), Clock::now(),
+                         &written, &error)) {
+        Dialogs::information(&main, title(), error);
+        return;
+    }
+    Dialogs::information(&main, title(), QStringLiteral("%1 event(s) written to %2").arg(written).arg(shown));
+}
+
+} // namespace
+
+TIcsImportForm::TIcsImportForm(const QString &fileName, const Ics::Contents &contents, StDate today, QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("IcsImportForm"));
+    setWindowTitle(QStringLiteral("Import iCalendar"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    lblFile = new QLabel(fileName, this);
+    lblCalendar = new QLabel(contents.calendarName.isEmpty() ? QStringLiteral("(no name)") : contents.calendarName, this);
+    lblEvents = new QLabel(QString::number(contents.events), this);
+    QString dates = dateText(contents.first) + QStringLiteral(" to ") + dateText(contents.last);
+    if (contents.repeatsWithoutEnd)
+        dates += QStringLiteral(", some repeat without end");
+    lblDates = new QLabel(dates, this);
+    const auto [from, to] = Ics::DefaultImportRange(today);
+    eFromDate = new QLineEdit(StDateToText(from), this);
+    eToDate = new QLineEdit(StDateToText(to), this);
+    ePriority = new QLineEdit(QLatin1String(NewEventPriority), this);
+    ePriority->setMaxLength(EventPriWidth);
+    for (auto [w, name] : {std::pair<QWidget *, const char *>{lblFile, "lblFile"}, {lblCalendar, "lblCalendar"},
+                           {lblEvents, "lblEvents"}, {lblDates, "lblDates"}, {eFromDate, "eFromDate"},
+                           {eToDate, "eToDate"}, {ePriority, "ePriority"}})
+        w->setObjectName(QLatin1String(name));
+    form->addRow(QStringLiteral("File:"), lblFile);
+    form->addRow(QStringLiteral("Calendar:"), lblCalendar);
+    form->addRow(QStringLiteral("Events:"), lblEvents);
+    form->addRow(QStringLiteral("Dates:"), lblDates);
+    form->addRow(QStringLiteral("&From:"), eFromDate);
+    form->addRow(QStringLiteral("&To:"), eToDate);
+    form->addRow(QStringLiteral("&Priority:"), ePriority);
+    layout->addLayout(form);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+bool TIcsImportForm::readChoices(StDate &from, StDate &to, QString &priority)
+{
+    if (!rangeFromText(this, eFromDate->text(), eToDate->text(), from, to))
+        return false;
+    priority = ePriority->text();
+    return true;
+}
+
+void TIcsImportForm::accept()
+{
+    StDate from, to;
+    QString priority;
+    if (readChoices(from, to, priority))
+        QDialog::accept();
+}
+
+void AttachIcsCommands(TMainForm &main)
+{
+    for (auto [action, command] : {std::pair{main.MFileImportIcs, &importIcs}, std::pair{main.MFileExportIcs, &exportIcs}}) {
+        action->setEnabled(true);
+        QObject::connect(action, &QAction::triggered, &main, [&main, command] { command(main); });
+    }
+}
+
+namespace IcsTesting {
+void setImportFormHandler(std::function<bool(TIcsImportForm &)> handler) { importFormHandler() = std::move(handler); }
+} // namespace IcsTesting
+
+} // namespace Tarnwick

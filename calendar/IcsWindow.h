@@ -1,0 +1,43 @@
+#pragma once
+// File > Import iCalendar... and Export iCalendar...: the small window that
+// shows what a file holds and asks for the range and priority, and the two
+// commands. The work is done by events/IcsImport and events/IcsExport, the
+// same functions `tarnwick --import-ics` and `--export-ics` call.
+#include "core/DayNumbers.h"
+#include "events/IcsImport.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+
+namespace Tarnwick {
+
+class TMainForm;
+
+class TIcsImportForm : public QDialog {
+    Q_OBJECT
+public:
+    TIcsImportForm(const QString &fileName, const Ics::Contents &contents, StDate today, QWidget *parent = nullptr);
+
+    QLabel *lblFile, *lblCalendar, *lblEvents, *lblDates;
+    QLineEdit *eFromDate, *eToDate, *ePriority;
+
+    // The range and priority typed; false (with a message shown) when a date
+    // is not understood, lies outside the calendar's years or runs backwards.
+    bool readChoices(StDate &from, StDate &to, QString &priority);
+
+    void accept() override;
+};
+
+// Enables File > Import iCalendar... and Export iCalendar... of the main window.
+void AttachIcsCommands(TMainForm &main);
+
+namespace IcsTesting {
+// Runs instead of the import window's exec(): fill the boxes, return true for OK.
+void setImportFormHandler(std::function<bool(TIcsImportForm &)> handler);
+} // namespace IcsTesting
+
+} // namespace Tarnwick

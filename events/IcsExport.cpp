@@ -1,0 +1,127 @@
+#include "events/IcsExport.h"
+
+#include "core/SafeSave.h"
+#include "events/EventFile.h"
+#include "events/IcsImport.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QHash>
+
+#include <libical/ical.h>
+
+namespace Tarnwick::Ics {
+
+namespace {
+
+icaltimetype dateValue(StDate day)
+{
+    const DMY d = StDateToDMY(day);
+    icaltimetype t = icaltime_null_date();
+    t.year = d.year;
+    t.month = d.month;
+    t.day = d.day;
+    return t;
+}
+
+void addX(icalcomponent *c, const char *xname, const QString &value)
+{
+    icalproperty *p = icalproperty_new_x(value.toUtf8().constData());
+    icalproperty_set_x_name(p, xname);
+    icalcomponent_add_property(c, p);
+}
+
+} // namespace
+
+bool IsMarkerRecord(const EventRecord &record)
+{
+    return record.pri == QLatin1String(MarkerPriority)
+           && (record.msg.startsWith(QLatin1String("Created: ")) || record.msg.startsWith(QLatin1String("Merged: ")));
+}
+
+QString RecordUid(const EventRecord &record, int position)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(StDateToYMDString(record.date).toUtf8());
+    hash.addData(QByteArrayView("\x1f", 1));
+    hash.addData(record.msg.toUtf8());
+    hash.addData(QByteArrayView("\x1f", 1));
+    hash.addData(record.pri.toUtf8());
+    hash.addData(QByteArrayView("\x1f", 1));
+    hash.addData(QByteArray::number(position));
+    return QString::fromLatin1(hash.result().left(16).toHex()) + QStringLiteral("@tarnwick.bramholt");
+}
+
+QByteArray ExportText(std::span<const EventRecord> records, const QString &calendarName, const QDateTime &stamp,
+                      int *written)
+{
+    icalerror_set_errors_are_fatal(0);
+    icalcomponent *cal = icalcomponent_new_vcalendar();
+    icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(cal, icalproperty_new_prodid(ProductId));
+    icalcomponent_add_property(cal, icalproperty_new_calscale("GREGORIAN"));
+    icalcomponent_add_property(cal, icalproperty_new_method(ICAL_METHOD_PUBLISH));
+    if (!calendarName.isEmpty())
+        addX(cal, "X-WR-CALNAME", calendarName);
+    const icaltimetype dtstamp =
+        icaltime_from_timet_with_zone(stamp.toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
+    QHash<QString, int> seen; // equal records so far, for their positions
+    int count = 0;
+    for (const EventRecord &r : records) {
+        if (r.date == BadDate || IsMarkerRecord(r))
+            continue;
+        const QString key = StDateToYMDString(r.date) + QChar(0x1f) + r.msg + QChar(0x1f) + r.pri;
+        const int position = seen.value(key, 0);
+        seen.insert(key, position + 1);
+        icalcomponent *ev = icalcomponent_new_vevent();
+        icalcomponent_add_property(ev, icalproperty_new_uid(RecordUid(r, position).toUtf8().constData()));
+        icalcomponent_add_property(ev, icalproperty_new_dtstamp(dtstamp));
+        icalproperty *start = icalproperty_new_dtstart(dateValue(r.date));
+        icalcomponent_add_property(ev, start);
+        icalcomponent_add_property(ev, icalproperty_new_dtend(dateValue(r.date + 1)));
+        icalcomponent_add_property(ev, icalproperty_new_summary(r.msg.toUtf8().constData()));
+        if (r.pri.size() == 1 && r.pri[0] >= QLatin1Char('0') && r.pri[0] <= QLatin1Char('9'))
+            icalcomponent_add_property(ev, icalproperty_new_priority(r.pri[0].unicode() - '0'));
+        icalcomponent_add_property(ev, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+        if (!r.pri.isEmpty())
+            addX(ev, PriorityProperty, r.pri);
+        if (r.rpt)
+            addX(ev, RepeatProperty, *r.rpt ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        icalcomponent_add_component(cal, ev);
+        ++count;
+    }
+    char *text = icalcomponent_as_ical_string_r(cal);
+    QByteArray out(text ? text : "");
+    icalmemory_free_buffer(text);
+    icalcomponent_free(cal);
+    if (written)
+        *written = count;
+    return out;
+}
+
+bool ExportFile(std::span<const EventRecord> records, const QString &path, const QString &calendarName,
+                const QDateTime &stamp, int *written, QString *error)
+{
+    const QString shown = QFileInfo(path).fileName();
+    if (EventFile::isReadOnly(path)) {
+        if (error)
+            *error = QStringLiteral("File: %1 is Read-Only").arg(shown);
+        return false;
+    }
+    const QByteArray text = ExportText(records, calendarName, stamp, written);
+    SafeSave save(path);
+    if (!save.open() || !save.write(text) || !save.commit()) {
+        if (error)
+            *error = QStringLiteral("Cannot write %1: %2").arg(shown, save.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::pair<StDate, StDate> DefaultExportRange(StDate today)
+{
+    const int year = StDateToDMY(today).year;
+    return {DMYToStDate(1, 1, year, 0), DMYToStDate(31, 12, year, 0)};
+}
+
+} // namespace Tarnwick::Ics

@@ -1,0 +1,39 @@
+#pragma once
+// Event records sent out as an iCalendar file, made with libical: one all-day
+// VEVENT per record, marker records left out. The File menu command and
+// `--export-ics` both come through here.
+#include "core/DayNumbers.h"
+#include "events/EventRecord.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <span>
+
+namespace Tarnwick::Ics {
+
+inline constexpr const char *ProductId = "-//Bramholt//Tarnwick//EN";
+
+// "Created: ..." and "Merged: ..." with the marker priority.
+bool IsMarkerRecord(const EventRecord &record);
+
+// The UID of the record that is the `position`-th (0 first) of the records
+// equal to it in date, message and priority: the same for the same record in
+// every export.
+QString RecordUid(const EventRecord &record, int position);
+
+// The iCalendar text of the records (in store order), stamped at `stamp`
+// (written in UTC). `written` tells how many VEVENTs it holds.
+QByteArray ExportText(std::span<const EventRecord> records, const QString &calendarName, const QDateTime &stamp,
+                      int *written = nullptr);
+
+// The records of from..to (both included) of a store's records, written to
+// path beside it and renamed over it. A read-only destination is refused.
+bool ExportFile(std::span<const EventRecord> records, const QString &path, const QString &calendarName,
+                const QDateTime &stamp, int *written, QString *error);
+
+// The range an export proposes: this year.
+std::pair<StDate, StDate> DefaultExportRange(StDate today);
+
+} // namespace Tarnwick::Ics

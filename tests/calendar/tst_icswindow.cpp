@@ -1,0 +1,127 @@
+// File > Import iCalendar... and Export iCalendar... driven as a user drives
+// them: the file chosen, the import window filled in, the month's events and
+// the message afterwards; a bad file leaves the events as they were.
+#include "TestSupport.h"
+#include "CalendarFixture.h"
+#include "calendar/IcsWindow.h"
+#include "calendar/MainEvents.h"
+#include "events/Msgs.h"
+#include "gui/Dialogs.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <memory>
+
+using namespace Tarnwick;
+
+namespace {
+
+QString freshFolder(const char *name)
+{
+    const QString dir = TestSupport::scratchDir() + QStringLiteral("/icswindow/") + QLatin1String(name);
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+const QByteArray kHolidays = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nX-WR-CALNAME:Holidays\r\n"
+                             "BEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:20200704\r\nRRULE:FREQ=YEARLY\r\n"
+                             "SUMMARY:Independence Day\r\nEND:VEVENT\r\n"
+                             "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;VALUE=DATE:20200812\r\nSUMMARY:Drill day\r\nEND:VEVENT\r\n"
+                             "END:VCALENDAR\r\n";
+
+} // namespace
+
+class IcsWindowTests : public QObject {
+    Q_OBJECT
+    QString dir;
+    std::unique_ptr<TestMainForm> main;
+
+private slots:
+    void init()
+    {
+        dir = freshFolder(QTest::currentTestFunction());
+        StartupOptions o;
+        o.CmdScheduleFile = dir + QStringLiteral("/Tarnwick.ini");
+        QVERIFY(TestSupport::writeFile(o.CmdScheduleFile, QByteArray()));
+        o.CmdDateText = QStringLiteral("8/12/2020");
+        main = std::make_unique<TestMainForm>(o, QStringLiteral("/opt/tk/Tarnwick"));
+        main->doc().Loc.EventFile = dir + QStringLiteral("/Crew.cds");
+        main->doc().Loc.EventFolder = dir;
+        main->doc().open(TodayStDate());
+        CreateMsgForm(*main);
+        main->show();
+        Dialogs::Testing::clear();
+    }
+    void cleanup()
+    {
+        IcsTesting::setImportFormHandler({});
+        main.reset();
+    }
+
+    void importShowsFileAndAddsOnce()
+    {
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/holidays.ics"), kHolidays));
+        QStringList seen;
+        IcsTesting::setImportFormHandler([&seen](TIcsImportForm &form) {
+            seen << form.lblCalendar->text() << form.lblEvents->text() << form.lblDates->text();
+            form.eFromDate->setText(QStringLiteral("1/1/2020"));
+            form.eToDate->setText(QStringLiteral("12/31/2021"));
+            form.ePriority->setText(QStringLiteral("3"));
+            return true;
+        });
+        const size_t before = main->doc().events().records().size();
+        Dialogs::Testing::queueFileName(dir + QStringLiteral("/holidays.ics"));
+        main->MFileImportIcs->trigger();
+        QCOMPARE(seen, (QStringList{"Holidays", "2", "7/4/2020 to 8/12/2020, some repeat without end"}));
+        QCOMPARE(Dialogs::Testing::shown().last().text, QStringLiteral("2 events read: 3 added, 0 already there."));
+        QCOMPARE(main->doc().events().records().size(), before + 3);
+        // The month on screen (August 2020) lists the new day.
+        bool listed = false;
+        for (const TKListRec &r : main->doc().monthEvents())
+            listed = listed || (r.Date == QLatin1String("20200812") && r.Msg == QLatin1String("Drill day") && r.Pri == QLatin1String("3"));
+        QVERIFY(listed);
+
+        Dialogs::Testing::queueFileName(dir + QStringLiteral("/holidays.ics"));
+        main->MFileImportIcs->trigger();
+        QCOMPARE(Dialogs::Testing::shown().last().text, QStringLiteral("2 events read: 0 added, 3 already there."));
+        QCOMPARE(main->doc().events().records().size(), before + 3);
+    }
+
+    void badFileKeepsEvents()
+    {
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ics"), QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)));
+        bool asked = false;
+        IcsTesting::setImportFormHandler([&asked](TIcsImportForm &) { return asked = true; });
+        const std::vector<EventRecord> before = main->doc().events().records();
+        Dialogs::Testing::queueFileName(dir + QStringLiteral("/bad.ics"));
+        main->MFileImportIcs->trigger();
+        QVERIFY(!asked);
+        QCOMPARE(Dialogs::Testing::shown().last().text,
+                 QStringLiteral("bad.ics: It is not an iCalendar file: it holds binary data.\nNothing was imported."));
+        QCOMPARE(main->doc().events().records(), before);
+    }
+
+    void exportWritesTheRange()
+    {
+        main->doc().events().insertRecord(DMYToStDate(12, 8, 2020, 0), QStringLiteral("Inside"), QStringLiteral("1"));
+        main->doc().events().insertRecord(DMYToStDate(1, 1, 2021, 0), QStringLiteral("Outside"), QStringLiteral("1"));
+        Dialogs::Testing::queueText(QStringLiteral("8/1/2020"));
+        Dialogs::Testing::queueText(QStringLiteral("8/31/2020"));
+        const QString out = dir + QStringLiteral("/out.ics");
+        Dialogs::Testing::queueFileName(out);
+        main->MFileExportIcs->trigger();
+        QCOMPARE(Dialogs::Testing::shown().last().text, QStringLiteral("1 event(s) written to out.ics"));
+        const QByteArray text = TestSupport::readFile(out);
+        QVERIFY(text.contains("SUMMARY:Inside\r\n"));
+        QVERIFY(!text.contains("Outside"));
+        QVERIFY(text.contains("X-WR-CALNAME:Crew\r\n"));
+    }
+};
+
+TK_TEST_CLASS(IcsWindowTests)
+#include "tst_icswindow.moc"

@@ -1,0 +1,328 @@
+// iCalendar import and export: which records each kind of event gives (dates,
+// time zones, repeat rules, multi-day, texts), the files refused with nothing
+// kept, the duplicate rule, cancel, and the round trip through export.
+// Fixtures are short literal texts; expected records are written out by hand.
+#include "TestSupport.h"
+#include "core/Clock.h"
+#include "events/IcsExport.h"
+#include "events/IcsImport.h"
+
+#include <QFile>
+#include <QTest>
+
+using namespace Tarnwick;
+
+namespace {
+
+StDate d(int y, int m, int day) { return DMYToStDate(day, m, y, 0); }
+
+QByteArray calendar(const QByteArray &body) { return "BEGIN:VCALENDAR\nVERSION:2.0\nPRODID:-//test//EN\n" + body + "END:VCALENDAR\n"; }
+
+// A time zone written in the file itself: central Europe, summer time from the
+// last Sunday of March to the last Sunday of October.
+const QByteArray kBerlin = "BEGIN:VTIMEZONE\nTZID:Europe/Berlin\n"
+                           "BEGIN:DAYLIGHT\nTZOFFSETFROM:+0100\nTZOFFSETTO:+0200\nTZNAME:CEST\n"
+                           "DTSTART:19700329T020000\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\nEND:DAYLIGHT\n"
+                           "BEGIN:STANDARD\nTZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nTZNAME:CET\n"
+                           "DTSTART:19701025T030000\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\nEND:STANDARD\n"
+                           "END:VTIMEZONE\n";
+
+QByteArray vevent(const QByteArray &lines) { return "BEGIN:VEVENT\n" + lines + "END:VEVENT\n"; }
+
+Ics::ImportOptions options(StDate from, StDate to)
+{
+    Ics::ImportOptions o;
+    o.from = from;
+    o.to = to;
+    o.priority = QStringLiteral("1");
+    o.timeFormat = QStringLiteral("HH:mm");
+    o.userZone = QTimeZone("Europe/Berlin");
+    return o;
+}
+
+QStringList keys(const std::vector<EventRecord> &records)
+{
+    QStringList out;
+    for (const EventRecord &r : records)
+        out << StDateToYMDString(r.date) + u'|' + r.msg;
+    out.sort();
+    return out;
+}
+
+Ics::ImportResult importText(const QByteArray &text, const EventStore &store, const Ics::ImportOptions &o)
+{
+    Ics::Calendar cal;
+    QString error;
+    if (!Ics::Parse(text, cal, &error)) {
+        Ics::ImportResult r;
+        r.error = error;
+        return r;
+    }
+    return Ics::Collect(cal, store, o);
+}
+
+} // namespace
+
+class IcsTests : public QObject {
+    Q_OBJECT
+
+private slots:
+    void records_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QStringList>("expected");
+        const QDate y25(2025, 1, 1), y26(2026, 12, 31);
+
+        QTest::newRow("all-day") << vevent("UID:a\nDTSTART;VALUE=DATE:20250704\nSUMMARY:Independence\n") << y25 << y26
+                                 << QStringList{"20250704|Independence"};
+        QTest::newRow("all-day over a new year")
+            << vevent("UID:b\nDTSTART;VALUE=DATE:20251230\nDTEND;VALUE=DATE:20260102\nSUMMARY:Leave\n") << y25 << y26
+            << QStringList{"20251230|Leave", "20251231|Leave", "20260101|Leave"};
+        QTest::newRow("all-day by duration, cut by the range")
+            << vevent("UID:c\nDTSTART;VALUE=DATE:20241230\nDURATION:P4D\nSUMMARY:Camp\n") << y25 << y26
+            << QStringList{"20250101|Camp", "20250102|Camp"};
+        // Weekly 07:30 in Berlin across the change to summer time; the EXDATE
+        // is written in UTC (05:30Z is 07:30 in summer) and still removes 6 April.
+        QTest::newRow("time zone across daylight saving")
+            << kBerlin + vevent("UID:d\nDTSTART;TZID=Europe/Berlin:20250323T073000\nRRULE:FREQ=WEEKLY;COUNT=4\n"
+                               "EXDATE:20250406T053000Z\nSUMMARY:Drill\n")
+            << y25 << y26 << QStringList{"20250323|07:30 Drill", "20250330|07:30 Drill", "20250413|07:30 Drill"};
+        QTest::newRow("zone the system knows, late evening stays on its day")
+            << vevent("UID:e\nDTSTART;TZID=America/New_York:20250309T233000\nSUMMARY:Night shift\n") << y25 << y26
+            << QStringList{"20250309|23:30 Night shift"};
+        QTest::newRow("UTC shown on the user's clock")
+            << vevent("UID:f\nDTSTART:20250615T223000Z\nSUMMARY:Late call\n") << y25 << y26
+            << QStringList{"20250616|00:30 Late call"};
+        QTest::newRow("floating time") << vevent("UID:g\nDTSTART:20250101T090000\nSUMMARY:Float\n") << y25 << y26
+                                       << QStringList{"20250101|09:00 Float"};
+        QTest::newRow("every other week on Monday and Thursday until a day")
+            << vevent("UID:h\nDTSTART;VALUE=DATE:20250106\nRRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;UNTIL=20250131\n"
+                     "SUMMARY:Training\n")
+            << y25 << y26
+            << QStringList{"20250106|Training", "20250109|Training", "20250120|Training", "20250123|Training"};
+        QTest::newRow("month days 15 and last, five times")
+            << vevent("UID:i\nDTSTART;VALUE=DATE:20250115\nRRULE:FREQ=MONTHLY;BYMONTHDAY=15,-1;COUNT=5\nSUMMARY:Pay\n")
+            << y25 << y26
+            << QStringList{"20250115|Pay", "20250131|Pay", "20250215|Pay", "20250228|Pay", "20250315|Pay"};
+        QTest::newRow("rule without end stops at the range")
+            << vevent("UID:j\nDTSTART;VALUE=DATE:20200229\nRRULE:FREQ=YEARLY\nSUMMARY:Leap\n") << y25
+            << QDate(2028, 12, 31) << QStringList{"20280229|Leap"};
+        QTest::newRow("extra dates and left-out dates")
+            << vevent("UID:k\nDTSTART;VALUE=DATE:20250201\nRRULE:FREQ=MONTHLY;COUNT=3\nEXDATE;VALUE=DATE:20250301\n"
+                     "RDATE;VALUE=DATE:20250310,20250320\nSUMMARY:Check\n")
+            << y25 << y26 << QStringList{"20250201|Check", "20250310|Check", "20250320|Check", "20250401|Check"};
+        QTest::newRow("folded line, UTF-8, escaped line break")
+            << vevent("UID:l\nDTSTART;VALUE=DATE:20250301\nSUMMARY:Caf\xc3\xa9 \xe2\x82\xac meeting\\nwith\n  the \xe6\x97\xa5"
+                     "\xe6\x9c\xac chief\n")
+            << y25 << y26 << QStringList{QStringLiteral("20250301|Caf\u00e9 \u20ac meeting with the ?? chief")};
+        QTest::newRow("long summary cut to the field")
+            << vevent("UID:m\nDTSTART;VALUE=DATE:20250302\nSUMMARY:0123456789012345678901234567890123456789tail\n")
+            << y25 << y26 << QStringList{"20250302|0123456789012345678901234567890123456789"};
+        QTest::newRow("cancelled event and a to-do give nothing")
+            << vevent("UID:n\nDTSTART;VALUE=DATE:20250303\nSTATUS:CANCELLED\nSUMMARY:Off\n")
+                   + "BEGIN:VTODO\nUID:o\nSUMMARY:Todo\nEND:VTODO\n"
+                   + vevent("UID:p\nDTSTART;VALUE=DATE:20250304\nSUMMARY:On\n")
+            << y25 << y26 << QStringList{"20250304|On"};
+        QTest::newRow("moved occurrence replaces its master's")
+            << vevent("UID:q\nDTSTART;VALUE=DATE:20250107\nRRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:Class\n")
+                   + vevent("UID:q\nRECURRENCE-ID;VALUE=DATE:20250114\nDTSTART;VALUE=DATE:20250115\nSUMMARY:Class\n")
+            << y25 << y26 << QStringList{"20250107|Class", "20250115|Class", "20250121|Class"};
+        // Past the years the recurrence iterator counts itself: the fourth
+        // Thursday of November in 2999..3001 (28, 27 and 26 November).
+        QTest::newRow("yearly rule followed past 2582")
+            << vevent("UID:r\nDTSTART;VALUE=DATE:20001123\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=4TH\nSUMMARY:Thanks\n")
+            << QDate(2999, 1, 1) << QDate(3001, 12, 31)
+            << QStringList{"29991128|Thanks", "30001127|Thanks", "30011126|Thanks"};
+        QTest::newRow("daily rule counted from 1600 into 3999")
+            << vevent("UID:s\nDTSTART;VALUE=DATE:16000101\nRRULE:FREQ=DAILY;INTERVAL=7\nSUMMARY:Sat\n")
+            << QDate(3999, 12, 20) << QDate(3999, 12, 31) << QStringList{"39991225|Sat"};
+    }
+
+    void records()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QStringList, expected);
+        const auto day = [](QDate q) { return d(q.year(), q.month(), q.day()); };
+        for (const bool crlf : {false, true}) {
+            QByteArray text = calendar(body);
+            if (crlf)
+                text.replace("\n", "\r\n");
+            EventStore store;
+            const Ics::ImportResult r = importText(text, store, options(day(from), day(to)));
+            QVERIFY2(r.ok, qPrintable(r.error));
+            QCOMPARE(keys(r.records), expected);
+            for (const EventRecord &rec : r.records)
+                QCOMPARE(rec.pri, QStringLiteral("1"));
+        }
+    }
+
+    void summaryCountsSkipped()
+    {
+        const QByteArray text = calendar(vevent("UID:n\nDTSTART;VALUE=DATE:20250303\nSTATUS:CANCELLED\nSUMMARY:Off\n")
+                                         + "BEGIN:VTODO\nUID:o\nEND:VTODO\nBEGIN:VJOURNAL\nUID:j\nEND:VJOURNAL\n"
+                                         + vevent("UID:p\nDTSTART;VALUE=DATE:20250304\nSUMMARY:On\n"));
+        EventStore store;
+        store.insertRecord(d(2025, 3, 4), QStringLiteral("On"), QStringLiteral("1"));
+        const Ics::ImportResult r = importText(text, store, options(d(2025, 1, 1), d(2025, 12, 31)));
+        QVERIFY(r.ok);
+        QCOMPARE(Ics::SummaryText(r),
+                 QStringLiteral("2 events read: 0 added, 1 already there; skipped: 1 cancelled, "
+                                "2 not an event (to-dos, journal entries and others)."));
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("maxSteps");
+        QTest::addColumn<QString>("reason");
+        const QByteArray ok = vevent("UID:a\nDTSTART;VALUE=DATE:20250101\nSUMMARY:x\n");
+        QTest::newRow("binary") << QByteArray("BEGIN:VCALENDAR\n\0\x01\x02", 19) << qint64(1000) << "binary data";
+        QTest::newRow("not iCalendar") << QByteArray("Subject: hello\n\nBEGIN:VCALENDAR\n") << qint64(1000)
+                                       << "does not begin with BEGIN:VCALENDAR";
+        QTest::newRow("other encoding") << calendar(vevent("UID:a\nDTSTART;VALUE=DATE:20250101\nSUMMARY:Caf\xe9\n"))
+                                        << qint64(1000) << "line 7 is in another encoding";
+        QTest::newRow("unknown time zone")
+            << calendar(ok + vevent("UID:b\nDTSTART;TZID=Mars/Olympus:20250101T100000\nSUMMARY:x\n")) << qint64(1000)
+            << "\"Mars/Olympus\", which the file does not define";
+        QTest::newRow("no events") << calendar("BEGIN:VTODO\nUID:o\nEND:VTODO\n") << qint64(1000) << "holds no events";
+        QTest::newRow("no start") << calendar(ok + vevent("UID:b\nSUMMARY:Nowhere\n")) << qint64(1000)
+                                  << "\"Nowhere\" has no start date";
+        QTest::newRow("hourly") << calendar(ok + vevent("UID:b\nDTSTART:20250101T100000\nRRULE:FREQ=HOURLY\nSUMMARY:Tick\n"))
+                                << qint64(1000) << "more often than once a day";
+        QTest::newRow("twice a day")
+            << calendar(ok + vevent("UID:b\nDTSTART:20250101T080000\nRRULE:FREQ=DAILY;BYHOUR=8,20\nSUMMARY:Tock\n"))
+            << qint64(100000) << "\"Tock\" repeats more than once a day";
+        QTest::newRow("too many steps")
+            << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nRRULE:FREQ=DAILY\nSUMMARY:Day\n")) << qint64(50)
+            << "too many dates";
+    }
+
+    void refused()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(qint64, maxSteps);
+        QFETCH(QString, reason);
+        EventStore store;
+        store.insertRecord(d(2025, 1, 1), QStringLiteral("kept"), QStringLiteral("1"));
+        Ics::ImportOptions o = options(d(2025, 1, 1), d(2025, 12, 31));
+        o.maxSteps = maxSteps;
+        const Ics::ImportResult r = importText(text, store, o);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(reason), qPrintable(r.error));
+        QVERIFY(r.records.empty());
+        QCOMPARE(Ics::Apply(store, r), 0);
+        QCOMPARE(store.records().size(), size_t(1));
+    }
+
+    void largeFileRefusedUnread()
+    {
+        const QString path = TestSupport::scratchFile(QStringLiteral("ics"), QStringLiteral("huge.ics"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("BEGIN:VCALENDAR\n");
+        QVERIFY(f.resize(200LL * 1024 * 1024)); // sparse: nothing is really written
+        f.close();
+        Ics::Calendar cal;
+        QString error;
+        QVERIFY(!Ics::ReadFile(path, cal, &error));
+        QVERIFY2(error.contains(QStringLiteral("huge.ics is too large")), qPrintable(error));
+        QFile::remove(path);
+    }
+
+    void tooManyRecordsRefused()
+    {
+        // Two daily events over 1600..3999 would add about 1.75 million records.
+        const QByteArray text =
+            calendar(vevent("UID:a\nDTSTART;VALUE=DATE:16000101\nRRULE:FREQ=DAILY\nSUMMARY:One\n")
+                     + vevent("UID:b\nDTSTART;VALUE=DATE:16000101\nRRULE:FREQ=DAILY\nSUMMARY:Two\n"));
+        EventStore store;
+        const Ics::ImportResult r = importText(text, store, options(d(1600, 1, 1), d(3999, 12, 31)));
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.contains(QStringLiteral("more than 1,000,000 events")), qPrintable(r.error));
+    }
+
+    void importTwiceAddsNothing()
+    {
+        const QByteArray text = calendar(kBerlin + vevent("UID:d\nDTSTART;TZID=Europe/Berlin:20250323T073000\n"
+                                                         "RRULE:FREQ=WEEKLY;COUNT=10\nSUMMARY:Drill\n")
+                                         + vevent("UID:x\nDTSTART;VALUE=DATE:20250101\nSUMMARY:New year\n"));
+        EventStore store;
+        const Ics::ImportOptions o = options(d(2025, 1, 1), d(2025, 12, 31));
+        const Ics::ImportResult first = importText(text, store, o);
+        QVERIFY(first.ok);
+        QCOMPARE(Ics::Apply(store, first), 11);
+        const Ics::ImportResult second = importText(text, store, o);
+        QVERIFY(second.ok);
+        QCOMPARE(second.records.size(), size_t(0));
+        QCOMPARE(second.duplicates, 11);
+    }
+
+    void cancelKeepsNothing()
+    {
+        QByteArray body;
+        for (int i = 1; i <= 20; ++i)
+            body += vevent("UID:" + QByteArray::number(i) + "\nDTSTART;VALUE=DATE:202503" + QByteArray::number(i + 10)
+                          + "\nSUMMARY:E\n");
+        EventStore store;
+        Ics::ImportOptions o = options(d(2025, 1, 1), d(2025, 12, 31));
+        int calls = 0;
+        o.progress = [&calls](int done, int total) {
+            ++calls;
+            return !(done == 10 && total == 20);
+        };
+        const Ics::ImportResult r = importText(calendar(body), store, o);
+        QVERIFY(r.cancelled);
+        QVERIFY(!r.ok);
+        QCOMPARE(calls, 11);
+        QCOMPARE(Ics::Apply(store, r), 0);
+        QVERIFY(store.records().empty());
+    }
+
+    void exportThenImportGivesTheRecords()
+    {
+        std::vector<EventRecord> records = {
+            {d(2025, 1, 1), QStringLiteral("New year"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 1, 1), QStringLiteral("Created: team.cds"), QStringLiteral("~"), false},
+            {d(2025, 2, 14), QStringLiteral("Caf\u00e9 \u20ac 40 characters exactly........."), QStringLiteral("5"), true},
+            {d(2025, 2, 14), QStringLiteral("Second"), QStringLiteral("A"), false},
+            {d(2025, 12, 31), QStringLiteral("Last"), QStringLiteral("9"), std::nullopt},
+        };
+        Clock::setFixed(QDateTime(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc()));
+        int written = 0;
+        const QByteArray text = Ics::ExportText(records, QStringLiteral("Team"), Clock::now(), &written);
+        Clock::reset();
+        QCOMPARE(written, 4);
+        QVERIFY(text.contains("DTSTAMP:20250601T120000Z\r\n"));
+        QVERIFY(text.contains("PRODID:-//Bramholt//Tarnwick//EN\r\n"));
+        QVERIFY(!text.contains("Created:"));
+        QVERIFY(text.contains("PRIORITY:5\r\n"));
+
+        EventStore empty;
+        const Ics::ImportResult r = importText(text, empty, options(d(2025, 1, 1), d(2025, 12, 31)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        records.erase(records.begin() + 1); // the marker stays home
+        QCOMPARE(r.records, records);
+    }
+
+    void uidsStable()
+    {
+        const EventRecord a{d(2025, 3, 1), QStringLiteral("Same"), QStringLiteral("1"), std::nullopt};
+        QCOMPARE(Ics::RecordUid(a, 0), Ics::RecordUid(a, 0));
+        QVERIFY(Ics::RecordUid(a, 0) != Ics::RecordUid(a, 1));
+        EventRecord b = a;
+        b.pri = QStringLiteral("2");
+        QVERIFY(Ics::RecordUid(a, 0) != Ics::RecordUid(b, 0));
+        // Two equal records get the two positions, in both exports.
+        const std::vector<EventRecord> twice = {a, a};
+        const QByteArray one = Ics::ExportText(twice, QString(), QDateTime::currentDateTimeUtc());
+        QVERIFY(one.contains(("UID:" + Ics::RecordUid(a, 0)).toUtf8()));
+        QVERIFY(one.contains(("UID:" + Ics::RecordUid(a, 1)).toUtf8()));
+    }
+};
+
+TK_TEST_CLASS(IcsTests)
+#include "tst_ics.moc"

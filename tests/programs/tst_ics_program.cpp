@@ -1,0 +1,162 @@
+// tarnwick --import-ics and --export-ics run as a script runs them: the event
+// file they write is read back and compared with records written out here,
+// the backup holds the file's old bytes, and the exported .ics is read by
+// libical itself.
+#include "ProgramHome.h"
+#include "TestSupport.h"
+#include "events/EventFile.h"
+
+#include <QDate>
+#include <QProcess>
+#include <QTest>
+
+#include <libical/ical.h>
+
+using namespace Tarnwick;
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString out, err;
+};
+
+StDate d(int y, int m, int day) { return DMYToStDate(day, m, y, 0); }
+
+} // namespace
+
+class IcsProgramTests : public QObject {
+    Q_OBJECT
+    QString root, dir;
+
+    Run tarnwick(const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(ProgramHome::freshHome(root));
+        p.setWorkingDirectory(dir);
+        p.start(QStringLiteral(TK_TARNWICK), args);
+        Run r;
+        if (!p.waitForFinished(120000))
+            return r;
+        r.code = p.exitCode();
+        r.out = QString::fromUtf8(p.readAllStandardOutput());
+        r.err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+private slots:
+    void init()
+    {
+        root = ProgramHome::freshRoot(QTest::currentTestFunction());
+        dir = root + QStringLiteral("/work");
+        QDir().mkpath(dir);
+    }
+
+    void importWritesEventFileWithBackupAndExportReadsInLibical()
+    {
+        const std::vector<EventRecord> before = {{d(2025, 1, 1), QStringLiteral("Created: team"), QStringLiteral("~"), false},
+                                                 {d(2025, 3, 10), QStringLiteral("Inspection"), QStringLiteral("2"), std::nullopt}};
+        QString error;
+        QVERIFY2(EventFile::write(dir + QStringLiteral("/team.cds"), before, EvtRptName, &error), qPrintable(error));
+        const QByteArray oldBytes = TestSupport::readFile(dir + QStringLiteral("/team.cds"));
+        QVERIFY(TestSupport::writeFile(
+            dir + QStringLiteral("/holidays.ics"),
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nX-WR-CALNAME:Holidays\r\n"
+            "BEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:20250101\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:New Year\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;VALUE=DATE:20250310\r\nSUMMARY:Inspection\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:3\r\nDTSTART:20250704T130000\r\nSUMMARY:Parade\r\nEND:VEVENT\r\n"
+            "END:VCALENDAR\r\n"));
+
+        const QStringList importArgs = {QStringLiteral("--import-ics"), QStringLiteral("holidays.ics"),
+                                        QStringLiteral("--events"), QStringLiteral("team.cds"),
+                                        QStringLiteral("--from"), QStringLiteral("2025-01-01"),
+                                        QStringLiteral("--to"), QStringLiteral("2026-12-31")};
+        Run r = tarnwick(importArgs);
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("3 events read: 3 added, 1 already there")), qPrintable(r.out));
+
+        std::vector<EventRecord> after;
+        QVERIFY2(EventFile::read(dir + QStringLiteral("/team.cds"), after, &error), qPrintable(error));
+        const std::vector<EventRecord> expected = {
+            {d(2025, 1, 1), QStringLiteral("New Year"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 1, 1), QStringLiteral("Created: team"), QStringLiteral("~"), false},
+            {d(2025, 3, 10), QStringLiteral("Inspection"), QStringLiteral("2"), std::nullopt},
+            {d(2025, 7, 4), QStringLiteral("1:00 PM Parade"), QStringLiteral("1"), std::nullopt},
+            {d(2026, 1, 1), QStringLiteral("New Year"), QStringLiteral("1"), std::nullopt},
+        };
+        QCOMPARE(after, expected);
+        // The file as it was is beside it, named after today.
+        const QString backup = dir + QStringLiteral("/tkbak") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))
+                               + QStringLiteral(".cds");
+        std::vector<EventRecord> backedUp;
+        QVERIFY2(EventFile::read(backup, backedUp, &error), qPrintable(error));
+        QCOMPARE(backedUp, before);
+
+        // The second run adds nothing and leaves the file's bytes alone.
+        const QByteArray afterBytes = TestSupport::readFile(dir + QStringLiteral("/team.cds"));
+        QVERIFY(afterBytes != oldBytes);
+        r = tarnwick(importArgs);
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("0 added, 4 already there")), qPrintable(r.out));
+        QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/team.cds")), afterBytes);
+
+        r = tarnwick({QStringLiteral("--export-ics"), QStringLiteral("out.ics"), QStringLiteral("--events"),
+                      QStringLiteral("team.cds"), QStringLiteral("--from"), QStringLiteral("2025-01-01"),
+                      QStringLiteral("--to"), QStringLiteral("2025-12-31")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("3 event(s) written")), qPrintable(r.out));
+        const QByteArray ics = TestSupport::readFile(dir + QStringLiteral("/out.ics"));
+        icalcomponent *cal = icalparser_parse_string(ics.constData());
+        QVERIFY(cal);
+        QCOMPARE(int(icalcomponent_isa(cal)), int(ICAL_VCALENDAR_COMPONENT));
+        QStringList summaries;
+        for (icalcomponent *ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
+             ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
+            // libical's own check adds X-LIC-ERROR properties to what it finds wrong.
+            icalrestriction_check(ev);
+            QCOMPARE(icalcomponent_count_errors(ev), 0);
+            const icaltimetype start = icalcomponent_get_dtstart(ev);
+            QVERIFY(start.is_date);
+            summaries << QStringLiteral("%1-%2-%3 %4").arg(start.year).arg(start.month).arg(start.day)
+                             .arg(QString::fromUtf8(icalcomponent_get_summary(ev)));
+        }
+        icalcomponent_free(cal);
+        QCOMPARE(summaries, (QStringList{"2025-1-1 New Year", "2025-3-10 Inspection", "2025-7-4 1:00 PM Parade"}));
+    }
+
+    void badInputChangesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("ics");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("garbage") << QByteArray("\x7f" "ELF\x02\x01\x01\0\0", 9) << QStringList() << 1 << "binary data";
+        QTest::newRow("no event") << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n") << QStringList() << 1
+                                  << "holds no events";
+        QTest::newRow("bad range") << QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n")
+                                   << QStringList{QStringLiteral("--from"), QStringLiteral("1599-12-31")} << 2
+                                   << "--from must be a date";
+    }
+
+    void badInputChangesNothing()
+    {
+        QFETCH(QByteArray, ics);
+        QFETCH(QStringList, extra);
+        QFETCH(int, code);
+        QFETCH(QString, reason);
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/in.ics"), ics));
+        QString error;
+        QVERIFY(EventFile::write(dir + QStringLiteral("/e.cds"), {{d(2025, 5, 5), QStringLiteral("x"), QStringLiteral("1"), {}}},
+                                 EvtRptName, &error));
+        const QByteArray bytes = TestSupport::readFile(dir + QStringLiteral("/e.cds"));
+        const Run r = tarnwick(QStringList{QStringLiteral("--import-ics"), QStringLiteral("in.ics"),
+                                           QStringLiteral("--events"), QStringLiteral("e.cds")} + extra);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+        QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/e.cds")), bytes);
+        QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 2); // no backup, no temporary file
+    }
+};
+
+TK_TEST_CLASS(IcsProgramTests)
+#include "tst_ics_program.moc"
