@@ -148,10 +148,13 @@ private slots:
         auto said = [&log] { return QString::fromLocal8Bit(TestSupport::readFile(log)); };
         Xdo xdo(m_xdotool, env, tarnwick);
         // The question and the messages carry the program's name first, as the window does.
-        auto answerBox = [&](const QString &what, const QStringList &known) {
-            const QString box = xdo.waitForWindowStartingWith(QStringLiteral("Tarnwick - "), known, StepTimeoutMs);
+        // Each box answered is left out of the search for the next one.
+        QStringList answered;
+        auto answerBox = [&](const QString &what) {
+            const QString box = xdo.waitForWindowStartingWith(QStringLiteral("Tarnwick - "), answered, StepTimeoutMs);
             if (box.isEmpty())
                 return QStringLiteral("no %1; %2; windows: %3").arg(what, ended(tarnwick, said()), xdo.describeWindows());
+            answered << box;
             if (!xdo.focus(box) || !xdo.keys({QStringLiteral("Return")}))
                 return xdo.lastError();
             return QString();
@@ -169,10 +172,9 @@ private slots:
         QVERIFY2(xdo.type(root + QStringLiteral("/other.cds")), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("Return")}), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.waitUntilGone(dialogTitle, StepTimeoutMs), qPrintable(ended(tarnwick, said())));
-        QString step = answerBox(QStringLiteral("merge question"), {window}); // Yes is preselected
+        QString step = answerBox(QStringLiteral("merge question")); // Yes is preselected
         QVERIFY2(step.isEmpty(), qPrintable(step));
-        QTest::qWait(200); // the question closes before the message opens
-        step = answerBox(QStringLiteral("message that the merge was not saved"), {window});
+        step = answerBox(QStringLiteral("message that the merge was not saved"));
         QVERIFY2(step.isEmpty(), qPrintable(step));
 
         QCOMPARE(TestSupport::readFile(eventFile), old);
@@ -181,7 +183,7 @@ private slots:
 
         QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("alt+f"), QStringLiteral("x")}), qPrintable(xdo.lastError()));
-        step = answerBox(QStringLiteral("message that the events were not saved at the end"), {window});
+        step = answerBox(QStringLiteral("message that the events were not saved at the end"));
         QVERIFY2(step.isEmpty(), qPrintable(step));
         QVERIFY2(tarnwick.waitForFinished(StepTimeoutMs),
                  qPrintable(QStringLiteral("the calendar did not end; windows: ") + xdo.describeWindows()));
