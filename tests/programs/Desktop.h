@@ -29,6 +29,12 @@ inline void stop(QProcess &p)
     }
 }
 
+// Stops the program when the test leaves its scope, however it leaves.
+struct StopOnLeave {
+    QProcess &program;
+    ~StopOnLeave() { stop(program); }
+};
+
 // An X server for one test: Xvfb chooses a free display number and writes
 // it to the descriptor -displayfd names (here its standard output) once it
 // accepts clients, so there is neither a guessed number nor a fixed sleep.

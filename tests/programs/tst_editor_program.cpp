@@ -83,10 +83,7 @@ class EditorProgramTests : public QObject {
         vendal.setStandardErrorFile(log);
         vendal.start(QStringLiteral(TK_VENDAL), {QStringLiteral("in.ini")});
         QVERIFY2(vendal.waitForStarted(ToolTimeoutMs), qPrintable(vendal.errorString()));
-        struct Ender {
-            QProcess &p;
-            ~Ender() { stop(p); }
-        } ender{vendal};
+        const StopOnLeave stopper{vendal};
         auto said = [&log] { return QString::fromLocal8Bit(TestSupport::readFile(log)); };
         Xdo xdo(m_xdotool, env, vendal);
 

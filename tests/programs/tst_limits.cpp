@@ -141,10 +141,7 @@ private slots:
         limitFileSize(tarnwick, rlim_t(old.size()));
         tarnwick.start(QStringLiteral(TK_TARNWICK), {});
         QVERIFY2(tarnwick.waitForStarted(ToolTimeoutMs), qPrintable(tarnwick.errorString()));
-        struct Ender {
-            QProcess &p;
-            ~Ender() { stop(p); }
-        } ender{tarnwick};
+        const StopOnLeave stopper{tarnwick};
         auto said = [&log] { return QString::fromLocal8Bit(TestSupport::readFile(log)); };
         Xdo xdo(m_xdotool, env, tarnwick);
         // The question and the messages carry the program's name first, as the window does.
@@ -218,10 +215,7 @@ private slots:
         limitFileSize(vendal, 32);
         vendal.start(QStringLiteral(TK_VENDAL), {QStringLiteral("in.ini")});
         QVERIFY2(vendal.waitForStarted(ToolTimeoutMs), qPrintable(vendal.errorString()));
-        struct Ender {
-            QProcess &p;
-            ~Ender() { stop(p); }
-        } ender{vendal};
+        const StopOnLeave stopper{vendal};
         auto said = [&log] { return QString::fromLocal8Bit(TestSupport::readFile(log)); };
         Xdo xdo(m_xdotool, env, vendal);
 
