@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -28,12 +29,6 @@ inline void stop(QProcess &p)
         p.waitForFinished(3000);
     }
 }
-
-// Stops the program when the test leaves its scope, however it leaves.
-struct StopOnLeave {
-    QProcess &program;
-    ~StopOnLeave() { stop(program); }
-};
 
 // An X server for one test: Xvfb chooses a free display number and writes
 // it to the descriptor -displayfd names (here its standard output) once it
@@ -101,6 +96,50 @@ inline QProcessEnvironment onDisplay(QProcessEnvironment env, const QString &dis
         env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":intercept_strndup=0"));
     return env;
 }
+
+// A program started on a virtual display of its own, its error output in
+// ROOT/<program name>.log; it is stopped when this object goes, before its
+// display.
+class ProgramOnDisplay {
+public:
+    ~ProgramOnDisplay() { stop(m_program); }
+
+    // Starts the display; the program's environment is then `home`, reaching only it.
+    bool open(const QString &xvfb, const QString &root, const QProcessEnvironment &home, QString *error)
+    {
+        m_root = root;
+        if (!m_display.start(xvfb, root + QStringLiteral("/xvfb.log"), error))
+            return false;
+        m_env = onDisplay(home, m_display.name());
+        return true;
+    }
+
+    QProcess &program() { return m_program; } // for settings made before start()
+    const QProcessEnvironment &env() const { return m_env; }
+
+    bool start(const QString &path, const QStringList &args, QString *error)
+    {
+        m_log = m_root + u'/' + QFileInfo(path).baseName() + QStringLiteral(".log");
+        m_program.setProcessEnvironment(m_env);
+        m_program.setStandardOutputFile(QProcess::nullDevice());
+        m_program.setStandardErrorFile(m_log);
+        m_program.start(path, args);
+        if (m_program.waitForStarted(ToolTimeoutMs))
+            return true;
+        *error = m_program.errorString();
+        return false;
+    }
+
+    // What the program wrote to its error output so far.
+    QString said() const { return QString::fromLocal8Bit(TestSupport::readFile(m_log)); }
+
+private:
+    VirtualDisplay m_display;
+    QProcess m_program;
+    QProcessEnvironment m_env;
+    QString m_root;
+    QString m_log;
+};
 
 // A window title as an anchored POSIX extended expression (xdotool's).
 inline QString exactTitle(const QString &title)

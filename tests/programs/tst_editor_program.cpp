@@ -70,25 +70,16 @@ class EditorProgramTests : public QObject {
     // `save` says, leaves through File > Exit and waits for the program to end.
     void saveThroughDialog(const QString &root, const Save &save)
     {
-        VirtualDisplay display;
+        ProgramOnDisplay session;
         QString error;
-        QVERIFY2(display.start(m_xvfb, root + QStringLiteral("/xvfb.log"), &error), qPrintable(error));
-        const QProcessEnvironment env = onDisplay(freshHome(root), display.name());
-
-        QProcess vendal;
-        vendal.setProcessEnvironment(env);
+        QVERIFY2(session.open(m_xvfb, root, freshHome(root), &error), qPrintable(error));
+        QProcess &vendal = session.program();
         vendal.setWorkingDirectory(root);
-        const QString log = root + QStringLiteral("/vendal.log");
-        vendal.setStandardOutputFile(QProcess::nullDevice());
-        vendal.setStandardErrorFile(log);
-        vendal.start(QStringLiteral(TK_VENDAL), {QStringLiteral("in.ini")});
-        QVERIFY2(vendal.waitForStarted(ToolTimeoutMs), qPrintable(vendal.errorString()));
-        const StopOnLeave stopper{vendal};
-        auto said = [&log] { return QString::fromLocal8Bit(TestSupport::readFile(log)); };
-        Xdo xdo(m_xdotool, env, vendal);
+        QVERIFY2(session.start(QStringLiteral(TK_VENDAL), {QStringLiteral("in.ini")}, &error), qPrintable(error));
+        Xdo xdo(m_xdotool, session.env(), vendal);
 
         const QString window = xdo.waitForWindow(QStringLiteral("Vendal: in.ini"), {}, StartTimeoutMs);
-        QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no editor window; it said: ") + said()));
+        QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no editor window; it said: ") + session.said()));
 
         // File, then the item's access key; the open menu takes the keys
         // that follow even before the X server knows about it.
@@ -97,7 +88,7 @@ class EditorProgramTests : public QObject {
                            save.command == Save::Command::SaveAs ? QStringLiteral("a") : QStringLiteral("s")}),
                  qPrintable(xdo.lastError()));
         const QString dialog = xdo.waitForWindow(SaveDialogTitle, {}, StepTimeoutMs);
-        QVERIFY2(!dialog.isEmpty(), qPrintable(QStringLiteral("no save dialog; the editor said: ") + said()));
+        QVERIFY2(!dialog.isEmpty(), qPrintable(QStringLiteral("no save dialog; the editor said: ") + session.said()));
         QVERIFY2(xdo.focus(dialog), qPrintable(xdo.lastError()));
         if (!save.typedPath.isEmpty()) {
             // Select the proposal (if any) so the typed path replaces it.
@@ -124,7 +115,7 @@ class EditorProgramTests : public QObject {
         QVERIFY2(vendal.exitStatus() == QProcess::NormalExit && vendal.exitCode() == 0,
                  qPrintable(QStringLiteral("the editor ended with status %1; it said: %2")
                                 .arg(vendal.exitStatus() == QProcess::NormalExit ? vendal.exitCode() : -1)
-                                .arg(said())));
+                                .arg(session.said())));
     }
 
 private slots:

@@ -129,28 +129,20 @@ private slots:
         QVERIFY2(!old.isEmpty(), "the first start wrote no event file");
         QVERIFY(TestSupport::writeFile(root + QStringLiteral("/other.cds"), old));
 
-        VirtualDisplay display;
+        ProgramOnDisplay session;
         QString error;
-        QVERIFY2(display.start(m_xvfb, root + QStringLiteral("/xvfb.log"), &error), qPrintable(error));
-        const QProcessEnvironment env = onDisplay(freshHome(root), display.name());
-        QProcess tarnwick;
-        tarnwick.setProcessEnvironment(env);
-        const QString log = root + QStringLiteral("/tarnwick.log");
-        tarnwick.setStandardOutputFile(QProcess::nullDevice());
-        tarnwick.setStandardErrorFile(log);
+        QVERIFY2(session.open(m_xvfb, root, freshHome(root), &error), qPrintable(error));
+        QProcess &tarnwick = session.program();
         limitFileSize(tarnwick, rlim_t(old.size()));
-        tarnwick.start(QStringLiteral(TK_TARNWICK), {});
-        QVERIFY2(tarnwick.waitForStarted(ToolTimeoutMs), qPrintable(tarnwick.errorString()));
-        const StopOnLeave stopper{tarnwick};
-        auto said = [&log] { return QString::fromLocal8Bit(TestSupport::readFile(log)); };
-        Xdo xdo(m_xdotool, env, tarnwick);
+        QVERIFY2(session.start(QStringLiteral(TK_TARNWICK), {}, &error), qPrintable(error));
+        Xdo xdo(m_xdotool, session.env(), tarnwick);
         // The question and the messages carry the program's name first, as the window does.
         // Each box answered is left out of the search for the next one.
         QStringList answered;
         auto answerBox = [&](const QString &what) {
             const QString box = xdo.waitForWindowStartingWith(QStringLiteral("Tarnwick - "), answered, StepTimeoutMs);
             if (box.isEmpty())
-                return QStringLiteral("no %1; %2; windows: %3").arg(what, ended(tarnwick, said()), xdo.describeWindows());
+                return QStringLiteral("no %1; %2; windows: %3").arg(what, ended(tarnwick, session.said()), xdo.describeWindows());
             answered << box;
             if (!xdo.focus(box) || !xdo.keys({QStringLiteral("Return")}))
                 return xdo.lastError();
@@ -158,17 +150,17 @@ private slots:
         };
 
         const QString window = xdo.waitForWindow(QStringLiteral("Tarnwick"), {}, StartTimeoutMs);
-        QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no calendar window; ") + ended(tarnwick, said())));
+        QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no calendar window; ") + ended(tarnwick, session.said())));
         QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("alt+f"), QStringLiteral("m")}), qPrintable(xdo.lastError()));
         const QString dialogTitle = QStringLiteral("Merge Event/Message (.cds) File");
         const QString dialog = xdo.waitForWindow(dialogTitle, {}, StepTimeoutMs);
-        QVERIFY2(!dialog.isEmpty(), qPrintable(QStringLiteral("no merge dialog; ") + ended(tarnwick, said())));
+        QVERIFY2(!dialog.isEmpty(), qPrintable(QStringLiteral("no merge dialog; ") + ended(tarnwick, session.said())));
         QVERIFY2(xdo.focus(dialog), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("ctrl+a")}), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.type(root + QStringLiteral("/other.cds")), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("Return")}), qPrintable(xdo.lastError()));
-        QVERIFY2(xdo.waitUntilGone(dialogTitle, StepTimeoutMs), qPrintable(ended(tarnwick, said())));
+        QVERIFY2(xdo.waitUntilGone(dialogTitle, StepTimeoutMs), qPrintable(ended(tarnwick, session.said())));
         QString step = answerBox(QStringLiteral("merge question")); // Yes is preselected
         QVERIFY2(step.isEmpty(), qPrintable(step));
         step = answerBox(QStringLiteral("message that the merge was not saved"));
@@ -176,7 +168,7 @@ private slots:
 
         QCOMPARE(TestSupport::readFile(eventFile), old);
         QCOMPARE(leftovers(folder), QStringList());
-        QVERIFY2(tarnwick.state() == QProcess::Running, qPrintable(ended(tarnwick, said())));
+        QVERIFY2(tarnwick.state() == QProcess::Running, qPrintable(ended(tarnwick, session.said())));
 
         QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("alt+f"), QStringLiteral("x")}), qPrintable(xdo.lastError()));
@@ -185,7 +177,7 @@ private slots:
         QVERIFY2(tarnwick.waitForFinished(StepTimeoutMs),
                  qPrintable(QStringLiteral("the calendar did not end; windows: ") + xdo.describeWindows()));
         QVERIFY2(tarnwick.exitStatus() == QProcess::NormalExit && tarnwick.exitCode() == 1,
-                 qPrintable(ended(tarnwick, said())));
+                 qPrintable(ended(tarnwick, session.said())));
         QCOMPARE(TestSupport::readFile(eventFile), old);
         QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("tarnwick.cds")}));
     }
@@ -202,51 +194,43 @@ private slots:
                                   "ShiftRotation=AB\r\nStartDate=03/05/2024\r\n";
         QVERIFY(TestSupport::writeFile(root + QStringLiteral("/in.ini"), source));
 
-        VirtualDisplay display;
+        ProgramOnDisplay session;
         QString error;
-        QVERIFY2(display.start(m_xvfb, root + QStringLiteral("/xvfb.log"), &error), qPrintable(error));
-        const QProcessEnvironment env = onDisplay(freshHome(root), display.name());
-        QProcess vendal;
-        vendal.setProcessEnvironment(env);
+        QVERIFY2(session.open(m_xvfb, root, freshHome(root), &error), qPrintable(error));
+        QProcess &vendal = session.program();
         vendal.setWorkingDirectory(root);
-        const QString log = root + QStringLiteral("/vendal.log");
-        vendal.setStandardOutputFile(QProcess::nullDevice());
-        vendal.setStandardErrorFile(log);
         limitFileSize(vendal, 32);
-        vendal.start(QStringLiteral(TK_VENDAL), {QStringLiteral("in.ini")});
-        QVERIFY2(vendal.waitForStarted(ToolTimeoutMs), qPrintable(vendal.errorString()));
-        const StopOnLeave stopper{vendal};
-        auto said = [&log] { return QString::fromLocal8Bit(TestSupport::readFile(log)); };
-        Xdo xdo(m_xdotool, env, vendal);
+        QVERIFY2(session.start(QStringLiteral(TK_VENDAL), {QStringLiteral("in.ini")}, &error), qPrintable(error));
+        Xdo xdo(m_xdotool, session.env(), vendal);
 
         const QString window = xdo.waitForWindow(QStringLiteral("Vendal: in.ini"), {}, StartTimeoutMs);
-        QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no editor window; ") + ended(vendal, said())));
+        QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no editor window; ") + ended(vendal, session.said())));
         QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("alt+f"), QStringLiteral("s")}), qPrintable(xdo.lastError()));
         const QString dialogTitle = QStringLiteral("Save INI File");
         const QString dialog = xdo.waitForWindow(dialogTitle, {}, StepTimeoutMs);
-        QVERIFY2(!dialog.isEmpty(), qPrintable(QStringLiteral("no save dialog; ") + ended(vendal, said())));
+        QVERIFY2(!dialog.isEmpty(), qPrintable(QStringLiteral("no save dialog; ") + ended(vendal, session.said())));
         QVERIFY2(xdo.focus(dialog), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("Return")}), qPrintable(xdo.lastError()));
         // The dialog asks before replacing the file; No is preselected.
         const QString question = xdo.waitForWindow(dialogTitle, {dialog}, StepTimeoutMs);
-        QVERIFY2(!question.isEmpty(), qPrintable(QStringLiteral("no question; ") + ended(vendal, said())));
+        QVERIFY2(!question.isEmpty(), qPrintable(QStringLiteral("no question; ") + ended(vendal, session.said())));
         QVERIFY2(xdo.focus(question), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("alt+y")}), qPrintable(xdo.lastError()));
         const QString box = xdo.waitForWindow(QStringLiteral("Vendal"), {}, StepTimeoutMs);
-        QVERIFY2(!box.isEmpty(), qPrintable(QStringLiteral("no message of the failed save; ") + ended(vendal, said())
+        QVERIFY2(!box.isEmpty(), qPrintable(QStringLiteral("no message of the failed save; ") + ended(vendal, session.said())
                                             + QStringLiteral("; windows: ") + xdo.describeWindows()));
         QCOMPARE(TestSupport::readFile(root + QStringLiteral("/in.ini")), source);
         QCOMPARE(leftovers(root), QStringList());
         QVERIFY2(xdo.focus(box), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("Return")}), qPrintable(xdo.lastError()));
-        QVERIFY2(xdo.waitUntilGone(QStringLiteral("Vendal"), StepTimeoutMs), qPrintable(ended(vendal, said())));
+        QVERIFY2(xdo.waitUntilGone(QStringLiteral("Vendal"), StepTimeoutMs), qPrintable(ended(vendal, session.said())));
 
         QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("alt+f"), QStringLiteral("x")}), qPrintable(xdo.lastError()));
         QVERIFY2(vendal.waitForFinished(StepTimeoutMs),
                  qPrintable(QStringLiteral("the editor did not end; windows: ") + xdo.describeWindows()));
-        QVERIFY2(vendal.exitStatus() == QProcess::NormalExit, qPrintable(ended(vendal, said())));
+        QVERIFY2(vendal.exitStatus() == QProcess::NormalExit, qPrintable(ended(vendal, session.said())));
         QCOMPARE(TestSupport::readFile(root + QStringLiteral("/in.ini")), source);
     }
 };
