@@ -142,7 +142,8 @@ private slots:
         auto answerBox = [&](const QString &what) {
             const QString box = xdo.waitForWindowStartingWith(QStringLiteral("Tarnwick - "), answered, StepTimeoutMs);
             if (box.isEmpty())
-                return QStringLiteral("no %1; %2; windows: %3").arg(what, ended(tarnwick, session.said()), xdo.describeWindows());
+                return QStringLiteral("no %1; %2; windows: %3")
+                    .arg(what, ended(tarnwick, session.said()), xdo.describeWindows());
             answered << box;
             if (!xdo.focus(box) || !xdo.keys({QStringLiteral("Return")}))
                 return xdo.lastError();
@@ -150,7 +151,8 @@ private slots:
         };
 
         const QString window = xdo.waitForWindow(QStringLiteral("Tarnwick"), {}, StartTimeoutMs);
-        QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no calendar window; ") + ended(tarnwick, session.said())));
+        QVERIFY2(!window.isEmpty(),
+                 qPrintable(QStringLiteral("no calendar window; ") + ended(tarnwick, session.said())));
         QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("alt+f"), QStringLiteral("m")}), qPrintable(xdo.lastError()));
         const QString dialogTitle = QStringLiteral("Merge Event/Message (.cds) File");
@@ -218,8 +220,9 @@ private slots:
         QVERIFY2(xdo.focus(question), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("alt+y")}), qPrintable(xdo.lastError()));
         const QString box = xdo.waitForWindow(QStringLiteral("Vendal"), {}, StepTimeoutMs);
-        QVERIFY2(!box.isEmpty(), qPrintable(QStringLiteral("no message of the failed save; ") + ended(vendal, session.said())
-                                            + QStringLiteral("; windows: ") + xdo.describeWindows()));
+        QVERIFY2(!box.isEmpty(), qPrintable(QStringLiteral("no message of the failed save; ")
+                                            + ended(vendal, session.said()) + QStringLiteral("; windows: ")
+                                            + xdo.describeWindows()));
         QCOMPARE(TestSupport::readFile(root + QStringLiteral("/in.ini")), source);
         QCOMPARE(leftovers(root), QStringList());
         QVERIFY2(xdo.focus(box), qPrintable(xdo.lastError()));
