@@ -144,14 +144,11 @@ bool SafeSave::commit()
     // cut can bring back the old file (or none) although the save succeeded.
     const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
                            O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        m_error = systemError(errno);
-        return false;
-    }
-    const bool synced = ::fsync(dir) == 0 || errno == EINVAL; // EINVAL: the file system does not sync folders
+    const bool synced = dir >= 0 && (::fsync(dir) == 0 || errno == EINVAL); // EINVAL: folders are not synced there
     if (!synced)
-        m_error = systemError(errno);
-    ::close(dir);
+        m_error = QStringLiteral("the new file is in place, but its folder could not be synced: ") + systemError(errno);
+    if (dir >= 0)
+        ::close(dir);
     return synced;
 }
 

@@ -2,9 +2,9 @@
 // Saving a file so that it is always either the old or the new file, whole:
 // the bytes go to a temporary file beside it, which is synced and then
 // renamed over it; the folder is synced too, so that the rename itself
-// survives a power cut. The temporary file's name is the file's own name followed
-// by ".saving-" and six characters, so one that a crash left behind is
-// recognised and removed at the next successful save of that file.
+// survives a power cut. The temporary file's name is the file's own name
+// followed by ".saving-" and six characters, so one that a crash left behind
+// is recognised and removed at the next successful save of that file.
 #include <QByteArray>
 #include <QString>
 #include <functional>
