@@ -16,6 +16,7 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -54,6 +55,9 @@ int runIcsCommand(int argc, char **argv, const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
+    // A save past a file size limit then fails with a message and keeps the
+    // old file; the signal would end the program without either.
+    std::signal(SIGXFSZ, SIG_IGN);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -92,7 +96,9 @@ int main(int argc, char **argv)
     Gui::quitAfterFirstPaintWhenAsked(form.dgCal);
     form.show();
     const int result = app.exec();
-    // Program end: the event file is written when it changed.
-    Tarnwick::EndProgram(form, msgForm);
+    // Program end: the event file is written when it changed. A failure has
+    // been shown; the exit status says so too.
+    if (!Tarnwick::EndProgram(form, msgForm))
+        return 1;
     return result;
 }

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -27,6 +28,11 @@ bool isValidUtf8(const QByteArray &bytes)
     const QString text = decoder(bytes);
     Q_UNUSED(text);
     return !decoder.hasError();
+}
+
+bool hasHighBytes(const QByteArray &bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
 }
 
 QString singleLine(const QString &value)
@@ -347,10 +353,13 @@ void ProfileFile::writeString(const QString &sectionName, const QString &keyName
         if (l.value == value)
             return;
         const QString keepKey = l.name; // the key keeps its spelling
+        const bool hadHighBytes = hasHighBytes(l.raw);
         l.text = keepKey + QLatin1Char('=') + value;
         l.dirty = true;
         parseLine(l);
         m_modified = true;
+        if (hadHighBytes)
+            keepReadEncoding();
         return;
     }
     const QString line = key + QLatin1Char('=') + value;
@@ -368,6 +377,28 @@ void ProfileFile::writeString(const QString &sectionName, const QString &keyName
     }
     m_modified = true;
     rebuildIndex();
+}
+
+void ProfileFile::keepReadEncoding()
+{
+    // The next read decides the encoding from the bytes again: a Windows-1252
+    // file whose last bytes outside UTF-8 were just replaced would be read as
+    // UTF-8, and its other non-ASCII lines would change meaning (a byte-order
+    // mark in mid-file would even start a section). It moves to UTF-8 as a
+    // whole instead, every line keeping its text.
+    if (m_encoding != Encoding::Windows1252)
+        return;
+    bool high = false;
+    for (const Line &l : m_lines) {
+        const QByteArray bytes = l.dirty ? encode(l.text) : l.raw;
+        if (!isValidUtf8(bytes))
+            return; // still read as Windows-1252
+        high = high || hasHighBytes(bytes);
+    }
+    m_encoding = Encoding::Utf8;
+    if (high)
+        for (Line &l : m_lines)
+            l.dirty = true;
 }
 
 void ProfileFile::writeInt(const QString &section, const QString &key, int value)

@@ -92,6 +92,7 @@ private:
     int findKey(const QString &section, const QString &key) const;
     QByteArray encode(const QString &text) const;
     bool canEncode(const QString &text) const;
+    void keepReadEncoding(); // after a line that held bytes outside ASCII was replaced
     void insertLine(int at, const QString &text);
 
     std::vector<Line> m_lines;

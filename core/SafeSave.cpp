@@ -1,6 +1,7 @@
 #include "core/SafeSave.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -83,12 +84,7 @@ bool SafeSave::open()
             return false;
         }
         ::fchmod(fd, mode);
-        if (!m_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            ::unlink(QFile::encodeName(candidate).constData());
-            m_error = m_file.errorString();
-            return false;
-        }
+        m_fd = fd;
         m_tempPath = candidate;
         return true;
     }
@@ -98,30 +94,40 @@ bool SafeSave::open()
 
 bool SafeSave::write(const char *data, qint64 size)
 {
-    if (!m_file.isOpen())
+    if (m_fd < 0)
         return false;
-    if (m_file.write(data, size) != size) {
-        m_error = m_file.errorString();
-        return false;
+    // A write that stops part-way is called again, so the error that stopped
+    // it (a full disk, a file size limit) is the one reported.
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_error = systemError(errno);
+            return false;
+        }
+        data += n;
+        size -= n;
     }
     return true;
 }
 
 bool SafeSave::commit()
 {
-    if (!m_file.isOpen())
+    if (m_fd < 0)
         return false;
-    if (!m_file.flush()) {
-        m_error = m_file.errorString();
-        cancel();
-        return false;
-    }
-    if (::fsync(m_file.handle()) != 0) {
+    if (::fsync(m_fd) != 0) {
         m_error = systemError(errno);
         cancel();
         return false;
     }
-    m_file.close();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        m_error = systemError(errno);
+        cancel();
+        return false;
+    }
     if (const auto &hook = beforeRenameHook(); hook && !hook(m_target)) {
         m_error = QStringLiteral("the write was interrupted");
         cancel();
@@ -134,13 +140,24 @@ bool SafeSave::commit()
     }
     m_tempPath.clear();
     removeStale(m_target);
-    return true;
+    // The new name lives in the folder: until the folder is synced, a power
+    // cut can bring back the old file (or none) although the save succeeded.
+    const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
+                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && (::fsync(dir) == 0 || errno == EINVAL); // EINVAL: folders are not synced there
+    if (!synced)
+        m_error = QStringLiteral("the new file is in place, but its folder could not be synced: ") + systemError(errno);
+    if (dir >= 0)
+        ::close(dir);
+    return synced;
 }
 
 void SafeSave::cancel()
 {
-    if (m_file.isOpen())
-        m_file.close();
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
     if (!m_tempPath.isEmpty()) {
         ::unlink(QFile::encodeName(m_tempPath).constData());
         m_tempPath.clear();

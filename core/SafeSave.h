@@ -1,11 +1,11 @@
 #pragma once
 // Saving a file so that it is always either the old or the new file, whole:
 // the bytes go to a temporary file beside it, which is synced and then
-// renamed over it. The temporary file's name is the file's own name followed
-// by ".saving-" and six characters, so one that a crash left behind is
-// recognised and removed at the next successful save of that file.
+// renamed over it; the folder is synced too, so that the rename itself
+// survives a power cut. The temporary file's name is the file's own name
+// followed by ".saving-" and six characters, so one that a crash left behind
+// is recognised and removed at the next successful save of that file.
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <functional>
 
@@ -25,6 +25,7 @@ public:
     void cancel();
 
     QString fileName() const { return m_path; }
+    // The system's reason for the failure ("No space left on device").
     QString errorString() const { return m_error; }
 
     // The name pattern of this file's temporary files (for tests and clean-up).
@@ -40,6 +41,6 @@ private:
     QString m_path;
     QString m_target; // the file written: a link's target
     QString m_tempPath;
-    QFile m_file;
+    int m_fd = -1; // the temporary file, written unbuffered so each failure has its errno
     QString m_error;
 };

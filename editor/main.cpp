@@ -8,8 +8,13 @@
 #include <QApplication>
 #include <QDir>
 
+#include <csignal>
+
 int main(int argc, char **argv)
 {
+    // A save past a file size limit then fails with a message and keeps the
+    // old file; the signal would end the program without either.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     Gui::deferStyleIcons(app);
     QApplication::setApplicationName(QStringLiteral("Vendal"));

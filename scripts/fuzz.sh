@@ -4,6 +4,9 @@
 # its input is copied into the target's corpus, where the replay tests of
 # every build keep checking it once it is fixed.
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
+# With TK_FUZZ_DEADLINE (seconds since the epoch, as `date +%s`) each target
+# runs for less than SECONDS where that is needed for all of them to end by
+# then, but never less than MIN_SECONDS.
 source "$(dirname "$0")/common.sh"
 
 seconds="${1:-60}"
@@ -18,13 +21,28 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=TRUE
 fi
+build_start=$SECONDS
 cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target tk_fuzzers
+echo "== fuzz build took $(( SECONDS - build_start ))s"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in "$ROOT"/tests/fuzz/fuzz_*.cpp; do
     t="$(basename "$f" .cpp)"; targets+=("${t#fuzz_}")
   done
+fi
+
+# libFuzzer's own start (corpus loading) and end per target, on a slow machine.
+OVERHEAD_SECONDS=10
+MIN_SECONDS=10
+if [ -n "${TK_FUZZ_DEADLINE:-}" ]; then
+  left=$(( TK_FUZZ_DEADLINE - $(date +%s) ))
+  fits=$(( left / ${#targets[@]} - OVERHEAD_SECONDS ))
+  if [ "$fits" -lt "$seconds" ]; then
+    seconds=$(( fits > MIN_SECONDS ? fits : MIN_SECONDS ))
+    echo "== ${left}s left before the deadline for ${#targets[@]} targets: ${seconds}s each"
+    [ "$fits" -lt "$MIN_SECONDS" ] && echo "warning: fuzzing for ${MIN_SECONDS}s each passes the deadline" >&2
+  fi
 fi
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1"

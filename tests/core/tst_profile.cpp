@@ -254,6 +254,12 @@ private slots:
         // A character Windows-1252 lacks moves the whole file to UTF-8 instead of losing it.
         QTest::newRow("windows-1252 to utf-8 when needed")
             << QByteArray("; caf\xE9\n[S]\n") << QStringLiteral("\u65E5") << QByteArray("; caf\xC3\xA9\n[S]\nK=\xE6\x97\xA5\n");
+        // The value held the file's only byte outside UTF-8: written as it
+        // was, the file would read back as UTF-8, where the byte-order mark in
+        // mid-file is no text and "[" starts a section that takes K.
+        QTest::newRow("windows-1252 to utf-8 when the last such byte goes")
+            << QByteArray("[S]\n\xEF\xBB\xBF[\nK=\xD7") << QStringLiteral("1")
+            << QByteArray("[S]\n\xC3\xAF\xC2\xBB\xC2\xBF[\nK=1");
     }
     void encodingOfNewText()
     {
@@ -267,6 +273,7 @@ private slots:
         ProfileFile again;
         again.loadFromBytes(after);
         QCOMPARE(again.readString(QStringLiteral("S"), QStringLiteral("K"), QString()), value);
+        QCOMPARE(again.sections(), f.sections());
     }
 
     void windows1252RoundTripsEveryByte()

@@ -1,5 +1,6 @@
 // The profile-file reader and writer: an unchanged file is written back byte
-// for byte; a key written reads back; every other line keeps its bytes.
+// for byte; a key written reads back; every other line keeps its bytes (its
+// text when the file had to move to UTF-8) and every other key its value.
 //   input: one byte of selectors, then the file. The section, key and value
 //   written are taken from a small alphabet so that they are valid names.
 #include "FuzzCheck.h"
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     ProfileFile file;
     file.loadFromBytes(bytes);
+    const ProfileFile::Encoding readAs = file.encoding();
     FUZZ_CHECK(file.toBytes() == bytes, "an unchanged file is written back byte for byte");
 
     static const char *const sections[] = {"Shift Schedule", "Config", "Colors", "A", "new section", "config"};
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString key = QString::fromLatin1(keys[(pick / 6) % 6]);
     const QString value = QString::fromLatin1(values[(pick / 36) % 6]);
     const bool hadKey = file.hasKey(section, key);
-    const auto before = linesOf(bytes);
+    auto before = linesOf(bytes);
 
     file.writeString(section, key, value);
     FUZZ_CHECK(file.value(section, key) == value.trimmed(), "a written key reads back");
@@ -53,6 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray written = file.toBytes();
     reread.loadFromBytes(written);
     FUZZ_CHECK(reread.value(section, key) == value.trimmed(), "a written key reads back from the written file");
+    FUZZ_CHECK(reread.encoding() == file.encoding(), "the written file reads back in the encoding it was written in");
+    for (const QString &s : file.sections())
+        for (const QString &k : file.keys(s))
+            FUZZ_CHECK(reread.value(s, k) == file.value(s, k), "every key keeps its value in the written file");
+    if (file.encoding() != readAs) {
+        FUZZ_CHECK(readAs == ProfileFile::Encoding::Windows1252, "only a Windows-1252 file changes its encoding");
+        for (QByteArray &line : before)
+            line = DecodeWindows1252(line).toUtf8(); // the same text in the file's new encoding
+    }
 
     // The old lines survive in order: with the key replaced, all but one of
     // them unchanged; with the key added, all of them.

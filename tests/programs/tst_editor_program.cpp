@@ -5,6 +5,7 @@
 // out by hand from the file rules: which keys the editor writes, in which
 // order, dates in the user's short date format (M/d/yyyy for US English),
 // colours by name, and every line it does not own kept as it was.
+#include "Desktop.h"
 #include "ProgramHome.h"
 #include "TestSupport.h"
 
@@ -15,191 +16,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+using namespace Desktop;
+
 namespace {
-
-// Every wait below is bounded; together they stay far below ctest's timeout.
-constexpr int StartTimeoutMs = 60000; // the sanitizer build starts slowly
-constexpr int StepTimeoutMs = 20000;
-constexpr int ToolTimeoutMs = 10000;
-
-// Ends a process we started, however the test left it.
-void stop(QProcess &p)
-{
-    if (p.state() == QProcess::NotRunning)
-        return;
-    p.terminate();
-    if (!p.waitForFinished(3000)) {
-        p.kill();
-        p.waitForFinished(3000);
-    }
-}
-
-// An X server for one test: Xvfb chooses a free display number and writes
-// it to the descriptor -displayfd names (here its standard output) once it
-// accepts clients, so there is neither a guessed number nor a fixed sleep.
-class VirtualDisplay {
-public:
-    ~VirtualDisplay() { stop(m_server); }
-
-    // The server's messages go to `log`: a pipe nobody reads could fill
-    // up and stop it.
-    bool start(const QString &xvfb, const QString &log, QString *error)
-    {
-        m_server.setStandardErrorFile(log);
-        m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
-        if (!m_server.waitForStarted(ToolTimeoutMs)) {
-            *error = QStringLiteral("Xvfb did not start: ") + m_server.errorString();
-            return false;
-        }
-        QByteArray out;
-        const QDeadlineTimer deadline(StepTimeoutMs);
-        while (!out.contains('\n') && !deadline.hasExpired() && m_server.state() == QProcess::Running) {
-            m_server.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
-            out += m_server.readAllStandardOutput();
-        }
-        bool ok = false;
-        const int number = out.trimmed().toInt(&ok);
-        if (!out.contains('\n') || !ok) {
-            *error = QStringLiteral("Xvfb gave no display number; it said: ")
-                + QString::fromLocal8Bit(TestSupport::readFile(log));
-            return false;
-        }
-        m_name = QStringLiteral(":%1").arg(number);
-        return true;
-    }
-
-    QString name() const { return m_name; }
-
-private:
-    QProcess m_server;
-    QString m_name;
-};
-
-// An environment that reaches only the virtual display: no session bus,
-// desktop theme or input method of the machine's user may change the
-// dialogs or swallow keys.
-QProcessEnvironment onDisplay(QProcessEnvironment env, const QString &display)
-{
-    for (const char *var : {"XAUTHORITY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORMTHEME", "QT_STYLE_OVERRIDE",
-                            "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION",
-                            "GNOME_DESKTOP_SESSION_ID", "DBUS_SESSION_BUS_ADDRESS", "QT_IM_MODULE", "XMODIFIERS",
-                            "GTK_IM_MODULE"})
-        env.remove(QString::fromLatin1(var));
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
-    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("0"));
-    // In the sanitizer build: libxkbcommon-x11 copies the X server's atom
-    // names, which are not NUL-terminated, with strndup and a length; strict
-    // string checks read such a string to its end and stop the program
-    // before its window opens. Only that one interceptor is left out.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    if (!asan.isEmpty())
-        env.insert(QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral(":intercept_strndup=0"));
-    return env;
-}
-
-// A window title as an anchored POSIX extended expression (xdotool's).
-QString exactTitle(const QString &title)
-{
-    QString out = QStringLiteral("^");
-    for (const QChar c : title) {
-        if (QStringLiteral(".[]()*+?{}|^$\\").contains(c))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out + QLatin1Char('$');
-}
-
-// Keys and window look-ups on the virtual display. Keys go through the XTEST
-// extension to the window that has the input focus; there is no window
-// manager, so the focus is set explicitly before each window is typed into.
-class Xdo {
-public:
-    // The waits end early when `program` has ended: nothing more will show.
-    Xdo(const QString &tool, const QProcessEnvironment &env, const QProcess &program)
-        : m_tool(tool), m_env(env), m_program(program)
-    {
-    }
-
-    bool run(const QStringList &args, QByteArray *out = nullptr)
-    {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(m_tool, args);
-        if (!p.waitForFinished(ToolTimeoutMs)) {
-            stop(p);
-            m_lastError = QStringLiteral("xdotool %1 did not finish").arg(args.join(u' '));
-            return false;
-        }
-        if (out)
-            *out = p.readAllStandardOutput();
-        m_lastError = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-
-    // The mapped windows whose title is exactly `title`.
-    QStringList windows(const QString &title)
-    {
-        QByteArray out;
-        if (!run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), exactTitle(title)},
-                 &out))
-            return {}; // xdotool reports "none found" as a failure
-        return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    // Polls until a window titled `title` other than those in `known` is
-    // mapped; its id, or empty after `timeoutMs`.
-    QString waitForWindow(const QString &title, const QStringList &known, int timeoutMs)
-    {
-        const QDeadlineTimer deadline(timeoutMs);
-        do {
-            for (const QString &id : windows(title))
-                if (!known.contains(id))
-                    return id;
-            QTest::qWait(50);
-        } while (!deadline.hasExpired() && m_program.state() != QProcess::NotRunning);
-        return {};
-    }
-
-    bool waitUntilGone(const QString &title, int timeoutMs)
-    {
-        const QDeadlineTimer deadline(timeoutMs);
-        while (!windows(title).isEmpty()) {
-            if (deadline.hasExpired() || m_program.state() == QProcess::NotRunning)
-                return false;
-            QTest::qWait(50);
-        }
-        return true;
-    }
-
-    bool focus(const QString &window)
-    {
-        return run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    }
-    bool keys(const QStringList &keys) { return run(QStringList{QStringLiteral("key")} + keys); }
-    bool type(const QString &text) { return run({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text}); }
-
-    QString lastError() const { return m_lastError; }
-
-    // The titles of the mapped windows, for a failure message.
-    QString describeWindows()
-    {
-        QByteArray out;
-        run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral("."),
-             QStringLiteral("getwindowname"), QStringLiteral("%@")},
-            &out);
-        return QString::fromUtf8(out).trimmed().replace(u'\n', QStringLiteral(" | "));
-    }
-
-private:
-    QString m_tool;
-    QProcessEnvironment m_env;
-    const QProcess &m_program;
-    QString m_lastError;
-};
 
 const QString SaveDialogTitle = QStringLiteral("Save INI File");
 
@@ -255,29 +74,19 @@ class EditorProgramTests : public QObject {
     // `save` says, leaves through File > Exit and waits for the program to end.
     void saveThroughDialog(const QString &root, const Save &save)
     {
-        VirtualDisplay display;
+        ProgramOnDisplay session;
         QString error;
-        QVERIFY2(display.start(m_xvfb, root + QStringLiteral("/xvfb.log"), &error), qPrintable(error));
-        const QProcessEnvironment env = onDisplay(freshHome(root), display.name());
-
-        QProcess vendal;
-        vendal.setProcessEnvironment(env);
+        QVERIFY2(session.open(m_xvfb, root, freshHome(root), &error), qPrintable(error));
+        QProcess &vendal = session.program();
         vendal.setWorkingDirectory(root);
-        const QString log = root + QStringLiteral("/vendal.log");
-        vendal.setStandardOutputFile(QProcess::nullDevice());
-        vendal.setStandardErrorFile(log);
-        vendal.start(QStringLiteral(TK_VENDAL), save.firstStart ? QStringList() : QStringList{QStringLiteral("in.ini")});
-        QVERIFY2(vendal.waitForStarted(ToolTimeoutMs), qPrintable(vendal.errorString()));
-        struct Ender {
-            QProcess &p;
-            ~Ender() { stop(p); }
-        } ender{vendal};
-        auto said = [&log] { return QString::fromLocal8Bit(TestSupport::readFile(log)); };
-        Xdo xdo(m_xdotool, env, vendal);
+        QVERIFY2(session.start(QStringLiteral(TK_VENDAL),
+                               save.firstStart ? QStringList() : QStringList{QStringLiteral("in.ini")}, &error),
+                 qPrintable(error));
+        Xdo xdo(m_xdotool, session.env(), vendal);
 
         const QString title = save.firstStart ? QStringLiteral("Vendal: Tarnwick.ini") : QStringLiteral("Vendal: in.ini");
         const QString window = xdo.waitForWindow(title, {}, StartTimeoutMs);
-        QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no editor window; it said: ") + said()));
+        QVERIFY2(!window.isEmpty(), qPrintable(QStringLiteral("no editor window; it said: ") + session.said()));
         if (!save.presetKey.isEmpty()) {
             QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
             QVERIFY2(xdo.keys({QStringLiteral("alt+p"), save.presetKey}), qPrintable(xdo.lastError()));
@@ -290,7 +99,7 @@ class EditorProgramTests : public QObject {
                            save.command == Save::Command::SaveAs ? QStringLiteral("a") : QStringLiteral("s")}),
                  qPrintable(xdo.lastError()));
         const QString dialog = xdo.waitForWindow(SaveDialogTitle, {}, StepTimeoutMs);
-        QVERIFY2(!dialog.isEmpty(), qPrintable(QStringLiteral("no save dialog; the editor said: ") + said()));
+        QVERIFY2(!dialog.isEmpty(), qPrintable(QStringLiteral("no save dialog; the editor said: ") + session.said()));
         QVERIFY2(xdo.focus(dialog), qPrintable(xdo.lastError()));
         if (!save.typedPath.isEmpty()) {
             // Select the proposal (if any) so the typed path replaces it.
@@ -317,7 +126,7 @@ class EditorProgramTests : public QObject {
         QVERIFY2(vendal.exitStatus() == QProcess::NormalExit && vendal.exitCode() == 0,
                  qPrintable(QStringLiteral("the editor ended with status %1; it said: %2")
                                 .arg(vendal.exitStatus() == QProcess::NormalExit ? vendal.exitCode() : -1)
-                                .arg(said())));
+                                .arg(session.said())));
     }
 
 private slots:

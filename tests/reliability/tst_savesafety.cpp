@@ -1,7 +1,7 @@
 // Every save either replaces its file whole or leaves the old one whole: a
 // child process saving in a loop is killed at random moments, and a child
 // whose file size limit is too small for the new file must fail with the
-// file's name and change nothing on disk.
+// file's name and the system's reason and change nothing on disk.
 #include "SaveCases.h"
 #include "TestSupport.h"
 #include "core/SafeSave.h"
@@ -252,6 +252,8 @@ private slots:
         QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("the save claimed success: ") + message));
         const QString name = c.target.isEmpty() ? QStringLiteral("A-Platoon.csv") : c.target;
         QVERIFY2(message.contains(name), qPrintable(message));
+        // The system's reason, not a library's "Unknown error" for a write that stopped part-way.
+        QVERIFY2(message.contains(QStringLiteral("File too large")), qPrintable(message));
         const Snapshot after = snapshot(folder);
         QVERIFY2(after == before, qPrintable(QStringLiteral("the folder now holds: ") + names(after)));
     }
