@@ -478,6 +478,7 @@ void TMainForm::LayoutMonthHeader()
         break;
     }
     pMonthName->setCaptionFont(font, colorOf(colorText));
+    pMonthName->setBackground(colorOf(S.BkGr));
     pMonthName->setCaption(MonthHeaderText(name, y, S.ShowYear));
     if (m_layout.headerHeight > 0)
         Look.MonthNameShare = double(QFontMetrics(font).height()) / m_layout.headerHeight;

@@ -111,6 +111,34 @@ private slots:
         QCOMPARE(form.grid().rows, 4);
     }
 
+    // With DateAndPlt on, "31A" fits its cell whatever the window's size;
+    // with it off the day numbers keep the larger font "69" allows.
+    void dayAndPlatoonFitTheCell_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("landscape, small") << 800 << 600;
+        QTest::newRow("landscape, large") << 1600 << 900;
+        QTest::newRow("portrait") << 700 << 1000;
+        QTest::newRow("wide and low") << 1900 << 500;
+    }
+    void dayAndPlatoonFitTheCell()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QImage device(width, height, QImage::Format_RGB32);
+        const YearGrid grid = YearGridFor(width, height);
+        const int cellWidth = MonthBoxAt(grid, 0).cellWidth;
+        Settings s = settings;
+        s.DateAndPlt = true;
+        const QFont withLetter = DayNumberFont(grid, s, false, &device);
+        for (const QString &text : {QStringLiteral("31A"), QStringLiteral("28B"), QStringLiteral("10C")})
+            QVERIFY2(QFontMetrics(withLetter, &device).horizontalAdvance(text) < cellWidth, qPrintable(text));
+        s.DateAndPlt = false;
+        const QFont plain = DayNumberFont(grid, s, false, &device);
+        QVERIFY(plain.pixelSize() >= withLetter.pixelSize());
+    }
+
     // January 2024 starts on a Monday: 1 January (A, red) is in cell 1, 2
     // January (B, blue) in cell 2; the frame is drawn in the frame colour.
     void daysInPlatoonColours()

@@ -708,6 +708,34 @@ private slots:
         QCOMPARE(f->lbl[0]->text(), QStringLiteral("S"));
     }
 
+    // On a dark desktop palette the month name and the day letters stand on
+    // the month's own background (BkGr, white), not on the dark window.
+    void darkPaletteHeaderReads()
+    {
+        const QPalette saved = QApplication::palette();
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(40, 20, 60));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Button, QColor(50, 50, 50));
+        QApplication::setPalette(dark);
+        auto f = makeForm();
+        QVERIFY(f);
+        const QImage header = f->pMonthName->grab().toImage();
+        QApplication::setPalette(saved);
+        int white = 0, darkPixels = 0;
+        for (int y = 0; y < header.height(); ++y)
+            for (int x = header.width() / 4; x < 3 * header.width() / 4; ++x) {
+                const QColor c = header.pixelColor(x, y);
+                white += c == QColor(Qt::white) ? 1 : 0;
+                darkPixels += c == QColor(40, 20, 60) ? 1 : 0;
+            }
+        QCOMPARE(darkPixels, 0);
+        QVERIFY(white > header.height() * header.width() / 4);
+        // The day letters' box shows the same background around the letter.
+        const QRect s = f->lbl[0]->geometry();
+        QCOMPARE(header.pixelColor(s.left(), s.top()), QColor(Qt::white));
+    }
+
     void shortMonthNameAndNoYear()
     {
         auto f = makeForm("[Config]\nFullMonthName=0\nShowYear=0\n");

@@ -166,6 +166,36 @@ private slots:
                 || QApplication::focusWidget() == child<PreviewGrid>("dgCal"));
     }
 
+    // With a large desktop font the labels keep their whole caption: the
+    // field column and the window widen, the colour pane moves along; on a
+    // dark palette the month header keeps the month's white background.
+    void largeFontAndDarkPalette()
+    {
+        const QFont savedFont = QApplication::font();
+        const QPalette savedPalette = QApplication::palette();
+        QFont big = savedFont;
+        big.setPixelSize(22);
+        QApplication::setFont(big);
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        QApplication::setPalette(dark);
+        open(QString());
+        QApplication::setFont(savedFont);
+        QApplication::setPalette(savedPalette);
+        auto *label = child<QLabel>("Label1");
+        QCOMPARE(label->text(), QStringLiteral("Number of Platoons: "));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(field("eNumPlt")->x() >= label->geometry().right());
+        QVERIFY(w->width() > MainForm::NarrowWidth);
+        QCOMPARE(w->width(), w->narrowWidth());
+        button("bColors")->click();
+        QCOMPARE(w->width(), w->wideWidth());
+        QVERIFY(child<QWidget>("colorPane")->x() >= child<PreviewGrid>("dgCal")->geometry().right());
+        const QImage header = child<HeaderPanel>("pHeader")->grab().toImage();
+        QCOMPARE(header.pixelColor(28, header.height() / 2), QColor(Qt::white));
+    }
+
     void commandLineFileThatDoesNotExist()
     {
         const QString file = EditorStartFile({QStringLiteral("crew-b")}, folder, QString());
