@@ -170,6 +170,9 @@ void TMainForm::createMenus()
                        MFilePrintSetup, MFilePageSetup, MFilePrint})
         later(a);
     connect(MFileExit, &QAction::triggered, this, &QWidget::close);
+    // The desktop's usual keys, shown in the menu.
+    MFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    MFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     MEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
     MEdit->setObjectName(QStringLiteral("MEdit"));

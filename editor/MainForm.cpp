@@ -256,10 +256,12 @@ void MainForm::buildMenus()
     file->setObjectName(QStringLiteral("MFile"));
     action(file, "MFileNew", QStringLiteral("&New"), &MainForm::MFileNewClick);
     action(file, "MFileOpen", QStringLiteral("&Ini File..."), &MainForm::MFileOpenClick);
-    action(file, "MFileSave", QStringLiteral("&Save"), &MainForm::MFileSaveClick);
+    action(file, "MFileSave", QStringLiteral("&Save"), &MainForm::MFileSaveClick)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     action(file, "MFileSaveAs", QStringLiteral("Save &As..."), &MainForm::MFileSaveAsClick);
     file->addSeparator();
-    action(file, "MFileExit", QStringLiteral("E&xit"), &MainForm::MFileExitClick);
+    action(file, "MFileExit", QStringLiteral("E&xit"), &MainForm::MFileExitClick)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Alt+H belongs to "&Hide Colors" while the colour pane is shown.
     QMenu *help = menuBar()->addMenu(QStringLiteral("Hel&p"));
     help->setObjectName(QStringLiteral("MHelp"));

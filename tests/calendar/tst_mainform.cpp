@@ -736,6 +736,27 @@ private slots:
         QCOMPARE(header.pixelColor(s.left(), s.top()), QColor(Qt::white));
     }
 
+    // Ctrl+S saves the event file and Ctrl+Q closes the window, the menu
+    // showing both; the grid's own Ctrl keys still move the date.
+    void saveAndQuitKeys()
+    {
+        auto f = makeForm(QByteArray(), QStringLiteral("6/14/2023"));
+        QVERIFY(f);
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QCOMPARE(f->MFileSave->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(f->MFileExit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        f->MFileSave->setEnabled(true);
+        QSignalSpy saved(f->MFileSave, &QAction::triggered);
+        f->dgCal->setFocus();
+        QTest::keyClick(f->dgCal, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saved.size(), 1);
+        QTest::keyClick(f->dgCal, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(StDateToQDate(f->doc().CurrentDate), QDate(2024, 6, 14));
+        QTest::keyClick(f->dgCal, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!f->isVisible());
+    }
+
     void shortMonthNameAndNoYear()
     {
         auto f = makeForm("[Config]\nFullMonthName=0\nShowYear=0\n");

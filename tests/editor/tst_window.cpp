@@ -196,6 +196,35 @@ private slots:
         QCOMPARE(header.pixelColor(28, header.height() / 2), QColor(Qt::white));
     }
 
+    // Ctrl+S saves and Ctrl+Q leaves through File > Exit, from a field that
+    // has the focus; the menu shows both keys.
+    void saveAndQuitKeys()
+    {
+        const QString path = scheduleFile(QStringLiteral("keys.ini"),
+                                          "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=3\r\n"
+                                          "ShiftRotation=ABC\r\nStartDate=6/1/2025\r\n");
+        open(path);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCOMPARE(child<QAction>("MFileSave")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(child<QAction>("MFileExit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        typeInto(field("eStartDate"), QStringLiteral("6/4/2025"));
+        button("bApply")->click();
+        QVERIFY(w->isDirty());
+        field("eStartDate")->setFocus();
+        Dialogs::Testing::queueFileName(path);
+        QTest::keyClick(field("eStartDate"), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!w->isDirty());
+        QVERIFY(TestSupport::readFile(path).contains("StartDate=6/4/2025"));
+        // Edited again: Ctrl+Q asks as File > Exit does; No leaves without saving.
+        typeInto(field("eStartDate"), QStringLiteral("6/7/2025"));
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        QTest::keyClick(field("eStartDate"), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(shownTexts().value(0), QStringLiteral("Save changes?"));
+        QVERIFY(!w->isVisible());
+        QVERIFY(TestSupport::readFile(path).contains("StartDate=6/4/2025"));
+    }
+
     void commandLineFileThatDoesNotExist()
     {
         const QString file = EditorStartFile({QStringLiteral("crew-b")}, folder, QString());
