@@ -4,7 +4,11 @@
 # With lintian installed, the package is checked as well.
 source "$(dirname "$0")/scripts/common.sh"
 install_missing
-build Release
+# Only what the package holds: the three programs and the compressed
+# documents, not the tests and benchmarks (the help pages and pictures are
+# copied as they are). Packaging then installs without building everything.
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" --target tarnwick vendal morvane tk_gzipped
 cd "$BUILD_DIR"
 rm -f tarnwick_*.deb
 cpack -G DEB

@@ -76,9 +76,13 @@ void TYearForm::prepare(const YearContext &context)
         }
         setWindowOpacity(m_ctx.settings->AlphaBlend ? *m_ctx.opacity / 255.0 : 1.0);
     }
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+    // The screen's size at the first showing; afterwards the size the user
+    // left it at, for the rest of the session.
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!m_sized && screen) {
         const QRect avail = screen->geometry();
         setGeometry(avail.left() + 5, avail.top() + 5, avail.width() - 10, avail.height() - 10);
+        m_sized = true;
     }
     updateCaption();
     pbAnnual->update();
@@ -183,12 +187,13 @@ bool TYearForm::eventFilter(QObject *watched, QEvent *event)
         m_grid = YearGridFor(pbAnnual->width(), pbAnnual->height());
         break;
     case QEvent::Wheel: {
+        // One month per notch (120); a touchpad's small steps add up to notches.
         auto *w = static_cast<QWheelEvent *>(event);
-        const int dy = w->angleDelta().y();
-        if (dy < 0)
-            stepMonths(1);
-        else if (dy > 0)
-            stepMonths(-1);
+        m_wheelRemainder += w->angleDelta().y();
+        const int notches = m_wheelRemainder / 120;
+        m_wheelRemainder -= notches * 120;
+        if (notches != 0)
+            stepMonths(-notches);
         return true;
     }
     case QEvent::MouseButtonDblClick:

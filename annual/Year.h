@@ -57,6 +57,8 @@ private:
     StDate m_start = Annual::MinStart;
     StDate m_anchor = Annual::MinStart;
     QList<QPoint> m_stroke;
+    int m_wheelRemainder = 0;
+    bool m_sized = false; // sized to the screen once; then the user's size stays
 };
 
 } // namespace Tarnwick

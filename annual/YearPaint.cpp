@@ -40,6 +40,24 @@ std::optional<QColor> DayNumberColor(const Settings &s, QChar platoon)
     return ColorValueToQColor(PlatoonColorTableOf(s).pairs[index].Plt);
 }
 
+QString DayNumberSample(bool dateAndPlt) { return dateAndPlt ? QStringLiteral("69A") : QStringLiteral("69"); }
+
+QFont DayNumberFont(const YearGrid &grid, const Settings &s, bool maximized, QPaintDevice *device, int *height)
+{
+    const QString calName = maximized ? s.MaxCFontName : s.CalFontName;
+    const QString calStyle = maximized ? s.MaxCFontStyle : s.CalFontStyle;
+    auto calFont = [&](int h) { return fontFor(calName, calStyle, h, device); };
+    // The widest text a day can have: with its platoon letter when DateAndPlt is on.
+    const QString sample = DayNumberSample(s.DateAndPlt);
+    const int dayHeight = FitDayNumberHeight(grid, MonthBoxAt(grid, 0).cellHeight, s.FitPercent, [&](int h) {
+        const QFontMetrics fm(calFont(h), device);
+        return QSize(fm.horizontalAdvance(sample), fm.height());
+    });
+    if (height)
+        *height = dayHeight;
+    return calFont(dayHeight);
+}
+
 void PaintYear(QPainter &painter, const YearGrid &grid, StDate start, const YearPaintInputs &in)
 {
     const Settings &s = *in.settings;
@@ -49,22 +67,15 @@ void PaintYear(QPainter &painter, const YearGrid &grid, StDate start, const Year
     const QColor gridColor = ColorValueToQColor(s.GridColor);
     const QColor background = Qt::white;
     const bool showDow = in.maximized ? s.ShowDOWMax : s.ShowDOW;
-    const QString calName = in.maximized ? s.MaxCFontName : s.CalFontName;
-    const QString calStyle = in.maximized ? s.MaxCFontStyle : s.CalFontStyle;
 
     // Every box has the same size, so the fitted fonts are found once.
-    const MonthBox first = MonthBoxAt(grid, 0);
     const int band = grid.h / 6;
     const QFont header = fontFor(s.HdrFontName, s.HdrFontStyle, HeaderFontHeight(band, s.FullMonthName), device);
     const QColor headerColor = colorOf(s.HdrFontColor);
-    auto calFont = [&](int height) { return fontFor(calName, calStyle, height, device); };
-    const int dayHeight = FitDayNumberHeight(grid, first.cellHeight, s.FitPercent, [&](int h) {
-        const QFontMetrics fm(calFont(h), device);
-        return QSize(fm.horizontalAdvance(QStringLiteral("69")), fm.height());
-    });
-    const QFont dayFont = calFont(dayHeight);
+    int dayHeight = 0;
+    const QFont dayFont = DayNumberFont(grid, s, in.maximized, device, &dayHeight);
     const QFontMetrics dayMetrics(dayFont, device);
-    const QSize box69(dayMetrics.horizontalAdvance(QStringLiteral("69")), dayMetrics.height());
+    const QSize box69(dayMetrics.horizontalAdvance(DayNumberSample(s.DateAndPlt)), dayMetrics.height());
 
     QFont dowFont;
     QStringList dowLabels;

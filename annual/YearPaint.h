@@ -6,7 +6,10 @@
 #include "core/Schedule.h"
 #include "core/Settings.h"
 
+#include <QFont>
+
 class QPainter;
+class QPaintDevice;
 
 namespace Annual {
 
@@ -18,6 +21,12 @@ struct YearPaintInputs {
 
 // Everything drawn for one start month on a client area of the grid's size.
 void PaintYear(QPainter &painter, const YearGrid &grid, StDate start, const YearPaintInputs &in);
+
+// The day numbers' font, fitted to a cell on "69", or "69A" when days carry
+// their platoon letters; *height gets the fitted line height.
+QString DayNumberSample(bool dateAndPlt);
+QFont DayNumberFont(const YearGrid &grid, const Settings &s, bool maximized, QPaintDevice *device,
+                    int *height = nullptr);
 
 // The colour of a day number for the platoon on duty; nothing for a letter
 // without a colour, which keeps the colour last used.

@@ -173,6 +173,9 @@ void TMainForm::createMenus()
                        MFilePrintSetup, MFilePageSetup, MFilePrint})
         later(a);
     connect(MFileExit, &QAction::triggered, this, &QWidget::close);
+    // The desktop's usual keys, shown in the menu.
+    MFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    MFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     MEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
     MEdit->setObjectName(QStringLiteral("MEdit"));
@@ -481,6 +484,7 @@ void TMainForm::LayoutMonthHeader()
         break;
     }
     pMonthName->setCaptionFont(font, colorOf(colorText));
+    pMonthName->setBackground(colorOf(S.BkGr));
     pMonthName->setCaption(MonthHeaderText(name, y, S.ShowYear));
     if (m_layout.headerHeight > 0)
         Look.MonthNameShare = double(QFontMetrics(font).height()) / m_layout.headerHeight;

@@ -44,6 +44,12 @@ install(FILES ${TK_HELP_IMAGES} DESTINATION ${TK_HELP_INSTALL_DIR}/images)
 install(FILES ${TK_PACKAGING_DIR}/example.bramholt.Tarnwick.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${TK_PACKAGING_DIR}/tarnwick-events.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 
+# Installed straight into a prefix (no DESTDIR, as a package stages it), the
+# desktop learns the event-file type and the programs that open it only from
+# its caches: refresh them for that prefix, or say how when the tools are missing.
+install(CODE "set(TK_DATADIR \"${CMAKE_INSTALL_DATADIR}\")")
+install(SCRIPT ${CMAKE_SOURCE_DIR}/cmake/RefreshDesktop.cmake)
+
 # Debian's changelog and the manual pages are compressed without a time
 # stamp, so builds repeat.
 set(TK_GZIPPED)

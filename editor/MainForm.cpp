@@ -11,6 +11,7 @@
 #include "gui/Icons.h"
 #include "gui/Mnemonics.h"
 
+#include <algorithm>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -119,10 +120,21 @@ void MainForm::buildWindow()
     auto *central = new QWidget(this);
     setCentralWidget(central);
 
-    auto label = [central](const char *name, const QString &text, int y) {
+    // The label column is as wide as its longest caption in the window's
+    // font (130 at the usual size); everything right of it moves along.
+    const QStringList captions = {QStringLiteral("Number of Platoons: "), QStringLiteral("Days in Rotation: "),
+                                  QStringLiteral("Start Date: "), QStringLiteral("Shift Rotation: ")};
+    int labelWidth = 130;
+    for (const QString &c : captions)
+        labelWidth = std::max(labelWidth, central->fontMetrics().horizontalAdvance(c) + 4);
+    const int dx = labelWidth - 130;
+    m_narrowWidth = NarrowWidth + dx;
+    m_wideWidth = WideWidth + dx;
+    const int columnWidth = 253 + dx;
+    auto label = [central, labelWidth](const char *name, const QString &text, int y) {
         auto *l = new QLabel(text, central);
         l->setObjectName(QLatin1String(name));
-        l->setGeometry(8, y, 130, 22);
+        l->setGeometry(8, y, labelWidth, 22);
         return l;
     };
     auto edit = [central](const char *name, const QRect &geometry) {
@@ -131,19 +143,19 @@ void MainForm::buildWindow()
         e->setGeometry(geometry);
         return e;
     };
-    label("Label1", QStringLiteral("Number of Platoons: "), 6);
-    eNumPlt = edit("eNumPlt", QRect(140, 6, 40, 22));
-    label("Label2", QStringLiteral("Days in Rotation: "), 32);
-    eRotDays = edit("eRotDays", QRect(140, 32, 40, 22));
-    label("Label4", QStringLiteral("Start Date: "), 58);
-    eStartDate = edit("eStartDate", QRect(140, 58, 121, 22));
-    label("Label3", QStringLiteral("Shift Rotation: "), 84);
-    eRotation = edit("eRotation", QRect(8, 106, 253, 22));
+    label("Label1", captions[0], 6);
+    eNumPlt = edit("eNumPlt", QRect(140 + dx, 6, 40, 22));
+    label("Label2", captions[1], 32);
+    eRotDays = edit("eRotDays", QRect(140 + dx, 32, 40, 22));
+    label("Label4", captions[2], 58);
+    eStartDate = edit("eStartDate", QRect(140 + dx, 58, 121, 22));
+    label("Label3", captions[3], 84);
+    eRotation = edit("eRotation", QRect(8, 106, columnWidth, 22));
     eRotation->installEventFilter(this);
 
     bApply = new QPushButton(QStringLiteral("&Apply &Rotation"), central);
     bApply->setObjectName(QStringLiteral("bApply"));
-    bApply->setGeometry(8, 134, 124, 26);
+    bApply->setGeometry(8, 134, 124 + dx / 2, 26);
     // A button takes only the first access key of its caption; the second
     // one, Alt+R, is added here so it applies instead of typing an "r".
     auto *applyKey = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_R), bApply);
@@ -153,11 +165,11 @@ void MainForm::buildWindow()
     });
     bColors = new QPushButton(QStringLiteral("&Set Colors"), central);
     bColors->setObjectName(QStringLiteral("bColors"));
-    bColors->setGeometry(137, 134, 124, 26);
+    bColors->setGeometry(137 + dx / 2, 134, 124 + dx - dx / 2, 26);
 
     pHeader = new HeaderPanel(central);
     pHeader->setObjectName(QStringLiteral("pHeader"));
-    pHeader->setGeometry(8, 166, 253, 26);
+    pHeader->setGeometry(8, 166, columnWidth, 26);
     bToday = new QPushButton(QStringLiteral("&T"), pHeader);
     Mnemonics::hideUnderline(bToday);
     bToday->setObjectName(QStringLiteral("bToday"));
@@ -166,16 +178,16 @@ void MainForm::buildWindow()
     bToday->setFocusPolicy(Qt::NoFocus);
     udMon = new UpDownControl(QStringLiteral("udMonUp"), QStringLiteral("udMonDown"), pHeader);
     udMon->setObjectName(QStringLiteral("udMon"));
-    udMon->setGeometry(253 - 18, 0, 18, 26);
+    udMon->setGeometry(columnWidth - 18, 0, 18, 26);
 
     dgCal = new PreviewGrid(central);
     dgCal->setObjectName(QStringLiteral("dgCal"));
-    dgCal->setGeometry(8, 196, 253, 192);
+    dgCal->setGeometry(8, 196, columnWidth, 192);
 
     // The colour pane, right of the fields; the window widens to show it.
     colorPane = new QWidget(central);
     colorPane->setObjectName(QStringLiteral("colorPane"));
-    colorPane->setGeometry(NarrowWidth, 0, WideWidth - NarrowWidth, 400);
+    colorPane->setGeometry(m_narrowWidth, 0, WideWidth - NarrowWidth, 400);
     bRetreat = new QPushButton(QStringLiteral("Retreat Start Date"), colorPane);
     bRetreat->setObjectName(QStringLiteral("bRetreat"));
     bRetreat->setGeometry(4, 6, 188, 26);
@@ -262,10 +274,12 @@ void MainForm::buildMenus()
     file->setObjectName(QStringLiteral("MFile"));
     action(file, "MFileNew", QStringLiteral("&New"), &MainForm::MFileNewClick);
     action(file, "MFileOpen", QStringLiteral("&Ini File..."), &MainForm::MFileOpenClick);
-    action(file, "MFileSave", QStringLiteral("&Save"), &MainForm::MFileSaveClick);
+    action(file, "MFileSave", QStringLiteral("&Save"), &MainForm::MFileSaveClick)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     action(file, "MFileSaveAs", QStringLiteral("Save &As..."), &MainForm::MFileSaveAsClick);
     file->addSeparator();
-    action(file, "MFileExit", QStringLiteral("E&xit"), &MainForm::MFileExitClick);
+    action(file, "MFileExit", QStringLiteral("E&xit"), &MainForm::MFileExitClick)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Every other letter of "Presets" is a button's key, so Help gives up P.
     QMenu *presets = menuBar()->addMenu(QStringLiteral("&Presets"));
     presets->setObjectName(QStringLiteral("MPresets"));
@@ -288,11 +302,11 @@ void MainForm::buildMenus()
 void MainForm::placeWindow()
 {
     setMinimumSize(MinWidth, MinHeight);
-    setMaximumSize(WideWidth, WindowHeight);
-    resize(NarrowWidth, WindowHeight);
+    setMaximumSize(m_wideWidth, WindowHeight);
+    resize(m_narrowWidth, WindowHeight);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
-        move(area.x() + area.width() - 484, area.y() + 10);
+        move(area.x() + area.width() - 484 - (m_wideWidth - WideWidth), area.y() + 10);
     }
 }
 
@@ -399,6 +413,7 @@ void MainForm::RefreshPreview()
     pHeader->setCaption(PreviewHeaderText(m_view, m_doc.Options.FullMonthName, m_doc.Options.ShowYear, m_fs));
     pHeader->setCaptionFont(PreviewFont(m_doc.Fonts.HdrFontName, m_doc.Fonts.HdrFontStyle),
                             ColorValueToQColor(EditorTextToColor(m_doc.Fonts.HdrFontColor)));
+    pHeader->setBackground(ColorValueToQColor(m_doc.Colors.BkGr));
     dgCal->setCellFont(PreviewFont(m_doc.Fonts.CalFontName, m_doc.Fonts.CalFontStyle));
     // The arrows' hints follow the direction they move in.
     const QString next = QStringLiteral("Next month"), previous = QStringLiteral("Previous month");
@@ -546,7 +561,7 @@ void MainForm::setPane(bool shown)
     colorPane->setVisible(shown);
     bColors->setText(shown ? QStringLiteral("&Hide Colors") : QStringLiteral("&Set Colors"));
     updateApplyCaption();
-    resize(shown ? WideWidth : NarrowWidth, height());
+    resize(shown ? m_wideWidth : m_narrowWidth, height());
 }
 
 void MainForm::bColorsClick()

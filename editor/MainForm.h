@@ -26,8 +26,11 @@ public:
     MainForm(const QString &scheduleFile, const QString &dataFolder, QWidget *parent = nullptr);
     ~MainForm() override;
 
+    // Widths at the usual font size; larger fonts widen the field column.
     static constexpr int NarrowWidth = 269;
     static constexpr int WideWidth = 469;
+    int narrowWidth() const { return m_narrowWidth; }
+    int wideWidth() const { return m_wideWidth; }
 
     // The held state, for the program's own checks and for tests.
     const EditorDocument &document() const { return m_doc; }
@@ -102,6 +105,8 @@ private:
     QString m_file;
     QString m_dataFolder;
     bool m_dirty = false;
+    int m_narrowWidth = NarrowWidth;
+    int m_wideWidth = WideWidth;
     bool m_colorsChanged = false;
     bool m_paneShown = false;
     bool m_rotationTyping = false; // typed into eRotation and not left yet

@@ -122,6 +122,16 @@ TRptForm::TRptForm(QWidget *parent) : QDialog(parent)
     connect(tcInterval, &QTabBar::currentChanged, this, &TRptForm::tabChanged);
     connect(rbDayNumber, &QRadioButton::toggled, this, [this] { usingChanged(); });
     connect(bApply, &QPushButton::clicked, this, [this] { apply(); });
+    // The "Day: Nth" label follows the start date as it is typed: the tabs
+    // take no focus, so leaving the box may come too late.
+    connect(eFromDate, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const StDate start = IntlTextToStDate(text, m_epoch);
+        if (start == BadDate)
+            return;
+        remember(start);
+        if (m_tabIndex > int(Tab::Weekly) && !byWeekday())
+            showSuffix();
+    });
     setUpControls();
 }
 

@@ -7,10 +7,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 // Where an installed program finds its help pages, relative to its own folder
 // (the build sets it from the install layout).
@@ -93,7 +97,20 @@ void showContents(QWidget *parent, const QString &title, const QString &programN
     auto *clock = new QElapsedTimer;
     clock->start();
     ++g_pendingOpeners;
+    // A busy cursor until the verdict: a desktop without a browser may take
+    // seconds to say so. A browser that keeps xdg-open waiting ends it at the
+    // verdict's time limit.
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    auto busy = std::make_shared<bool>(true);
+    auto endBusy = [busy] {
+        if (*busy) {
+            *busy = false;
+            QGuiApplication::restoreOverrideCursor();
+        }
+    };
+    QTimer::singleShot(OpenerVerdictMs, process, endBusy);
     auto finish = [=](bool failed) {
+        endBusy();
         if (failed && clock->elapsed() < OpenerVerdictMs)
             Dialogs::information(owner, title, notOpenedMessage(programName, file));
         delete clock;

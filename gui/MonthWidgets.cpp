@@ -22,9 +22,18 @@ void MonthHeader::setCaptionFont(const QFont &font, const QColor &color)
     update();
 }
 
+void MonthHeader::setBackground(const QColor &color)
+{
+    if (color == m_background)
+        return;
+    m_background = color;
+    update();
+}
+
 void MonthHeader::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    p.fillRect(rect(), m_background);
     p.setPen(m_color);
     p.setFont(m_font);
     p.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, m_caption);

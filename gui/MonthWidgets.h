@@ -20,6 +20,10 @@ public:
     // Kept for the caption only: the buttons inside keep their own font.
     void setCaptionFont(const QFont &font, const QColor &color);
     QFont captionFont() const { return m_font; }
+    // The month's own background behind caption and labels, so that they
+    // read on dark desktop themes too.
+    void setBackground(const QColor &color);
+    QColor background() const { return m_background; }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -27,6 +31,7 @@ protected:
 private:
     QString m_caption;
     QColor m_color = Qt::black;
+    QColor m_background = Qt::white;
     QFont m_font;
 };
 

@@ -203,6 +203,10 @@ QString PrintUsage()
         "  --landscape      landscape pages (default: portrait)\n"
         "  --title TEXT     page title (default: the schedule file's Title; \"\" for none)\n"
         "  /X               no brand mark\n"
+        "Events print only with Center Date off, at the size they have in the window\n"
+        "saved with Settings > Save Settings: enlarge the window, Save Settings, print.\n"
+        "With Start Maximized set the maximized window on the screen is used; without a\n"
+        "screen the saved window size is, and a note says so.\n"
         "Exit status: 0 written, 1 the job failed, 2 the command line was wrong.\n");
 }
 
@@ -337,15 +341,22 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     ctx.job.SemiAnnual = s.SemiAnnual;
     ctx.job.Title = values.contains(QStringLiteral("--title")) ? values.value(QStringLiteral("--title")) : s.Title;
     ctx.landscape = landscape;
-    ctx.maximized = false;
     ctx.brandMark = options.BrandMark;
-    // The per-format questions are answered as the settings say.
-    ctx.centerForPrint = s.CenterDate;
-    ctx.gridForPrint = s.ShowGrid;
-    // The normal window of the saved size: its grid scales the printed numbers.
+    // The window the calendar would open: maximized on the primary screen
+    // when StartMaximized is set and there is a screen, else the normal
+    // window of the saved size. Its grid scales the printed numbers.
     const QScreen *screen = QGuiApplication::primaryScreen();
+    const bool realScreen = screen && QGuiApplication::platformName() != QLatin1String("offscreen");
+    ctx.maximized = s.StartMaximized && realScreen;
+    const int windowHeight = ctx.maximized ? screen->availableGeometry().height() : s.FormHeight;
+    if (s.StartMaximized && !realScreen)
+        err << "tarnwick: Start Maximized is set but there is no screen: printed sizes follow the saved window ("
+            << s.FormWidth << " x " << s.FormHeight << " pixels)\n";
+    // The per-format questions are answered as the settings say.
+    ctx.centerForPrint = ctx.maximized ? s.CenterDateMax : s.CenterDate;
+    ctx.gridForPrint = ctx.maximized ? s.ShowGridMax : s.ShowGrid;
     ctx.screenPixelsPerInch = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-    ctx.screenGridHeight = s.FormHeight - s.FormHeight / 7;
+    ctx.screenGridHeight = windowHeight - windowHeight / 7;
     if (s.Autoscale) {
         const int screenHeight = screen ? screen->geometry().height() : 0;
         ctx.autoHSize = AutoscaledSize(s.FormHeight, screenHeight, s.MaxHFontSize);

@@ -75,7 +75,7 @@ void DrawOrganizerPage(PrintCanvas &canvas, PrintContext &ctx, int left, int rig
     const int W = right - left, H = bottom - top;
     const OrganizerLayout lay = OrganizerPageLayout(left, right, ctx.landscape, frontFlag, s.Skoshi);
     const DMY d = StDateToDMY(day);
-    constexpr int penWidth = 1;
+    const int penWidth = PrintLineWidth(canvas);
 
     // 1. Page frame, as the window shows its grid.
     if (ctx.maximized ? s.ShowGridMax : s.ShowGrid) {

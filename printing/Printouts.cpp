@@ -77,6 +77,8 @@ int screenScaledHeight(const PrintContext &ctx, int points, int printedGridHeigh
 
 } // namespace
 
+int PrintLineWidth(const PrintCanvas &canvas) { return std::max(1, canvas.fontPixelsPerInch() / 288); }
+
 CanvasFont PrintFont(const QString &name, const QString &style, const QString &color)
 {
     return fontOf(name, style, color);
@@ -102,7 +104,8 @@ QImage PrintImage(PrintContext &ctx, const QString &file)
 // ------------------------------------------------------------- title band
 
 void DrawTitleBand(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int titleBottom,
-                   const QString &title, const QString &imageFile, bool scaleFlag, int imageBottomLimit)
+                   const QString &title, const QString &imageFile, bool scaleFlag, int imageBottomLimit,
+                   int imageWidthLimit)
 {
     const Settings &s = *ctx.S;
     ctx.titleImageOverhang = 0;
@@ -120,7 +123,12 @@ void DrawTitleBand(PrintCanvas &canvas, PrintContext &ctx, int left, int right, 
             // the image stops at its bottom instead of covering day numbers.
             bottom = std::min(bottom, std::max(imageBottomLimit, titleBottom));
             w = Trunc(static_cast<double>(image.width()) * (bottom - top) / image.height());
-            ctx.titleImageOverhang = w;
+            // A wide image is narrowed the same way, keeping its proportions.
+            if (w > imageWidthLimit && image.width() > 0) {
+                w = std::max(imageWidthLimit, 0);
+                bottom = top + Trunc(static_cast<double>(image.height()) * w / image.width());
+            }
+            ctx.titleImageOverhang = bottom > titleBottom ? w : 0;
         }
         canvas.stretchImage(QRect(QPoint(left, top), QPoint(left + w, bottom)), image);
     }
@@ -341,7 +349,7 @@ void DrawDayCells(PrintCanvas &canvas, PrintContext &ctx, int left, int right, i
 
 void DrawFrame(PrintCanvas &canvas, const PrintContext &ctx, int left, int right, int top, int bottom)
 {
-    canvas.setPen(PrintColor(ctx.S->PrnFrameColor));
+    canvas.setPen(PrintColor(ctx.S->PrnFrameColor), PrintLineWidth(canvas));
     canvas.moveTo(left, top);
     canvas.lineTo(right, top);
     canvas.lineTo(right, bottom);
@@ -352,7 +360,7 @@ void DrawFrame(PrintCanvas &canvas, const PrintContext &ctx, int left, int right
 void DrawFrameAndGrid(PrintCanvas &canvas, const PrintContext &ctx, int left, int right, int top, int bottom)
 {
     DrawFrame(canvas, ctx, left, right, top, bottom);
-    canvas.setPen(PrintColor(ctx.S->PrnGridColor));
+    canvas.setPen(PrintColor(ctx.S->PrnGridColor), PrintLineWidth(canvas));
     const int colW = (right - left) / 7;
     const int rowH = (bottom - top) / 6;
     for (int i = 1; i <= 6; ++i) {
@@ -458,9 +466,14 @@ void DrawAnnualPage(PrintCanvas &canvas, PrintContext &ctx, const PrintRect &r)
     const int cw = (r.Right + s.Gutter - r.Left) / shape.columns;
     const int ch = (r.Bottom + s.Gutter - top) / shape.rows;
     ctx.titleImageOverhang = 0;
-    if (!job.Title.isEmpty())
+    if (!job.Title.isEmpty()) {
+        // The image shares the first month's header: it stays above that
+        // header's day names and leaves the month's name half the width.
+        const int hdrH = (ch - s.Gutter) / 7;
+        const int imageBottom = job.PrnDOW ? top + hdrH - Trunc(hdrH * DayNameShare) - s.Skoshi : top + hdrH;
         DrawTitleBand(canvas, ctx, r.Left, r.Right, r.Top, r.TitleBottom, job.Title, s.Annual, s.ScaleAnnual,
-                      top + (ch - s.Gutter) / 7);
+                      imageBottom, (cw - s.Gutter) / 2);
+    }
     const StDate first = DMYToStDate(1, job.FromMonth, job.FromYear, 0);
     const int last = shape.months() - 1;
     for (int i = 0; i <= last; ++i) {

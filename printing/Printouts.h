@@ -18,10 +18,12 @@ inline constexpr char16_t BrandMarkText[] = u" Tarnwick\u00AE  ";
 CanvasFont PrintFont(const QString &name, const QString &style, const QString &color);
 
 // An unscaled image reaches into the first month header below the band;
-// imageBottomLimit (that header's bottom) keeps it out of the day cells.
+// imageBottomLimit (that header's bottom) keeps it out of the day cells and
+// imageWidthLimit keeps room for the header's month name.
 void DrawTitleBand(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int titleBottom,
                    const QString &title, const QString &imageFile, bool scaleFlag,
-                   int imageBottomLimit = std::numeric_limits<int>::max());
+                   int imageBottomLimit = std::numeric_limits<int>::max(),
+                   int imageWidthLimit = std::numeric_limits<int>::max());
 
 void DrawMonthBlock(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int bottom,
                     StDate month, bool grid, bool prnYear, bool prnDOW, bool showMsgs, bool mark,
@@ -30,6 +32,9 @@ void DrawMonthHeader(PrintCanvas &canvas, PrintContext &ctx, int left, int right
                      StDate month, bool prnYear, bool prnDOW, const QString &imageFile, bool scaleFlag);
 void DrawDayCells(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int cellTop, int bottom,
                   StDate month, bool showMsgs, bool mark);
+// Frame and grid lines at least a quarter point wide: one dot of a fine
+// printer or a PDF is too thin to see.
+int PrintLineWidth(const PrintCanvas &canvas);
 void DrawFrame(PrintCanvas &canvas, const PrintContext &ctx, int left, int right, int top, int bottom);
 void DrawFrameAndGrid(PrintCanvas &canvas, const PrintContext &ctx, int left, int right, int top, int bottom);
 // In the last cell; returns the height of "A" (or "1") in the legend font.

@@ -3,6 +3,7 @@
 #include "core/DayNumbers.h"
 #include "core/MonthGrid.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace Tarnwick {
@@ -95,28 +96,59 @@ void DrawWalletCard(PrintCanvas &canvas, PrintContext &ctx, const WalletGeometry
     // The corner: platoon legend, or the wallet text when days carry their letters.
     const int ax = x + wg.uw;
     if (job.PrnPltLegend && !s.DateAndPlt) {
-        const PlatoonLetterSet set = ctx.schedule->LetterSet;
-        if (set == PlatoonLetterSet::ColorPlatoons)
+        if (ctx.schedule->LetterSet == PlatoonLetterSet::ColorPlatoons)
             return;
-        CanvasFont font = walFont(s);
-        font.height = cellPoints(s.WalFontSize, canvas.fontPixelsPerInch());
-        canvas.setFont(font);
-        const int a = canvas.textWidth(QStringLiteral("A"));
-        const int step = a + a / 2;
-        const int yb = y + wg.uh - wg.my - s.Skoshi;
-        const QString chars = set == PlatoonLetterSet::NumberPlatoons ? QStringLiteral("123456")
-                                                                     : QStringLiteral("ABCDEF");
-        const int n = ctx.schedule->NumberOfPlatoons;
-        for (int k = 0; k < 6; ++k) {
-            if (k >= 2 && n < k + 1)
-                break;
-            canvas.setFontColor(PlatoonPrintColor(s, chars.at(k)));
-            canvas.textOut(ax - (5 - k) * step, yb, chars.mid(k, 1), false);
-        }
+        const int row = 5 / wg.columns;
+        const int col = 5 % wg.columns;
+        DrawWalletLegend(canvas, ctx, x1 + col * wg.colW + 2, x1 + (col + 1) * wg.colW - 2, y1 + row * wg.rowH,
+                         y1 + (row + 1) * wg.rowH, IncDateTrunc(firstMonth, 5, 0));
     } else if (s.DateAndPlt) {
         canvas.setFontColor(PrintColor(s.PrnFrameColor));
         const QSize size = canvas.textExtent(s.WalletStr);
         canvas.textOut(ax - size.width(), y + wg.uh - size.height() / 2, s.WalletStr, false);
+    }
+}
+
+void DrawWalletLegend(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int bottom,
+                      StDate month)
+{
+    const Settings &s = *ctx.S;
+    // The sixth row of the last month's days, from its first empty cell on:
+    // at least cells 37..41, since no month reaches past cell 36.
+    const int dayTop = top + Trunc(5.0 * (bottom - top) / 32);
+    const int colW = (right - left) / 7;
+    const int rowH = (bottom - dayTop) / 6;
+    const DMY md = StDateToDMY(month);
+    const int used = DayOfWeekOf(month) + DaysInMonth(md.month, md.year, 0);
+    const int firstEmpty = std::max(5 * MonthColumns, used);
+    const int runLeft = left + (firstEmpty % MonthColumns) * colW;
+    const int runRight = left + MonthColumns * colW;
+    const int rowTop = dayTop + 5 * rowH;
+
+    const bool digits = ctx.schedule->LetterSet == PlatoonLetterSet::NumberPlatoons;
+    const QString chars = digits ? QStringLiteral("123456") : QStringLiteral("ABCDEF");
+    const int n = std::clamp(ctx.schedule->NumberOfPlatoons, 2, 6);
+    CanvasFont font = walFont(s);
+    font.height = cellPoints(s.WalFontSize, canvas.fontPixelsPerInch());
+    canvas.setFont(font);
+    // Letters a letter and a half apart; the row's height and the run's width bound them.
+    const auto legendWidth = [&] {
+        const int a = canvas.textWidth(QStringLiteral("A"));
+        return (n - 1) * (a + a / 2) + a;
+    };
+    if (canvas.textHeight(QStringLiteral("A")) > rowH)
+        canvas.setFontHeight(rowH);
+    const int limit = PercentOf(runRight - runLeft, s.FitPercent);
+    while (legendWidth() > limit && std::abs(canvas.font().height) > 1)
+        canvas.setFontHeight(canvas.font().height - (canvas.font().height > 0 ? 1 : -1));
+    const int a = canvas.textWidth(QStringLiteral("A"));
+    const int step = a + a / 2;
+    const int h = canvas.textHeight(QStringLiteral("A"));
+    const int x0 = runLeft + (runRight - runLeft) / 2 - legendWidth() / 2;
+    const int y0 = rowTop + rowH / 2 - h / 2;
+    for (int k = 0; k < n; ++k) {
+        canvas.setFontColor(PlatoonPrintColor(s, chars.at(k)));
+        canvas.textOut(x0 + k * step, y0, chars.mid(k, 1), false);
     }
 }
 

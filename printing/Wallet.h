@@ -34,6 +34,10 @@ void DrawWalletMonthName(PrintCanvas &canvas, PrintContext &ctx, int left, int r
                          StDate month, bool prnYear);
 void DrawWalletDays(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int bottom, StDate month,
                     bool dayInitials);
+// The platoon legend in the empty end of the sixth row of the month whose
+// box (as DrawWalletMonth gets it) is given, so that it covers no day.
+void DrawWalletLegend(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int bottom,
+                      StDate month);
 void DrawWalletTitleLines(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int bottom);
 
 // The ten cards of one side.

@@ -98,6 +98,56 @@ private slots:
         QCOMPARE(StDateToQDate(form.startMonth()), QDate(3000, 1, 1));
     }
 
+    // A high-resolution touchpad sends small steps: they add up to one month
+    // per 120 units, in either direction, instead of a month per event.
+    void touchpadStepsAddUp_data()
+    {
+        QTest::addColumn<int>("delta");
+        QTest::addColumn<int>("events");
+        QTest::addColumn<int>("months");
+        QTest::newRow("11 x -10: not yet a notch") << -10 << 11 << 0;
+        QTest::newRow("12 x -10: one month on") << -10 << 12 << 1;
+        QTest::newRow("30 x -10: two months on") << -10 << 30 << 2;
+        QTest::newRow("25 x 10: two months back") << 10 << 25 << -2;
+        QTest::newRow("one notch of 240: two months on") << -240 << 1 << 2;
+    }
+    void touchpadStepsAddUp()
+    {
+        QFETCH(int, delta);
+        QFETCH(int, events);
+        QFETCH(int, months);
+        TYearForm form;
+        form.prepare(context(d(2024, 6, 1)));
+        QWidget *box = form.findChild<QWidget *>(QStringLiteral("pbAnnual"));
+        QVERIFY(box);
+        for (int i = 0; i < events; ++i) {
+            QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(0, delta), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::ScrollUpdate, false);
+            QApplication::sendEvent(box, &e);
+        }
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(2024, 6, 1).addMonths(months));
+    }
+
+    // The window fills the screen at its first showing; a size the user
+    // gives it is kept at the next showings.
+    void keepsTheUsersSize()
+    {
+        TYearForm form;
+        form.prepare(context(d(2024, 1, 1)));
+        const QSize screenSized = form.size();
+        QVERIFY(screenSized.width() > 700);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.resize(640, 480);
+        QTRY_COMPARE(form.size(), QSize(640, 480));
+        form.hide();
+        form.prepare(context(d(2024, 3, 1)));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.size(), QSize(640, 480));
+        QCOMPARE(StDateToQDate(form.startMonth()), QDate(2024, 3, 1));
+    }
+
     void shapeFollowsTheWindow()
     {
         TYearForm form;
@@ -109,6 +159,34 @@ private slots:
         form.resize(800, 1200);
         QTRY_COMPARE(form.grid().columns, 3);
         QCOMPARE(form.grid().rows, 4);
+    }
+
+    // With DateAndPlt on, "31A" fits its cell whatever the window's size;
+    // with it off the day numbers keep the larger font "69" allows.
+    void dayAndPlatoonFitTheCell_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("landscape, small") << 800 << 600;
+        QTest::newRow("landscape, large") << 1600 << 900;
+        QTest::newRow("portrait") << 700 << 1000;
+        QTest::newRow("wide and low") << 1900 << 500;
+    }
+    void dayAndPlatoonFitTheCell()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QImage device(width, height, QImage::Format_RGB32);
+        const YearGrid grid = YearGridFor(width, height);
+        const int cellWidth = MonthBoxAt(grid, 0).cellWidth;
+        Settings s = settings;
+        s.DateAndPlt = true;
+        const QFont withLetter = DayNumberFont(grid, s, false, &device);
+        for (const QString &text : {QStringLiteral("31A"), QStringLiteral("28B"), QStringLiteral("10C")})
+            QVERIFY2(QFontMetrics(withLetter, &device).horizontalAdvance(text) < cellWidth, qPrintable(text));
+        s.DateAndPlt = false;
+        const QFont plain = DayNumberFont(grid, s, false, &device);
+        QVERIFY(plain.pixelSize() >= withLetter.pixelSize());
     }
 
     // January 2024 starts on a Monday: 1 January (A, red) is in cell 1, 2

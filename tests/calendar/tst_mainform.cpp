@@ -708,6 +708,55 @@ private slots:
         QCOMPARE(f->lbl[0]->text(), QStringLiteral("S"));
     }
 
+    // On a dark desktop palette the month name and the day letters stand on
+    // the month's own background (BkGr, white), not on the dark window.
+    void darkPaletteHeaderReads()
+    {
+        const QPalette saved = QApplication::palette();
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(40, 20, 60));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Button, QColor(50, 50, 50));
+        QApplication::setPalette(dark);
+        auto f = makeForm();
+        QVERIFY(f);
+        const QImage header = f->pMonthName->grab().toImage();
+        QApplication::setPalette(saved);
+        int white = 0, darkPixels = 0;
+        for (int y = 0; y < header.height(); ++y)
+            for (int x = header.width() / 4; x < 3 * header.width() / 4; ++x) {
+                const QColor c = header.pixelColor(x, y);
+                white += c == QColor(Qt::white) ? 1 : 0;
+                darkPixels += c == QColor(40, 20, 60) ? 1 : 0;
+            }
+        QCOMPARE(darkPixels, 0);
+        QVERIFY(white > header.height() * header.width() / 4);
+        // The day letters' box shows the same background around the letter.
+        const QRect s = f->lbl[0]->geometry();
+        QCOMPARE(header.pixelColor(s.left(), s.top()), QColor(Qt::white));
+    }
+
+    // Ctrl+S saves the event file and Ctrl+Q closes the window, the menu
+    // showing both; the grid's own Ctrl keys still move the date.
+    void saveAndQuitKeys()
+    {
+        auto f = makeForm(QByteArray(), QStringLiteral("6/14/2023"));
+        QVERIFY(f);
+        f->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.get()));
+        QCOMPARE(f->MFileSave->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(f->MFileExit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        f->MFileSave->setEnabled(true);
+        QSignalSpy saved(f->MFileSave, &QAction::triggered);
+        f->dgCal->setFocus();
+        QTest::keyClick(f->dgCal, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(saved.size(), 1);
+        QTest::keyClick(f->dgCal, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(StDateToQDate(f->doc().CurrentDate), QDate(2024, 6, 14));
+        QTest::keyClick(f->dgCal, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!f->isVisible());
+    }
+
     void shortMonthNameAndNoYear()
     {
         auto f = makeForm("[Config]\nFullMonthName=0\nShowYear=0\n");

@@ -190,6 +190,65 @@ private slots:
                 || QApplication::focusWidget() == child<PreviewGrid>("dgCal"));
     }
 
+    // With a large desktop font the labels keep their whole caption: the
+    // field column and the window widen, the colour pane moves along; on a
+    // dark palette the month header keeps the month's white background.
+    void largeFontAndDarkPalette()
+    {
+        const QFont savedFont = QApplication::font();
+        const QPalette savedPalette = QApplication::palette();
+        QFont big = savedFont;
+        big.setPixelSize(22);
+        QApplication::setFont(big);
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(30, 30, 30));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        QApplication::setPalette(dark);
+        open(QString());
+        QApplication::setFont(savedFont);
+        QApplication::setPalette(savedPalette);
+        auto *label = child<QLabel>("Label1");
+        QCOMPARE(label->text(), QStringLiteral("Number of Platoons: "));
+        QVERIFY(label->fontMetrics().horizontalAdvance(label->text()) <= label->width());
+        QVERIFY(field("eNumPlt")->x() >= label->geometry().right());
+        QVERIFY(w->width() > MainForm::NarrowWidth);
+        QCOMPARE(w->width(), w->narrowWidth());
+        button("bColors")->click();
+        QCOMPARE(w->width(), w->wideWidth());
+        QVERIFY(child<QWidget>("colorPane")->x() >= child<PreviewGrid>("dgCal")->geometry().right());
+        const QImage header = child<HeaderPanel>("pHeader")->grab().toImage();
+        QCOMPARE(header.pixelColor(28, header.height() / 2), QColor(Qt::white));
+    }
+
+    // Ctrl+S saves and Ctrl+Q leaves through File > Exit, from a field that
+    // has the focus; the menu shows both keys.
+    void saveAndQuitKeys()
+    {
+        const QString path = scheduleFile(QStringLiteral("keys.ini"),
+                                          "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=3\r\n"
+                                          "ShiftRotation=ABC\r\nStartDate=6/1/2025\r\n");
+        open(path);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCOMPARE(child<QAction>("MFileSave")->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        QCOMPARE(child<QAction>("MFileExit")->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+        typeInto(field("eStartDate"), QStringLiteral("6/4/2025"));
+        button("bApply")->click();
+        QVERIFY(w->isDirty());
+        field("eStartDate")->setFocus();
+        Dialogs::Testing::queueFileName(path);
+        QTest::keyClick(field("eStartDate"), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!w->isDirty());
+        QVERIFY(TestSupport::readFile(path).contains("StartDate=6/4/2025"));
+        // Edited again: Ctrl+Q asks as File > Exit does; No leaves without saving.
+        typeInto(field("eStartDate"), QStringLiteral("6/7/2025"));
+        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        QTest::keyClick(field("eStartDate"), Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(shownTexts().value(0), QStringLiteral("Save changes?"));
+        QVERIFY(!w->isVisible());
+        QVERIFY(TestSupport::readFile(path).contains("StartDate=6/4/2025"));
+    }
+
     void commandLineFileThatDoesNotExist()
     {
         const QString file = EditorStartFile({QStringLiteral("crew-b")}, folder, QString());

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QSignalSpy>
+#include <QLabel>
 #include <QTest>
 
 using namespace Tarnwick;
@@ -97,6 +98,31 @@ private slots:
         QVERIFY(form.apply());
         QCOMPARE(repeatsIn(store),
                  (QList<QDate>{{2024, 5, 14}, {2024, 6, 11}, {2024, 7, 9}, {2024, 8, 13}}));
+    }
+
+    // Typing a new start date and clicking the Monthly tab (which takes no
+    // focus, so the box is never left) shows that date's day at once.
+    void dayLabelFollowsTyping()
+    {
+        EventStore store;
+        const EventRecord source{d(2024, 4, 26), QStringLiteral("Payday"), QString(), std::nullopt};
+        TRptForm form;
+        form.prepare(&store, source, 1975);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *from = child<QLineEdit>(form, "eFromDate");
+        type(from, QStringLiteral("5/3/2024"));
+        QVERIFY(from->hasFocus());
+        auto *tabs = child<QTabBar>(form, "tcInterval");
+        QVERIFY(tabs);
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(int(Tab::Monthly)).center());
+        QCOMPARE(tabs->currentIndex(), int(Tab::Monthly));
+        QVERIFY(from->hasFocus());
+        QCOMPARE(child<QLabel>(form, "lblDate")->text(), QStringLiteral("Day: 3rd"));
+        // Typed while the tab shows: the label changes with the text.
+        type(from, QStringLiteral("5/22/2024"));
+        QCOMPARE(child<QLabel>(form, "lblDate")->text(), QStringLiteral("Day: 22nd"));
     }
 
     void tabChangeResetsEndDate()

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTimer>
 
@@ -99,7 +101,11 @@ private slots:
         const QString page = Help::helpFileFor("tarnwick");
         QVERIFY(!page.isEmpty());
         Help::showContents(nullptr, "Title", "tarnwick");
+        // Busy at once, while xdg-open has not answered yet.
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
         QTRY_COMPARE(Help::Testing::pendingOpeners(), 0);
+        QVERIFY(!QGuiApplication::overrideCursor());
         qputenv("PATH", path);
         QCOMPARE(TestSupport::readFile(asked).trimmed(), page.toLocal8Bit());
         QCOMPARE(Dialogs::Testing::shown().size(), message ? 1 : 0);

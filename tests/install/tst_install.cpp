@@ -157,6 +157,12 @@ private slots:
         const QString mime = at(QStringLiteral("share/mime"));
         const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
         QVERIFY2(!updater.isEmpty(), "update-mime-database (shared-mime-info) is needed");
+        // Installing into the prefix refreshed its caches already: the type
+        // is known and Tarnwick is listed as the program for it.
+        QVERIFY(QFileInfo(mime + QStringLiteral("/mime.cache")).isFile());
+        if (!QStandardPaths::findExecutable(QStringLiteral("update-desktop-database")).isEmpty())
+            QVERIFY(TestSupport::readFile(at(QStringLiteral("share/applications/mimeinfo.cache")))
+                        .contains("tarnwick.desktop"));
         QCOMPARE(QProcess::execute(updater, {mime}), 0);
         QVERIFY(QFileInfo(mime + QStringLiteral("/mime.cache")).isFile());
         qputenv("XDG_DATA_DIRS", at(QStringLiteral("share")).toLocal8Bit());

@@ -219,7 +219,7 @@ private slots:
         QCOMPARE(lines.size(), 10);
         for (int i = 0; i < lines.size(); ++i) {
             QCOMPARE(lines[i].text, QStringLiteral(" Event %1").arg(i + 1));
-            QCOMPARE(lines[i].pos, QPoint(0 + 1 + 2, 1827 + i * 291));
+            QCOMPARE(lines[i].pos, QPoint(0 + 2 + 2, 1827 + i * 291)); // frame 2 wide at 600 dpi, Skoshi 2
             QCOMPARE(lines[i].font.height, 218);
         }
         QVERIFY(lines.last().pos.y() + 218 <= 1500 + 11 * 291);

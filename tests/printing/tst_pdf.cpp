@@ -463,6 +463,30 @@ private slots:
         QCOMPARE(TestSupport::readFile(pdf), QByteArray("old"));
     }
 
+    // Start Maximized without a screen: the saved window's size is used, the
+    // job succeeds and stderr says which size that was.
+    void maximizedWithoutScreenSaysTheSize()
+    {
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/max.ini"),
+                                       "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=3\r\n"
+                                       "ShiftRotation=ABC\r\nStartDate=1/1/2020\r\n"
+                                       "[Config]\r\nStartMaximized=1\r\nFormWidth=900\r\nFormHeight=700\r\n"));
+        const QString pdf = dir + QStringLiteral("/max.pdf");
+        const Run r = tarnwick({QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"), pdf,
+                                QStringLiteral("--ini"), QStringLiteral("max.ini"), QStringLiteral("--from"),
+                                QStringLiteral("2025-03")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QVERIFY2(r.err.contains(QStringLiteral("no screen")) && r.err.contains(QStringLiteral("900 x 700")),
+                 qPrintable(r.err));
+        // Without Start Maximized there is nothing to say.
+        const Run plain = tarnwick({QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"), pdf,
+                                    QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--from"),
+                                    QStringLiteral("2025-03")});
+        QCOMPARE(plain.code, 0);
+        QVERIFY2(!plain.err.contains(QStringLiteral("no screen")), qPrintable(plain.err));
+    }
+
     void helpListsPrint()
     {
         const Run r = tarnwick({QStringLiteral("--help")});
@@ -470,6 +494,9 @@ private slots:
         QVERIFY(r.out.contains(QStringLiteral("--print monthly|annual|organizer|wallet|folded --pdf FILE")));
         QVERIFY(r.out.contains(QStringLiteral("-back")));
         QVERIFY(r.out.contains(QStringLiteral("--landscape")));
+        // How events come to print readably.
+        QVERIFY(r.out.contains(QStringLiteral("Center Date off")));
+        QVERIFY(r.out.contains(QStringLiteral("Save Settings")));
     }
 };
 

@@ -2,6 +2,7 @@
 // the recording canvas with positions computed here from the layout rules.
 #include "PrintFixture.h"
 #include "TestSupport.h"
+#include "printing/Organizer.h"
 
 #include <QDate>
 #include <QImage>
@@ -382,6 +383,76 @@ private slots:
         QCOMPARE(january, firstName);
         if (format == PrintAnnual) // blocks 1506 apart, 1486 wide; "February" 1000 wide
             QCOMPARE(february, QPoint(1806 + 1486 / 2 - 1000 / 2, 900 + 190 / 2 - 125));
+    }
+
+    // A wide unscaled title image on a landscape annual page: it keeps its
+    // proportions, stays within half the first block's width and above that
+    // header's day names, and March's name keeps the size the other headers
+    // have. Page 6000 x 3900 below the band: blocks 1485 x 1286, header 183.
+    void wideAnnualImageLeavesHeaderReadable()
+    {
+        const QString png = TestSupport::scratchFile(QStringLiteral("images"), QStringLiteral("wide.png"));
+        QImage image(200, 100, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(png));
+        PrintFixture fx;
+        fx.S.ScalePrnFont = true;
+        fx.S.Annual = png;
+        fx.S.ScaleAnnual = false;
+        fx.ctx.landscape = true;
+        fx.ctx.job.PrintFormat = PrintAnnual;
+        fx.ctx.job.Title = QStringLiteral("Station 12");
+        fx.ctx.job.FromMonth = 3;
+        fx.ctx.job.FromYear = 2025;
+        fx.ctx.job.PrnYear = true;
+        fx.ctx.job.PrnDOW = true;
+        RecordingCanvas canvas;
+        DrawPage(canvas, fx.ctx, PrintRect{300, 6300, 300, 4800, 900}, 0);
+        QRect picture;
+        for (const CanvasOp &o : canvas.ops())
+            if (o.kind == CanvasOp::StretchImage)
+                picture = o.rect;
+        // Width cut to 1485 div 2 = 742, height 371 to keep 2 : 1.
+        QCOMPARE(picture, QRect(QPoint(300, 300), QPoint(300 + 742, 300 + 371)));
+        QSet<int> nameHeights;
+        for (const CanvasOp &t : canvas.texts()) {
+            if (t.text.endsWith(QStringLiteral(" 2025")) || t.text.endsWith(QStringLiteral(" 2026")))
+                nameHeights.insert(t.font.height);
+            if (t.pos.x() < 300 + 1485 && t.pos.y() >= 900 && t.pos.y() < 900 + 183) // first header
+                QVERIFY2(!QRect(t.pos, t.rect.size()).intersects(picture), qPrintable(t.text));
+        }
+        QCOMPARE(nameHeights.size(), 1);
+    }
+
+    // Frame and grid lines are at least a quarter point wide: 1 pixel at
+    // 300 pixels per inch, 2 at 600, 4 at 1200.
+    void lineWidths_data()
+    {
+        QTest::addColumn<int>("ppi");
+        QTest::addColumn<int>("width");
+        QTest::newRow("300") << 300 << 1;
+        QTest::newRow("600") << 600 << 2;
+        QTest::newRow("1200") << 1200 << 4;
+    }
+    void lineWidths()
+    {
+        QFETCH(int, ppi);
+        QFETCH(int, width);
+        PrintFixture fx;
+        fx.ctx.gridForPrint = true;
+        RecordingCanvas month(ppi), organizer(ppi);
+        DrawMonthBlock(month, fx.ctx, 0, 7000, 0, 7000, DMYToStDate(1, 3, 2025, 0), true, true, true, false, false,
+                       QString(), false);
+        DrawOrganizerPage(organizer, fx.ctx, 0, 4000, 0, 6000, DMYToStDate(4, 3, 2025, 0), true);
+        for (const RecordingCanvas *c : {&month, &organizer}) {
+            int lines = 0;
+            for (const CanvasOp &o : c->ops())
+                if (o.kind == CanvasOp::LineTo || o.kind == CanvasOp::Rectangle) {
+                    QCOMPARE(o.penWidth, width);
+                    ++lines;
+                }
+            QVERIFY(lines >= 11);
+        }
     }
 
     // A scaled header fits the widest month name with the year, so every

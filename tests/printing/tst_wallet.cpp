@@ -272,24 +272,63 @@ private slots:
         QVERIFY(firstDay);
     }
 
-    // The legend of three letter platoons: A, B and C at ax - 5w, ax - 4w, ax - 3w.
-    void legendPositions()
+    // The legend stands in the empty end of the last month's sixth row: for
+    // every month shape (each weekday start with 28..31 days, among them a
+    // Saturday-start 31-day March 2025 and a Sunday-start February 2026) no
+    // legend letter's box overlaps a day number's box on the card, and the
+    // letters stay inside the card and readable.
+    void legendClearOfDays_data()
     {
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<QString>("rotation");
+        QTest::newRow("portrait, three letters") << false << QStringLiteral("ABC");
+        QTest::newRow("portrait, six letters") << false << QStringLiteral("ABCDEF");
+        QTest::newRow("portrait, six numbers") << false << QStringLiteral("123456");
+        QTest::newRow("landscape, three letters") << true << QStringLiteral("ABC");
+        QTest::newRow("landscape, six letters") << true << QStringLiteral("ABCDEF");
+    }
+    void legendClearOfDays()
+    {
+        QFETCH(bool, landscape);
+        QFETCH(QString, rotation);
         PrintFixture fx;
+        fx.schedule.NumberOfPlatoons = rotation.size();
+        fx.schedule.DaysInRotation = rotation.size();
+        fx.schedule.ShiftRotation = rotation;
+        fx.schedule.LetterSet = rotation.at(0).isDigit() ? PlatoonLetterSet::NumberPlatoons
+                                                        : PlatoonLetterSet::LetterPlatoons;
+        fx.ctx.landscape = landscape;
         fx.ctx.job.PrnPltLegend = true;
-        const WalletGeometry wg = ComputeWalletGeometry(geometry600(false), fx.S, false, false);
-        RecordingCanvas canvas;
-        DrawWalletCard(canvas, fx.ctx, wg, 0, 0, DMYToStDate(1, 3, 2025, 0));
-        // Wal font 8 pt: cell 66, "A" 33 wide, step 49; top 1104 - 48 - 2.
-        QList<CanvasOp> letters;
-        for (const CanvasOp &t : canvas.texts())
-            if (t.pos.y() == 1054 && t.text.size() == 1)
-                letters << t;
-        QCOMPARE(letters.size(), 3);
-        for (int k = 0; k < 3; ++k) {
-            QCOMPARE(letters[k].text, QString(QLatin1Char("ABC"[k])));
-            QCOMPARE(letters[k].pos.x(), 2016 - (5 - k) * 49);
+        fx.ctx.job.PrnDOW = false; // no weekday initials: single characters are legend letters
+        const WalletGeometry wg = ComputeWalletGeometry(geometry600(landscape), fx.S, landscape, false);
+        static const QRegularExpression dayText(QStringLiteral("^ ?\\d{1,2}$"));
+        bool saturday31 = false, sundayFebruary = false;
+        for (int m = 0; m < 84; ++m) {
+            const QDate last = QDate(2024, 1, 1).addMonths(m);
+            saturday31 |= last.dayOfWeek() == 6 && last.daysInMonth() == 31;
+            sundayFebruary |= last.month() == 2 && last.dayOfWeek() == 7;
+            const QDate first = last.addMonths(-5);
+            RecordingCanvas canvas;
+            DrawWalletCard(canvas, fx.ctx, wg, 0, 0, DMYToStDate(1, first.month(), first.year(), 0));
+            QList<QRect> days, legend;
+            for (const CanvasOp &t : canvas.texts()) {
+                const QRect box(t.pos, t.rect.size());
+                if (t.text.size() == 1 && rotation.contains(t.text))
+                    legend << box;
+                else if (dayText.match(t.text).hasMatch())
+                    days << box;
+            }
+            const QString where = last.toString(QStringLiteral("MMMM yyyy"));
+            QCOMPARE(legend.size(), rotation.size());
+            QVERIFY2(days.size() >= 6 * 28, qPrintable(where));
+            for (const QRect &l : legend) {
+                QVERIFY2(QRect(0, 0, wg.cw, wg.ch).contains(l), qPrintable(where));
+                QVERIFY2(l.height() >= 40, qPrintable(where)); // 8 pt would be 66; not shrunk to nothing
+                for (const QRect &d : days)
+                    QVERIFY2(!l.intersects(d), qPrintable(where + QStringLiteral(": legend over a day")));
+            }
         }
+        QVERIFY(saturday31 && sundayFebruary);
     }
 
     // Landscape title lines 1 and 3 with 2 empty: three slots, the middle blank.
