@@ -285,7 +285,10 @@ bool EventStore::deleteCurrent()
 
 // ---- positioning ----------------------------------------------------------------
 
-bool EventStore::passes(int pos) const { return !isFiltered() || m_filter(m_records[pos]); }
+bool EventStore::passes(int pos) const
+{
+    return !isFiltered() || m_filter(m_records[pos]) || (m_pinned != 0 && m_ids[pos] == m_pinned);
+}
 
 void EventStore::setCurrentPos(int pos)
 {
@@ -491,6 +494,17 @@ void EventStore::setFiltered(bool on)
     notifyRecords();
 }
 
+void EventStore::setPinned(EventBookmark bookmark)
+{
+    if (m_pinned == bookmark)
+        return;
+    m_pinned = bookmark;
+    if (isFiltered()) {
+        m_visibleValid = false;
+        notifyRecords();
+    }
+}
+
 void EventStore::rebuildVisible() const
 {
     if (m_visibleValid)
@@ -498,7 +512,7 @@ void EventStore::rebuildVisible() const
     m_visible.clear();
     if (isFiltered()) {
         for (int i = 0; i < int(m_records.size()); ++i)
-            if (m_filter(m_records[i]))
+            if (passes(i))
                 m_visible.push_back(i);
     }
     m_visibleValid = true;
@@ -749,7 +763,7 @@ EventRecord MergeMarker(const QString &sourceFilePath, StDate today)
 int MergeEvents(EventStore &store, const std::vector<EventRecord> &source, const QString &sourceFilePath,
                 StDate today)
 {
-    store.disableControls();
+    EventStore::SuspendedUpdates quiet(store);
     store.insertRecord(MergeMarker(sourceFilePath, today));
     const std::vector<EventRecord> &records = store.records();
     // Records taken by this merge count as present for the ones after them.
@@ -767,7 +781,6 @@ int MergeEvents(EventStore &store, const std::vector<EventRecord> &source, const
         toAdd.push_back(r);
     }
     store.insertRecords(toAdd);
-    store.enableControls();
     return int(toAdd.size());
 }
 

@@ -125,6 +125,30 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_suspend > 0; }
 
+    // Display updates suspended for as long as this lives, so that every
+    // suspend meets exactly one resume whichever way a command ends.
+    class SuspendedUpdates {
+    public:
+        explicit SuspendedUpdates(EventStore &store) : m_store(&store) { store.disableControls(); }
+        ~SuspendedUpdates() { resume(); }
+        SuspendedUpdates(const SuspendedUpdates &) = delete;
+        SuspendedUpdates &operator=(const SuspendedUpdates &) = delete;
+        // Resumes now rather than at the end of the scope; once only.
+        void resume()
+        {
+            if (m_store)
+                std::exchange(m_store, nullptr)->enableControls();
+        }
+
+    private:
+        EventStore *m_store;
+    };
+
+    // A record that passes any filter: one just inserted stays in view (and
+    // counted) until it is posted, even when the filter would hide it. 0: none.
+    void setPinned(EventBookmark bookmark);
+    EventBookmark pinned() const { return m_pinned; }
+
 signals:
     void recordsChanged(); // records, filter or order changed
     void currentChanged();
@@ -158,6 +182,7 @@ private:
     mutable std::vector<int> m_visible; // positions passing the filter
     mutable bool m_visibleValid = false;
     int m_suspend = 0;
+    EventBookmark m_pinned = 0;
     bool m_pendingRecords = false;
     bool m_pendingCurrent = false;
 };

@@ -128,6 +128,12 @@ bool TEventFileCommands::ask(const QString &text, bool defaultYes)
     return Dialogs::confirm(m_main->mainWidget(), Title, text, defaultYes);
 }
 
+void TEventFileCommands::leaveStore()
+{
+    m_msgs->finishEditing();
+    m_msgs->closeRepeatWindow();
+}
+
 bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
 {
     EventStore &store = m_main->eventStore();
@@ -139,10 +145,10 @@ bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
         return false;
     }
     probe.clear();
-    store.disableControls();
+    leaveStore();
+    EventStore::SuspendedUpdates quiet(store);
     const QString previous = store.fileName();
     if (!store.close(&error)) {
-        store.enableControls();
         message(error);
         return false;
     }
@@ -155,7 +161,6 @@ bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
                 store.createEmpty();
             }
             m_main->locations().EventFile = store.fileName();
-            store.enableControls();
             return false;
         }
     } else {
@@ -167,7 +172,6 @@ bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
 
 void TEventFileCommands::finishSwitch()
 {
-    m_main->eventStore().enableControls();
     m_msgs->UpdateTkList();
     m_msgs->setCaption();
 }
@@ -190,11 +194,11 @@ void TEventFileCommands::MFileNewClick()
         }
         if (!ask(shortName + QStringLiteral(" exists! Overwrite?"), false))
             return;
-        store.disableControls();
+        leaveStore();
+        EventStore::SuspendedUpdates quiet(store);
         QString error;
         // The events in memory go to the backup; without it nothing is overwritten.
         if (!store.saveToFile(BackupFileName(name, today), &error)) {
-            store.enableControls();
             message(error);
             return;
         }
@@ -202,11 +206,11 @@ void TEventFileCommands::MFileNewClick()
         // without writing the file it leaves (its unsaved changes are in the backup).
         if (!EventFile::write(name, {CreationMarker(name, today)}, EvtRptName, &error)
             || !store.openFile(name, &error)) {
-            store.enableControls();
             message(error);
             return;
         }
         loc.EventFile = name;
+        quiet.resume();
         finishSwitch();
     } else {
         if (!switchTo(name, SwitchMode::Create)) {
@@ -339,8 +343,9 @@ void TEventFileCommands::MFileMergeClick()
     const bool sourceReadOnly = EventFile::isReadOnly(name);
     const QString question = (sourceReadOnly ? QStringLiteral("Merge Read-Only file ") : QStringLiteral("Merge "))
         + source + QStringLiteral(" into ") + target + u'?';
-    store.disableControls();
+    EventStore::SuspendedUpdates quiet(store);
     if (ask(question, true)) {
+        leaveStore();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_msgs->hide();
         std::vector<EventRecord> records;
@@ -361,7 +366,7 @@ void TEventFileCommands::MFileMergeClick()
             QApplication::restoreOverrideCursor();
         }
     }
-    store.enableControls();
+    quiet.resume();
     m_msgs->gotoDate(TodayStDate());
     m_main->repaintMonthGrid();
 }
@@ -379,9 +384,12 @@ void TEventFileCommands::MFileSaveClick()
         return;
     }
     QString error;
-    store.disableControls();
-    const bool ok = store.close(&error) && store.open(&error);
-    store.enableControls();
+    m_msgs->finishEditing(); // what is typed in the table is saved too
+    bool ok;
+    {
+        EventStore::SuspendedUpdates quiet(store);
+        ok = store.close(&error) && store.open(&error);
+    }
     if (!ok) {
         message(error);
         return;
@@ -412,15 +420,13 @@ void TEventFileCommands::MFileSaveAsClick()
             }
             // What the overwritten file held is kept under the numbered copy.
             const QString copy = NumberedCopyName(name, [](const QString &p) { return QFileInfo::exists(p); });
-            store.disableControls();
             if (!QFile::copy(name, copy)) {
-                store.enableControls();
                 message(QStringLiteral("Unable to write ") + copy);
                 return;
             }
-        } else {
-            store.disableControls();
         }
+        leaveStore();
+        EventStore::SuspendedUpdates quiet(store);
         const QString previous = store.fileName();
         ok = store.saveToFile(name, &error);
         if (ok && !store.close(&error)) {
@@ -438,7 +444,7 @@ void TEventFileCommands::MFileSaveAsClick()
             loc.EventFile = name;
             store.insertRecord(CreationMarker(name, today));
         }
-        store.enableControls();
+        quiet.resume();
         m_msgs->UpdateTkList();
         if (!ok)
             message(error);

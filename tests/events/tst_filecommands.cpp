@@ -2,8 +2,10 @@
 // plain rules they are built from.
 #include "MsgsTestLink.h"
 #include "events/FileCommands.h"
+#include "events/Rpt.h"
 #include "gui/Dialogs.h"
 
+#include <QLineEdit>
 #include <QTest>
 
 using namespace MsgsTest;
@@ -253,6 +255,68 @@ private slots:
         QCOMPARE(store().fileName(), good);
         QCOMPARE(link->Loc.EventFile, good);
         QCOMPARE(store().recordCount(), 1);
+    }
+
+    // A file command closes the repeat window before another file takes the
+    // store: none of the open file's events lands in the next one.
+    void repeatWindowClosedByFileCommands_data()
+    {
+        QTest::addColumn<int>("command"); // 0 Open, 1 New, 2 Save As, 3 Ini File with a .cds name, 4 Merge
+        QTest::newRow("Open") << 0;
+        QTest::newRow("New") << 1;
+        QTest::newRow("Save As") << 2;
+        QTest::newRow("Ini File, event file") << 3;
+        QTest::newRow("Merge") << 4;
+    }
+    void repeatWindowClosedByFileCommands()
+    {
+        QFETCH(int, command);
+        start();
+        const QString other = path(QStringLiteral("other.cds"));
+        QVERIFY(writeEvents(other, {{D(16, 3, 2024), QStringLiteral("Other"), QStringLiteral("1"), std::nullopt}}));
+        form->ShowMsgForm();
+        form->bMultiClick();
+        form->dbgEvents->selectionModel()->select(form->model->index(0, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        form->popRepeatClick(); // 10 March, "Meeting"
+        TRptForm *rpt = form->rptForm();
+        QVERIFY(rpt->isVisible());
+        rpt->findChild<QLineEdit *>(QStringLiteral("eToDate"))->setText(QStringLiteral("4/30/2024"));
+
+        const QString target = command == 1 ? path(QStringLiteral("fresh.cds"))
+                             : command == 2 ? path(QStringLiteral("copy.cds"))
+                                            : other;
+        Dialogs::Testing::queueFileName(target);
+        switch (command) {
+        case 0:
+            cmd->MFileOpenClick();
+            break;
+        case 1:
+            cmd->MFileNewClick();
+            break;
+        case 2:
+            cmd->MFileSaveAsClick();
+            break;
+        case 3:
+            cmd->MFileIniClick();
+            break;
+        case 4:
+            cmd->MFileMergeClick();
+            break;
+        }
+        QVERIFY(!rpt->isVisible());
+        QVERIFY(!store().controlsDisabled());
+        // Apply reached all the same (the window kept in a test) refuses on another file.
+        const int before = store().recordCount();
+        if (command != 4) {
+            QCOMPARE(store().fileName(), target);
+            QVERIFY(!rpt->apply());
+            QCOMPARE(store().recordCount(), before);
+        }
+        endProgram(form, *link);
+        QCOMPARE(countMsg(readEvents(target), QStringLiteral("Meeting")), command == 2 ? 1 : 0);
+        for (const EventRecord &r : readEvents(target))
+            QVERIFY(!r.repeat());
     }
 
     void openScheduleFiles_data()
