@@ -343,18 +343,24 @@ void TEventFileCommands::MFileMergeClick()
     const bool sourceReadOnly = EventFile::isReadOnly(name);
     const QString question = (sourceReadOnly ? QStringLiteral("Merge Read-Only file ") : QStringLiteral("Merge "))
         + source + QStringLiteral(" into ") + target + u'?';
+    std::vector<EventRecord> records;
+    EventFile::ReadNotes notes;
+    QString error;
+    const bool readable = EventFile::read(name, records, &error, &notes);
+    // Said before the question, so that No keeps everything as it is.
+    if (const QString lost = readable ? MergeLosesFields(store, notes.extras) : QString(); !lost.isEmpty())
+        message(source + QStringLiteral(" has fields that ") + target + QStringLiteral(" holds with another type: ")
+                + lost + QStringLiteral(". Their values are not merged."));
     EventStore::SuspendedUpdates quiet(store);
     if (ask(question, true)) {
         leaveStore();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_msgs->hide();
-        std::vector<EventRecord> records;
-        QString error;
-        if (!EventFile::read(name, records, &error)) {
+        if (!readable) {
             QApplication::restoreOverrideCursor();
             message(error);
         } else {
-            MergeEvents(store, records, name, TodayStDate());
+            MergeEvents(store, records, name, TodayStDate(), notes.extras);
             // Merged events are written at once; the store then reloads its file.
             if (!store.close(&error))
                 message(error);

@@ -1029,6 +1029,7 @@ void TMsgForm::popSaveClick()
     EventStore::SuspendedUpdates quiet(*cdsEvents);
     cdsTemp->setFileName(path);
     cdsTemp->createEmpty();
+    cdsTemp->setExtraFields(cdsEvents->extraFields()); // the selected records keep them too
     cdsTemp->insertRecord(CreationMarker(path, today));
     for (EventBookmark id : ids) {
         if (const EventRecord *r = cdsEvents->record(id)) {
