@@ -256,7 +256,14 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
 }
 
 // Nothing is written here: the program closes the store after finishEditing().
-TMsgForm::~TMsgForm() = default;
+// The repeat window goes first, while this window can still take its closing.
+TMsgForm::~TMsgForm()
+{
+    if (m_rptForm) {
+        disconnect(m_rptForm, nullptr, this, nullptr);
+        delete m_rptForm;
+    }
+}
 
 void TMsgForm::finishEditing() { leaveRecord(); }
 

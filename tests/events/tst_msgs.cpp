@@ -595,6 +595,20 @@ private slots:
         QCOMPARE(form->model->rowCount(), records + 1);
     }
 
+    // The program can end with the repeat window open; nothing is repeated.
+    void endWithRepeatWindowOpen()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->bMultiClick();
+        selectRows(*form, {0});
+        form->popRepeatClick();
+        QVERIFY(form->rptForm()->isVisible());
+        endProgram(form, *link);
+        QVERIFY(!link->Events.controlsDisabled());
+        QCOMPARE(readEvents(link->Loc.EventFile).size(), sampleEvents().size());
+    }
+
     // A record inserted while a search filters the table stays in view and
     // current until it is posted: what is typed goes into it, no record the
     // search shows changes, and the caption counts the rows shown.
