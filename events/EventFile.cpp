@@ -9,10 +9,43 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstring>
 
+namespace Tarnwick {
+
+ExtraValues::ExtraValues(QList<DataPacket::FieldValue> values)
+    : m_values(std::make_shared<const QList<DataPacket::FieldValue>>(std::move(values)))
+{
+}
+
+bool operator==(const ExtraValues &a, const ExtraValues &b)
+{
+    if (a.m_values == b.m_values)
+        return true;
+    if (!a.m_values || !b.m_values || a.m_values->size() != b.m_values->size())
+        return false;
+    for (qsizetype i = 0; i < a.m_values->size(); ++i) {
+        const DataPacket::FieldValue &x = (*a.m_values)[i], &y = (*b.m_values)[i];
+        if (x.state != y.state || (x.state == DataPacket::FieldState::Value && x.value != y.value))
+            return false;
+    }
+    return true;
+}
+
+} // namespace Tarnwick
+
 namespace Tarnwick::EventFile {
+
+QString ExtraLayout::names() const
+{
+    QStringList out;
+    for (const DataPacket::FieldDescriptor &f : fields)
+        out << DataPacket::printableName(f.name);
+    return out.join(QStringLiteral(", "));
+}
 
 QString cutToWidth(const QString &text, int width)
 {
@@ -61,11 +94,12 @@ static_assert(DaysAt1600 + WrongCountOffset == 2305449);
 static_assert(DaysAt1600 + MaxStDate + WrongCountOffset == 3182030);
 
 // A stored day number as the record's date; one the calendar cannot show is
-// kept as it was.
-void setFileDate(EventRecord &e, qint32 days)
+// kept as it was. True when the number was one of the wrong count's.
+bool setFileDate(EventRecord &e, qint32 days)
 {
     qint64 st = qint64(days) - DaysAt1600;
-    if (st >= MinStDate + WrongCountOffset && st <= MaxStDate + WrongCountOffset)
+    const bool repaired = st >= MinStDate + WrongCountOffset && st <= MaxStDate + WrongCountOffset;
+    if (repaired)
         st -= WrongCountOffset;
     if (st >= MinStDate && st <= MaxStDate) {
         e.date = StDate(st);
@@ -74,6 +108,29 @@ void setFileDate(EventRecord &e, qint32 days)
         e.date = BadDate;
         e.fileDays = days;
     }
+    return repaired;
+}
+
+// For each field of a written file: 0..3 for the event fields, 4 + j for
+// extra field j at the place it was read from.
+std::vector<int> fieldOrder(const ExtraLayout *extras)
+{
+    const int extraCount = extras ? int(extras->fields.size()) : 0;
+    const int total = EventFieldCount + extraCount;
+    std::vector<int> order(size_t(total), -1);
+    std::vector<int> misplaced;
+    for (int j = 0; j < extraCount; ++j) {
+        const int at = j < extras->positions.size() ? extras->positions[j] : -1;
+        if (at >= 0 && at < total && order[size_t(at)] < 0)
+            order[size_t(at)] = EventFieldCount + j;
+        else
+            misplaced.push_back(EventFieldCount + j);
+    }
+    int known = 0;
+    for (int &slot : order)
+        if (slot < 0)
+            slot = known < EventFieldCount ? known++ : misplaced[size_t(known++ - EventFieldCount)];
+    return order;
 }
 
 std::function<bool()> &beforeCommitHook()
@@ -95,34 +152,44 @@ QString textOf(const DataPacket::FieldValue &v)
 
 } // namespace
 
-DataPacket::Packet toPacket(const std::vector<EventRecord> &records, const char *rptName)
+DataPacket::Packet toPacket(const std::vector<EventRecord> &records, const char *rptName, const ExtraLayout *extras)
 {
     using namespace DataPacket;
-    Packet p;
     FieldDescriptor date;
     date.name = EvtDateName;
     date.size = 4;
     date.type = TypeDate;
-    p.fields.append(date);
-    p.fields.append(stringField(EvtMsgName, EventMsgWidth));
-    p.fields.append(stringField(EvtPriName, EventPriWidth));
     FieldDescriptor rpt;
     rpt.name = rptName;
     rpt.size = 2;
     rpt.type = TypeBool;
-    p.fields.append(rpt);
+    const FieldDescriptor known[EventFieldCount] = {date, stringField(EvtMsgName, EventMsgWidth),
+                                                    stringField(EvtPriName, EventPriWidth), rpt};
+    const std::vector<int> order = fieldOrder(extras);
+    Packet p;
+    for (int slot : order)
+        p.fields.append(slot < EventFieldCount ? known[slot] : extras->fields[slot - EventFieldCount]);
 
     p.records.reserve(records.size());
+    FieldValue values[EventFieldCount];
     for (const EventRecord &e : records) {
         Record r;
-        r.fields.reserve(4);
+        r.fields.reserve(qsizetype(order.size()));
         const std::optional<qint32> days = recordDays(e);
-        r.fields.append(days ? FieldValue::of(DataPacket::daysToDate(*days)) : FieldValue::null());
+        values[EvtDatePos] = days ? FieldValue::of(DataPacket::daysToDate(*days)) : FieldValue::null();
         const QString msg = cutToWidth(e.msg, EventMsgWidth);
-        r.fields.append(msg.isEmpty() ? FieldValue::null() : FieldValue::of(EncodeWindows1252(msg)));
+        values[EvtMsgPos] = msg.isEmpty() ? FieldValue::null() : FieldValue::of(EncodeWindows1252(msg));
         const QString pri = cutToWidth(e.pri, EventPriWidth);
-        r.fields.append(pri.isEmpty() ? FieldValue::null() : FieldValue::of(EncodeWindows1252(pri)));
-        r.fields.append(e.rpt ? FieldValue::of(*e.rpt) : FieldValue::null());
+        values[EvtPriPos] = pri.isEmpty() ? FieldValue::null() : FieldValue::of(EncodeWindows1252(pri));
+        values[EvtRptPos] = e.rpt ? FieldValue::of(*e.rpt) : FieldValue::null();
+        // Records made here, or taken from a file without these fields, hold none.
+        const QList<FieldValue> *extra = e.extra.values();
+        for (int slot : order) {
+            const int j = slot - EventFieldCount;
+            r.fields.append(slot < EventFieldCount ? values[slot]
+                            : (extra && j < extra->size()) ? (*extra)[j]
+                                                           : FieldValue::null());
+        }
         p.records.push_back(std::move(r));
     }
     return p;
@@ -170,8 +237,12 @@ char *putText(char *out, const QString &text, int width)
 
 } // namespace
 
-bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const char *rptName)
+bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const char *rptName, const ExtraLayout *extras)
 {
+    // Fields of other kinds go through the general writer, which writes
+    // them as the platform does.
+    if (extras && !extras->isEmpty())
+        return DataPacket::write(toPacket(records, rptName, extras), out);
     // The header as the general writer makes it, then the records encoded
     // directly: the same bytes as writing toPacket(records), without
     // building a value list for every record.
@@ -250,7 +321,7 @@ bool eventColumns(const DataPacket::Packet &packet, int (&at)[EventFieldCount], 
 
 } // namespace
 
-bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out, QString *reason)
+bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out, QString *reason, ReadNotes *notes)
 {
     using namespace DataPacket;
     int at[EventFieldCount];
@@ -259,6 +330,16 @@ bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out,
     std::vector<QList<FieldValue>> rows;
     if (!currentRows(packet, rows, reason))
         return false;
+    ExtraLayout extras;
+    if (notes) {
+        for (int i = 0; i < int(packet.fields.size()); ++i) {
+            if (std::find(std::begin(at), std::end(at), i) != std::end(at))
+                continue;
+            extras.fields.append(packet.fields[i]);
+            extras.positions.append(i);
+        }
+    }
+    int repaired = 0;
     std::vector<EventRecord> records;
     records.reserve(rows.size());
     for (const QList<FieldValue> &row : rows) {
@@ -266,8 +347,15 @@ bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out,
         const FieldValue &d = row[at[0]];
         if (d.state == FieldState::Value) {
             const QDate date = d.value.typeId() == QMetaType::QDateTime ? d.value.toDateTime().date() : d.value.toDate();
-            if (date.isValid())
-                setFileDate(e, dateToDays(date));
+            if (date.isValid() && setFileDate(e, dateToDays(date)))
+                ++repaired;
+        }
+        if (!extras.isEmpty()) {
+            QList<FieldValue> values;
+            values.reserve(extras.positions.size());
+            for (int i : std::as_const(extras.positions))
+                values.append(row[i]);
+            e.extra = ExtraValues(std::move(values));
         }
         e.msg = cutToWidth(textOf(row[at[1]]), EventMsgWidth);
         e.pri = cutToWidth(textOf(row[at[2]]), EventPriWidth);
@@ -276,6 +364,10 @@ bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out,
         records.push_back(std::move(e));
     }
     out = std::move(records);
+    if (notes) {
+        notes->repairedDates = repaired;
+        notes->extras = std::move(extras);
+    }
     return true;
 }
 
@@ -335,8 +427,9 @@ QString decodeText(const char *text, qsizetype len)
 // change log; a record that needs the log (deleted, replaced, unchanged
 // fields) sends the caller to the general reader.
 Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, const DataPacket::HeaderInfo &info,
-                    const int (&at)[EventFieldCount], std::vector<EventRecord> &out, QString *reason)
+                    const int (&at)[EventFieldCount], std::vector<EventRecord> &out, QString *reason, int &repaired)
 {
+    repaired = 0;
     using namespace DataPacket;
     auto fail = [&](const QString &why) {
         if (reason)
@@ -414,14 +507,14 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
             switch (r) {
             case EvtDatePos:
                 if (f.baseType() == TypeDate) {
-                    setFileDate(e, qint32(quint32(number(4))));
+                    repaired += setFileDate(e, qint32(quint32(number(4)))) ? 1 : 0;
                 } else {
                     const quint64 raw = number(8);
                     double ms;
                     std::memcpy(&ms, &raw, 8);
                     // A value that is no date reads as an empty one.
                     if (const std::optional<qint64> whole = timestampMsecs(ms); whole && *whole >= 0)
-                        setFileDate(e, qint32(*whole / 86400000));
+                        repaired += setFileDate(e, qint32(*whole / 86400000)) ? 1 : 0;
                 }
                 break;
             case EvtMsgPos:
@@ -463,7 +556,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
 
 namespace {
 
-bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason)
+bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason, ReadNotes *notes)
 {
     DataPacket::Packet header;
     DataPacket::HeaderInfo info;
@@ -472,25 +565,30 @@ bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString
     int at[EventFieldCount];
     if (!eventColumns(header, at, reason))
         return false;
-    if (!header.property("CHANGE_LOG")) {
-        const Direct result = decodeDirect(bytes, header, info, at, out, reason);
+    // Values of other fields are kept by the general reader only.
+    const bool keepExtras = notes && header.fields.size() > EventFieldCount;
+    if (!header.property("CHANGE_LOG") && !keepExtras) {
+        int repaired = 0;
+        const Direct result = decodeDirect(bytes, header, info, at, out, reason, repaired);
+        if (result == Direct::Done && notes)
+            *notes = ReadNotes{repaired, {}};
         if (result != Direct::NeedsChangeLog)
             return result == Direct::Done;
     }
     DataPacket::Packet packet;
     if (!DataPacket::read(bytes, packet, reason))
         return false;
-    return fromPacket(packet, out, reason);
+    return fromPacket(packet, out, reason, notes);
 }
 
 } // namespace
 
-bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason)
+bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason, ReadNotes *notes)
 {
     // The counts are bounded before anything is reserved; should memory run
     // out all the same, opening a file must fail, not end the program.
     try {
-        return decodeBytes(bytes, out, reason);
+        return decodeBytes(bytes, out, reason, notes);
     } catch (const std::bad_alloc &) {
         if (reason)
             *reason = QStringLiteral("there is not enough memory to open it");
@@ -498,7 +596,7 @@ bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *
     }
 }
 
-bool read(const QString &path, std::vector<EventRecord> &out, QString *error)
+bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -512,7 +610,7 @@ bool read(const QString &path, std::vector<EventRecord> &out, QString *error)
     if (f.error() != QFileDevice::NoError)
         return fail(f.errorString());
     QString reason;
-    if (!fromBytes(bytes, out, &reason))
+    if (!fromBytes(bytes, out, &reason, notes))
         return fail(reason);
     return true;
 }
@@ -532,7 +630,8 @@ QString readOnlyMessage(const QString &path)
     return QStringLiteral("The event file \"%1\" is read-only; it was not written.").arg(shown(path));
 }
 
-bool write(const QString &path, const std::vector<EventRecord> &records, const char *rptName, QString *error)
+bool write(const QString &path, const std::vector<EventRecord> &records, const char *rptName, QString *error,
+           const ExtraLayout *extras)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -547,7 +646,7 @@ bool write(const QString &path, const std::vector<EventRecord> &records, const c
     }
     QByteArray bytes;
     QString reason;
-    if (!toBytes(records, bytes, rptName))
+    if (!toBytes(records, bytes, rptName, extras))
         return fail(QStringLiteral("a record could not be encoded"));
 
     // Replacing a link would cut it off from its target; write the target.

@@ -16,28 +16,53 @@ namespace Tarnwick::EventFile {
 // counts as one character, as it becomes one byte).
 QString cutToWidth(const QString &text, int width);
 
+// Fields of a file other than the four event fields: their descriptors as
+// read and where each stood among the file's fields. Writing puts them back
+// there, with each record's values (EventRecord::extra), so nothing of such
+// a file is lost; the four event fields fill the other places in their order.
+struct ExtraLayout {
+    QList<DataPacket::FieldDescriptor> fields;
+    QList<int> positions;
+    bool isEmpty() const { return fields.isEmpty(); }
+    // Names of the fields, for messages.
+    QString names() const;
+};
+
+// What a read finds besides the records.
+struct ReadNotes {
+    // Dates written by the faulty first build (years 6300..8700) that were
+    // read as the dates meant: the file still holds the wrong ones.
+    int repairedDates = 0;
+    ExtraLayout extras;
+};
+
 // The packet of these records: date, message (WIDTH 40), priority (WIDTH 1)
 // and the Boolean named rptName; texts cut to their widths, empty values
 // stored as empty fields, records in the given order.
-DataPacket::Packet toPacket(const std::vector<EventRecord> &records, const char *rptName = EvtRptName);
-bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const char *rptName = EvtRptName);
+DataPacket::Packet toPacket(const std::vector<EventRecord> &records, const char *rptName = EvtRptName,
+                            const ExtraLayout *extras = nullptr);
+bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const char *rptName = EvtRptName,
+             const ExtraLayout *extras = nullptr);
 
 // The current rows of a packet as event records. Fields are found by name,
 // ignoring case; texts longer than the event fields are cut. False (reason
-// set) when a field is missing or of another type.
-bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out, QString *reason);
-bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason);
+// set) when a field is missing or of another type. With notes, the values of
+// other fields are kept in the records and their layout in notes.
+bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out, QString *reason,
+                ReadNotes *notes = nullptr);
+bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason,
+               ReadNotes *notes = nullptr);
 
 // Reads an event file. On failure out is untouched and error names the file
 // and what is wrong.
-bool read(const QString &path, std::vector<EventRecord> &out, QString *error);
+bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes = nullptr);
 
 // Writes an event file atomically: a temporary file beside it, flushed, then
 // renamed over it, so a failed or interrupted write leaves the old file as it
 // was. A read-only file (for a link: its target) is refused. A link stays a
 // link: its target receives the new contents.
 bool write(const QString &path, const std::vector<EventRecord> &records, const char *rptName,
-           QString *error);
+           QString *error, const ExtraLayout *extras = nullptr);
 
 // The read-only test, made afresh each call: the file exists and its owner
 // write permission is off, or this user cannot write it. A link is judged by

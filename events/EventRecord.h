@@ -2,10 +2,32 @@
 // One event of the calendar and one entry of the month's event list.
 #include "core/DayNumbers.h"
 
+#include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace Tarnwick {
+
+namespace DataPacket {
+struct FieldValue;
+}
+
+// A record's values of the fields the program has no use for (an event file
+// of the other platform may carry more than the four), as the file held
+// them, in the order of the store's extra fields. Shared and read-only: they
+// are only ever written back. Equal when the values are.
+class ExtraValues {
+public:
+    ExtraValues() = default;
+    explicit ExtraValues(QList<DataPacket::FieldValue> values);
+    bool isEmpty() const { return !m_values; }
+    const QList<DataPacket::FieldValue> *values() const { return m_values.get(); }
+    friend bool operator==(const ExtraValues &a, const ExtraValues &b);
+
+private:
+    std::shared_ptr<const QList<DataPacket::FieldValue>> m_values;
+};
 
 // Positions of the four event fields; files and the store address them by
 // these positions or by the names below (names compared ignoring case).
@@ -36,6 +58,7 @@ struct EventRecord {
     // (outside 1600..3999; date is then BadDate). Written back unchanged so
     // nothing is lost; empty when the file held no such value.
     std::optional<qint32> fileDays = std::nullopt;
+    ExtraValues extra = {}; // empty for records made by the program
 
     bool repeat() const { return rpt.value_or(false); }
     friend bool operator==(const EventRecord &, const EventRecord &) = default;

@@ -73,31 +73,39 @@ int EventStore::fieldIndex(const QString &name)
 
 bool EventStore::open(QString *error)
 {
-    std::vector<EventRecord> loaded;
-    if (!EventFile::read(m_fileName, loaded, error))
+    std::vector<EventRecord> records;
+    EventFile::ReadNotes notes;
+    if (!EventFile::read(m_fileName, records, error, &notes))
         return false;
-    storeFrom(std::move(loaded));
-    m_active = true;
-    m_modified = false;
-    first();
+    loaded(std::move(records), notes, m_fileName);
     return true;
 }
 
 bool EventStore::openFile(const QString &path, QString *error)
 {
-    std::vector<EventRecord> loaded;
-    if (!EventFile::read(path, loaded, error))
+    std::vector<EventRecord> records;
+    EventFile::ReadNotes notes;
+    if (!EventFile::read(path, records, error, &notes))
         return false;
     m_fileName = path;
-    storeFrom(std::move(loaded));
-    m_active = true;
-    m_modified = false;
-    first();
+    loaded(std::move(records), notes, path);
     return true;
+}
+
+void EventStore::loaded(std::vector<EventRecord> &&records, const EventFile::ReadNotes &notes, const QString &path)
+{
+    m_extras = notes.extras;
+    storeFrom(std::move(records));
+    m_active = true;
+    // Dates read as meant differ from what the file holds: the file must be
+    // written, by Save as by any other write (never over a read-only file).
+    m_modified = notes.repairedDates > 0 && !EventFile::isReadOnly(path);
+    first();
 }
 
 void EventStore::createEmpty()
 {
+    m_extras = {};
     storeFrom({});
     m_active = true;
     m_modified = false;
@@ -113,6 +121,7 @@ bool EventStore::close(QString *error)
             return false;
     }
     storeFrom({});
+    m_extras = {};
     m_active = false;
     m_modified = false;
     first();
@@ -122,7 +131,7 @@ bool EventStore::close(QString *error)
 bool EventStore::saveToFile(const QString &path, QString *error) const
 {
     const QByteArray rpt = fieldName(EvtRptPos).toLatin1();
-    return EventFile::write(path, m_records, rpt.constData(), error);
+    return EventFile::write(path, m_records, rpt.constData(), error, &m_extras);
 }
 
 void EventStore::storeFrom(std::vector<EventRecord> &&records)
@@ -285,7 +294,10 @@ bool EventStore::deleteCurrent()
 
 // ---- positioning ----------------------------------------------------------------
 
-bool EventStore::passes(int pos) const { return !isFiltered() || m_filter(m_records[pos]); }
+bool EventStore::passes(int pos) const
+{
+    return !isFiltered() || m_filter(m_records[pos]) || (m_pinned != 0 && m_ids[pos] == m_pinned);
+}
 
 void EventStore::setCurrentPos(int pos)
 {
@@ -491,6 +503,17 @@ void EventStore::setFiltered(bool on)
     notifyRecords();
 }
 
+void EventStore::setPinned(EventBookmark bookmark)
+{
+    if (m_pinned == bookmark)
+        return;
+    m_pinned = bookmark;
+    if (isFiltered()) {
+        m_visibleValid = false;
+        notifyRecords();
+    }
+}
+
 void EventStore::rebuildVisible() const
 {
     if (m_visibleValid)
@@ -498,7 +521,7 @@ void EventStore::rebuildVisible() const
     m_visible.clear();
     if (isFiltered()) {
         for (int i = 0; i < int(m_records.size()); ++i)
-            if (m_filter(m_records[i]))
+            if (passes(i))
                 m_visible.push_back(i);
     }
     m_visibleValid = true;
@@ -746,10 +769,61 @@ EventRecord MergeMarker(const QString &sourceFilePath, StDate today)
                    QLatin1String(MarkerPriority), false});
 }
 
-int MergeEvents(EventStore &store, const std::vector<EventRecord> &source, const QString &sourceFilePath,
-                StDate today)
+namespace {
+
+bool sameKind(const DataPacket::FieldDescriptor &a, const DataPacket::FieldDescriptor &b)
 {
-    store.disableControls();
+    return a.type == b.type && a.size == b.size;
+}
+
+// Where each extra field of the source goes among the store's extra fields
+// (-1: nowhere), adding the ones the store lacks to layout.
+std::vector<int> mapExtras(EventFile::ExtraLayout &layout, const EventFile::ExtraLayout &source)
+{
+    std::vector<int> to;
+    for (const DataPacket::FieldDescriptor &f : source.fields) {
+        int found = -1;
+        bool clash = false;
+        for (int k = 0; k < int(layout.fields.size()); ++k) {
+            if (QString::fromLatin1(layout.fields[k].name).compare(QString::fromLatin1(f.name), Qt::CaseInsensitive))
+                continue;
+            if (sameKind(layout.fields[k], f))
+                found = k;
+            else
+                clash = true;
+            break;
+        }
+        if (found < 0 && !clash) {
+            found = int(layout.fields.size());
+            layout.fields.append(f);
+            layout.positions.append(EventFieldCount + found); // after the fields the file had
+        }
+        to.push_back(found);
+    }
+    return to;
+}
+
+} // namespace
+
+QString MergeLosesFields(const EventStore &store, const EventFile::ExtraLayout &sourceExtras)
+{
+    EventFile::ExtraLayout layout = store.extraFields();
+    const std::vector<int> to = mapExtras(layout, sourceExtras);
+    EventFile::ExtraLayout lost;
+    for (size_t j = 0; j < to.size(); ++j)
+        if (to[j] < 0)
+            lost.fields.append(sourceExtras.fields[qsizetype(j)]);
+    return lost.names();
+}
+
+int MergeEvents(EventStore &store, const std::vector<EventRecord> &source, const QString &sourceFilePath,
+                StDate today, const EventFile::ExtraLayout &sourceExtras)
+{
+    EventStore::SuspendedUpdates quiet(store);
+    EventFile::ExtraLayout layout = store.extraFields();
+    const std::vector<int> to = mapExtras(layout, sourceExtras);
+    const int storeExtraCount = int(layout.fields.size());
+    store.setExtraFields(layout);
     store.insertRecord(MergeMarker(sourceFilePath, today));
     const std::vector<EventRecord> &records = store.records();
     // Records taken by this merge count as present for the ones after them.
@@ -765,9 +839,22 @@ int MergeEvents(EventStore &store, const std::vector<EventRecord> &source, const
             continue;
         added.insert({r.date, r.msg});
         toAdd.push_back(r);
+        // The values move to the store's places for those fields.
+        EventRecord &taken = toAdd.back();
+        taken.extra = {};
+        if (const QList<DataPacket::FieldValue> *values = src.extra.values()) {
+            QList<DataPacket::FieldValue> moved(storeExtraCount, DataPacket::FieldValue::null());
+            bool any = false;
+            for (size_t j = 0; j < to.size() && qsizetype(j) < values->size(); ++j)
+                if (to[j] >= 0) {
+                    moved[to[j]] = (*values)[qsizetype(j)];
+                    any = true;
+                }
+            if (any)
+                taken.extra = ExtraValues(std::move(moved));
+        }
     }
     store.insertRecords(toAdd);
-    store.enableControls();
     return int(toAdd.size());
 }
 

@@ -4,6 +4,7 @@
 // index, so positioning on a date and taking a month's range are binary
 // searches, never a walk over the whole store.
 #include "core/DayNumbers.h"
+#include "events/EventFile.h"
 #include "events/EventRecord.h"
 
 #include <QList>
@@ -54,6 +55,11 @@ public:
     // changed state.
     bool saveToFile(const QString &path, QString *error = nullptr) const;
     bool isModified() const { return m_modified; }
+
+    // Fields of the file beyond the four (an event file of the other
+    // platform): kept from the load and written back with every write.
+    const EventFile::ExtraLayout &extraFields() const { return m_extras; }
+    void setExtraFields(const EventFile::ExtraLayout &extras) { m_extras = extras; }
 
     // ---- changes ----------------------------------------------------------
     void emptyStore(); // removes all records; a change
@@ -125,6 +131,30 @@ public:
     void enableControls();
     bool controlsDisabled() const { return m_suspend > 0; }
 
+    // Display updates suspended for as long as this lives, so that every
+    // suspend meets exactly one resume whichever way a command ends.
+    class SuspendedUpdates {
+    public:
+        explicit SuspendedUpdates(EventStore &store) : m_store(&store) { store.disableControls(); }
+        ~SuspendedUpdates() { resume(); }
+        SuspendedUpdates(const SuspendedUpdates &) = delete;
+        SuspendedUpdates &operator=(const SuspendedUpdates &) = delete;
+        // Resumes now rather than at the end of the scope; once only.
+        void resume()
+        {
+            if (m_store)
+                std::exchange(m_store, nullptr)->enableControls();
+        }
+
+    private:
+        EventStore *m_store;
+    };
+
+    // A record that passes any filter: one just inserted stays in view (and
+    // counted) until it is posted, even when the filter would hide it. 0: none.
+    void setPinned(EventBookmark bookmark);
+    EventBookmark pinned() const { return m_pinned; }
+
 signals:
     void recordsChanged(); // records, filter or order changed
     void currentChanged();
@@ -141,11 +171,13 @@ private:
     bool passes(int pos) const;
     int posOf(EventBookmark bookmark) const;
     void storeFrom(std::vector<EventRecord> &&records);
+    void loaded(std::vector<EventRecord> &&records, const EventFile::ReadNotes &notes, const QString &path);
 
     Kind m_kind;
     QString m_fileName;
     bool m_active = false;
     bool m_modified = false;
+    EventFile::ExtraLayout m_extras;
     // m_records[i] has id m_ids[i]; both in store order.
     std::vector<EventRecord> m_records;
     std::vector<EventBookmark> m_ids;
@@ -158,6 +190,7 @@ private:
     mutable std::vector<int> m_visible; // positions passing the filter
     mutable bool m_visibleValid = false;
     int m_suspend = 0;
+    EventBookmark m_pinned = 0;
     bool m_pendingRecords = false;
     bool m_pendingCurrent = false;
 };
@@ -184,8 +217,12 @@ EventRecord MergeMarker(const QString &sourceFilePath, StDate today);
 
 // Merge: inserts the merge marker, then every source record (in source order)
 // whose date and exact message text are not in the store yet (records added by
-// this merge count). Returns the number of source records added.
+// this merge count). Returns the number of source records added. Fields of
+// the source beyond the four join the store's (a field of the same name and
+// kind takes the values); a field whose name the store already uses for
+// another kind cannot, and its values stay behind: MergeLosesFields names them.
 int MergeEvents(EventStore &store, const std::vector<EventRecord> &source,
-                const QString &sourceFilePath, StDate today);
+                const QString &sourceFilePath, StDate today, const EventFile::ExtraLayout &sourceExtras = {});
+QString MergeLosesFields(const EventStore &store, const EventFile::ExtraLayout &sourceExtras);
 
 } // namespace Tarnwick

@@ -123,6 +123,12 @@ bool TEventFileCommands::ask(const QString &text, bool defaultYes)
     return Dialogs::confirm(m_main->mainWidget(), Title, text, defaultYes);
 }
 
+void TEventFileCommands::leaveStore()
+{
+    m_msgs->finishEditing();
+    m_msgs->closeRepeatWindow();
+}
+
 bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
 {
     EventStore &store = m_main->eventStore();
@@ -134,10 +140,10 @@ bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
         return false;
     }
     probe.clear();
-    store.disableControls();
+    leaveStore();
+    EventStore::SuspendedUpdates quiet(store);
     const QString previous = store.fileName();
     if (!store.close(&error)) {
-        store.enableControls();
         message(error);
         return false;
     }
@@ -150,7 +156,6 @@ bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
                 store.createEmpty();
             }
             m_main->locations().EventFile = store.fileName();
-            store.enableControls();
             return false;
         }
     } else {
@@ -162,7 +167,6 @@ bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
 
 void TEventFileCommands::finishSwitch()
 {
-    m_main->eventStore().enableControls();
     m_msgs->UpdateTkList();
     m_msgs->setCaption();
 }
@@ -185,11 +189,11 @@ void TEventFileCommands::MFileNewClick()
         }
         if (!ask(shortName + QStringLiteral(" exists! Overwrite?"), false))
             return;
-        store.disableControls();
+        leaveStore();
+        EventStore::SuspendedUpdates quiet(store);
         QString error;
         // The events in memory go to the backup; without it nothing is overwritten.
         if (!store.saveToFile(BackupFileName(name, today), &error)) {
-            store.enableControls();
             message(error);
             return;
         }
@@ -197,11 +201,11 @@ void TEventFileCommands::MFileNewClick()
         // without writing the file it leaves (its unsaved changes are in the backup).
         if (!EventFile::write(name, {CreationMarker(name, today)}, EvtRptName, &error)
             || !store.openFile(name, &error)) {
-            store.enableControls();
             message(error);
             return;
         }
         loc.EventFile = name;
+        quiet.resume();
         finishSwitch();
     } else {
         if (!switchTo(name, SwitchMode::Create)) {
@@ -334,17 +338,24 @@ void TEventFileCommands::MFileMergeClick()
     const bool sourceReadOnly = EventFile::isReadOnly(name);
     const QString question = (sourceReadOnly ? QStringLiteral("Merge Read-Only file ") : QStringLiteral("Merge "))
         + source + QStringLiteral(" into ") + target + u'?';
-    store.disableControls();
+    std::vector<EventRecord> records;
+    EventFile::ReadNotes notes;
+    QString error;
+    const bool readable = EventFile::read(name, records, &error, &notes);
+    // Said before the question, so that No keeps everything as it is.
+    if (const QString lost = readable ? MergeLosesFields(store, notes.extras) : QString(); !lost.isEmpty())
+        message(source + QStringLiteral(" has fields that ") + target + QStringLiteral(" holds with another type: ")
+                + lost + QStringLiteral(". Their values are not merged."));
+    EventStore::SuspendedUpdates quiet(store);
     if (ask(question, true)) {
+        leaveStore();
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_msgs->hide();
-        std::vector<EventRecord> records;
-        QString error;
-        if (!EventFile::read(name, records, &error)) {
+        if (!readable) {
             QApplication::restoreOverrideCursor();
             message(error);
         } else {
-            MergeEvents(store, records, name, TodayStDate());
+            MergeEvents(store, records, name, TodayStDate(), notes.extras);
             // Merged events are written at once; the store then reloads its file.
             if (!store.close(&error))
                 message(error);
@@ -356,7 +367,7 @@ void TEventFileCommands::MFileMergeClick()
             QApplication::restoreOverrideCursor();
         }
     }
-    store.enableControls();
+    quiet.resume();
     m_msgs->gotoDate(TodayStDate());
     m_main->repaintMonthGrid();
 }
@@ -374,9 +385,12 @@ void TEventFileCommands::MFileSaveClick()
         return;
     }
     QString error;
-    store.disableControls();
-    const bool ok = store.close(&error) && store.open(&error);
-    store.enableControls();
+    m_msgs->finishEditing(); // what is typed in the table is saved too
+    bool ok;
+    {
+        EventStore::SuspendedUpdates quiet(store);
+        ok = store.close(&error) && store.open(&error);
+    }
     if (!ok) {
         message(error);
         return;
@@ -407,15 +421,13 @@ void TEventFileCommands::MFileSaveAsClick()
             }
             // What the overwritten file held is kept under the numbered copy.
             const QString copy = NumberedCopyName(name, [](const QString &p) { return QFileInfo::exists(p); });
-            store.disableControls();
             if (!QFile::copy(name, copy)) {
-                store.enableControls();
                 message(QStringLiteral("Unable to write ") + copy);
                 return;
             }
-        } else {
-            store.disableControls();
         }
+        leaveStore();
+        EventStore::SuspendedUpdates quiet(store);
         const QString previous = store.fileName();
         ok = store.saveToFile(name, &error);
         if (ok && !store.close(&error)) {
@@ -433,7 +445,7 @@ void TEventFileCommands::MFileSaveAsClick()
             loc.EventFile = name;
             store.insertRecord(CreationMarker(name, today));
         }
-        store.enableControls();
+        quiet.resume();
         m_msgs->UpdateTkList();
         if (!ok)
             message(error);

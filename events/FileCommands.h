@@ -60,6 +60,9 @@ private:
     // file in use in use; false then, with the message shown.
     bool switchTo(const QString &path, SwitchMode mode);
     void finishSwitch();
+    // Before the store is written or another file takes it: the table's
+    // editing ends and the repeat window closes.
+    void leaveStore();
     // Open step 2: an event file chosen in Open or Ini File. False when the
     // command must end at once (creation declined).
     bool openEventFile(const QString &path);

@@ -256,7 +256,14 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
 }
 
 // Nothing is written here: the program closes the store after finishEditing().
-TMsgForm::~TMsgForm() = default;
+// The repeat window goes first, while this window can still take its closing.
+TMsgForm::~TMsgForm()
+{
+    if (m_rptForm) {
+        disconnect(m_rptForm, nullptr, this, nullptr);
+        delete m_rptForm;
+    }
+}
 
 void TMsgForm::finishEditing() { leaveRecord(); }
 
@@ -313,6 +320,16 @@ void TMsgForm::createControls()
     // The view follows the store's current record and moves it.
     connect(cdsEvents, &EventStore::currentChanged, this, &TMsgForm::syncCurrentFromStore);
     connect(model, &QAbstractItemModel::modelReset, this, &TMsgForm::syncCurrentFromStore);
+    // Moving on from a record inserted under a search posts it: the search
+    // decides again whether it shows (after the move has finished).
+    connect(cdsEvents, &EventStore::currentChanged, this, [this] {
+        if (!cdsEvents->pinned() || cdsEvents->currentBookmark() == cdsEvents->pinned())
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            if (cdsEvents->pinned() && cdsEvents->currentBookmark() != cdsEvents->pinned())
+                unpin();
+        }, Qt::QueuedConnection);
+    });
     // The caption's record count follows inserts and deletes at once, not
     // only when the window is next shown.
     connect(cdsEvents, &EventStore::recordsChanged, this, [this] {
@@ -582,6 +599,7 @@ void TMsgForm::showEvent(QShowEvent *e)
 void TMsgForm::showSteps()
 {
     setOpacityValue(m_main->mainTransparency());
+    cdsEvents->setPinned(0); // a new search decides afresh what shows
     switch (filterMode) {
     case FilterMode::None:
         cdsEvents->setFiltered(false);
@@ -891,9 +909,11 @@ void TMsgForm::navClick(NavButton button)
 
 void TMsgForm::insertBlank()
 {
-    cdsEvents->disableControls();
-    m_pendingInsert = cdsEvents->insertRecord(EventRecord{});
-    cdsEvents->enableControls();
+    {
+        EventStore::SuspendedUpdates quiet(*cdsEvents);
+        m_pendingInsert = cdsEvents->insertRecord(EventRecord{});
+        cdsEvents->setPinned(m_pendingInsert);
+    }
     editCell(TEventTableModel::ColDate);
 }
 
@@ -911,6 +931,20 @@ void TMsgForm::postEdit()
     if (dbgEvents)
         dbgEvents->postEditor();
     m_pendingInsert = 0;
+    unpin();
+}
+
+// The record inserted last is posted: from now on the filter decides
+// whether it shows.
+void TMsgForm::unpin()
+{
+    if (!cdsEvents->pinned())
+        return;
+    const EventBookmark current = cdsEvents->currentBookmark();
+    cdsEvents->setPinned(0);
+    if (current && cdsEvents->rowOf(current) < 0)
+        cdsEvents->next(); // the filter hides it now: the next record shown
+    setCaption();
 }
 
 void TMsgForm::leaveRecord()
@@ -937,6 +971,7 @@ void TMsgForm::cancelEdit()
             cdsEvents->deleteRecord(m_pendingInsert);
         m_pendingInsert = 0;
     }
+    unpin();
 }
 
 void TMsgForm::deleteWithConfirm(bool selectedRows)
@@ -949,9 +984,10 @@ void TMsgForm::deleteWithConfirm(bool selectedRows)
                          true);
     if (!yes)
         return;
-    cdsEvents->disableControls();
-    cdsEvents->deleteRecords(ids);
-    cdsEvents->enableControls();
+    {
+        EventStore::SuspendedUpdates quiet(*cdsEvents);
+        cdsEvents->deleteRecords(ids);
+    }
     if (ids.contains(m_pendingInsert))
         m_pendingInsert = 0;
     setCaption();
@@ -997,9 +1033,10 @@ void TMsgForm::popSaveClick()
         if (!ask(QFileInfo(path).fileName() + QStringLiteral(" exists! Overwrite?"), false))
             return;
     }
-    cdsEvents->disableControls();
+    EventStore::SuspendedUpdates quiet(*cdsEvents);
     cdsTemp->setFileName(path);
     cdsTemp->createEmpty();
+    cdsTemp->setExtraFields(cdsEvents->extraFields()); // the selected records keep them too
     cdsTemp->insertRecord(CreationMarker(path, today));
     for (EventBookmark id : ids) {
         if (const EventRecord *r = cdsEvents->record(id)) {
@@ -1016,7 +1053,7 @@ void TMsgForm::popSaveClick()
         cdsTemp->setFileName(QString());
         cdsTemp->close();
     }
-    cdsEvents->enableControls();
+    quiet.resume();
     if (!ok) {
         say(error);
         return;
@@ -1033,9 +1070,10 @@ void TMsgForm::popDeleteClick()
     const bool yes = ask(QStringLiteral("Delete selected record(s)?"), true);
     if (yes && !readOnly()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        cdsEvents->disableControls();
-        cdsEvents->deleteRecords(ids);
-        cdsEvents->enableControls();
+        {
+            EventStore::SuspendedUpdates quiet(*cdsEvents);
+            cdsEvents->deleteRecords(ids);
+        }
         QApplication::restoreOverrideCursor();
     }
     setMulti(false);
@@ -1064,8 +1102,10 @@ void TMsgForm::popRepeatClick()
             m_main->rptFormResized(size.width(), size.height());
         });
     }
-    // The grid stays as it is until the repeat window closes.
-    cdsEvents->disableControls();
+    // The grid stays as it is until the repeat window closes; opening it
+    // again while it is open keeps the one suspension it already holds.
+    if (!m_rptSuspension)
+        m_rptSuspension = std::make_unique<EventStore::SuspendedUpdates>(*cdsEvents);
     m_rptForm->prepare(cdsEvents, *source, m_main->settings().Epoch, m_rptSize);
     m_rptForm->setToolTipDuration(m_main->settings().ShowHints ? -1 : 0);
     m_rptForm->show();
@@ -1080,21 +1120,26 @@ void TMsgForm::repeatClosed(StDate sourceDate)
     applyEditing(true, true);
     UpdateTkList();
     m_main->repaintMonthGrid();
-    cdsEvents->enableControls();
+    m_rptSuspension.reset();
     setCaption();
     focusColumn(TEventTableModel::ColMsg);
     gotoDate(sourceDate);
+}
+
+void TMsgForm::closeRepeatWindow()
+{
+    if (m_rptForm && m_rptForm->isVisible())
+        m_rptForm->close();
 }
 
 // ---------------------------------------------------------------- main window commands
 
 void TMsgForm::MEditMsgsClick()
 {
-    cdsEvents->disableControls();
+    EventStore::SuspendedUpdates quiet(*cdsEvents);
     ShowMsgForm();
     filterMode = FilterMode::None;
     gotoDate(m_main->currentDate());
-    cdsEvents->enableControls();
 }
 
 void TMsgForm::MEditFindDateClick()
@@ -1139,34 +1184,47 @@ void TMsgForm::popNewRecordClick()
         say(QStringLiteral("Data file is Read-Only!"));
         return;
     }
-    cdsEvents->insertRecord(m_main->currentDate(), QStringLiteral("-"), QStringLiteral("1"));
-    setCaption();
+    insertShown(m_main->currentDate());
     editCell(TEventTableModel::ColMsg);
 }
 
 void TMsgForm::popEditRecordClick()
 {
-    cdsEvents->disableControls();
+    EventStore::SuspendedUpdates quiet(*cdsEvents);
     ShowMsgForm();
     const StDate day = m_main->currentDate();
     if (!cdsEvents->findKey(day)) {
         say(QStringLiteral("No matching record"));
         cdsEvents->findNearest(day);
     }
-    cdsEvents->enableControls();
 }
 
 void TMsgForm::dgCalDblClick(StDate day)
 {
-    cdsEvents->disableControls();
-    ShowMsgForm();
-    if (!cdsEvents->findKey(day)) {
-        if (readOnly())
-            cdsEvents->findNearest(day);
-        else
-            cdsEvents->insertRecord(day, QStringLiteral("-"), QStringLiteral("1"));
+    {
+        EventStore::SuspendedUpdates quiet(*cdsEvents);
+        ShowMsgForm();
+        if (!cdsEvents->findKey(day)) {
+            if (readOnly())
+                cdsEvents->findNearest(day);
+            else
+                insertShown(day);
+        }
     }
-    cdsEvents->enableControls();
+    setCaption();
+}
+
+// Inserts "-" with priority "1" on day as the current record. While a
+// search filters the table the record stays in view until it is posted,
+// so what is typed next goes into it and not into a record the search shows.
+void TMsgForm::insertShown(StDate day)
+{
+    leaveRecord();
+    {
+        EventStore::SuspendedUpdates quiet(*cdsEvents);
+        const EventBookmark id = cdsEvents->insertRecord(day, QStringLiteral("-"), QStringLiteral("1"));
+        cdsEvents->setPinned(id);
+    }
     setCaption();
 }
 

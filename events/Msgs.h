@@ -173,6 +173,9 @@ public:
     void popRepeatClick();
     // The repeat window, made when first used; null before.
     TRptForm *rptForm() const { return m_rptForm; }
+    // Closes an open repeat window (as its frame would): before another
+    // event file takes the store, so no event of one file lands in another.
+    void closeRepeatWindow();
     void navClick(NavButton button);
     // A mouse button released over the grid (Multi-mode menu, right-click prompt).
     void gridMouseUp(Qt::MouseButton button, const QPoint &globalPos);
@@ -220,12 +223,16 @@ private:
     // and never filled in goes away again.
     void leaveRecord();
     void deleteWithConfirm(bool selectedRows);
+    void insertShown(StDate day);
+    void unpin();
 
     void repeatClosed(StDate sourceDate);
 
     TMainLink *m_main;
     std::unique_ptr<TMainLink> m_ownedLink;
     TRptForm *m_rptForm = nullptr;
+    // Held from opening the repeat window to its closing, however often it is opened meanwhile.
+    std::unique_ptr<EventStore::SuspendedUpdates> m_rptSuspension;
     QSize m_rptSize;
     QString m_startError;
     QList<TKListRec> m_tkList;

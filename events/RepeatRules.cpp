@@ -1,10 +1,12 @@
 #include "events/RepeatRules.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace Tarnwick::Repeat {
 
-Rule RuleFor(Tab tab, bool dayOfWeek, bool lastOccurrence, int interval, StDate start, bool datesEdited)
+Rule RuleFor(Tab tab, bool dayOfWeek, bool lastOccurrence, qint64 interval, StDate start, bool datesEdited)
 {
     Rule r;
     const DMY s = StDateToDMY(start);
@@ -16,11 +18,11 @@ Rule RuleFor(Tab tab, bool dayOfWeek, bool lastOccurrence, int interval, StDate 
     switch (tab) {
     case Tab::Daily:
         r.kind = Kind::EveryDays;
-        r.step = std::max(interval, 1);
+        r.step = std::clamp<qint64>(interval, 1, MaxInterval);
         break;
     case Tab::Weekly:
         r.kind = Kind::EveryDays;
-        r.step = 7 * std::max(interval, 1);
+        r.step = 7 * std::clamp<qint64>(interval, 1, MaxInterval);
         break;
     case Tab::Monthly:
     case Tab::Yearly:
@@ -31,26 +33,31 @@ Rule RuleFor(Tab tab, bool dayOfWeek, bool lastOccurrence, int interval, StDate 
     return r;
 }
 
-std::optional<int> IntervalOf(const QString &text)
+std::optional<qint64> IntervalOf(const QString &text)
 {
+    const QString t = text.trimmed();
     bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    if (!ok)
-        return 1;
-    if (n < 1)
-        return std::nullopt;
-    return n;
+    const qint64 n = t.toLongLong(&ok);
+    if (ok)
+        return n < 1 ? std::nullopt : std::optional<qint64>(std::min(n, MaxInterval));
+    // A whole number too long for 64 bits is still a number: the longest interval.
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (digits.match(t).hasMatch())
+        return t.startsWith(u'-') ? std::nullopt : std::optional<qint64>(MaxInterval);
+    return 1;
 }
 
 std::vector<StDate> CandidateDates(const Rule &rule, StDate start, StDate end)
 {
     std::vector<StDate> dates;
-    if (start < MinStDate || start > MaxStDate || end < MinStDate || end > MaxStDate || end <= start)
+    // From equal to To still has a candidate: the last weekday rule with
+    // edited dates takes the start month, whose last such weekday may be that day.
+    if (start < MinStDate || start > MaxStDate || end < MinStDate || end > MaxStDate || end < start)
         return dates;
     switch (rule.kind) {
     case Kind::EveryDays: {
         // Exactly the days c with (c - S) mod n = 0, visited by stepping.
-        const int step = std::max(rule.step, 1);
+        const qint64 step = std::clamp<qint64>(rule.step, 1, 7 * MaxInterval);
         dates.reserve(size_t((end - start) / step));
         for (qint64 c = qint64(start) + step; c <= end; c += step)
             dates.push_back(StDate(c));
@@ -130,9 +137,8 @@ int Insert(EventStore &store, const std::vector<StDate> &dates, const QString &m
     records.reserve(dates.size());
     for (StDate d : dates)
         records.push_back(EventRecord{d, message, priority, true});
-    store.disableControls();
+    EventStore::SuspendedUpdates quiet(store);
     store.insertRecords(records);
-    store.enableControls();
     return int(records.size());
 }
 

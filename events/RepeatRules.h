@@ -18,7 +18,7 @@ enum class Kind { EveryDays, DayNumber, OrdinalWeekday, LastWeekday };
 
 struct Rule {
     Kind kind = Kind::EveryDays;
-    int step = 1;        // days between events (EveryDays)
+    qint64 step = 1;     // days between events (EveryDays); 64 bits, as it is a user number times 7
     bool yearly = false; // only in month `month`
     int day = 0;         // D: day of the start date
     int month = 0;       // M: month of the start date
@@ -29,11 +29,16 @@ struct Rule {
 
 // The rule the window's choices make, read from the start date. The interval
 // is used by Daily and Weekly only.
-Rule RuleFor(Tab tab, bool dayOfWeek, bool lastOccurrence, int interval, StDate start, bool datesEdited);
+Rule RuleFor(Tab tab, bool dayOfWeek, bool lastOccurrence, qint64 interval, StDate start, bool datesEdited);
+
+// An interval this long already passes the last date of the calendar, so a
+// longer one gives the same (no dates); larger numbers are taken as this.
+inline constexpr qint64 MaxInterval = qint64(MaxStDate) + 1;
 
 // The interval box's text as the rule takes it: a whole number, 1 when it is
-// none; nothing for 0 and below, which the window refuses.
-std::optional<int> IntervalOf(const QString &text);
+// none, at most MaxInterval however many digits it has; nothing for 0 and
+// below, which the window refuses.
+std::optional<qint64> IntervalOf(const QString &text);
 
 // The dates the rule gives after start through end (end included), in
 // increasing order, before the duplicate rule.

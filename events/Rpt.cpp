@@ -95,6 +95,9 @@ TRptForm::TRptForm(QWidget *parent) : QDialog(parent)
     bApply = new QPushButton(QStringLiteral("&Apply"), this);
     bApply->setObjectName(QStringLiteral("bApply"));
     bApply->setToolTip(QStringLiteral("Create events/messages"));
+    // Return in a box must not run Apply with half-typed dates: no default button.
+    bApply->setAutoDefault(false);
+    bApply->setDefault(false);
 
     auto *grid = new QGridLayout;
     grid->addWidget(Label1, 0, 0, 1, 4);
@@ -150,7 +153,9 @@ void TRptForm::prepare(EventStore *store, const EventRecord &source, int epoch, 
 {
     m_preparing = true;
     m_store = store;
+    m_storeFile = store ? store->fileName() : QString();
     m_source = source;
+    m_open = true;
     m_epoch = epoch;
     if (rememberedSize.width() > 0 && rememberedSize.height() > 0)
         resize(rememberedSize);
@@ -252,6 +257,11 @@ bool TRptForm::apply()
     };
     if (!m_store)
         return false;
+    // The source record belongs to the file that was in use when the window
+    // opened; its copies must not land in another one.
+    if (m_store->fileName() != m_storeFile)
+        return refuse(QStringLiteral("Another event file is in use since this window was opened. "
+                                     "Choose the event again in the messages window."));
     if (m_source.date < MinStDate || m_source.date > MaxStDate)
         return refuse(QStringLiteral("This event has no date from 1600 to 3999, so it cannot be repeated."));
     const StDate start = IntlTextToStDate(eFromDate->text(), m_epoch);
@@ -260,9 +270,9 @@ bool TRptForm::apply()
     const StDate end = IntlTextToStDate(eToDate->text(), m_epoch);
     if (end == BadDate)
         return refuse(QStringLiteral("\"%1\" in To: is not a date.").arg(eToDate->text()));
-    int interval = 1;
+    qint64 interval = 1;
     if (m_tabIndex <= int(Tab::Weekly)) {
-        const std::optional<int> n = IntervalOf(eInterval->text());
+        const std::optional<qint64> n = IntervalOf(eInterval->text());
         if (!n)
             return refuse(QStringLiteral("The interval must be 1 or more."));
         interval = *n;
@@ -280,6 +290,21 @@ bool TRptForm::apply()
 void TRptForm::done(int result)
 {
     QDialog::done(result);
+    finish();
+}
+
+void TRptForm::hideEvent(QHideEvent *event)
+{
+    QDialog::hideEvent(event);
+    finish();
+}
+
+// Once per opening, however the window goes away.
+void TRptForm::finish()
+{
+    if (!m_open)
+        return;
+    m_open = false;
     emit repeatClosed(m_source.date);
 }
 

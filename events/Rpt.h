@@ -36,8 +36,8 @@ public:
     bool apply();
 
 signals:
-    // After Apply or when closed by the frame: the messages window refreshes,
-    // leaves Multi mode and makes the source date current.
+    // After Apply or when closed by the frame (once per prepare()): the
+    // messages window refreshes, leaves Multi mode and makes the source date current.
     void repeatClosed(StDate sourceDate);
     // The user resized the window (RptFormWidth/RptFormHeight).
     void resizedByUser(QSize size);
@@ -45,6 +45,7 @@ signals:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void done(int result) override;
+    void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -55,8 +56,11 @@ private:
     void remember(StDate d);
     bool byWeekday() const;
     void showSuffix();
+    void finish();
 
     EventStore *m_store = nullptr;
+    QString m_storeFile; // the store's file when the window was prepared
+    bool m_open = false;  // prepared and not yet closed
     EventRecord m_source;
     QString m_sourceDateText;
     int m_epoch = 1975;

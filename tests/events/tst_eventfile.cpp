@@ -95,6 +95,7 @@ private slots:
         QTest::newRow("ascii") << "Shift change at 07:00" << "1";
         QTest::newRow("upper half") << "Caf\u00e9 \u00fc\u00df \u00a0end" << "\u00e9";
         QTest::newRow("0x80..0x9F") << "Pay \u20ac 5 \u2013 \u201cnow\u201d" << "\u20ac";
+        QTest::newRow("0x80 and 0x9F, several characters") << "\u20ac 12 \u0178 \u20ac\u0178" << "\u0178";
         QTest::newRow("undefined 0x81") << QStringLiteral("a") + QChar(0x81) + u'b' << QString(QChar(0x81));
         QTest::newRow("one character") << "x" << "~";
         QTest::newRow("one 0x80..0x9F character") << "\u2026" << "";
@@ -168,6 +169,10 @@ private slots:
         QTest::newRow("plain") << "Shift change" << "1" << QByteArray("Shift change") << "Shift change" << "1";
         QTest::newRow("code page letters") << "Café € – “quoted”" << "é"
                                            << QByteArray("Caf\xE9 \x80 \x96 \x93quoted\x94") << "Café € – “quoted”" << "é";
+        // The two ends of the range whose characters are not the byte's own value.
+        QTest::newRow("0x80 and 0x9F in one text") << "\u20acuro \u0178es \u20ac\u0178" << "\u0178"
+                                                   << QByteArray("\x80uro \x9F" "es \x80\x9F") << "\u20acuro \u0178es \u20ac\u0178"
+                                                   << "\u0178";
         QTest::newRow("outside the code page") << "Ω日本 \U0001F525" << "Ω" << QByteArray("??? ?") << "??? ?" << "?";
         QTest::newRow("cut to the widths") << QString(45, u'x') << "12" << QByteArray(40, 'x') << QString(40, u'x') << "1";
         QTest::newRow("cut counts a pair as one") << QString(39, u'y') + "\U0001F525z" << "" << QByteArray(39, 'y') + "?"
@@ -184,9 +189,21 @@ private slots:
         QCOMPARE(p.records[0].fields[1].value.toByteArray(), msgBytes);
         QByteArray bytes;
         QVERIFY(write(p, bytes));
+        // Both codecs: the general writer read by the direct reader, and the
+        // direct writer read by the general reader.
         std::vector<EventRecord> back;
         QString reason;
         QVERIFY2(EventFile::fromBytes(bytes, back, &reason), qPrintable(reason));
+        QCOMPARE(back[0].msg, msgBack);
+        QCOMPARE(back[0].pri, priBack);
+        QByteArray direct;
+        QVERIFY(EventFile::toBytes({{day(2024, 1, 1), msg, pri, std::nullopt}}, direct));
+        QCOMPARE(direct, bytes);
+        Packet general;
+        QVERIFY2(DataPacket::read(direct, general, &reason), qPrintable(reason));
+        QCOMPARE(general.records[0].fields[1].value.toByteArray(), msgBytes);
+        back.clear();
+        QVERIFY2(EventFile::fromPacket(general, back, &reason), qPrintable(reason));
         QCOMPARE(back[0].msg, msgBack);
         QCOMPARE(back[0].pri, priBack);
     }

@@ -2,8 +2,11 @@
 // plain rules they are built from.
 #include "MsgsTestLink.h"
 #include "events/FileCommands.h"
+#include "events/Rpt.h"
 #include "gui/Dialogs.h"
 
+#include <QHash>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace MsgsTest;
@@ -21,6 +24,58 @@ std::vector<EventRecord> storeEvents()
 int countMsg(const std::vector<EventRecord> &records, const QString &msg)
 {
     return int(std::count_if(records.begin(), records.end(), [&](const EventRecord &r) { return r.msg == msg; }));
+}
+
+using namespace Tarnwick::DataPacket;
+
+// An event file as the other platform may write it: the four fields, then a
+// text "cdsEvtNote" (WIDTH 20) and a whole number crewType ("Crew"), values
+// by record. Built from the plain packet by hand.
+QByteArray extraFieldBytes(const std::vector<EventRecord> &records, const QList<QByteArray> &notes,
+                           const QList<int> &crews, quint16 crewType = TypeInt)
+{
+    Packet p = EventFile::toPacket(records);
+    FieldDescriptor note;
+    note.name = "cdsEvtNote";
+    note.size = 1;
+    note.type = TypeZString | VaryingFlag;
+    note.properties.append(Property::uint16("WIDTH", 20));
+    FieldDescriptor crew;
+    crew.name = "Crew";
+    crew.size = crewType == TypeInt ? 4 : 1;
+    crew.type = crewType == TypeInt ? quint16(TypeInt) : quint16(TypeZString | VaryingFlag);
+    if (crewType != TypeInt)
+        crew.properties.append(Property::uint16("WIDTH", 8));
+    p.fields << note << crew;
+    for (size_t i = 0; i < p.records.size(); ++i) {
+        p.records[i].fields << (notes[i].isEmpty() ? FieldValue::null() : FieldValue::of(notes[i]));
+        p.records[i].fields << (crewType == TypeInt ? FieldValue::of(qint64(crews[i]))
+                                                    : FieldValue::of(QByteArray::number(crews[i])));
+    }
+    QByteArray out;
+    write(p, out);
+    return out;
+}
+
+// The current rows of a file as read by the general reader, by message.
+QHash<QString, QList<FieldValue>> rowsByMessage(const QString &file, Packet &packet)
+{
+    QHash<QString, QList<FieldValue>> out;
+    QString reason;
+    if (!read(fileBytes(file), packet, &reason))
+        return out;
+    std::vector<QList<FieldValue>> rows;
+    currentRows(packet, rows, &reason);
+    const int msg = packet.fieldIndex("cdsEvtMsg");
+    for (const QList<FieldValue> &row : rows)
+        out.insert(QString::fromLatin1(row[msg].value.toByteArray()), row);
+    return out;
+}
+
+bool writeBytes(const QString &file, const QByteArray &bytes)
+{
+    QFile f(file);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -255,6 +310,68 @@ private slots:
         QCOMPARE(store().recordCount(), 1);
     }
 
+    // A file command closes the repeat window before another file takes the
+    // store: none of the open file's events lands in the next one.
+    void repeatWindowClosedByFileCommands_data()
+    {
+        QTest::addColumn<int>("command"); // 0 Open, 1 New, 2 Save As, 3 Ini File with a .cds name, 4 Merge
+        QTest::newRow("Open") << 0;
+        QTest::newRow("New") << 1;
+        QTest::newRow("Save As") << 2;
+        QTest::newRow("Ini File, event file") << 3;
+        QTest::newRow("Merge") << 4;
+    }
+    void repeatWindowClosedByFileCommands()
+    {
+        QFETCH(int, command);
+        start();
+        const QString other = path(QStringLiteral("other.cds"));
+        QVERIFY(writeEvents(other, {{D(16, 3, 2024), QStringLiteral("Other"), QStringLiteral("1"), std::nullopt}}));
+        form->ShowMsgForm();
+        form->bMultiClick();
+        form->dbgEvents->selectionModel()->select(form->model->index(0, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        form->popRepeatClick(); // 10 March, "Meeting"
+        TRptForm *rpt = form->rptForm();
+        QVERIFY(rpt->isVisible());
+        rpt->findChild<QLineEdit *>(QStringLiteral("eToDate"))->setText(QStringLiteral("4/30/2024"));
+
+        const QString target = command == 1 ? path(QStringLiteral("fresh.cds"))
+                             : command == 2 ? path(QStringLiteral("copy.cds"))
+                                            : other;
+        Dialogs::Testing::queueFileName(target);
+        switch (command) {
+        case 0:
+            cmd->MFileOpenClick();
+            break;
+        case 1:
+            cmd->MFileNewClick();
+            break;
+        case 2:
+            cmd->MFileSaveAsClick();
+            break;
+        case 3:
+            cmd->MFileIniClick();
+            break;
+        case 4:
+            cmd->MFileMergeClick();
+            break;
+        }
+        QVERIFY(!rpt->isVisible());
+        QVERIFY(!store().controlsDisabled());
+        // Apply reached all the same (the window kept in a test) refuses on another file.
+        const int before = store().recordCount();
+        if (command != 4) {
+            QCOMPARE(store().fileName(), target);
+            QVERIFY(!rpt->apply());
+            QCOMPARE(store().recordCount(), before);
+        }
+        endProgram(form, *link);
+        QCOMPARE(countMsg(readEvents(target), QStringLiteral("Meeting")), command == 2 ? 1 : 0);
+        for (const EventRecord &r : readEvents(target))
+            QVERIFY(!r.repeat());
+    }
+
     void openScheduleFiles_data()
     {
         QTest::addColumn<bool>("allSettings");
@@ -312,6 +429,150 @@ private slots:
     }
 
     // ---- Merge ---------------------------------------------------------------------
+
+    // A file of the faulty first build (dates stored 1,721,426 days late,
+    // years 6300..8700) is read with the dates meant; the load counts as a
+    // change, so Save or the program's end writes them, and other readers see
+    // them too. A read-only file is left alone, without a message at the end.
+    void repairedDatesWrittenBack_data()
+    {
+        QTest::addColumn<int>("how"); // 0 Save, 1 program end, 2 read-only file
+        QTest::newRow("Save") << 0;
+        QTest::newRow("program end") << 1;
+        QTest::newRow("read-only file") << 2;
+    }
+    void repairedDatesWrittenBack()
+    {
+        QFETCH(int, how);
+        Packet late = EventFile::toPacket(storeEvents());
+        // 10 and 15 March 2024 are days 738,955 and 738,960 from 1 January 0001.
+        late.records[0].fields[0] = FieldValue::of(daysToDate(738955 + 1721426));
+        late.records[1].fields[0] = FieldValue::of(daysToDate(738960 + 1721426));
+        QCOMPARE(late.records[0].fields[0].value.toDate().year(), 6737);
+        QByteArray lateBytes;
+        QVERIFY(write(late, lateBytes));
+        link = makeLink(dir, QStringLiteral("Events.cds"), {}, false);
+        QVERIFY(writeBytes(link->Loc.EventFile, lateBytes));
+        if (how == 2)
+            makeReadOnly(link->Loc.EventFile);
+        form = openWindow(*link);
+        cmd = std::make_unique<TEventFileCommands>(link.get(), form.get());
+        QCOMPARE(store().records()[0].date, D(10, 3, 2024));
+        if (how == 1)
+            endProgram(form, *link);
+        else
+            cmd->MFileSaveClick();
+        Packet back;
+        const auto rows = rowsByMessage(link->Loc.EventFile, back);
+        QCOMPARE(rows.size(), 2);
+        if (how == 2) {
+            QCOMPARE(shownTexts(), QStringList{"File is Read-Only!"});
+            QCOMPARE(fileBytes(link->Loc.EventFile), lateBytes);
+            endProgram(form, *link);
+            QCOMPARE(shownTexts(), QStringList{"File is Read-Only!"});
+            QVERIFY(QDir(dir).entryList({QStringLiteral("Events-*")}).isEmpty());
+            return;
+        }
+        QCOMPARE(rows[QStringLiteral("Meeting")][0].value.toDate(), QDate(2024, 3, 10));
+        QCOMPARE(rows[QStringLiteral("Training")][0].value.toDate(), QDate(2024, 3, 15));
+    }
+
+    // Fields beyond the four, as a file of the other platform may have them,
+    // survive a merge into that file and a Save: names, types and values.
+    // Written back unchanged, such a file is the same byte for byte.
+    void unknownFieldsKept()
+    {
+        const QByteArray original = extraFieldBytes(storeEvents(), {"Bring ID", ""}, {3, 4});
+        link = makeLink(dir, QStringLiteral("Events.cds"), {}, false);
+        QVERIFY(writeBytes(link->Loc.EventFile, original));
+        form = openWindow(*link);
+        cmd = std::make_unique<TEventFileCommands>(link.get(), form.get());
+        QCOMPARE(store().recordCount(), 2);
+
+        // A change made and taken back still writes the file: the same bytes.
+        store().deleteRecord(store().insertRecord(D(1, 4, 2024), QStringLiteral("x")));
+        cmd->MFileSaveClick();
+        QCOMPARE(fileBytes(link->Loc.EventFile).toHex(' '), original.toHex(' '));
+
+        const QString crew = path(QStringLiteral("crew.cds"));
+        QVERIFY(writeEvents(crew, {{D(18, 3, 2024), QStringLiteral("Drill"), QStringLiteral("1"), std::nullopt}}));
+        Dialogs::Testing::clear();
+        Dialogs::Testing::queueFileName(crew);
+        cmd->MFileMergeClick();
+        QCOMPARE(shownTexts(), QStringList{"Merge crew.cds into Events.cds?"});
+        store().insertRecord(D(20, 3, 2024), QStringLiteral("Typed"), QStringLiteral("1"));
+        cmd->MFileSaveClick();
+
+        Packet back;
+        const auto rows = rowsByMessage(link->Loc.EventFile, back);
+        QCOMPARE(back.fields.size(), 6);
+        QCOMPARE(back.fields[4].name, QByteArray("cdsEvtNote"));
+        QCOMPARE(back.fields[4].type, quint16(TypeZString | VaryingFlag));
+        QCOMPARE(back.fields[4].width(), 20);
+        QCOMPARE(back.fields[5].name, QByteArray("Crew"));
+        QCOMPARE(back.fields[5].type, quint16(TypeInt));
+        QCOMPARE(back.fields[5].size, quint16(4));
+        QCOMPARE(rows.size(), 5); // two, merge marker, Drill, Typed
+        QCOMPARE(rows[QStringLiteral("Meeting")][4].value.toByteArray(), QByteArray("Bring ID"));
+        QCOMPARE(rows[QStringLiteral("Meeting")][5].value.toLongLong(), 3);
+        QCOMPARE(rows[QStringLiteral("Training")][4].state, FieldState::Null);
+        QCOMPARE(rows[QStringLiteral("Training")][5].value.toLongLong(), 4);
+        for (const QString &made : {QStringLiteral("Drill"), QStringLiteral("Typed")}) {
+            QCOMPARE(rows[made][4].state, FieldState::Null);
+            QCOMPARE(rows[made][5].state, FieldState::Null);
+        }
+    }
+
+    // Merged from such a file, the fields join the event file with the merged
+    // records' values; a field the event file holds under the same name with
+    // another type cannot take them, and the merge says so before asking.
+    void unknownFieldsOfMergedFile_data()
+    {
+        QTest::addColumn<bool>("clash");
+        QTest::newRow("fields join") << false;
+        QTest::newRow("same name, another type") << true;
+    }
+    void unknownFieldsOfMergedFile()
+    {
+        QFETCH(bool, clash);
+        link = makeLink(dir, QStringLiteral("Events.cds"), {}, false);
+        if (clash)
+            QVERIFY(writeBytes(link->Loc.EventFile, extraFieldBytes(storeEvents(), {"", ""}, {1, 2}, TypeZString)));
+        else
+            QVERIFY(writeEvents(link->Loc.EventFile, storeEvents()));
+        form = openWindow(*link);
+        cmd = std::make_unique<TEventFileCommands>(link.get(), form.get());
+        const QString crew = path(QStringLiteral("crew.cds"));
+        QVERIFY(writeBytes(crew, extraFieldBytes({{D(18, 3, 2024), QStringLiteral("Drill"), QStringLiteral("1"), true},
+                                                  {D(19, 3, 2024), QStringLiteral("Hose test"), QString(), std::nullopt}},
+                                                 {"Yard", "Pier 4"}, {7, 8})));
+        Dialogs::Testing::queueFileName(crew);
+        cmd->MFileMergeClick();
+        if (clash)
+            QCOMPARE(shownTexts(), (QStringList{"crew.cds has fields that Events.cds holds with another type: Crew. "
+                                                "Their values are not merged.",
+                                                "Merge crew.cds into Events.cds?"}));
+        else
+            QCOMPARE(shownTexts(), QStringList{"Merge crew.cds into Events.cds?"});
+        Packet back;
+        const auto rows = rowsByMessage(link->Loc.EventFile, back);
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(back.fields.size(), 6);
+        const int note = back.fieldIndex("cdsEvtNote");
+        const int crewField = back.fieldIndex("Crew");
+        QVERIFY(note >= 4 && crewField >= 4);
+        QCOMPARE(rows[QStringLiteral("Drill")][note].value.toByteArray(), QByteArray("Yard"));
+        QCOMPARE(rows[QStringLiteral("Hose test")][note].value.toByteArray(), QByteArray("Pier 4"));
+        if (clash) {
+            QCOMPARE(back.fields[crewField].baseType(), quint16(TypeZString));
+            QCOMPARE(rows[QStringLiteral("Drill")][crewField].state, FieldState::Null);
+            QCOMPARE(rows[QStringLiteral("Meeting")][crewField].value.toByteArray(), QByteArray("1"));
+        } else {
+            QCOMPARE(back.fields[crewField].type, quint16(TypeInt));
+            QCOMPARE(rows[QStringLiteral("Drill")][crewField].value.toLongLong(), 7);
+            QCOMPARE(rows[QStringLiteral("Meeting")][crewField].state, FieldState::Null);
+        }
+    }
 
     void mergeTwiceAddsOnlyMarkers()
     {

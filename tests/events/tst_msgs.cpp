@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -546,6 +547,173 @@ private slots:
             shiftChanges += r.Msg == QStringLiteral("Shift change") ? 1 : 0;
         QCOMPARE(shiftChanges, 3);
         QVERIFY(form->windowTitle().contains(QStringLiteral("7 records")));
+    }
+
+    // Opened a second time while it is open (it is not modal), the repeat
+    // window still resumes the grid once it closes: afterwards the grid
+    // shows every record of the store and the caption counts them.
+    void repeatOpenedTwice_data()
+    {
+        QTest::addColumn<bool>("apply"); // or closed by its frame
+        QTest::newRow("then Apply") << true;
+        QTest::newRow("then closed") << false;
+    }
+    void repeatOpenedTwice()
+    {
+        QFETCH(bool, apply);
+        start(sampleEvents());
+        link->S.ShowRecCount = true;
+        form->ShowMsgForm();
+        form->bMultiClick();
+        selectRows(*form, {0});
+        form->popRepeatClick();
+        form->bMultiClick();
+        form->bMultiClick();
+        selectRows(*form, {3}); // 20 March, "Meeting"
+        form->popRepeatClick();
+        TRptForm *rpt = form->rptForm();
+        QVERIFY(rpt->isVisible());
+        QCOMPARE(rpt->findChild<QLabel *>(QStringLiteral("lblRecMsg"))->text(), QStringLiteral("Meeting"));
+        if (apply) {
+            rpt->findChild<QLineEdit *>(QStringLiteral("eToDate"))->setText(QStringLiteral("4/20/2024"));
+            rpt->findChild<QLineEdit *>(QStringLiteral("eInterval"))->setText(QStringLiteral("10"));
+            QTest::mouseClick(rpt->findChild<QPushButton *>(QStringLiteral("bApply")), Qt::LeftButton);
+        } else {
+            rpt->close();
+        }
+        QVERIFY(!rpt->isVisible());
+        QVERIFY(!form->cdsEvents->controlsDisabled());
+        const int records = apply ? 8 : 5; // 30 March, 9 and 19 April added
+        QCOMPARE(form->cdsEvents->recordCount(), records);
+        QCOMPARE(form->model->rowCount(), records);
+        QCOMPARE(form->dbgEvents->model()->rowCount(), records);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - %1 records (edit)").arg(records));
+        QCOMPARE(form->cdsEvents->current()->msg, QStringLiteral("Meeting"));
+        QCOMPARE(form->dbgEvents->currentIndex().row(), form->cdsEvents->currentRow());
+        // A later change shows at once.
+        form->dgCalDblClick(D(2, 6, 2024));
+        QCOMPARE(form->model->rowCount(), records + 1);
+    }
+
+    // The program can end with the repeat window open; nothing is repeated.
+    void endWithRepeatWindowOpen()
+    {
+        start(sampleEvents());
+        form->ShowMsgForm();
+        form->bMultiClick();
+        selectRows(*form, {0});
+        form->popRepeatClick();
+        QVERIFY(form->rptForm()->isVisible());
+        endProgram(form, *link);
+        QVERIFY(!link->Events.controlsDisabled());
+        QCOMPARE(readEvents(link->Loc.EventFile).size(), sampleEvents().size());
+    }
+
+    // A record inserted while a search filters the table stays in view and
+    // current until it is posted: what is typed goes into it, no record the
+    // search shows changes, and the caption counts the rows shown.
+    void insertUnderSearch_data()
+    {
+        QTest::addColumn<int>("how");    // 0 Insert key, 1 navigator Insert, 2 New Record, 3 double click on a day
+        QTest::addColumn<int>("search"); // 1 Find Date, 2 Find Text
+        QTest::addColumn<QString>("answer");
+        const char *hows[] = {"Insert key", "navigator Insert", "New Record", "double click on a day"};
+        for (int how = 0; how < 4; ++how) {
+            QTest::addRow("%s, Find Text", hows[how]) << how << 2 << "shift";
+            QTest::addRow("%s, Find Date", hows[how]) << how << 1 << "3/15/2024";
+        }
+    }
+    void insertUnderSearch()
+    {
+        QFETCH(int, how);
+        QFETCH(int, search);
+        QFETCH(QString, answer);
+        start(sampleEvents());
+        link->S.ShowRecCount = true;
+        link->Current = D(15, 3, 2024);
+        Dialogs::Testing::queueText(answer);
+        if (search == 1)
+            form->MEditFindDateClick();
+        else
+            form->MEditFindTextClick();
+        QCOMPARE(form->model->rowCount(), 2);
+        form->FormActivate();
+        QString typed;
+        switch (how) {
+        case 0:
+            QTest::keyClick(form->dbgEvents, Qt::Key_F2);
+            QTest::keyClick(form->dbgEvents, Qt::Key_Insert);
+            typed = QStringLiteral("4/2/2024");
+            break;
+        case 1:
+            form->navButtons[TMsgForm::nbInsert]->click();
+            typed = QStringLiteral("4/2/2024");
+            break;
+        case 2:
+            form->popNewRecordClick();
+            typed = QStringLiteral("Typed here");
+            break;
+        case 3:
+            form->dgCalDblClick(D(2, 4, 2024));
+            QTest::keyClick(form->dbgEvents, Qt::Key_F2);
+            typed = QStringLiteral("Typed here");
+            break;
+        }
+        // Three rows: the two the search found and the new one, current.
+        QCOMPARE(form->model->rowCount(), 3);
+        QCOMPARE(form->cdsEvents->recordCount(), 3);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - 3 records (edit)"));
+        QCOMPARE(form->dbgEvents->currentIndex().row(), form->cdsEvents->currentRow());
+        const EventBookmark inserted = form->cdsEvents->currentBookmark();
+        QVERIFY(!sampleEvents().empty());
+        for (const EventRecord &r : sampleEvents())
+            QVERIFY(*form->cdsEvents->current() != r);
+
+        QVERIFY(form->dbgEvents->editorOpen());
+        auto *editor = qobject_cast<QLineEdit *>(form->dbgEvents->indexWidget(form->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!form->dbgEvents->editorOpen());
+
+        const EventRecord *made = form->cdsEvents->record(inserted);
+        QVERIFY(made);
+        if (how <= 1)
+            QCOMPARE(made->date, D(2, 4, 2024));
+        else
+            QCOMPARE(made->msg, typed);
+        QCOMPARE(form->cdsEvents->currentBookmark(), inserted);
+        QCOMPARE(form->model->rowCount(), 3);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - 3 records (edit)"));
+
+        // Every record that was there is there unchanged, and one more.
+        endProgram(form, *link);
+        const auto onDisk = readEvents(link->Loc.EventFile);
+        QCOMPARE(onDisk.size(), sampleEvents().size() + 1);
+        for (const EventRecord &r : sampleEvents())
+            QVERIFY2(std::find(onDisk.begin(), onDisk.end(), r) != onDisk.end(), qPrintable(r.msg));
+        const EventRecord expected = how <= 1 ? EventRecord{D(2, 4, 2024), {}, {}, std::nullopt}
+                                              : EventRecord{D(how == 2 ? 15 : 2, how == 2 ? 3 : 4, 2024), typed,
+                                                            QStringLiteral("1"), std::nullopt};
+        QVERIFY(std::find(onDisk.begin(), onDisk.end(), expected) != onDisk.end());
+    }
+
+    // Posting the record (moving on to another) lets the search decide again.
+    void insertUnderSearchPostedThenHidden()
+    {
+        start(sampleEvents());
+        link->S.ShowRecCount = true;
+        Dialogs::Testing::queueText(QStringLiteral("shift"));
+        form->MEditFindTextClick();
+        form->FormActivate();
+        form->popNewRecordClick();
+        QCOMPARE(form->model->rowCount(), 3);
+        form->navButtons[TMsgForm::nbFirst]->click();
+        QTRY_COMPARE(form->model->rowCount(), 2);
+        QCOMPARE(form->windowTitle(), QStringLiteral("Events - 2 records (edit)"));
+        QCOMPARE(form->cdsEvents->current()->msg, QStringLiteral("Shift change"));
+        QCOMPARE(form->cdsEvents->records().size(), size_t(6)); // the "-" record is kept
     }
 
     // The caption counts the records as they are inserted and deleted while

@@ -78,6 +78,59 @@ private slots:
         QTest::newRow("last Friday of April yearly")
             << Tab::Yearly << true << true << 1 << false << QDate(2024, 4, 26) << QDate(2026, 12, 31)
             << QList<QDate>{{2025, 4, 25}, {2026, 4, 24}};
+        // Sources on the last day of one ordinal week and the first of the
+        // next: the 7th is still the 1st such weekday, the 8th the 2nd.
+        QTest::newRow("1st Thursday monthly, from the 7th")
+            << Tab::Monthly << true << false << 1 << false << QDate(2024, 3, 7) << QDate(2024, 7, 31)
+            << QList<QDate>{{2024, 4, 4}, {2024, 5, 2}, {2024, 6, 6}, {2024, 7, 4}};
+        QTest::newRow("2nd Friday monthly, from the 8th")
+            << Tab::Monthly << true << false << 1 << false << QDate(2024, 3, 8) << QDate(2024, 7, 31)
+            << QList<QDate>{{2024, 4, 12}, {2024, 5, 10}, {2024, 6, 14}, {2024, 7, 12}};
+        QTest::newRow("2nd Thursday monthly, from the 14th")
+            << Tab::Monthly << true << false << 1 << false << QDate(2024, 3, 14) << QDate(2024, 7, 31)
+            << QList<QDate>{{2024, 4, 11}, {2024, 5, 9}, {2024, 6, 13}, {2024, 7, 11}};
+        QTest::newRow("3rd Thursday monthly, from the 21st")
+            << Tab::Monthly << true << false << 1 << false << QDate(2024, 3, 21) << QDate(2024, 7, 31)
+            << QList<QDate>{{2024, 4, 18}, {2024, 5, 16}, {2024, 6, 20}, {2024, 7, 18}};
+        QTest::newRow("4th Thursday monthly, from the 28th")
+            << Tab::Monthly << true << false << 1 << false << QDate(2024, 3, 28) << QDate(2024, 7, 31)
+            << QList<QDate>{{2024, 4, 25}, {2024, 5, 23}, {2024, 6, 27}, {2024, 7, 25}};
+        QTest::newRow("1st Thursday of March yearly, from the 7th")
+            << Tab::Yearly << true << false << 1 << false << QDate(2024, 3, 7) << QDate(2027, 12, 31)
+            << QList<QDate>{{2025, 3, 6}, {2026, 3, 5}, {2027, 3, 4}};
+        QTest::newRow("2nd Friday of March yearly, from the 8th")
+            << Tab::Yearly << true << false << 1 << false << QDate(2024, 3, 8) << QDate(2027, 12, 31)
+            << QList<QDate>{{2025, 3, 14}, {2026, 3, 13}, {2027, 3, 12}};
+        QTest::newRow("4th Thursday of March yearly, from the 28th")
+            << Tab::Yearly << true << false << 1 << false << QDate(2024, 3, 28) << QDate(2027, 12, 31)
+            << QList<QDate>{{2025, 3, 27}, {2026, 3, 26}, {2027, 3, 25}};
+        QTest::newRow("every 2 weeks")
+            << Tab::Weekly << false << false << 2 << false << QDate(2024, 4, 2) << QDate(2024, 5, 14)
+            << QList<QDate>{{2024, 4, 16}, {2024, 4, 30}, {2024, 5, 14}};
+        // From = To = the last Friday of the month, dates edited: that day.
+        QTest::newRow("last Friday, From equals To")
+            << Tab::Monthly << true << true << 1 << true << QDate(2024, 4, 26) << QDate(2024, 4, 26)
+            << QList<QDate>{{2024, 4, 26}};
+        QTest::newRow("last Friday, From equals To, unedited")
+            << Tab::Monthly << true << true << 1 << false << QDate(2024, 4, 26) << QDate(2024, 4, 26)
+            << QList<QDate>{};
+        // Seven times these passes 2^31: no step may wrap to a short one.
+        QTest::newRow("every 306783379 weeks, whole calendar")
+            << Tab::Weekly << false << false << 306783379 << false << QDate(1600, 1, 1) << QDate(3999, 12, 31)
+            << QList<QDate>{};
+        QTest::newRow("every 613566757 weeks")
+            << Tab::Weekly << false << false << 613566757 << false << QDate(2024, 3, 1) << QDate(2025, 3, 1)
+            << QList<QDate>{};
+        QTest::newRow("every 2147483647 weeks")
+            << Tab::Weekly << false << false << 2147483647 << false << QDate(1600, 1, 1) << QDate(3999, 12, 31)
+            << QList<QDate>{};
+        QTest::newRow("every 2147483647 days")
+            << Tab::Daily << false << false << 2147483647 << false << QDate(1600, 1, 1) << QDate(3999, 12, 31)
+            << QList<QDate>{};
+        // The longest step that still fits: 876,581 days is 1600 to 3999 exactly.
+        QTest::newRow("every 876581 days")
+            << Tab::Daily << false << false << 876581 << false << QDate(1600, 1, 1) << QDate(3999, 12, 31)
+            << QList<QDate>{{3999, 12, 31}};
         QTest::newRow("end before start") << Tab::Daily << false << false << 1 << false << QDate(2024, 3, 9)
                                           << QDate(2024, 3, 1) << QList<QDate>{};
         QTest::newRow("to 31 December 3999")
@@ -126,18 +179,24 @@ private slots:
     void interval_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("expected"); // 0: refused
-        QTest::newRow("3") << "3" << 3;
-        QTest::newRow("blanks") << " 4 " << 4;
-        QTest::newRow("not a number counts as 1") << "x" << 1;
-        QTest::newRow("empty counts as 1") << "" << 1;
-        QTest::newRow("0 refused") << "0" << 0;
-        QTest::newRow("negative refused") << "-2" << 0;
+        QTest::addColumn<qint64>("expected"); // 0: refused
+        QTest::newRow("3") << "3" << qint64(3);
+        QTest::newRow("blanks") << " 4 " << qint64(4);
+        QTest::newRow("not a number counts as 1") << "x" << qint64(1);
+        QTest::newRow("empty counts as 1") << "" << qint64(1);
+        QTest::newRow("0 refused") << "0" << qint64(0);
+        QTest::newRow("negative refused") << "-2" << qint64(0);
+        // Longer than the calendar (876,581 days from 1600 to 3999): taken
+        // as 876,582, which gives no dates, never as 1 or as a wrapped number.
+        QTest::newRow("past 32 bits") << "4294967297" << qint64(876582);
+        QTest::newRow("past 64 bits") << "99999999999999999999999" << qint64(876582);
+        QTest::newRow("negative past 64 bits") << "-99999999999999999999999" << qint64(0);
+        QTest::newRow("the calendar's length") << "876581" << qint64(876581);
     }
     void interval()
     {
         QFETCH(QString, text);
-        QFETCH(int, expected);
+        QFETCH(qint64, expected);
         QCOMPARE(IntervalOf(text).value_or(0), expected);
     }
 

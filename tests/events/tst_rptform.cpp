@@ -125,6 +125,134 @@ private slots:
         QCOMPARE(child<QLabel>(form, "lblDate")->text(), QStringLiteral("Day: 22nd"));
     }
 
+    // The window driven as a user does it: a tab clicked, "Day of Week" and
+    // the last-occurrence box clicked, the interval and the end date typed,
+    // Apply clicked. Sources on the 7th, 8th and 28th sit on the edges of
+    // an ordinal week.
+    void applyByMouseAndKeys_data()
+    {
+        QTest::addColumn<QDate>("source");
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("dayOfWeek");
+        QTest::addColumn<bool>("last");
+        QTest::addColumn<QString>("interval"); // empty: left as shown
+        QTest::addColumn<QString>("to");       // empty: left as shown
+        QTest::addColumn<QList<QDate>>("expected");
+        QTest::newRow("weekly, every 2 weeks")
+            << QDate(2024, 4, 2) << int(Tab::Weekly) << false << false << "2" << "5/14/2024"
+            << QList<QDate>{{2024, 4, 16}, {2024, 4, 30}, {2024, 5, 14}};
+        QTest::newRow("weekly, every 3 weeks over a year end")
+            << QDate(2024, 12, 10) << int(Tab::Weekly) << false << false << "3" << "2/28/2025"
+            << QList<QDate>{{2024, 12, 31}, {2025, 1, 21}, {2025, 2, 11}};
+        QTest::newRow("monthly, 1st Thursday from the 7th")
+            << QDate(2024, 3, 7) << int(Tab::Monthly) << true << false << "" << "7/31/2024"
+            << QList<QDate>{{2024, 4, 4}, {2024, 5, 2}, {2024, 6, 6}, {2024, 7, 4}};
+        QTest::newRow("monthly, 2nd Friday from the 8th")
+            << QDate(2024, 3, 8) << int(Tab::Monthly) << true << false << "" << "7/31/2024"
+            << QList<QDate>{{2024, 4, 12}, {2024, 5, 10}, {2024, 6, 14}, {2024, 7, 12}};
+        QTest::newRow("monthly, 3rd Thursday from the 21st")
+            << QDate(2024, 3, 21) << int(Tab::Monthly) << true << false << "" << "6/30/2024"
+            << QList<QDate>{{2024, 4, 18}, {2024, 5, 16}, {2024, 6, 20}};
+        QTest::newRow("yearly, 4th Thursday of March from the 28th")
+            << QDate(2024, 3, 28) << int(Tab::Yearly) << true << false << "" << "12/31/2027"
+            << QList<QDate>{{2025, 3, 27}, {2026, 3, 26}, {2027, 3, 25}};
+        QTest::newRow("yearly, 2nd Thursday of March from the 14th")
+            << QDate(2024, 3, 14) << int(Tab::Yearly) << true << false << "" << "12/31/2026"
+            << QList<QDate>{{2025, 3, 13}, {2026, 3, 12}};
+        // The step of 613566757 weeks wrapped in 32 bits to 3 days.
+        QTest::newRow("weekly, 613566757 weeks, end as shown")
+            << QDate(2024, 3, 1) << int(Tab::Weekly) << false << false << "613566757" << "" << QList<QDate>{};
+    }
+    void applyByMouseAndKeys()
+    {
+        QFETCH(QDate, source);
+        QFETCH(int, tab);
+        QFETCH(bool, dayOfWeek);
+        QFETCH(bool, last);
+        QFETCH(QString, interval);
+        QFETCH(QString, to);
+        QFETCH(QList<QDate>, expected);
+        EventStore store;
+        const EventRecord rec{QDateToStDate(source), QStringLiteral("Rota"), QStringLiteral("1"), std::nullopt};
+        store.insertRecord(rec);
+        TRptForm form;
+        form.prepare(&store, rec, 1975);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto *tabs = child<QTabBar>(form, "tcInterval");
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tab).center());
+        QCOMPARE(form.tab(), Tab(tab));
+        if (dayOfWeek) {
+            QRadioButton *byWeekday = form.findChildren<QRadioButton *>().at(1);
+            QTest::mouseClick(byWeekday, Qt::LeftButton);
+            QVERIFY(byWeekday->isChecked());
+        }
+        if (last)
+            QTest::mouseClick(child<QCheckBox>(form, "cbLastDOW"), Qt::LeftButton);
+        if (!interval.isEmpty())
+            type(child<QLineEdit>(form, "eInterval"), interval);
+        if (!to.isEmpty())
+            type(child<QLineEdit>(form, "eToDate"), to);
+        QTest::mouseClick(child<QPushButton>(form, "bApply"), Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(repeatsIn(store), expected);
+        QCOMPARE(store.recordCount(), 1 + int(expected.size()));
+    }
+
+    // Return in a box is no Apply: there is no default button.
+    void returnDoesNotApply_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("From") << "eFromDate" << "3/5/2024";
+        QTest::newRow("To") << "eToDate" << "3/20/2024";
+        QTest::newRow("interval") << "eInterval" << "2";
+    }
+    void returnDoesNotApply()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        EventStore store;
+        const EventRecord source{d(2024, 3, 1), QStringLiteral("Drill"), QStringLiteral("1"), std::nullopt};
+        store.insertRecord(source);
+        TRptForm form;
+        form.prepare(&store, source, 1975);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QSignalSpy closed(&form, &TRptForm::repeatClosed);
+        auto *edit = form.findChild<QLineEdit *>(box);
+        type(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(form.isVisible());
+        QCOMPARE(closed.size(), 0);
+        QCOMPARE(store.recordCount(), 1);
+        QVERIFY(!child<QPushButton>(form, "bApply")->isDefault());
+        // Apply itself still runs.
+        QTest::mouseClick(child<QPushButton>(form, "bApply"), Qt::LeftButton);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(store.recordCount() > 1);
+    }
+
+    // Its copies belong to the file that was in use when it opened.
+    void applyRefusedAfterFileChange()
+    {
+        EventStore store;
+        store.setFileName(QStringLiteral("/nowhere/a.cds"));
+        const EventRecord source{d(2024, 3, 1), QStringLiteral("Drill"), QStringLiteral("1"), std::nullopt};
+        store.insertRecord(source);
+        TRptForm form;
+        form.prepare(&store, source, 1975);
+        store.setFileName(QStringLiteral("/nowhere/b.cds"));
+        QVERIFY(!form.apply());
+        QCOMPARE(store.recordCount(), 1);
+        QCOMPARE(Dialogs::Testing::shown().size(), 1);
+        QVERIFY(Dialogs::Testing::shown().front().text.contains(QStringLiteral("Another event file")));
+    }
+
     void tabChangeResetsEndDate()
     {
         EventStore store;
