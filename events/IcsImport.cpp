@@ -375,7 +375,9 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
     const int lastYear = std::min(LastYear, hasUntil ? until.year : LastYear);
     int year = count > 0 ? dtstart.year : std::max(dtstart.year, rangeFirst.year());
     const int endYear = std::min(lastYear, QDate(FirstYear, 1, 1).addDays(m_o.to).year());
-    if (plainSteps(rule)) {
+    // A wall-clock time in a zone may fall into a daylight-saving gap, which
+    // the iterator moves; those rules stay with it.
+    if (plainSteps(rule) && (dtstart.is_date || !dtstart.zone || icaltime_is_utc(dtstart))) {
         const QDate start(dtstart.year, dtstart.month, dtstart.day);
         const QDate first = year > dtstart.year ? QDate(year, 1, 1) : start;
         return followSteps(dtstart, rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 * interval : interval, count, hasUntil,
