@@ -332,6 +332,15 @@ bool Collector::followSteps(const icaltimetype &dtstart, int stepDays, int count
     // The first step on or after from.
     qint64 emitted = 1 + (from - start + stepDays - 1) / stepDays; // with DTSTART
     qint64 day = start + (emitted - 1) * stepDays;
+    // Room for the records at once, rather than growing the list step by step.
+    qint64 expected = day <= to ? (to - day) / stepDays + 1 : 0;
+    if (count > 0)
+        expected = std::min<qint64>(expected, std::max<qint64>(0, count - emitted + 1));
+    const size_t room = size_t(std::min<qint64>(qint64(m_new.size()) + expected, MaxNewRecords));
+    if (room > m_new.capacity()) {
+        m_new.reserve(room);
+        m_newEvent.reserve(room);
+    }
     icaltimetype t = dtstart;
     for (; day <= to; day += stepDays, ++emitted) {
         if (count > 0 && emitted > count)
