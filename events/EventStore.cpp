@@ -222,6 +222,10 @@ void EventStore::insertRecords(const std::vector<EventRecord> &records)
 
 void EventStore::mergeInRecords(const std::vector<EventRecord> &records)
 {
+    if (&records == &m_records) { // the store's own list changes below
+        mergeInRecords(std::vector<EventRecord>(records));
+        return;
+    }
     if (m_kind != Kind::Events || records.empty()) {
         insertRecords(records);
         return;
