@@ -229,6 +229,52 @@ void EventStore::insertRecords(const std::vector<EventRecord> &records)
     setCurrentPos(posOf(firstId));
 }
 
+void EventStore::mergeInRecords(const std::vector<EventRecord> &records)
+{
+    if (&records == &m_records) { // the store's own list changes below
+        mergeInRecords(std::vector<EventRecord>(records));
+        return;
+    }
+    if (m_kind != Kind::Events || records.empty()) {
+        insertRecords(records);
+        return;
+    }
+    // The batch's own order, stable: equal keys keep the order given.
+    std::vector<int> order(records.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto batchLess = [&records](int a, int b) { return keyLess(records[a], records[b]); };
+    if (!std::is_sorted(order.begin(), order.end(), batchLess))
+        std::stable_sort(order.begin(), order.end(), batchLess);
+    const EventBookmark firstId = m_nextId;
+    m_nextId += records.size();
+    // Filled from the back: a stored record goes after an added one only when
+    // its key is greater, so on equal keys the stored records stay first, as a
+    // stable sort of stored-then-added gives.
+    size_t i = m_records.size(), j = records.size();
+    m_records.resize(i + j);
+    m_ids.resize(i + j);
+    for (size_t k = i + j; j > 0;) {
+        --k;
+        const int from = order[j - 1];
+        const EventRecord &add = records[size_t(from)];
+        if (i > 0 && keyLess(add, m_records[i - 1])) {
+            --i;
+            m_records[k] = std::move(m_records[i]);
+            m_ids[k] = m_ids[i];
+        } else {
+            --j;
+            // Nearly always fitted already; the check spares a copy per record.
+            if (add.msg.size() > EventMsgWidth || add.pri.size() > EventPriWidth)
+                m_records[k] = fitted(add);
+            else
+                m_records[k] = add;
+            m_ids[k] = firstId + EventBookmark(from);
+        }
+    }
+    markChanged();
+    setCurrentPos(posOf(firstId));
+}
+
 bool EventStore::updateRecord(EventBookmark bookmark, const EventRecord &record)
 {
     const int pos = posOf(bookmark);

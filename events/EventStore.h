@@ -71,6 +71,10 @@ public:
     // Adds many records with one re-sort (merges, bulk loads). Current record
     // becomes the first of the added ones.
     void insertRecords(const std::vector<EventRecord> &records);
+    // The same result as insertRecords(), for a large batch into a large
+    // store: the batch is ordered on its own and merged in, in one pass from
+    // the end, so the store is neither re-sorted nor held twice.
+    void mergeInRecords(const std::vector<EventRecord> &records);
     // Replaces a record's values (re-sorted); false when the bookmark is gone.
     bool updateRecord(EventBookmark bookmark, const EventRecord &record);
     bool deleteRecord(EventBookmark bookmark);

@@ -148,6 +148,10 @@ private:
     }
     Occurrence local(const icaltimetype &t) const;
     bool add(const Occurrence &o, int spanDays, const QString &summary);
+    int messageIndex(const Occurrence &o, const QString &summary);
+    bool inStore(StDate day, const QString &msg);
+    bool followSteps(const icaltimetype &dtstart, int stepDays, int count, bool hasUntil, qint64 untilKey,
+                     QDate first, QDate last, const std::function<bool(const icaltimetype &)> &take);
 
     const EventStore &m_store;
     const ImportOptions &m_o;
@@ -160,7 +164,35 @@ private:
     std::vector<int> m_newEvent; // index of the event's carried fields per record
     QStringList m_msgs;
     QHash<QString, int> m_msgIndex;
-    QSet<quint64> m_seen;
+    // Days each message already has among the records to add or in the store.
+    // Rules give their days in order, so most go to the sorted list; the rest
+    // (extra dates, overlapping events) to the set.
+    struct Seen {
+        std::vector<StDate> ordered;
+        QSet<StDate> other;
+        bool contains(StDate day) const
+        {
+            if (!ordered.empty() && day <= ordered.back() && std::binary_search(ordered.begin(), ordered.end(), day))
+                return true;
+            return !other.isEmpty() && other.contains(day);
+        }
+        void insert(StDate day)
+        {
+            if (ordered.empty() || day > ordered.back())
+                ordered.push_back(day);
+            else
+                other.insert(day);
+        }
+    };
+    std::vector<Seen> m_seen; // by message index
+    // The message of the event being read for its last start time: the
+    // occurrences of one event nearly all share it.
+    bool m_lastValid = false;
+    QTime m_lastTime;
+    int m_lastIndex = -1;
+    // Where the store's records of the last day looked up begin.
+    StDate m_cursorDay = BadDate;
+    size_t m_cursor = 0;
     struct Carried {
         QString pri;
         std::optional<bool> rpt;
@@ -194,11 +226,10 @@ Occurrence Collector::local(const icaltimetype &t) const
     return o;
 }
 
-bool Collector::add(const Occurrence &o, int spanDays, const QString &summary)
+int Collector::messageIndex(const Occurrence &o, const QString &summary)
 {
-    if (!o.date.isValid())
-        return true;
-    const StDate first = dayOf(o.date.year(), o.date.month(), o.date.day());
+    if (m_lastValid && o.time == m_lastTime)
+        return m_lastIndex;
     QString text = summary;
     if (o.time.isValid()) {
         text = FormatSettings().locale.toString(o.time, m_timeFormat) + QLatin1Char(' ') + summary;
@@ -210,25 +241,56 @@ bool Collector::add(const Occurrence &o, int spanDays, const QString &summary)
         index = int(m_msgs.size());
         m_msgs << msg;
         m_msgIndex.insert(msg, index);
+        m_seen.emplace_back();
     } else {
         index = *found;
     }
+    m_lastValid = true;
+    m_lastTime = o.time;
+    m_lastIndex = index;
+    return index;
+}
+
+// Whether the store holds msg on day. Days mostly come in order, so the
+// search goes on from the last day's place instead of over the whole store.
+bool Collector::inStore(StDate day, const QString &msg)
+{
+    const std::vector<EventRecord> &records = m_store.records();
+    const auto before = [](const EventRecord &r, StDate d) { return r.date < d; };
+    size_t pos;
+    if (m_cursorDay != BadDate && day >= m_cursorDay) {
+        pos = m_cursor;
+        for (int n = 0; n < 8 && pos < records.size() && records[pos].date < day; ++n)
+            ++pos;
+        if (pos < records.size() && records[pos].date < day)
+            pos = size_t(std::lower_bound(records.begin() + qsizetype(pos), records.end(), day, before) - records.begin());
+    } else {
+        pos = size_t(std::lower_bound(records.begin(), records.end(), day, before) - records.begin());
+    }
+    m_cursorDay = day;
+    m_cursor = pos;
+    for (; pos < records.size() && records[pos].date == day; ++pos) {
+        if (records[pos].msg == msg)
+            return true;
+    }
+    return false;
+}
+
+bool Collector::add(const Occurrence &o, int spanDays, const QString &summary)
+{
+    if (!o.date.isValid())
+        return true;
+    const StDate first = dayOf(o.date.year(), o.date.month(), o.date.day());
+    const int index = messageIndex(o, summary);
+    Seen &seen = m_seen[size_t(index)];
     // A day before 1600 still counts for the days after it.
     const qint64 start = first != BadDate ? qint64(first)
                                           : qint64(QDate(FirstYear, 1, 1).daysTo(o.date));
     for (qint64 day = std::max<qint64>(start, m_o.from); day < start + spanDays && day <= m_o.to; ++day) {
-        const quint64 key = (quint64(quint32(day)) << 32) | quint32(index);
-        if (m_seen.contains(key))
+        if (seen.contains(StDate(day)))
             continue;
-        m_seen.insert(key);
-        bool there = false;
-        for (const EventRecord &r : EventsOfDay(m_store, StDate(day))) {
-            if (r.msg == msg) {
-                there = true;
-                break;
-            }
-        }
-        if (there) {
+        seen.insert(StDate(day));
+        if (inStore(StDate(day), m_msgs.at(index))) {
             ++m_r.duplicates;
             continue;
         }
@@ -237,6 +299,60 @@ bool Collector::add(const Occurrence &o, int spanDays, const QString &summary)
                             .arg(QLocale(QLocale::English).toString(MaxNewRecords)));
         m_new.emplace_back(StDate(day), index);
         m_newEvent.push_back(int(m_carried.size()) - 1);
+    }
+    return true;
+}
+
+// A daily or weekly rule with nothing but an interval and an end: its dates
+// are DTSTART plus whole steps, as the iterator would give them.
+bool plainSteps(const icalrecurrencetype &rule)
+{
+    if (rule.freq != ICAL_DAILY_RECURRENCE && rule.freq != ICAL_WEEKLY_RECURRENCE)
+        return false;
+    if (rule.rscale && *rule.rscale)
+        return false;
+    return rule.by_second[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_minute[0] == ICAL_RECURRENCE_ARRAY_MAX
+           && rule.by_hour[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX
+           && rule.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_year_day[0] == ICAL_RECURRENCE_ARRAY_MAX
+           && rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_month[0] == ICAL_RECURRENCE_ARRAY_MAX
+           && rule.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// The occurrences after DTSTART of a rule stepping stepDays at a time, from
+// the day first to the day last (both included), in the wall-clock frame of
+// DTSTART like the iterator's. count and until end it as they end a rule; a
+// step counts against maxSteps as an iterator step does. The calendar is
+// Gregorian throughout, so no frame shifting is needed.
+bool Collector::followSteps(const icaltimetype &dtstart, int stepDays, int count, bool hasUntil, qint64 untilKey,
+                            QDate first, QDate last, const std::function<bool(const icaltimetype &)> &take)
+{
+    const qint64 start = QDate(dtstart.year, dtstart.month, dtstart.day).toJulianDay();
+    const qint64 from = std::max(start + 1, first.toJulianDay());
+    const qint64 to = last.toJulianDay();
+    // The first step on or after from.
+    qint64 emitted = 1 + (from - start + stepDays - 1) / stepDays; // with DTSTART
+    qint64 day = start + (emitted - 1) * stepDays;
+    // Room for the records at once, rather than growing the list step by step.
+    qint64 expected = day <= to ? (to - day) / stepDays + 1 : 0;
+    if (count > 0)
+        expected = std::min<qint64>(expected, std::max<qint64>(0, count - emitted + 1));
+    const size_t room = size_t(std::min<qint64>(qint64(m_new.size()) + expected, MaxNewRecords));
+    if (room > m_new.capacity()) {
+        m_new.reserve(room);
+        m_newEvent.reserve(room);
+    }
+    icaltimetype t = dtstart;
+    for (; day <= to; day += stepDays, ++emitted) {
+        if (count > 0 && emitted > count)
+            break;
+        if (++m_steps > m_o.maxSteps)
+            return fail(QStringLiteral("The repeat rules of the file give too many dates to follow; choose a "
+                                       "shorter date range."));
+        QDate::fromJulianDay(day).getDate(&t.year, &t.month, &t.day);
+        if (hasUntil && wallSeconds(t) > untilKey)
+            break;
+        if (!take(t))
+            return false;
     }
     return true;
 }
@@ -268,6 +384,14 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
     const int lastYear = std::min(LastYear, hasUntil ? until.year : LastYear);
     int year = count > 0 ? dtstart.year : std::max(dtstart.year, rangeFirst.year());
     const int endYear = std::min(lastYear, QDate(FirstYear, 1, 1).addDays(m_o.to).year());
+    // A wall-clock time in a zone may fall into a daylight-saving gap, which
+    // the iterator moves; those rules stay with it.
+    if (plainSteps(rule) && (dtstart.is_date || !dtstart.zone || icaltime_is_utc(dtstart))) {
+        const QDate start(dtstart.year, dtstart.month, dtstart.day);
+        const QDate first = year > dtstart.year ? QDate(year, 1, 1) : start;
+        return followSteps(dtstart, rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 * interval : interval, count, hasUntil,
+                           untilKey, first, QDate(endYear, 12, 31), take);
+    }
     int emitted = 1; // DTSTART is the first occurrence
     const qint64 startKey = wallSeconds(dtstart);
     for (; year <= endYear; year += ChunkYears) {
@@ -370,6 +494,7 @@ bool Collector::event(icalcomponent *ev, int ordinal)
     if (hasRpt)
         carried.rpt = rpt.compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0;
     m_carried.push_back(carried);
+    m_lastValid = false;
 
     // Dates left out: EXDATEs and occurrences that another VEVENT replaces,
     // both in the frame of DTSTART.
@@ -689,7 +814,7 @@ int Apply(EventStore &store, const ImportResult &result)
 {
     if (!result.ok || result.records.empty())
         return 0;
-    store.insertRecords(result.records);
+    store.mergeInRecords(result.records);
     return int(result.records.size());
 }
 

@@ -138,6 +138,110 @@ private slots:
         QTest::newRow("daily rule counted from 1600 into 3999")
             << vevent("UID:s\nDTSTART;VALUE=DATE:16000101\nRRULE:FREQ=DAILY;INTERVAL=7\nSUMMARY:Sat\n")
             << QDate(3999, 12, 20) << QDate(3999, 12, 31) << QStringList{"39991225|Sat"};
+        // 1600-01-01 to 3999-12-20 is 876,570 days, a multiple of 5.
+        QTest::newRow("every fifth day from 1600 to the last days of 3999")
+            << vevent("UID:s5\nDTSTART;VALUE=DATE:16000101\nRRULE:FREQ=DAILY;INTERVAL=5\nSUMMARY:Fifth\n")
+            << QDate(3999, 12, 18) << QDate(3999, 12, 31)
+            << QStringList{"39991220|Fifth", "39991225|Fifth", "39991230|Fifth"};
+        QTest::newRow("every other week, three times")
+            << vevent("UID:w2\nDTSTART;VALUE=DATE:20250106\nRRULE:FREQ=WEEKLY;INTERVAL=2;COUNT=3\nSUMMARY:Fortnight\n")
+            << y25 << y26 << QStringList{"20250106|Fortnight", "20250120|Fortnight", "20250203|Fortnight"};
+        QTest::newRow("daily until a time, the last day included")
+            << vevent("UID:du\nDTSTART:20250227T090000\nRRULE:FREQ=DAILY;UNTIL=20250302T090000\nSUMMARY:Roll\n")
+            << y25 << y26
+            << QStringList{"20250227|09:00 Roll", "20250228|09:00 Roll", "20250301|09:00 Roll", "20250302|09:00 Roll"};
+        // The second event's days come before, among and after the first's.
+        QTest::newRow("two events with one message give each day once")
+            << vevent("UID:u1\nDTSTART;VALUE=DATE:20250102\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:Dup\n")
+                   + vevent("UID:u2\nDTSTART;VALUE=DATE:20250101\nRDATE;VALUE=DATE:20250103,20250105,20250101\n"
+                            "SUMMARY:Dup\n")
+            << y25 << y26
+            << QStringList{"20250101|Dup", "20250102|Dup", "20250103|Dup", "20250104|Dup", "20250105|Dup"};
+    }
+
+    // Daily and weekly rules with only an interval and an end are stepped
+    // without the recurrence iterator; the same rule limited to all twelve
+    // months goes through the iterator (shifted by 400-year cycles past its
+    // years) and must give the same records.
+    void plainRulesMatchIterator_data()
+    {
+        QTest::addColumn<QByteArray>("body"); // %R is where the months go
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<int>("count");
+        QTest::newRow("every third day from 1600, seen in 3998..3999")
+            << vevent("UID:a\nDTSTART;VALUE=DATE:16000101\nRRULE:FREQ=DAILY;INTERVAL=3%R\nSUMMARY:Third\n")
+            << QDate(3998, 1, 1) << QDate(3999, 12, 31) << 243;
+        QTest::newRow("every eleventh day across 2582 and 2600, until a day")
+            << vevent("UID:b\nDTSTART;VALUE=DATE:25790220\nRRULE:FREQ=DAILY;INTERVAL=11;UNTIL=26000301%R\n"
+                      "SUMMARY:Eleven\n")
+            << QDate(2575, 1, 1) << QDate(2610, 12, 31) << 699;
+        QTest::newRow("every fifth week, forty times, from 1700")
+            << vevent("UID:c\nDTSTART;VALUE=DATE:17000228\nRRULE:FREQ=WEEKLY;INTERVAL=5;COUNT=40%R\nSUMMARY:Five\n")
+            << QDate(1700, 1, 1) << QDate(1704, 12, 31) << 40;
+        QTest::newRow("every third week from 1600, seen from 3901")
+            << vevent("UID:c2\nDTSTART;VALUE=DATE:16000103\nRRULE:FREQ=WEEKLY;INTERVAL=3%R\nSUMMARY:Three\n")
+            << QDate(3901, 1, 1) << QDate(3910, 12, 31) << 173;
+        // A zoned time in the spring gap: the iterator moves it to 03:30.
+        QTest::newRow("Berlin 02:30 every day across the change to summer time")
+            << kBerlin + vevent("UID:d\nDTSTART;TZID=Europe/Berlin:20250320T023000\nRRULE:FREQ=DAILY;COUNT=20%R\n"
+                               "SUMMARY:Night\n")
+            << QDate(2025, 1, 1) << QDate(2025, 12, 31) << 20;
+        QTest::newRow("UTC every day across the end of summer time")
+            << vevent("UID:e\nDTSTART:20251020T223000Z\nRRULE:FREQ=DAILY;COUNT=15%R\nSUMMARY:Call\n")
+            << QDate(2025, 1, 1) << QDate(2025, 12, 31) << 15;
+        QTest::newRow("every other day with left-out and extra dates")
+            << vevent("UID:f\nDTSTART;VALUE=DATE:20250101\nRRULE:FREQ=DAILY;INTERVAL=2;UNTIL=20250131%R\n"
+                      "EXDATE;VALUE=DATE:20250105,20250111\nRDATE;VALUE=DATE:20250102,20250301\nSUMMARY:Odd\n")
+            << QDate(2025, 1, 1) << QDate(2025, 12, 31) << 16;
+        QTest::newRow("floating weekly until a moment, range cutting the start")
+            << vevent("UID:g\nDTSTART:20241204T090000\nRRULE:FREQ=WEEKLY;UNTIL=20250205T090000%R\nSUMMARY:Wed\n")
+            << QDate(2025, 1, 1) << QDate(2025, 12, 31) << 6;
+    }
+
+    void plainRulesMatchIterator()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(int, count);
+        const auto day = [](QDate q) { return d(q.year(), q.month(), q.day()); };
+        const Ics::ImportOptions o = options(day(from), day(to));
+        EventStore store;
+        QByteArray plain = body, limited = body;
+        plain.replace("%R", "");
+        limited.replace("%R", ";BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12");
+        const Ics::ImportResult fast = importText(calendar(plain), store, o);
+        const Ics::ImportResult iterated = importText(calendar(limited), store, o);
+        QVERIFY2(fast.ok, qPrintable(fast.error));
+        QVERIFY2(iterated.ok, qPrintable(iterated.error));
+        QCOMPARE(keys(fast.records), keys(iterated.records));
+        QCOMPARE(int(fast.records.size()), count);
+    }
+
+    // Apply merges the new records into the store: by date, then priority,
+    // the records already there first among equals, the new ones in file order.
+    void applyMergesInStoreOrder()
+    {
+        EventStore store;
+        store.insertRecords({{d(2025, 1, 2), QStringLiteral("old B"), QStringLiteral("1"), std::nullopt},
+                             {d(2025, 1, 1), QStringLiteral("old A"), QStringLiteral("1"), std::nullopt},
+                             {d(2025, 1, 3), QStringLiteral("old C"), QStringLiteral("2"), std::nullopt}});
+        Ics::ImportResult r;
+        r.ok = true;
+        r.records = {{d(2025, 1, 3), QStringLiteral("new 1"), QStringLiteral("1"), std::nullopt},
+                     {d(2025, 1, 2), QStringLiteral("new 2"), QStringLiteral("1"), std::nullopt},
+                     {d(2024, 12, 31), QStringLiteral("new 3"), QStringLiteral("12"), true},
+                     {d(2025, 1, 2), QStringLiteral("new 4"), QStringLiteral("1"), std::nullopt}};
+        QCOMPARE(Ics::Apply(store, r), 4);
+        QStringList order;
+        for (const EventRecord &rec : store.records())
+            order << StDateToYMDString(rec.date) + u'|' + rec.pri + u'|' + rec.msg;
+        QCOMPARE(order, (QStringList{"20241231|1|new 3", "20250101|1|old A", "20250102|1|old B", "20250102|1|new 2",
+                                     "20250102|1|new 4", "20250103|1|new 1", "20250103|2|old C"}));
+        QVERIFY(store.current());
+        QCOMPARE(store.current()->msg, QStringLiteral("new 1")); // the first one given
+        QVERIFY(store.isModified());
     }
 
     void records()
