@@ -69,6 +69,12 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    // One help text for every job the command line runs.
+    if (arguments.contains(QLatin1String("--help"))) {
+        QTextStream out(stdout);
+        out << Tarnwick::PrintUsage() << "\n" << Tarnwick::IcsUsage();
+        return 0;
+    }
     if (Tarnwick::IsIcsCommand(arguments))
         return runIcsCommand(argc, argv, arguments);
     if (Tarnwick::IsPrintCommand(arguments))

@@ -497,6 +497,9 @@ private slots:
         // How events come to print readably.
         QVERIFY(r.out.contains(QStringLiteral("Center Date off")));
         QVERIFY(r.out.contains(QStringLiteral("Save Settings")));
+        // The iCalendar jobs of the same command line.
+        QVERIFY(r.out.contains(QStringLiteral("tarnwick --import-ics FILE")));
+        QVERIFY(r.out.contains(QStringLiteral("tarnwick --export-ics FILE")));
     }
 };
 
