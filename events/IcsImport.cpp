@@ -704,7 +704,10 @@ bool Parse(const QByteArray &bytes, Calendar &out, QString *error)
     if (!isUtf8(bytes, &badLine))
         return refuse(QStringLiteral("It is not an iCalendar file in UTF-8: line %1 is in another encoding.").arg(badLine));
     // Only text that starts as iCalendar goes to the parser.
-    const QByteArray text = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    // Copied: the parser reads to a terminating NUL, which bytes handed in
+    // from outside (a mapped file, raw data) need not have.
+    const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const QByteArray text(bytes.constData() + skip, bytes.size() - skip);
     if (!text.left(4096).trimmed().toUpper().startsWith("BEGIN:VCALENDAR"))
         return refuse(QStringLiteral("It is not an iCalendar file: it does not begin with BEGIN:VCALENDAR."));
     icalerror_set_errors_are_fatal(0);

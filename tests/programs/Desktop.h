@@ -5,7 +5,9 @@
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QThread>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -63,7 +65,21 @@ public:
             return false;
         }
         m_name = QStringLiteral(":%1").arg(number);
-        return true;
+        // On a loaded machine a client that came at once was seen refused:
+        // the display counts as started when its socket takes a connection.
+        const QString socketPath = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+        while (!deadline.hasExpired()) {
+            QLocalSocket probe;
+            probe.connectToServer(socketPath);
+            if (probe.waitForConnected(1000)) {
+                probe.disconnectFromServer();
+                return true;
+            }
+            QThread::msleep(50);
+        }
+        *error = QStringLiteral("Xvfb took no connection on %1; it said: ").arg(socketPath)
+            + QString::fromLocal8Bit(TestSupport::readFile(log));
+        return false;
     }
 
     QString name() const { return m_name; }
