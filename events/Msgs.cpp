@@ -1222,7 +1222,7 @@ void TMsgForm::insertShown(StDate day)
     leaveRecord();
     {
         EventStore::SuspendedUpdates quiet(*cdsEvents);
-        const EventBookmark id = cdsEvents->insertRecord(day, QStringLiteral("-"), QStringLiteral("1"));
+        const EventBookmark id = cdsEvents->insertRecord(day, QStringLiteral("-"), QLatin1String(NewEventPriority));
         cdsEvents->setPinned(id);
     }
     setCaption();
