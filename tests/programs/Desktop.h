@@ -35,6 +35,9 @@ inline void stop(QProcess &p)
 // An X server for one test: Xvfb chooses a free display number and writes
 // it to the descriptor -displayfd names (here its standard output) once it
 // accepts clients, so there is neither a guessed number nor a fixed sleep.
+// -noreset: by default the server resets whenever its last client leaves,
+// and each xdotool call is such a client; a reset that fell while the
+// program was still connecting dropped it ("could not connect to display").
 class VirtualDisplay {
 public:
     ~VirtualDisplay() { stop(m_server); }
@@ -46,7 +49,7 @@ public:
         m_server.setStandardErrorFile(log);
         m_server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                              QStringLiteral("tcp")});
+                              QStringLiteral("tcp"), QStringLiteral("-noreset")});
         if (!m_server.waitForStarted(ToolTimeoutMs)) {
             *error = QStringLiteral("Xvfb did not start: ") + m_server.errorString();
             return false;

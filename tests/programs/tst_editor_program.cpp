@@ -149,7 +149,7 @@ private slots:
     {
         const QString root = freshRoot("vendal-new");
         QVERIFY(TestSupport::writeFile(root + QStringLiteral("/in.ini"), SourceFile));
-        saveThroughDialog(root, {Save::Command::SaveAs, root + QStringLiteral("/saved.ini"), false});
+        saveThroughDialog(root, {Save::Command::SaveAs, root + QStringLiteral("/saved.ini"), false, {}, false});
         if (QTest::currentTestFailed())
             return;
 
@@ -247,7 +247,7 @@ private slots:
                                                "\r\n"
                                                "[Vista]\r\n"
                                                "Transparency=220\r\n"));
-        saveThroughDialog(root, {Save::Command::SaveAs, target, true});
+        saveThroughDialog(root, {Save::Command::SaveAs, target, true, {}, false});
         if (QTest::currentTestFailed())
             return;
 
@@ -295,7 +295,7 @@ private slots:
     {
         const QString root = freshRoot("vendal-own");
         QVERIFY(TestSupport::writeFile(root + QStringLiteral("/in.ini"), SourceFile));
-        saveThroughDialog(root, {Save::Command::Save, QString(), true});
+        saveThroughDialog(root, {Save::Command::Save, QString(), true, {}, false});
         if (QTest::currentTestFailed())
             return;
 
