@@ -64,10 +64,50 @@ void CalendarDocument::dateMoved(StDate before)
         emit dateChanged(CurrentDate);
 }
 
+void CalendarDocument::setSettings(const Settings &settings)
+{
+    S = settings;
+    emit settingsChanged();
+}
+
+void CalendarDocument::setPrintJob(const PrintJobSettings &job)
+{
+    if (job == PrintJob)
+        return;
+    PrintJob = job;
+    emit printOptionsChanged();
+}
+
+void CalendarDocument::setPrnFormSize(int width, int height)
+{
+    Store.PrnFormWidth = width;
+    Store.PrnFormHeight = height;
+    PrnFormResized = true;
+}
+
+void CalendarDocument::setMsgFormSize(int width, int height, int colDate, int colMsg, int colPri)
+{
+    Store.MsgFormWidth = width;
+    Store.MsgFormHeight = height;
+    Store.MsgFormColWidthDate = colDate;
+    Store.MsgFormColWidthMsg = colMsg;
+    Store.MsgFormColWidthPri = colPri;
+    MsgFormResized = true;
+}
+
+void CalendarDocument::setRptFormSize(int width, int height)
+{
+    Store.RptFormWidth = width;
+    Store.RptFormHeight = height;
+    RptFormResized = true;
+}
+
 void CalendarDocument::setPrintMonthsToCurrent()
 {
-    PrintJob.FromMonth = PrintJob.ToMonth = CurMonth();
-    PrintJob.FromYear = PrintJob.ToYear = CurYear();
+    PrintJobSettings job = PrintJob;
+    job.FromMonth = job.ToMonth = CurMonth();
+    job.FromYear = job.ToYear = CurYear();
+    setPrintJob(job);
 }
 
 void CalendarDocument::takePrintFlagsFromSettings(bool maximized)

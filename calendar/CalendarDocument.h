@@ -71,6 +71,40 @@ public:
     };
     ScreenLook Look;
 
+    // ---- the state, read ---------------------------------------------------------
+    // Windows read the state here and change it through the setters below,
+    // each of which tells the windows through its signal.
+    const Settings &settings() const { return S; }
+    const ShiftSchedule &schedule() const { return Schedule; }
+    const StartupOptions &options() const { return Options; }
+    const DataLocations &locations() const { return Loc; }
+    const UserStoreValues &store() const { return Store; }
+    StDate currentDate() const { return CurrentDate; }
+    StDate returnDate() const { return ReturnDate; }
+    const PrintJobSettings &printJob() const { return PrintJob; }
+    bool datesDue() const { return DatesDue; }
+    bool printDisplayMark() const { return PrintDisplayMark; }
+    const ScreenLook &look() const { return Look; }
+    bool prnFormResized() const { return PrnFormResized; }
+    bool msgFormResized() const { return MsgFormResized; }
+    bool rptFormResized() const { return RptFormResized; }
+
+    // ---- the state, changed ---------------------------------------------------------
+    // New settings (a menu toggle, a font, a schedule file read): settingsChanged.
+    // The main window applies them and then calls notifySettingsApplied().
+    void setSettings(const Settings &settings);
+    void setReturnDate(StDate day) { ReturnDate = day; }
+    // The print options of the next job: printOptionsChanged.
+    void setPrintJob(const PrintJobSettings &job);
+    void setDatesDue(bool due) { DatesDue = due; }
+    void setPrintDisplayMark(bool mark) { PrintDisplayMark = mark; }
+    void setLocations(const DataLocations &locations) { Loc = locations; }
+    void setLook(const ScreenLook &look) { Look = look; }
+    // A sub-window's size, kept by Save Settings.
+    void setPrnFormSize(int width, int height);
+    void setMsgFormSize(int width, int height, int colDate, int colMsg, int colPri);
+    void setRptFormSize(int width, int height);
+
     EventStore &events() { return *m_events; }
     const EventStore &events() const { return *m_events; }
 
@@ -121,8 +155,10 @@ public:
 
 signals:
     void dateChanged(StDate day);
+    void settingsChanged();
     void settingsApplied();
     void eventsChanged();
+    void printOptionsChanged();
 
 private:
     EventStore *m_events;
