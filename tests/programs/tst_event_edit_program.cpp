@@ -98,13 +98,6 @@ const std::vector<Rec> StartRecords = {
     {2025, 3, 28, "Hose test", "1", std::nullopt},
 };
 
-QString ended(const QProcess &p, const QString &said)
-{
-    return p.exitStatus() == QProcess::NormalExit
-        ? QStringLiteral("exit status %1; it said: %2").arg(p.exitCode()).arg(said)
-        : QStringLiteral("ended by a signal; it said: ") + said;
-}
-
 } // namespace
 
 using ProgramHome::freshHome;
