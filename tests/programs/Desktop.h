@@ -160,6 +160,14 @@ private:
     QString m_log;
 };
 
+// How a program ended, with what it wrote to its error output, for a failure message.
+inline QString ended(const QProcess &p, const QString &said)
+{
+    return p.exitStatus() == QProcess::NormalExit
+        ? QStringLiteral("exit status %1; it said: %2").arg(p.exitCode()).arg(said)
+        : QStringLiteral("ended by a signal; it said: ") + said;
+}
+
 // A window title as an anchored POSIX extended expression (xdotool's).
 inline QString exactTitle(const QString &title)
 {

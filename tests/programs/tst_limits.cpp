@@ -45,13 +45,6 @@ QStringList leftovers(const QString &folder)
     return QDir(folder).entryList({QStringLiteral("*.saving-*")}, QDir::Files | QDir::Hidden);
 }
 
-QString ended(const QProcess &p, const QString &said)
-{
-    return p.exitStatus() == QProcess::NormalExit
-        ? QStringLiteral("exit status %1; it said: %2").arg(p.exitCode()).arg(said)
-        : QStringLiteral("ended by a signal; it said: ") + said;
-}
-
 // The system's text for EFBIG, written out here rather than asked of the
 // library the programs use.
 const QString FileTooLarge = QStringLiteral("File too large");
