@@ -136,12 +136,17 @@ QList<EditorKey> EditorSaveKeys(const EditorSaveValues &v, const CapturedFormatS
     if (!platoons || !days || !v.StartDate.isValid())
         return {};
 
-    QList<EditorKey> keys;
-    keys << EditorKey{ScheduleSection, TK_SETTING_KEY(NumberOfPlatoons), QString::number(*platoons)}
-         << EditorKey{ScheduleSection, TK_SETTING_KEY(DaysInRotation), QString::number(*days)}
-         << EditorKey{ScheduleSection, TK_SETTING_KEY(ShiftRotation), v.ShiftRotation}
-         << EditorKey{ScheduleSection, TK_SETTING_KEY(StartDate), EditorDateText(v.StartDate, fs)}
-         << EditorKey{ConfigSection, TK_SETTING_KEY(DateFormat), fs.shortDateFormat};
+    Settings s;
+    s.NumberOfPlatoons = *platoons;
+    s.DaysInRotation = *days;
+    s.ShiftRotation = v.ShiftRotation;
+    s.StartDate = EditorDateText(v.StartDate, fs);
+    s.DateFormat = fs.shortDateFormat;
+    QList<SettingWrite> keys = {{&Settings::NumberOfPlatoons},
+                                {&Settings::DaysInRotation},
+                                {&Settings::ShiftRotation},
+                                {&Settings::StartDate},
+                                {&Settings::DateFormat}};
 
     const int set = v.LetterSet == PlatoonLetterSet::LetterPlatoons   ? 0
         : v.LetterSet == PlatoonLetterSet::NumberPlatoons ? 1
@@ -150,16 +155,18 @@ QList<EditorKey> EditorSaveKeys(const EditorSaveValues &v, const CapturedFormatS
     // platoons always write all six.
     const int count = set == 2 ? PlatoonPositions : qBound(2, *platoons, PlatoonPositions);
     for (int i = 0; i < count; ++i) {
-        const char code = PlatoonKeyLetters[set][i];
+        const QChar code = QLatin1Char(PlatoonKeyLetters[set][i]);
         const PlatoonColors &pair = v.Colors.pairs[set * 6 + i];
-        keys << EditorKey{ColorsSection, QLatin1String(colorKey(code).pltKey), ColorToStoredText(pair.Plt)}
-             << EditorKey{ColorsSection, QLatin1String(colorKey(code).invKey), ColorToStoredText(pair.Inv)};
+        *PlatoonColorField(s, code, false) = pair.Plt;
+        *PlatoonColorField(s, code, true) = pair.Inv;
+        keys << SettingWrite{PlatoonColorMember(code, false)} << SettingWrite{PlatoonColorMember(code, true)};
     }
     if (v.ColorsChanged) {
-        keys << EditorKey{ColorsSection, TK_SETTING_KEY(BkGr), ColorToStoredText(v.Colors.BkGr)}
-             << EditorKey{ColorsSection, TK_SETTING_KEY(LdTr), ColorToStoredText(v.Colors.LdTr)};
+        s.BkGr = v.Colors.BkGr;
+        s.LdTr = v.Colors.LdTr;
+        keys << SettingWrite{&Settings::BkGr} << SettingWrite{&Settings::LdTr};
     }
-    return keys;
+    return SettingTexts(s, keys);
 }
 
 bool SaveEditorFile(const QString &path, const EditorSaveValues &values, const CapturedFormatSettings &fs,
@@ -174,10 +181,7 @@ bool SaveEditorFile(const QString &path, const EditorSaveValues &values, const C
     }
     return ProfileFile::update(
         path,
-        [&keys](ProfileFile &file) {
-            for (const EditorKey &k : keys)
-                file.writeString(k.section, k.key, k.value);
-        },
+        [&keys](ProfileFile &file) { WriteSettingTexts(file, keys); },
         error);
 }
 
