@@ -9,8 +9,6 @@ namespace Vendal {
 namespace {
 // With an explicit length: the pointer-only constructor tests the pointer for
 // null, which the sanitizer build does not accept in a constant expression.
-constexpr QLatin1String ScheduleSection{SecSchedule, qsizetype(sizeof SecSchedule - 1)};
-constexpr QLatin1String ConfigSection{SecConfig, qsizetype(sizeof SecConfig - 1)};
 constexpr QLatin1String FontsSection{SecFonts, qsizetype(sizeof SecFonts - 1)};
 constexpr QLatin1String ColorsSection{SecColors, qsizetype(sizeof SecColors - 1)};
 
@@ -77,22 +75,26 @@ EditorReadResult ReadEditorDocument(const ProfileFile &file, EditorDocument &doc
                                     const QDate &today)
 {
     EditorReadResult result;
-    doc.NumberOfPlatoons = file.readInt(ScheduleSection, TK_SETTING_KEY(NumberOfPlatoons), 3);
-    doc.DaysInRotation = file.readInt(ScheduleSection, TK_SETTING_KEY(DaysInRotation), 24);
-    doc.ShiftRotation = file.readString(ScheduleSection, TK_SETTING_KEY(ShiftRotation),
-                                        QString::fromLatin1(DefaultShiftRotation));
-    const QString startText = file.readString(ScheduleSection, TK_SETTING_KEY(StartDate), QString());
+    // The schedule and the options have the calendar's defaults.
+    Settings s;
+    LoadSettings(file, s, true);
+    doc.NumberOfPlatoons = s.NumberOfPlatoons;
+    doc.DaysInRotation = s.DaysInRotation;
+    doc.ShiftRotation = s.ShiftRotation;
+    const QString startText = s.StartDate;
 
     PreviewOptions &o = doc.Options;
-    o.HiliteCurrent = file.readBool(ConfigSection, TK_SETTING_KEY(HiliteCurrent), true);
-    o.ShowYear = file.readBool(ConfigSection, TK_SETTING_KEY(ShowYear), true);
-    o.ShowLeading = file.readBool(ConfigSection, TK_SETTING_KEY(ShowLeading), true);
-    o.FullMonthName = file.readBool(ConfigSection, TK_SETTING_KEY(FullMonthName), true);
-    o.ReverseUpDown = file.readBool(ConfigSection, TK_SETTING_KEY(ReverseUpDown), false);
-    o.ReversePageUpPageDown = file.readBool(ConfigSection, TK_SETTING_KEY(ReversePageUpPageDown), false);
-    o.WeekStartsOnMonday = file.readBool(ConfigSection, TK_SETTING_KEY(WeekStartsOnMonday), false);
-    doc.ExtendedColors = file.readBool(ConfigSection, TK_SETTING_KEY(ExtendedColors), false);
+    o.HiliteCurrent = s.HiliteCurrent;
+    o.ShowYear = s.ShowYear;
+    o.ShowLeading = s.ShowLeading;
+    o.FullMonthName = s.FullMonthName;
+    o.ReverseUpDown = s.ReverseUpDown;
+    o.ReversePageUpPageDown = s.ReversePageUpPageDown;
+    o.WeekStartsOnMonday = s.WeekStartsOnMonday;
+    doc.ExtendedColors = s.ExtendedColors;
 
+    // The fonts have the editor's own defaults, and its colours its own
+    // reading of names (EditorTextToColor).
     EditorFonts &f = doc.Fonts;
     f.HdrFontName = file.readString(FontsSection, TK_SETTING_KEY(HdrFontName), QStringLiteral("Arial"));
     f.HdrFontStyle = file.readString(FontsSection, TK_SETTING_KEY(HdrFontStyle), QStringLiteral("BOLD"));

@@ -1,4 +1,5 @@
 // The main window driven through real key, wheel and mouse events offscreen.
+#include "SavedSettingsText.h"
 #include "TestSupport.h"
 #include "calendar/FontDialog.h"
 #include "CalendarFixture.h"
@@ -642,25 +643,10 @@ private slots:
                             "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=24\r\n"
                             "ShiftRotation=ACABABABCBCACACABABCBCBC\r\nStartDate=12/30/1975\r\n"
                             "[Config]\r\nFormWidth=500\r\nFormHeight=450\r\nShowGrid=0\r\nTitle=Station 9\r\n"
-                            "Gutter=33\r\nUnknown=keep me\r\n"
-                            "Autoscale=0\r\nStartMaximized=0\r\nCenterDate=1\r\nCenterDateMax=0\r\nShowGridMax=1\r\n"
-                            "ShowDOW=1\r\nShowDOWMax=1\r\nHiliteCurrent=1\r\nShowLeading=1\r\nShowMsgs=1\r\n"
-                            "ShowHints=0\r\nStayOnTop=0\r\nShowYear=1\r\nSemiAnnual=0\r\n"
-                            "WalTitle1=www.bramholt.example\r\nWalTitle2=Bramholt Revevuziriv\r\n"
-                            "[Colors]\r\nAPlt=Maroon\r\n"
-                            "[Vista]\r\nAlphaBlend=0\r\nTransparency=230\r\n"
-                            "\r\n[Images]\r\nScaleMonthly=1\r\nScaleAnnual=1\r\nScaleOrganizer=1\r\n"
-                            "\r\n[Fonts]\r\n"
-                            "TtlFontName=Segoe UI\r\nTtlFontStyle=Normal\r\nTTlFontColor=Gray\r\nTtlFontSize=48\r\n"
-                            "HdrFontName=Segoe UI\r\nHdrFontStyle=Bold\r\nHdrFontColor=Black\r\nHdrFontSize=24\r\n"
-                            "MaxHFontName=Segoe UI\r\nMaxHFontStyle=Normal\r\nMaxHFontColor=Black\r\nMaxHFontSize=48\r\n"
-                            "CalFontName=Segoe UI\r\nCalFontStyle=Bold\r\nCalFontColor=Gray\r\nCalFontSize=24\r\n"
-                            "MaxCFontName=Segoe UI\r\nMaxCFontStyle=Normal\r\nMaxCFontColor=Gray\r\nMaxCFontSize=32\r\n"
-                            "MsgFontName=Segoe UI\r\nMsgFontStyle=Normal\r\nMsgFontColor=Black\r\nMsgFontSize=10\r\n"
-                            "MaxMFontName=Segoe UI\r\nMaxMFontStyle=Normal\r\nMaxMFontColor=Black\r\nMaxMFontSize=12\r\n"
-                            "DOWFontName=Segoe UI\r\nDOWFontStyle=Normal\r\nDOWFontColor=Black\r\nDOWFontSize=9\r\n"
-                            "MaxDFontName=Segoe UI\r\nMaxDFontStyle=Normal\r\nMaxDFontColor=Black\r\nMaxDFontSize=14\r\n"
-                            "WalFontName=Segoe UI\r\nWalFontStyle=Bold\r\nWalFontColor=Gray\r\nWalFontSize=8\r\n"));
+                            "Gutter=33\r\nUnknown=keep me\r\n")
+                     + SavedSettingsText::defaultConfigKeys("\r\n")
+                     + "[Colors]\r\nAPlt=Maroon\r\n[Vista]\r\nAlphaBlend=0\r\nTransparency=230\r\n"
+                     + SavedSettingsText::addedImagesAndFonts("\r\n"));
         QVERIFY(Dialogs::Testing::shown().isEmpty());
     }
 

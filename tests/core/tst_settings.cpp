@@ -1,3 +1,4 @@
+#include "SavedSettingsText.h"
 #include "TestSupport.h"
 #include "core/Settings.h"
 
@@ -468,17 +469,7 @@ private slots:
                           "ShowLeading=1\r\nShowMsgs=1\r\nShowHints=0\r\nStayOnTop=0\r\nSemiAnnual=0\r\n"
                           "WalTitle1=www.bramholt.example\r\nWalTitle2=Bramholt Revevuziriv\r\n")
             << "Monthly=" + image + "\r\nScaleMonthly=1\r\nScaleAnnual=1\r\nScaleOrganizer=1\r\n"
-            << QByteArray("\r\n[Fonts]\r\n"
-                          "TtlFontName=Segoe UI\r\nTtlFontStyle=Normal\r\nTTlFontColor=Gray\r\nTtlFontSize=48\r\n"
-                          "HdrFontName=Segoe UI\r\nHdrFontStyle=Bold\r\nHdrFontColor=Black\r\nHdrFontSize=24\r\n"
-                          "MaxHFontName=Segoe UI\r\nMaxHFontStyle=Normal\r\nMaxHFontColor=Black\r\nMaxHFontSize=48\r\n"
-                          "CalFontName=Segoe UI\r\nCalFontStyle=Bold\r\nCalFontColor=Gray\r\nCalFontSize=24\r\n"
-                          "MaxCFontName=Segoe UI\r\nMaxCFontStyle=Normal\r\nMaxCFontColor=Gray\r\nMaxCFontSize=32\r\n"
-                          "MsgFontName=Segoe UI\r\nMsgFontStyle=Normal\r\nMsgFontColor=Black\r\nMsgFontSize=10\r\n"
-                          "MaxMFontName=Segoe UI\r\nMaxMFontStyle=Normal\r\nMaxMFontColor=Black\r\nMaxMFontSize=12\r\n"
-                          "DOWFontName=Segoe UI\r\nDOWFontStyle=Normal\r\nDOWFontColor=Black\r\nDOWFontSize=9\r\n"
-                          "MaxDFontName=Segoe UI\r\nMaxDFontStyle=Normal\r\nMaxDFontColor=Black\r\nMaxDFontSize=14\r\n"
-                          "WalFontName=Segoe UI\r\nWalFontStyle=Bold\r\nWalFontColor=Gray\r\nWalFontSize=8\r\n");
+            << "\r\n[Fonts]\r\n" + SavedSettingsText::defaultFontKeys("\r\n");
         QTest::newRow("wallet margins window, Save to Ini")
             << 1
             << QByteArray("ShowGrid = 0\r\nshowyear=0\r\nWalPortTop=9\r\nTitle=Old title\r\nLocalNote=keep me\r\n"
