@@ -271,11 +271,20 @@ constexpr SettingWrite kImagePairs[][2] = {
     {{&Settings::Organizer, W::ExistingFile}, {&Settings::ScaleOrganizer}},
 };
 
-const SettingKey &tableEntry(const SettingField &field)
+// The entry of a field. Writers list their keys near table order (a font's
+// four keys in another order), so the search starts a few entries before
+// the one found last (`hint`) and wraps around.
+const SettingKey &tableEntry(const SettingField &field, size_t &hint)
 {
-    for (const SettingKey &k : kTable)
-        if (k.field == field)
-            return k;
+    const size_t n = std::size(kTable);
+    const size_t start = hint > 4 ? hint - 4 : 0;
+    for (size_t step = 0; step < n; ++step) {
+        const size_t i = (start + step) % n;
+        if (kTable[i].field == field) {
+            hint = i + 1;
+            return kTable[i];
+        }
+    }
     Q_UNREACHABLE(); // every field has a key, see Settings()
     return kTable[0];
 }
@@ -439,14 +448,38 @@ QFont MakeSettingsFont(const QString &name, const QString &styleText, int pointS
     return font;
 }
 
+namespace {
+
+// Calls `put(section, key, value)` for each key of `keys` its rule lets
+// through, in list order.
+template <typename Put>
+void forEachText(const Settings &s, std::span<const SettingWrite> keys, Put put)
+{
+    size_t hint = 0;
+    const char *lastSection = nullptr;
+    QString section; // shared by the keys of one section
+    for (const SettingWrite &w : keys) {
+        const SettingKey &k = tableEntry(w.field, hint);
+        const auto value = valueText(k, w.rule, s);
+        if (!value)
+            continue;
+        if (k.section != lastSection) {
+            lastSection = k.section;
+            section = QString::fromLatin1(k.section);
+        }
+        put(section, QString::fromLatin1(k.addedAs ? k.addedAs : k.key), *value);
+    }
+}
+
+} // namespace
+
 QList<SettingText> SettingTexts(const Settings &s, std::span<const SettingWrite> keys)
 {
     QList<SettingText> texts;
-    for (const SettingWrite &w : keys) {
-        const SettingKey &k = tableEntry(w.field);
-        if (const auto value = valueText(k, w.rule, s))
-            texts.append({QString::fromLatin1(k.section), QString::fromLatin1(k.addedAs ? k.addedAs : k.key), *value});
-    }
+    texts.reserve(qsizetype(keys.size()));
+    forEachText(s, keys, [&](const QString &section, const QString &key, const QString &value) {
+        texts.append({section, key, value});
+    });
     return texts;
 }
 
@@ -458,7 +491,9 @@ void WriteSettingTexts(ProfileFile &file, const QList<SettingText> &texts)
 
 void WriteSettings(ProfileFile &file, const Settings &s, std::span<const SettingWrite> keys)
 {
-    WriteSettingTexts(file, SettingTexts(s, keys));
+    forEachText(s, keys, [&](const QString &section, const QString &key, const QString &value) {
+        file.writeString(section, key, value);
+    });
 }
 
 void WriteWalletMargins(ProfileFile &file, const Settings &s)
