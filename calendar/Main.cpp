@@ -954,16 +954,15 @@ void TMainForm::SaveSettings()
     facts.height = height();
     facts.alphaBlendOn = S.AlphaBlend;
     facts.transparency = m_transparency;
-    SettingsStoreValues storeValues;
+    UserStoreValues margins;
     QString error;
-    if (!SaveSettingsToFile(Loc.ScheduleFile, S, facts, &storeValues, &error)) {
+    if (!SaveSettingsToFile(Loc.ScheduleFile, S, facts, &margins, &error)) {
         Dialogs::information(this, QString::fromLatin1(ProgramTitle), error);
         syncSettingsMenu();
         return;
     }
-    QSettings store{QString::fromLatin1(UserStoreOrganization), QString::fromLatin1(UserStoreApplication)};
-    for (const auto &[name, value] : storeValues)
-        store.setValue(name, value);
+    UserStore store;
+    SaveWalletMargins(store, margins, WalletMargins::NonZero);
     // Sub-window sizes: each window that reported a size, or all of them as 0 with /R.
     const bool reset = Options.ResetWindowSizes;
     if (reset || m_doc->PrnFormResized)

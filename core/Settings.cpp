@@ -113,7 +113,10 @@ const SettingKey kTable[] = {
     TK_KEY(IM, ScaleOrganizer, Boolean, "1", Always),
     TK_KEY(IM, ScaleWallet, Boolean, "1", Always),
 
-    TK_FONT(Ttl, "48"),  TK_FONT_LOOK(Ttl, "Normal", "Gray"),
+    // The title colour's key has always been added spelt "TTlFontColor".
+    TK_FONT(Ttl, "48"),  TK_KEY(FN, TtlFontStyle, StyleText, "Normal", AllOnly),
+    SettingKey{FN, "TtlFontColor", T::ColorText, "Gray", M::AllOnly, &Settings::TtlFontColor, ReadRule::None,
+               "TTlFontColor"},
     TK_FONT(Hdr, "24"),  TK_FONT_LOOK(Hdr, "Bold", "Black"),
     TK_FONT(MaxH, "48"), TK_FONT_LOOK(MaxH, "Normal", "Black"),
     TK_FONT(Cal, "24"),  TK_FONT_LOOK(Cal, "Bold", "Gray"),
@@ -217,6 +220,103 @@ constexpr PlatoonFields kPlatoonFields[19] = {
     {&Settings::XPlt, &Settings::XInv},
 };
 
+using W = WriteRule;
+
+// Save Settings' keys, in the order it writes them. The window size is
+// written only when the window is not maximized, the Vista keys only while
+// the window blends.
+constexpr SettingWrite kSaveLead[] = {{&Settings::Autoscale}};
+constexpr SettingWrite kSaveWindowSize[] = {{&Settings::FormWidth}, {&Settings::FormHeight}};
+constexpr SettingWrite kSaveConfig[] = {
+    {&Settings::StartMaximized}, {&Settings::CenterDate},    {&Settings::CenterDateMax},
+    {&Settings::ShowGrid},       {&Settings::ShowGridMax},   {&Settings::ShowDOW},
+    {&Settings::ShowDOWMax},     {&Settings::HiliteCurrent}, {&Settings::ShowLeading},
+    {&Settings::ShowMsgs},       {&Settings::ShowHints},     {&Settings::StayOnTop},
+    {&Settings::ShowYear},       {&Settings::SemiAnnual},    {&Settings::Title},
+    {&Settings::WalTitle1, W::NonEmpty}, {&Settings::WalTitle2, W::NonEmpty}, {&Settings::WalTitle3, W::NonEmpty},
+    {&Settings::WalTitle4, W::NonEmpty}, {&Settings::WalTitle5, W::NonEmpty}, {&Settings::WalTitle6, W::NonEmpty},
+    {&Settings::StraightThru, W::OnlyTrue},
+};
+constexpr SettingWrite kSaveImages[] = {
+    {&Settings::Monthly, W::ExistingFile}, {&Settings::Annual, W::ExistingFile},
+    {&Settings::Organizer, W::ExistingFile}, {&Settings::ScaleMonthly},
+    {&Settings::ScaleAnnual},               {&Settings::ScaleOrganizer},
+};
+#define TK_SAVE_FONT(prefix)                                                                                   \
+    SettingWrite{&Settings::prefix##FontName}, SettingWrite{&Settings::prefix##FontStyle},                     \
+        SettingWrite{&Settings::prefix##FontColor}, SettingWrite{&Settings::prefix##FontSize}
+constexpr SettingWrite kSaveFonts[] = {
+    TK_SAVE_FONT(Ttl),  TK_SAVE_FONT(Hdr), TK_SAVE_FONT(MaxH), TK_SAVE_FONT(Cal),  TK_SAVE_FONT(MaxC),
+    TK_SAVE_FONT(Msg),  TK_SAVE_FONT(MaxM), TK_SAVE_FONT(DOW), TK_SAVE_FONT(MaxD), TK_SAVE_FONT(Wal),
+};
+#undef TK_SAVE_FONT
+constexpr SettingWrite kSaveVista[] = {{&Settings::GlassFrame}, {&Settings::AlphaBlend}, {&Settings::Transparency}};
+
+// The wallet margins, in the order the margins window writes them, with
+// their per-user store values.
+struct MarginField {
+    int Settings::*setting;
+    int UserStoreValues::*store;
+};
+constexpr MarginField kMarginFields[] = {
+    {&Settings::WalPortTop, &UserStoreValues::WalPortTop},   {&Settings::WalPortLeft, &UserStoreValues::WalPortLeft},
+    {&Settings::WalLandTop, &UserStoreValues::WalLandTop},   {&Settings::WalLandLeft, &UserStoreValues::WalLandLeft},
+    {&Settings::BCOffset, &UserStoreValues::BCOffset},
+};
+
+// Each image with its scale flag, for the images window.
+constexpr SettingWrite kImagePairs[][2] = {
+    {{&Settings::Monthly, W::ExistingFile}, {&Settings::ScaleMonthly}},
+    {{&Settings::Annual, W::ExistingFile}, {&Settings::ScaleAnnual}},
+    {{&Settings::Organizer, W::ExistingFile}, {&Settings::ScaleOrganizer}},
+};
+
+// The entry of a field. Writers list their keys near table order (a font's
+// four keys in another order), so the search starts a few entries before
+// the one found last (`hint`) and wraps around.
+const SettingKey &tableEntry(const SettingField &field, size_t &hint)
+{
+    const size_t n = std::size(kTable);
+    const size_t start = hint > 4 ? hint - 4 : 0;
+    for (size_t step = 0; step < n; ++step) {
+        const size_t i = (start + step) % n;
+        if (kTable[i].field == field) {
+            hint = i + 1;
+            return kTable[i];
+        }
+    }
+    Q_UNREACHABLE(); // every field has a key, see Settings()
+    return kTable[0];
+}
+
+// The value text of a listed key, or nothing when its rule holds it back.
+std::optional<QString> valueText(const SettingKey &k, WriteRule rule, const Settings &s)
+{
+    switch (k.type) {
+    case T::Integer:
+        return QString::number(s.*std::get<int Settings::*>(k.field));
+    case T::Boolean: {
+        const bool on = s.*std::get<bool Settings::*>(k.field);
+        if (rule == W::OnlyTrue && !on)
+            return std::nullopt;
+        return on ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    case T::Text:
+    case T::ColorText:
+    case T::StyleText: {
+        const QString &text = s.*std::get<QString Settings::*>(k.field);
+        if ((rule == W::NonEmpty || rule == W::ExistingFile) && text.isEmpty())
+            return std::nullopt;
+        if (rule == W::ExistingFile && !QFileInfo(text).isFile())
+            return std::nullopt;
+        return text;
+    }
+    case T::Color:
+        return ColorToStoredText(s.*std::get<ColorValue Settings::*>(k.field));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QString MakerWebAddress()
@@ -302,12 +402,18 @@ PlatoonColors PlatoonColorsOf(const Settings &s, QChar letter)
     return {s.*kPlatoonFields[i].plt, s.*kPlatoonFields[i].inv};
 }
 
-ColorValue *PlatoonColorField(Settings &s, QChar letter, bool inverse)
+ColorValue Settings::*PlatoonColorMember(QChar letter, bool inverse)
 {
     const int i = PlatoonColorIndex(letter);
     if (i < 0)
         return nullptr;
-    return &(s.*(inverse ? kPlatoonFields[i].inv : kPlatoonFields[i].plt));
+    return inverse ? kPlatoonFields[i].inv : kPlatoonFields[i].plt;
+}
+
+ColorValue *PlatoonColorField(Settings &s, QChar letter, bool inverse)
+{
+    const auto member = PlatoonColorMember(letter, inverse);
+    return member ? &(s.*member) : nullptr;
 }
 
 QString FontPrefix(FontId id)
@@ -342,89 +448,100 @@ QFont MakeSettingsFont(const QString &name, const QString &styleText, int pointS
     return font;
 }
 
-SettingsStoreValues SaveSettings(ProfileFile &file, Settings &s, const SaveWindowFacts &facts)
-{
-    const QString config = QLatin1String(SecConfig);
-    auto writeBool = [&](const char *key, bool v) { file.writeBool(config, QLatin1String(key), v); };
+namespace {
 
-    writeBool("Autoscale", s.Autoscale);
+// Calls `put(section, key, value)` for each key of `keys` its rule lets
+// through, in list order.
+template <typename Put>
+void forEachText(const Settings &s, std::span<const SettingWrite> keys, Put put)
+{
+    size_t hint = 0;
+    const char *lastSection = nullptr;
+    QString section; // shared by the keys of one section
+    for (const SettingWrite &w : keys) {
+        const SettingKey &k = tableEntry(w.field, hint);
+        const auto value = valueText(k, w.rule, s);
+        if (!value)
+            continue;
+        if (k.section != lastSection) {
+            lastSection = k.section;
+            section = QString::fromLatin1(k.section);
+        }
+        put(section, QString::fromLatin1(k.addedAs ? k.addedAs : k.key), *value);
+    }
+}
+
+} // namespace
+
+QList<SettingText> SettingTexts(const Settings &s, std::span<const SettingWrite> keys)
+{
+    QList<SettingText> texts;
+    texts.reserve(qsizetype(keys.size()));
+    forEachText(s, keys, [&](const QString &section, const QString &key, const QString &value) {
+        texts.append({section, key, value});
+    });
+    return texts;
+}
+
+void WriteSettingTexts(ProfileFile &file, const QList<SettingText> &texts)
+{
+    for (const SettingText &t : texts)
+        file.writeString(t.section, t.key, t.value);
+}
+
+void WriteSettings(ProfileFile &file, const Settings &s, std::span<const SettingWrite> keys)
+{
+    forEachText(s, keys, [&](const QString &section, const QString &key, const QString &value) {
+        file.writeString(section, key, value);
+    });
+}
+
+void WriteWalletMargins(ProfileFile &file, const Settings &s)
+{
+    for (const MarginField &m : kMarginFields) {
+        const SettingWrite margin[] = {{m.setting}};
+        WriteSettings(file, s, margin);
+    }
+}
+
+void WriteImageSettings(ProfileFile &file, const Settings &s)
+{
+    for (const auto &pair : kImagePairs)
+        if (!SettingTexts(s, {pair, 1}).isEmpty()) // its image is written, so is its flag
+            WriteSettings(file, s, pair);
+}
+
+UserStoreValues WalletMarginsOf(const Settings &s)
+{
+    UserStoreValues v;
+    for (const MarginField &m : kMarginFields)
+        v.*m.store = s.*m.setting;
+    return v;
+}
+
+UserStoreValues SaveSettings(ProfileFile &file, Settings &s, const SaveWindowFacts &facts)
+{
+    WriteSettings(file, s, kSaveLead);
     if (facts.maximized) {
         s.StartMaximized = facts.startMaximizedAnswer;
-        writeBool("StartMaximized", s.StartMaximized);
     } else {
         s.FormWidth = facts.width;
         s.FormHeight = facts.height;
-        file.writeInt(config, QStringLiteral("FormWidth"), s.FormWidth);
-        file.writeInt(config, QStringLiteral("FormHeight"), s.FormHeight);
-        writeBool("StartMaximized", s.StartMaximized);
+        WriteSettings(file, s, kSaveWindowSize);
     }
-    writeBool("CenterDate", s.CenterDate);
-    writeBool("CenterDateMax", s.CenterDateMax);
-    writeBool("ShowGrid", s.ShowGrid);
-    writeBool("ShowGridMax", s.ShowGridMax);
-    writeBool("ShowDOW", s.ShowDOW);
-    writeBool("ShowDOWMax", s.ShowDOWMax);
-    writeBool("HiliteCurrent", s.HiliteCurrent);
-    writeBool("ShowLeading", s.ShowLeading);
-    writeBool("ShowMsgs", s.ShowMsgs);
-    writeBool("ShowHints", s.ShowHints);
-    writeBool("StayOnTop", s.StayOnTop);
-    writeBool("ShowYear", s.ShowYear);
-    writeBool("SemiAnnual", s.SemiAnnual);
-    file.writeString(config, QStringLiteral("Title"), s.Title);
-    const QString *walTitles[] = {&s.WalTitle1, &s.WalTitle2, &s.WalTitle3,
-                                  &s.WalTitle4, &s.WalTitle5, &s.WalTitle6};
-    for (int i = 0; i < 6; ++i)
-        if (!walTitles[i]->isEmpty())
-            file.writeString(config, QStringLiteral("WalTitle%1").arg(i + 1), *walTitles[i]);
-    if (s.StraightThru) // switched off, the file keeps its old value
-        writeBool("StraightThru", true);
-
-    const QString images = QStringLiteral("Images");
-    const QPair<const char *, const QString *> imageFiles[] = {
-        {"Monthly", &s.Monthly}, {"Annual", &s.Annual}, {"Organizer", &s.Organizer}};
-    for (const auto &[key, path] : imageFiles)
-        if (!path->isEmpty() && QFileInfo(*path).isFile())
-            file.writeString(images, QLatin1String(key), *path);
-    file.writeBool(images, QStringLiteral("ScaleMonthly"), s.ScaleMonthly);
-    file.writeBool(images, QStringLiteral("ScaleAnnual"), s.ScaleAnnual);
-    file.writeBool(images, QStringLiteral("ScaleOrganizer"), s.ScaleOrganizer);
-
-    const QString fonts = QStringLiteral("Fonts");
-    for (const FontId id : AllFontIds) {
-        const QString prefix = FontPrefix(id);
-        const FontSettingRef f = FontSetting(s, id);
-        file.writeString(fonts, prefix + QLatin1String("FontName"), *f.name);
-        file.writeString(fonts, prefix + QLatin1String("FontStyle"), *f.style);
-        // The title colour's key has always been spelled this way.
-        file.writeString(fonts, id == FontId::Ttl ? QStringLiteral("TTlFontColor") : prefix + QLatin1String("FontColor"),
-                         *f.color);
-        file.writeInt(fonts, prefix + QLatin1String("FontSize"), *f.size);
-    }
-
+    WriteSettings(file, s, kSaveConfig);
+    WriteSettings(file, s, kSaveImages);
+    WriteSettings(file, s, kSaveFonts);
     if (facts.alphaBlendOn) {
         if (facts.transparency >= 0)
             s.Transparency = facts.transparency;
-        const QString vista = QStringLiteral("Vista");
-        file.writeBool(vista, QStringLiteral("GlassFrame"), s.GlassFrame);
-        file.writeBool(vista, QStringLiteral("AlphaBlend"), s.AlphaBlend);
-        file.writeInt(vista, QStringLiteral("Transparency"), s.Transparency);
+        WriteSettings(file, s, kSaveVista);
     }
-
-    SettingsStoreValues store;
-    const QPair<const char *, int> margins[] = {{"WalPortTop", s.WalPortTop},
-                                                {"WalPortLeft", s.WalPortLeft},
-                                                {"WalLandTop", s.WalLandTop},
-                                                {"WalLandLeft", s.WalLandLeft},
-                                                {"BCOffset", s.BCOffset}};
-    for (const auto &[name, value] : margins)
-        if (value != 0)
-            store.append({QString::fromLatin1(name), value});
-    return store;
+    return WalletMarginsOf(s);
 }
 
 bool SaveSettingsToFile(const QString &path, Settings &s, const SaveWindowFacts &facts,
-                        SettingsStoreValues *storeValues, QString *error)
+                        UserStoreValues *storeValues, QString *error)
 {
     ProfileFile file;
     if (!file.load(path)) {
@@ -432,7 +549,7 @@ bool SaveSettingsToFile(const QString &path, Settings &s, const SaveWindowFacts 
             *error = file.errorString();
         return false;
     }
-    const SettingsStoreValues store = SaveSettings(file, s, facts);
+    const UserStoreValues store = SaveSettings(file, s, facts);
     if (storeValues)
         *storeValues = store;
     if (!file.save()) {

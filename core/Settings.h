@@ -6,9 +6,9 @@
 #include "core/FormatSettings.h"
 #include "core/ProfileFile.h"
 #include "core/Schedule.h"
+#include "core/Startup.h"
 
 #include <QList>
-#include <QPair>
 #include <QString>
 
 #include <span>
@@ -188,6 +188,7 @@ struct SettingKey {
     LoadMode mode;
     SettingField field;
     ReadRule rule = ReadRule::None;
+    const char *addedAs = nullptr; // the spelling a writer adds the key with, when not `key`
 };
 
 // The one table of the schedule file's keys, in file order by section.
@@ -214,6 +215,7 @@ PlatoonColorTable PlatoonColorTableOf(const Settings &s);
 PlatoonColors PlatoonColorsOf(const Settings &s, QChar letter);
 // The field of a letter's platoon or inverse colour; nullptr for letters without colours.
 ColorValue *PlatoonColorField(Settings &s, QChar letter, bool inverse);
+ColorValue Settings::*PlatoonColorMember(QChar letter, bool inverse);
 
 // The ten fonts, in the order Save Settings writes them.
 enum class FontId { Ttl, Hdr, MaxH, Cal, MaxC, Msg, MaxM, DOW, MaxD, Wal };
@@ -230,6 +232,47 @@ QString FontPrefix(FontId id); // "Ttl", "Hdr", "MaxH" ...
 // A font from a name, a style text and a size in points.
 QFont MakeSettingsFont(const QString &name, const QString &styleText, int pointSize);
 
+// How a key of a writer's list is written.
+enum class WriteRule {
+    Always,
+    NonEmpty,     // a text only when not empty: emptied, the file keeps its line
+    OnlyTrue,     // a flag only when on: switched off, the file keeps its value
+    ExistingFile, // a file name only when it names an existing file
+};
+
+// One key of a writer's list: the field names the table entry, which gives
+// the section, the key and how its value is spelt.
+struct SettingWrite {
+    SettingField field;
+    WriteRule rule = WriteRule::Always;
+};
+
+// A key as a writer puts it into the file.
+struct SettingText {
+    QString section;
+    QString key;
+    QString value;
+    friend bool operator==(const SettingText &, const SettingText &) = default;
+};
+
+// The keys of `keys` that their rules let through, with their values from
+// `s` spelt as the file holds them (numbers in decimal, flags 1 or 0, colours
+// as ColorToStoredText), in list order.
+QList<SettingText> SettingTexts(const Settings &s, std::span<const SettingWrite> keys);
+// Writes texts into `file`, each replacing its key's line in place or added
+// to its section, in order.
+void WriteSettingTexts(ProfileFile &file, const QList<SettingText> &texts);
+// The two in one.
+void WriteSettings(ProfileFile &file, const Settings &s, std::span<const SettingWrite> keys);
+
+// The wallet margins window's Save to Ini: the five margins.
+void WriteWalletMargins(ProfileFile &file, const Settings &s);
+// The print images window's Save: each image that names an existing file,
+// with its scale flag; the others keep their lines.
+void WriteImageSettings(ProfileFile &file, const Settings &s);
+// The five wallet margins of the settings as store values (the rest 0).
+UserStoreValues WalletMarginsOf(const Settings &s);
+
 // What Save Settings needs to know of the main window.
 struct SaveWindowFacts {
     bool maximized = false;
@@ -240,15 +283,13 @@ struct SaveWindowFacts {
     int transparency = -1;             // the window's current value; -1 keeps Settings::Transparency
 };
 
-// Values for the per-user settings store, in writing order (name, value).
-using SettingsStoreValues = QList<QPair<QString, int>>;
-
 // Save Settings: updates `s` from the window facts (StartMaximized, or
 // FormWidth/FormHeight; Transparency) and writes exactly its keys, in order,
-// into `file`. Returns the wallet margins that are not 0, for the caller to
-// put into the per-user settings store. The caller then saves `file`.
-SettingsStoreValues SaveSettings(ProfileFile &file, Settings &s, const SaveWindowFacts &facts);
+// into `file`. Returns the wallet margins, for the caller to put the ones
+// that are not 0 into the per-user store (SaveWalletMargins, NonZero). The
+// caller then saves `file`.
+UserStoreValues SaveSettings(ProfileFile &file, Settings &s, const SaveWindowFacts &facts);
 // The same on the file at `path` as it is now, saved atomically. False with a
 // message when the file cannot be read (then `s` is left as it was) or written.
 bool SaveSettingsToFile(const QString &path, Settings &s, const SaveWindowFacts &facts,
-                        SettingsStoreValues *storeValues, QString *error = nullptr);
+                        UserStoreValues *storeValues, QString *error = nullptr);

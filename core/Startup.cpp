@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <span>
 
 namespace {
 
@@ -51,29 +52,54 @@ bool createFolder(const QString &path)
     return !path.isEmpty() && QDir().mkpath(path) && isFolder(path);
 }
 
-int readInt(const QSettings &store, const char *key)
-{
-    bool ok = false;
-    const int value = store.value(QLatin1String(key)).toInt(&ok);
-    return ok ? value : 0;
-}
+using StoreField = int UserStoreValues::*;
 
-struct WindowKeys {
-    const char *width;
-    const char *height;
+struct StoreKey {
+    const char *key;
+    StoreField field;
 };
 
-WindowKeys keysOf(StoredWindow window)
+// The one table of the store's keys: a key spelt here that has no field of
+// the same name does not compile.
+#define TK_STORE_KEY(name) StoreKey{#name, &UserStoreValues::name}
+constexpr StoreKey kStoreTable[] = {
+    TK_STORE_KEY(WalPortTop),          TK_STORE_KEY(WalPortLeft),        TK_STORE_KEY(WalLandTop),
+    TK_STORE_KEY(WalLandLeft),         TK_STORE_KEY(BCOffset),           TK_STORE_KEY(PrnFormWidth),
+    TK_STORE_KEY(PrnFormHeight),       TK_STORE_KEY(MsgFormWidth),       TK_STORE_KEY(MsgFormHeight),
+    TK_STORE_KEY(MsgFormColWidthDate), TK_STORE_KEY(MsgFormColWidthMsg), TK_STORE_KEY(MsgFormColWidthPri),
+    TK_STORE_KEY(RptFormWidth),        TK_STORE_KEY(RptFormHeight),
+};
+#undef TK_STORE_KEY
+
+QString storeKey(StoreField field)
+{
+    for (const StoreKey &k : kStoreTable)
+        if (k.field == field)
+            return QString::fromLatin1(k.key);
+    Q_UNREACHABLE(); // every field has a key
+    return QString();
+}
+
+using U = UserStoreValues;
+constexpr StoreField kAllMargins[] = {&U::WalPortTop, &U::WalPortLeft, &U::WalLandTop, &U::WalLandLeft, &U::BCOffset};
+constexpr StoreField kPortraitMargins[] = {&U::WalPortTop, &U::WalPortLeft, &U::BCOffset};
+constexpr StoreField kLandscapeMargins[] = {&U::WalLandTop, &U::WalLandLeft, &U::BCOffset};
+constexpr StoreField kPrintOptionsSize[] = {&U::PrnFormWidth, &U::PrnFormHeight};
+constexpr StoreField kMessagesSize[] = {&U::MsgFormWidth, &U::MsgFormHeight, &U::MsgFormColWidthDate,
+                                        &U::MsgFormColWidthMsg, &U::MsgFormColWidthPri};
+constexpr StoreField kRepeatingSize[] = {&U::RptFormWidth, &U::RptFormHeight};
+
+std::span<const StoreField> windowFields(StoredWindow window)
 {
     switch (window) {
     case StoredWindow::PrintOptions:
-        return {"PrnFormWidth", "PrnFormHeight"};
+        return kPrintOptionsSize;
     case StoredWindow::Messages:
-        return {"MsgFormWidth", "MsgFormHeight"};
+        return kMessagesSize;
     case StoredWindow::Repeating:
         break;
     }
-    return {"RptFormWidth", "RptFormHeight"};
+    return kRepeatingSize;
 }
 
 } // namespace
@@ -227,68 +253,42 @@ DataLocations ComputeDataLocations(const QString &programPath, const StartupOpti
     return loc;
 }
 
+UserStore::UserStore()
+    : QSettings(QString::fromLatin1(UserStoreOrganization), QString::fromLatin1(UserStoreApplication))
+{
+}
+
 UserStoreValues LoadUserStoreValues(const QSettings &store)
 {
     UserStoreValues v;
-    v.WalPortTop = readInt(store, "WalPortTop");
-    v.WalPortLeft = readInt(store, "WalPortLeft");
-    v.WalLandTop = readInt(store, "WalLandTop");
-    v.WalLandLeft = readInt(store, "WalLandLeft");
-    v.BCOffset = readInt(store, "BCOffset");
-    v.PrnFormWidth = readInt(store, "PrnFormWidth");
-    v.PrnFormHeight = readInt(store, "PrnFormHeight");
-    v.MsgFormWidth = readInt(store, "MsgFormWidth");
-    v.MsgFormHeight = readInt(store, "MsgFormHeight");
-    v.MsgFormColWidthDate = readInt(store, "MsgFormColWidthDate");
-    v.MsgFormColWidthMsg = readInt(store, "MsgFormColWidthMsg");
-    v.MsgFormColWidthPri = readInt(store, "MsgFormColWidthPri");
-    v.RptFormWidth = readInt(store, "RptFormWidth");
-    v.RptFormHeight = readInt(store, "RptFormHeight");
+    for (const StoreKey &k : kStoreTable) {
+        bool ok = false;
+        const int value = store.value(QLatin1String(k.key)).toInt(&ok);
+        if (ok)
+            v.*k.field = value;
+    }
     return v;
 }
 
 UserStoreValues LoadUserStoreValues()
 {
-    const QSettings store{QString::fromLatin1(UserStoreOrganization), QString::fromLatin1(UserStoreApplication)};
+    const UserStore store;
     return LoadUserStoreValues(store);
 }
 
-void SaveWalletMargins(QSettings &store, const UserStoreValues &values, bool onlyNonZero)
+void SaveWalletMargins(QSettings &store, const UserStoreValues &values, WalletMargins which)
 {
-    const std::pair<const char *, int> margins[] = {
-        {"WalPortTop", values.WalPortTop},   {"WalPortLeft", values.WalPortLeft},
-        {"WalLandTop", values.WalLandTop},   {"WalLandLeft", values.WalLandLeft},
-        {"BCOffset", values.BCOffset},
-    };
-    for (const auto &[key, value] : margins) {
-        if (!onlyNonZero || value != 0)
-            store.setValue(QLatin1String(key), value);
-    }
+    using Fields = std::span<const StoreField>;
+    const Fields fields = which == WalletMargins::Portrait ? Fields(kPortraitMargins)
+        : which == WalletMargins::Landscape               ? Fields(kLandscapeMargins)
+                                                          : Fields(kAllMargins);
+    for (const StoreField field : fields)
+        if (which != WalletMargins::NonZero || values.*field != 0)
+            store.setValue(storeKey(field), values.*field);
 }
 
 void SaveWindowSize(QSettings &store, StoredWindow window, const UserStoreValues &values, bool reset)
 {
-    const WindowKeys keys = keysOf(window);
-    int width = 0, height = 0;
-    switch (window) {
-    case StoredWindow::PrintOptions:
-        width = values.PrnFormWidth;
-        height = values.PrnFormHeight;
-        break;
-    case StoredWindow::Messages:
-        width = values.MsgFormWidth;
-        height = values.MsgFormHeight;
-        break;
-    case StoredWindow::Repeating:
-        width = values.RptFormWidth;
-        height = values.RptFormHeight;
-        break;
-    }
-    store.setValue(QLatin1String(keys.width), reset ? 0 : width);
-    store.setValue(QLatin1String(keys.height), reset ? 0 : height);
-    if (window == StoredWindow::Messages) {
-        store.setValue(QStringLiteral("MsgFormColWidthDate"), reset ? 0 : values.MsgFormColWidthDate);
-        store.setValue(QStringLiteral("MsgFormColWidthMsg"), reset ? 0 : values.MsgFormColWidthMsg);
-        store.setValue(QStringLiteral("MsgFormColWidthPri"), reset ? 0 : values.MsgFormColWidthPri);
-    }
+    for (const StoreField field : windowFields(window))
+        store.setValue(storeKey(field), reset ? 0 : values.*field);
 }

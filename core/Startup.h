@@ -2,10 +2,9 @@
 // Start-up pieces shared by the three programs, without any window: the
 // calendar's command line, the data folder search, the default file names and
 // the per-user settings store that keeps window sizes and wallet margins.
+#include <QSettings>
 #include <QString>
 #include <QStringList>
-
-class QSettings;
 
 // Results of the calendar's command line, read before any window exists.
 struct StartupOptions {
@@ -97,11 +96,9 @@ DataLocations ComputeDataLocations(const QString &programPath, const StartupOpti
 // (a missing one is ignored without a message).
 void ApplyCommandLineFiles(DataLocations &locations, const StartupOptions &options);
 
-// The calendar's values in the per-user settings store. All 0 by default; a
-// value that is absent or not a whole number reads as 0.
-inline constexpr const char *UserStoreOrganization = "Bramholt";
-inline constexpr const char *UserStoreApplication = "Tarnwick";
-
+// The calendar's values in the per-user settings store, one field per store
+// key named after it. All 0 by default; a value that is absent or not a
+// whole number reads as the default.
 struct UserStoreValues {
     int WalPortTop = 0, WalPortLeft = 0, WalLandTop = 0, WalLandLeft = 0, BCOffset = 0;
     int PrnFormWidth = 0, PrnFormHeight = 0;
@@ -111,14 +108,27 @@ struct UserStoreValues {
     friend bool operator==(const UserStoreValues &, const UserStoreValues &) = default;
 };
 
+inline constexpr const char *UserStoreOrganization = "Bramholt";
+inline constexpr const char *UserStoreApplication = "Tarnwick";
+
+// The calendar's per-user store.
+class UserStore : public QSettings {
+public:
+    UserStore();
+};
+
 enum class StoredWindow { PrintOptions, Messages, Repeating };
 
 UserStoreValues LoadUserStoreValues(const QSettings &store);
-UserStoreValues LoadUserStoreValues(); // QSettings("Bramholt", "Tarnwick")
+UserStoreValues LoadUserStoreValues(); // from UserStore
 
-// The five wallet margins. onlyNonZero: Save Settings writes only those that
-// are not 0; the margins window's Save writes all five.
-void SaveWalletMargins(QSettings &store, const UserStoreValues &values, bool onlyNonZero);
+// Which wallet margins a writer puts into the store.
+enum class WalletMargins {
+    NonZero,   // Save Settings: the five that are not 0
+    Portrait,  // the margins window in portrait: WalPortTop, WalPortLeft, BCOffset
+    Landscape, // and in landscape: WalLandTop, WalLandLeft, BCOffset
+};
+void SaveWalletMargins(QSettings &store, const UserStoreValues &values, WalletMargins which);
 // One window's size (and for the messages window its three column widths);
 // reset writes 0 for each of them instead (/R).
 void SaveWindowSize(QSettings &store, StoredWindow window, const UserStoreValues &values, bool reset);

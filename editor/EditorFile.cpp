@@ -9,8 +9,6 @@ namespace Vendal {
 namespace {
 // With an explicit length: the pointer-only constructor tests the pointer for
 // null, which the sanitizer build does not accept in a constant expression.
-constexpr QLatin1String ScheduleSection{SecSchedule, qsizetype(sizeof SecSchedule - 1)};
-constexpr QLatin1String ConfigSection{SecConfig, qsizetype(sizeof SecConfig - 1)};
 constexpr QLatin1String FontsSection{SecFonts, qsizetype(sizeof SecFonts - 1)};
 constexpr QLatin1String ColorsSection{SecColors, qsizetype(sizeof SecColors - 1)};
 
@@ -77,22 +75,26 @@ EditorReadResult ReadEditorDocument(const ProfileFile &file, EditorDocument &doc
                                     const QDate &today)
 {
     EditorReadResult result;
-    doc.NumberOfPlatoons = file.readInt(ScheduleSection, TK_SETTING_KEY(NumberOfPlatoons), 3);
-    doc.DaysInRotation = file.readInt(ScheduleSection, TK_SETTING_KEY(DaysInRotation), 24);
-    doc.ShiftRotation = file.readString(ScheduleSection, TK_SETTING_KEY(ShiftRotation),
-                                        QString::fromLatin1(DefaultShiftRotation));
-    const QString startText = file.readString(ScheduleSection, TK_SETTING_KEY(StartDate), QString());
+    // The schedule and the options have the calendar's defaults.
+    Settings s;
+    LoadSettings(file, s, true);
+    doc.NumberOfPlatoons = s.NumberOfPlatoons;
+    doc.DaysInRotation = s.DaysInRotation;
+    doc.ShiftRotation = s.ShiftRotation;
+    const QString startText = s.StartDate;
 
     PreviewOptions &o = doc.Options;
-    o.HiliteCurrent = file.readBool(ConfigSection, TK_SETTING_KEY(HiliteCurrent), true);
-    o.ShowYear = file.readBool(ConfigSection, TK_SETTING_KEY(ShowYear), true);
-    o.ShowLeading = file.readBool(ConfigSection, TK_SETTING_KEY(ShowLeading), true);
-    o.FullMonthName = file.readBool(ConfigSection, TK_SETTING_KEY(FullMonthName), true);
-    o.ReverseUpDown = file.readBool(ConfigSection, TK_SETTING_KEY(ReverseUpDown), false);
-    o.ReversePageUpPageDown = file.readBool(ConfigSection, TK_SETTING_KEY(ReversePageUpPageDown), false);
-    o.WeekStartsOnMonday = file.readBool(ConfigSection, TK_SETTING_KEY(WeekStartsOnMonday), false);
-    doc.ExtendedColors = file.readBool(ConfigSection, TK_SETTING_KEY(ExtendedColors), false);
+    o.HiliteCurrent = s.HiliteCurrent;
+    o.ShowYear = s.ShowYear;
+    o.ShowLeading = s.ShowLeading;
+    o.FullMonthName = s.FullMonthName;
+    o.ReverseUpDown = s.ReverseUpDown;
+    o.ReversePageUpPageDown = s.ReversePageUpPageDown;
+    o.WeekStartsOnMonday = s.WeekStartsOnMonday;
+    doc.ExtendedColors = s.ExtendedColors;
 
+    // The fonts have the editor's own defaults, and its colours its own
+    // reading of names (EditorTextToColor).
     EditorFonts &f = doc.Fonts;
     f.HdrFontName = file.readString(FontsSection, TK_SETTING_KEY(HdrFontName), QStringLiteral("Arial"));
     f.HdrFontStyle = file.readString(FontsSection, TK_SETTING_KEY(HdrFontStyle), QStringLiteral("BOLD"));
@@ -136,12 +138,17 @@ QList<EditorKey> EditorSaveKeys(const EditorSaveValues &v, const CapturedFormatS
     if (!platoons || !days || !v.StartDate.isValid())
         return {};
 
-    QList<EditorKey> keys;
-    keys << EditorKey{ScheduleSection, TK_SETTING_KEY(NumberOfPlatoons), QString::number(*platoons)}
-         << EditorKey{ScheduleSection, TK_SETTING_KEY(DaysInRotation), QString::number(*days)}
-         << EditorKey{ScheduleSection, TK_SETTING_KEY(ShiftRotation), v.ShiftRotation}
-         << EditorKey{ScheduleSection, TK_SETTING_KEY(StartDate), EditorDateText(v.StartDate, fs)}
-         << EditorKey{ConfigSection, TK_SETTING_KEY(DateFormat), fs.shortDateFormat};
+    Settings s;
+    s.NumberOfPlatoons = *platoons;
+    s.DaysInRotation = *days;
+    s.ShiftRotation = v.ShiftRotation;
+    s.StartDate = EditorDateText(v.StartDate, fs);
+    s.DateFormat = fs.shortDateFormat;
+    QList<SettingWrite> keys = {{&Settings::NumberOfPlatoons},
+                                {&Settings::DaysInRotation},
+                                {&Settings::ShiftRotation},
+                                {&Settings::StartDate},
+                                {&Settings::DateFormat}};
 
     const int set = v.LetterSet == PlatoonLetterSet::LetterPlatoons   ? 0
         : v.LetterSet == PlatoonLetterSet::NumberPlatoons ? 1
@@ -150,16 +157,18 @@ QList<EditorKey> EditorSaveKeys(const EditorSaveValues &v, const CapturedFormatS
     // platoons always write all six.
     const int count = set == 2 ? PlatoonPositions : qBound(2, *platoons, PlatoonPositions);
     for (int i = 0; i < count; ++i) {
-        const char code = PlatoonKeyLetters[set][i];
+        const QChar code = QLatin1Char(PlatoonKeyLetters[set][i]);
         const PlatoonColors &pair = v.Colors.pairs[set * 6 + i];
-        keys << EditorKey{ColorsSection, QLatin1String(colorKey(code).pltKey), ColorToStoredText(pair.Plt)}
-             << EditorKey{ColorsSection, QLatin1String(colorKey(code).invKey), ColorToStoredText(pair.Inv)};
+        *PlatoonColorField(s, code, false) = pair.Plt;
+        *PlatoonColorField(s, code, true) = pair.Inv;
+        keys << SettingWrite{PlatoonColorMember(code, false)} << SettingWrite{PlatoonColorMember(code, true)};
     }
     if (v.ColorsChanged) {
-        keys << EditorKey{ColorsSection, TK_SETTING_KEY(BkGr), ColorToStoredText(v.Colors.BkGr)}
-             << EditorKey{ColorsSection, TK_SETTING_KEY(LdTr), ColorToStoredText(v.Colors.LdTr)};
+        s.BkGr = v.Colors.BkGr;
+        s.LdTr = v.Colors.LdTr;
+        keys << SettingWrite{&Settings::BkGr} << SettingWrite{&Settings::LdTr};
     }
-    return keys;
+    return SettingTexts(s, keys);
 }
 
 bool SaveEditorFile(const QString &path, const EditorSaveValues &values, const CapturedFormatSettings &fs,
@@ -174,10 +183,7 @@ bool SaveEditorFile(const QString &path, const EditorSaveValues &values, const C
     }
     return ProfileFile::update(
         path,
-        [&keys](ProfileFile &file) {
-            for (const EditorKey &k : keys)
-                file.writeString(k.section, k.key, k.value);
-        },
+        [&keys](ProfileFile &file) { WriteSettingTexts(file, keys); },
         error);
 }
 

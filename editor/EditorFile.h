@@ -5,6 +5,7 @@
 #include "core/Colors.h"
 #include "core/FormatSettings.h"
 #include "core/Schedule.h"
+#include "core/Settings.h"
 #include "editor/EditorRules.h"
 #include "editor/PreviewMath.h"
 
@@ -85,12 +86,7 @@ struct EditorSaveValues {
 // Config date format, the platoon colours of the set in use, then BkGr and
 // LdTr when the colours changed. Empty when a number field does not hold a
 // whole number (nothing may be written then).
-struct EditorKey {
-    QString section;
-    QString key;
-    QString value;
-    friend bool operator==(const EditorKey &, const EditorKey &) = default;
-};
+using EditorKey = SettingText;
 QList<EditorKey> EditorSaveKeys(const EditorSaveValues &values, const CapturedFormatSettings &fs, bool *ok);
 
 // Writes those keys into the file at `path` (created when missing) through an

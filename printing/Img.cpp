@@ -261,22 +261,7 @@ void TImgForm::bSaveClick()
     QString error;
     const bool ok = ProfileFile::update(
         file,
-        [&s](ProfileFile &ini) {
-            const QString images = QString::fromLatin1(SecImages);
-            const struct {
-                const QString &name;
-                bool scale;
-                const char *key, *scaleKey;
-            } kinds[] = {{s.Monthly, s.ScaleMonthly, "Monthly", "ScaleMonthly"},
-                         {s.Annual, s.ScaleAnnual, "Annual", "ScaleAnnual"},
-                         {s.Organizer, s.ScaleOrganizer, "Organizer", "ScaleOrganizer"}};
-            for (const auto &k : kinds) {
-                if (k.name.isEmpty() || !QFileInfo(k.name).isFile())
-                    continue; // its old entry stays
-                ini.writeString(images, QString::fromLatin1(k.key), k.name);
-                ini.writeBool(images, QString::fromLatin1(k.scaleKey), k.scale);
-            }
-        },
+        [&s](ProfileFile &ini) { WriteImageSettings(ini, s); },
         &error);
     if (!ok)
         Dialogs::information(this, QStringLiteral("Tarnwick"), error);

@@ -161,11 +161,12 @@ void TOffsetsForm::bRestoreClick()
 void TOffsetsForm::bSaveClick()
 {
     // From the boxes to the per-user store; memory keeps its values.
-    QSettings store(QStringLiteral("Bramholt"), QStringLiteral("Tarnwick"));
-    store.setValue(landscape() ? QStringLiteral("WalLandTop") : QStringLiteral("WalPortTop"), MarginBoxValue(edTop->text()));
-    store.setValue(landscape() ? QStringLiteral("WalLandLeft") : QStringLiteral("WalPortLeft"),
-                   MarginBoxValue(edLeft->text()));
-    store.setValue(QStringLiteral("BCOffset"), MarginBoxValue(edOffset->text()));
+    UserStoreValues v;
+    (landscape() ? v.WalLandTop : v.WalPortTop) = MarginBoxValue(edTop->text());
+    (landscape() ? v.WalLandLeft : v.WalPortLeft) = MarginBoxValue(edLeft->text());
+    v.BCOffset = MarginBoxValue(edOffset->text());
+    UserStore store;
+    SaveWalletMargins(store, v, landscape() ? WalletMargins::Landscape : WalletMargins::Portrait);
     store.sync();
 }
 
@@ -179,14 +180,7 @@ void TOffsetsForm::bSaveIniClick()
     QString error;
     const bool ok = ProfileFile::update(
         file,
-        [&s](ProfileFile &ini) {
-            const QString config = QString::fromLatin1(SecConfig);
-            ini.writeInt(config, QStringLiteral("WalPortTop"), s.WalPortTop);
-            ini.writeInt(config, QStringLiteral("WalPortLeft"), s.WalPortLeft);
-            ini.writeInt(config, QStringLiteral("WalLandTop"), s.WalLandTop);
-            ini.writeInt(config, QStringLiteral("WalLandLeft"), s.WalLandLeft);
-            ini.writeInt(config, QStringLiteral("BCOffset"), s.BCOffset);
-        },
+        [&s](ProfileFile &ini) { WriteWalletMargins(ini, s); },
         &error);
     if (!ok)
         Dialogs::information(this, QStringLiteral("Tarnwick"), error);

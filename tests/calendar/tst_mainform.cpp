@@ -1,4 +1,5 @@
 // The main window driven through real key, wheel and mouse events offscreen.
+#include "SavedSettingsText.h"
 #include "TestSupport.h"
 #include "calendar/FontDialog.h"
 #include "CalendarFixture.h"
@@ -634,19 +635,18 @@ private slots:
         f->MSettingsShowGrid->trigger();
         f->resize(500, 450);
         f->MSettingsSaveSettings->trigger();
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = file.readAll().split('\n');
-        auto has = [&](const QByteArray &line) { return lines.contains(line + '\r'); };
-        for (const QByteArray &kept : {QByteArray("; crew B schedule"), QByteArray("Gutter=33"),
-                                       QByteArray("Unknown=keep me"), QByteArray("APlt=Maroon"),
-                                       QByteArray("StartDate=12/30/1975"), QByteArray("Title=Station 9"),
-                                       QByteArray("Transparency=230")})
-            QVERIFY2(has(kept), kept.constData());
-        QVERIFY(has("FormWidth=500"));
-        QVERIFY(has("FormHeight=450"));
-        QVERIFY(has("ShowGrid=0"));
-        QVERIFY(has("HdrFontSize=24"));
+        // Its keys replace their lines in place or join their sections; the
+        // comment, the other keys and sections keep their bytes; blending is
+        // off, so Vista is left alone.
+        QCOMPARE(TestSupport::readFile(path),
+                 QByteArray("; crew B schedule\r\n"
+                            "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=24\r\n"
+                            "ShiftRotation=ACABABABCBCACACABABCBCBC\r\nStartDate=12/30/1975\r\n"
+                            "[Config]\r\nFormWidth=500\r\nFormHeight=450\r\nShowGrid=0\r\nTitle=Station 9\r\n"
+                            "Gutter=33\r\nUnknown=keep me\r\n")
+                     + SavedSettingsText::defaultConfigKeys("\r\n")
+                     + "[Colors]\r\nAPlt=Maroon\r\n[Vista]\r\nAlphaBlend=0\r\nTransparency=230\r\n"
+                     + SavedSettingsText::addedImagesAndFonts("\r\n"));
         QVERIFY(Dialogs::Testing::shown().isEmpty());
     }
 

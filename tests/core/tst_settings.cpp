@@ -1,3 +1,4 @@
+#include "SavedSettingsText.h"
 #include "TestSupport.h"
 #include "core/Settings.h"
 
@@ -5,6 +6,8 @@
 #include <QFile>
 #include <QSet>
 #include <QTest>
+
+#include <type_traits>
 
 namespace {
 
@@ -344,7 +347,7 @@ private slots:
         facts.height = 380;
         facts.alphaBlendOn = true;
         facts.transparency = 222;
-        const SettingsStoreValues store = SaveSettings(f, s, facts);
+        const UserStoreValues store = SaveSettings(f, s, facts);
 
         QByteArray expected =
             "[Config]\nAutoscale=0\nFormWidth=420\nFormHeight=380\nStartMaximized=0\nCenterDate=1\nCenterDateMax=0\n"
@@ -365,7 +368,10 @@ private slots:
               "WalFontName=Segoe UI\nWalFontStyle=Bold\nWalFontColor=Gray\nWalFontSize=8\n\n"
               "[Vista]\nGlassFrame=1\nAlphaBlend=1\nTransparency=222\n";
         QCOMPARE(f.toBytes(), expected);
-        QCOMPARE(store, (SettingsStoreValues{{QStringLiteral("WalPortTop"), 3}, {QStringLiteral("BCOffset"), -2}}));
+        UserStoreValues margins;
+        margins.WalPortTop = 3;
+        margins.BCOffset = -2;
+        QCOMPARE(store, margins);
         QCOMPARE(s.FormWidth, 420);
         QCOMPARE(s.Transparency, 222);
 
@@ -400,10 +406,11 @@ private slots:
         facts.startMaximizedAnswer = answer;
         facts.width = 1920;
         facts.height = 1080;
-        SettingsStoreValues store;
+        UserStoreValues store;
+        store.BCOffset = 5;
         QString error;
         QVERIFY2(SaveSettingsToFile(path, s, facts, &store, &error), qPrintable(error));
-        QVERIFY(store.isEmpty());
+        QCOMPARE(store, UserStoreValues()); // every margin 0: nothing for the store
         QCOMPARE(s.StartMaximized, answer);
         QCOMPARE(s.FormWidth, 500);
 
@@ -440,6 +447,101 @@ private slots:
         QVERIFY(back.ShowGrid);
         QCOMPARE(back.HdrFontStyle, QStringLiteral("Bold Italic"));
         QCOMPARE(back.Percent, 85);
+    }
+
+    // The three writers of the schedule file, each into a file with comments,
+    // keys of its own, a key spelt in another case and spaces around "=":
+    // the whole file afterwards, written out by hand, shows which lines each
+    // writer replaced in place, which it added where, and that every other
+    // line kept its bytes.
+    void writersKeepForeignLines_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<QByteArray>("images");
+        QTest::addColumn<QByteArray>("added");
+        const QByteArray image = scratchFile(QStringLiteral("writers-month.png"), "png").toUtf8();
+        QTest::newRow("Save Settings")
+            << 0
+            << QByteArray("ShowGrid=1\r\nshowyear=0\r\nWalPortTop=7\r\nTitle=Station 7\r\nLocalNote=keep me\r\n"
+                          "Autoscale=0\r\nFormWidth=640\r\nFormHeight=480\r\nStartMaximized=0\r\nCenterDate=1\r\n"
+                          "CenterDateMax=0\r\nShowGridMax=1\r\nShowDOW=1\r\nShowDOWMax=1\r\nHiliteCurrent=1\r\n"
+                          "ShowLeading=1\r\nShowMsgs=1\r\nShowHints=0\r\nStayOnTop=0\r\nSemiAnnual=0\r\n"
+                          "WalTitle1=www.bramholt.example\r\nWalTitle2=Bramholt Revevuziriv\r\n")
+            << "Monthly=" + image + "\r\nScaleMonthly=1\r\nScaleAnnual=1\r\nScaleOrganizer=1\r\n"
+            << "\r\n[Fonts]\r\n" + SavedSettingsText::defaultFontKeys("\r\n");
+        QTest::newRow("wallet margins window, Save to Ini")
+            << 1
+            << QByteArray("ShowGrid = 0\r\nshowyear=0\r\nWalPortTop=9\r\nTitle=Old title\r\nLocalNote=keep me\r\n"
+                          "WalPortLeft=0\r\nWalLandTop=0\r\nWalLandLeft=-4\r\nBCOffset=0\r\n")
+            << QByteArray("Monthly=/nowhere/month.png\r\nScaleMonthly=0\r\n") << QByteArray();
+        QTest::newRow("print images window, Save")
+            << 2 << QByteArray("ShowGrid = 0\r\nshowyear=0\r\nWalPortTop=7\r\nTitle=Old title\r\nLocalNote=keep me\r\n")
+            << "Monthly=" + image + "\r\nScaleMonthly=1\r\n" << QByteArray();
+    }
+    void writersKeepForeignLines()
+    {
+        QFETCH(int, writer);
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, images);
+        QFETCH(QByteArray, added);
+        const QByteArray head = "; Station 7 roster, kept by hand\r\n[Shift Schedule]\r\nNumberOfPlatoons=4\r\n"
+                                "Crew=Blue watch\r\n\r\n[Config]\r\n# do not edit below\r\n";
+        const QByteArray tail = "\r\n[Radio]\r\nChannel=4\r\n";
+        ProfileFile f = fromText(head
+                                 + "ShowGrid = 0\r\nshowyear=0\r\nWalPortTop=7\r\nTitle=Old title\r\n"
+                                   "LocalNote=keep me\r\n\r\n[Images]\r\nMonthly=/nowhere/month.png\r\n"
+                                   "ScaleMonthly=0\r\n"
+                                 + tail);
+        Settings s;
+        LoadSettings(f, s, true);
+        s.ShowGrid = true;
+        s.Title = QStringLiteral("Station 7");
+        s.WalPortTop = 9;
+        s.WalLandLeft = -4;
+        s.Monthly = TestSupport::scratchDir() + QStringLiteral("/writers-month.png");
+        s.ScaleMonthly = true;
+        s.Annual = TestSupport::scratchDir() + QStringLiteral("/writers-missing.png");
+        switch (writer) {
+        case 0: SaveSettings(f, s, SaveWindowFacts{false, false, 640, 480, false, -1}); break;
+        case 1: WriteWalletMargins(f, s); break;
+        default: WriteImageSettings(f, s); break;
+        }
+        QCOMPARE(f.toBytes(), head + config + "\r\n[Images]\r\n" + images + tail + added);
+    }
+
+    // Every key of the table, written by the writer and read back, gives
+    // the value it was written from: the writer spells each type as the
+    // reader reads it.
+    void everyKeyReadsBackWhatWasWritten()
+    {
+        Settings s;
+        QList<SettingWrite> all;
+        int n = 0;
+        for (const SettingKey &k : SettingsTable()) {
+            all.append({k.field});
+            ++n;
+            std::visit(
+                [&](auto member) {
+                    auto &v = s.*member;
+                    using V = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<V, int>)
+                        v = 200 + n % 50; // inside every read rule's range
+                    else if constexpr (std::is_same_v<V, bool>)
+                        v = !v;
+                    else if constexpr (std::is_same_v<V, QString>)
+                        v = QStringLiteral("text %1").arg(n);
+                    else
+                        v = ColorValue(0x02000000u + 0x010203u * n); // the form "$RRGGBB" reads as
+                },
+                k.field);
+        }
+        s.FitPercent = s.CapPercent = s.Percent;
+        s.SavedCenterDate = s.CenterDate;
+        s.LegacyImageState = s.LegacyImage;
+        ProfileFile f;
+        WriteSettings(f, s, all);
+        QCOMPARE(loaded(f.toBytes()), s);
     }
 
     void saveToReadOnlyFileFails()

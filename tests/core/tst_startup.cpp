@@ -368,43 +368,71 @@ private slots:
         QCOMPARE(v.WalLandLeft, -35);
     }
 
+    // Each writer of the store puts exactly its keys: the store file's bytes,
+    // written out here by hand, show which keys were touched and which kept.
+    void userStoreWrites_data()
+    {
+        QTest::addColumn<int>("writer");
+        QTest::addColumn<QByteArray>("expected");
+        // Before: WalPortTop=12, WalLandLeft=4, RptFormWidth=400.
+        QTest::newRow("Save Settings: margins that are not 0")
+            << 0 << QByteArray("[General]\nBCOffset=-3\nRptFormWidth=400\nWalLandLeft=4\nWalLandTop=5\n"
+                               "WalPortLeft=7\nWalPortTop=12\n");
+        QTest::newRow("margins window, portrait: its two and BCOffset")
+            << 1 << QByteArray("[General]\nBCOffset=-3\nRptFormWidth=400\nWalLandLeft=4\nWalPortLeft=7\n"
+                               "WalPortTop=0\n");
+        QTest::newRow("margins window, landscape: its two and BCOffset")
+            << 2 << QByteArray("[General]\nBCOffset=-3\nRptFormWidth=400\nWalLandLeft=0\nWalLandTop=5\n"
+                               "WalPortTop=12\n");
+        QTest::newRow("messages window size and columns")
+            << 3 << QByteArray("[General]\nMsgFormColWidthDate=80\nMsgFormColWidthMsg=300\nMsgFormColWidthPri=30\n"
+                               "MsgFormHeight=480\nMsgFormWidth=640\nRptFormWidth=400\nWalLandLeft=4\n"
+                               "WalPortTop=12\n");
+        QTest::newRow("print options size reset (/R)")
+            << 4 << QByteArray("[General]\nPrnFormHeight=0\nPrnFormWidth=0\nRptFormWidth=400\nWalLandLeft=4\n"
+                               "WalPortTop=12\n");
+        QTest::newRow("repeat window size")
+            << 5 << QByteArray("[General]\nRptFormHeight=0\nRptFormWidth=0\nWalLandLeft=4\nWalPortTop=12\n");
+    }
     void userStoreWrites()
     {
-        QSettings store(root + QStringLiteral("/store.conf"), QSettings::IniFormat);
-        store.setValue(QStringLiteral("WalPortTop"), 12);
-        store.setValue(QStringLiteral("RptFormWidth"), 400);
-        UserStoreValues v;
-        v.WalPortLeft = 7;
-        v.BCOffset = -3;
-        v.MsgFormWidth = 640;
-        v.MsgFormHeight = 480;
-        v.MsgFormColWidthDate = 80;
-        v.MsgFormColWidthMsg = 300;
-        v.MsgFormColWidthPri = 30;
-        v.PrnFormWidth = 500;
-        v.PrnFormHeight = 350;
-
-        SaveWalletMargins(store, v, true); // Save Settings: zeros leave stored values alone
-        SaveWindowSize(store, StoredWindow::Messages, v, false);
-        SaveWindowSize(store, StoredWindow::PrintOptions, v, true); // /R
-        store.sync();
-
-        QSettings reread(root + QStringLiteral("/store.conf"), QSettings::IniFormat);
-        UserStoreValues expected = v;
-        expected.WalPortTop = 12;
-        expected.RptFormWidth = 400; // not marked, not written
-        expected.PrnFormWidth = 0;
-        expected.PrnFormHeight = 0;
-        QCOMPARE(LoadUserStoreValues(reread), expected);
-
-        SaveWalletMargins(store, v, false); // the margins window writes all five
-        QCOMPARE(LoadUserStoreValues(store).WalPortTop, 0);
+        QFETCH(int, writer);
+        QFETCH(QByteArray, expected);
+        const QString path = root + QStringLiteral("/store-%1.conf").arg(writer);
+        QFile::remove(path);
+        {
+            QSettings store(path, QSettings::IniFormat);
+            store.setValue(QStringLiteral("WalPortTop"), 12);
+            store.setValue(QStringLiteral("WalLandLeft"), 4);
+            store.setValue(QStringLiteral("RptFormWidth"), 400);
+            UserStoreValues v;
+            v.WalPortLeft = 7;
+            v.WalLandTop = 5;
+            v.BCOffset = -3;
+            v.MsgFormWidth = 640;
+            v.MsgFormHeight = 480;
+            v.MsgFormColWidthDate = 80;
+            v.MsgFormColWidthMsg = 300;
+            v.MsgFormColWidthPri = 30;
+            v.PrnFormWidth = 500;
+            v.PrnFormHeight = 350;
+            switch (writer) {
+            case 0: SaveWalletMargins(store, v, WalletMargins::NonZero); break;
+            case 1: SaveWalletMargins(store, v, WalletMargins::Portrait); break;
+            case 2: SaveWalletMargins(store, v, WalletMargins::Landscape); break;
+            case 3: SaveWindowSize(store, StoredWindow::Messages, v, false); break;
+            case 4: SaveWindowSize(store, StoredWindow::PrintOptions, v, true); break;
+            default: SaveWindowSize(store, StoredWindow::Repeating, v, false); break;
+            }
+            store.sync();
+        }
+        QCOMPARE(TestSupport::readFile(path), expected);
     }
 
     void userStoreLivesInTheUsersConfig()
     {
         {
-            QSettings store(QStringLiteral("Bramholt"), QStringLiteral("Tarnwick"));
+            UserStore store;
             store.setValue(QStringLiteral("BCOffset"), 9);
             store.sync();
             QVERIFY(store.fileName().startsWith(qEnvironmentVariable("XDG_CONFIG_HOME")));

@@ -60,7 +60,7 @@ inline bool saveSettings(const QString &path, int version, QString *error)
     SaveWindowFacts facts;
     facts.width = 400 + version;
     facts.height = 300 + version;
-    SettingsStoreValues store;
+    UserStoreValues store;
     return SaveSettingsToFile(path, s, facts, &store, error);
 }
 
