@@ -216,13 +216,13 @@ void TEventGrid::cancelEditor()
 
 // ---------------------------------------------------------------- the window
 
-TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_main(main)
+TMsgForm::TMsgForm(CalendarDocument *document, MainWindowHost *host, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_doc(document), m_host(host)
 {
     setObjectName(QStringLiteral("MsgForm"));
     // Closing the main window ends the program, whether this window is open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    cdsEvents = &m_main->eventStore();
+    cdsEvents = &m_doc->events();
     cdsTemp = new EventStore(EventStore::Kind::Scratch, this);
     cdsTemp->setObjectName(QStringLiteral("cdsTemp"));
     model = new TEventTableModel(cdsEvents, this);
@@ -233,21 +233,22 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     // The table and the buttons are made when the window is first needed:
     // most runs of the program never open it.
     resize(339, 399);
+    const UserStoreValues &sizes = m_doc->store();
     if (sizes.RptFormWidth > 0 && sizes.RptFormHeight > 0)
         m_rptSize = QSize(sizes.RptFormWidth, sizes.RptFormHeight);
     if (sizes.MsgFormWidth != 0 || sizes.MsgFormHeight != 0) {
         resize(sizes.MsgFormWidth > 0 ? sizes.MsgFormWidth : 339, sizes.MsgFormHeight > 0 ? sizes.MsgFormHeight : 399);
         m_columnWidths = {sizes.MsgFormColWidthDate, sizes.MsgFormColWidthMsg, sizes.MsgFormColWidthPri};
     }
-    const Settings &S = m_main->settings();
+    const Settings &S = m_doc->settings();
     model->epoch = S.Epoch;
-    setOpacityValue(m_main->mainTransparency());
+    setOpacityValue(m_host->hostTransparency());
 
     // The program opened the event file before making this window.
-    m_startError = m_main->eventOpenError();
+    m_startError = m_doc->openError();
     if (!m_startError.isEmpty()) {
         PromptGuard guard(m_ownPrompts);
-        Dialogs::information(m_main->mainWidget(), Title, m_startError);
+        Dialogs::information(m_host->hostWidget(), Title, m_startError);
     }
     setCaption();
     setMulti(false);
@@ -444,17 +445,16 @@ QString TMsgForm::MsgFormCaption(bool RecCount) const
 {
     // A store left without a file (the event file could not be read) is still
     // named after that file.
-    const QString file = cdsEvents->fileName().isEmpty() ? m_main->locations().EventFile : cdsEvents->fileName();
+    const QString file = cdsEvents->fileName().isEmpty() ? m_doc->locations().EventFile : cdsEvents->fileName();
     return MsgCaptionText(JustName(file), readOnly(), Multi, RecCount, cdsEvents->recordCount());
 }
 
-void TMsgForm::setCaption() { setWindowTitle(MsgFormCaption(m_main->settings().ShowRecCount)); }
+void TMsgForm::setCaption() { setWindowTitle(MsgFormCaption(m_doc->settings().ShowRecCount)); }
 
 void TMsgForm::UpdateTkList()
 {
     cdsEvents->setFiltered(false);
-    m_tkList = Tarnwick::UpdateTkList(*cdsEvents, m_main->currentDate());
-    m_main->eventsChanged();
+    m_doc->notifyEventsChanged();
 }
 
 void TMsgForm::gotoDate(StDate day)
@@ -566,7 +566,7 @@ QList<EventBookmark> TMsgForm::selectedBookmarks() const
 void TMsgForm::setOpacityValue(int value)
 {
     m_transparency = qBound(0, value, 255);
-    const qreal opacity = m_main->settings().AlphaBlend ? m_transparency / 255.0 : 1.0;
+    const qreal opacity = m_doc->settings().AlphaBlend ? m_transparency / 255.0 : 1.0;
     if (!qFuzzyCompare(opacity, windowOpacity()))
         setWindowOpacity(opacity);
 }
@@ -576,7 +576,7 @@ void TMsgForm::setOpacityValue(int value)
 void TMsgForm::ShowMsgForm()
 {
     ensureControls();
-    if (m_main->mainMaximized() && m_main->settings().DisplayModal)
+    if (m_host->hostMaximized() && m_doc->settings().DisplayModal)
         hide();
     if (isVisible()) {
         raise();
@@ -598,14 +598,14 @@ void TMsgForm::showEvent(QShowEvent *e)
 
 void TMsgForm::showSteps()
 {
-    setOpacityValue(m_main->mainTransparency());
+    setOpacityValue(m_host->hostTransparency());
     cdsEvents->setPinned(0); // a new search decides afresh what shows
     switch (filterMode) {
     case FilterMode::None:
         cdsEvents->setFiltered(false);
         break;
     case FilterMode::Date: {
-        const StDate searched = IntlTextToStDate(dateFilterText, m_main->settings().Epoch);
+        const StDate searched = IntlTextToStDate(dateFilterText, m_doc->settings().Epoch);
         const QString text = dateFilterText;
         cdsEvents->setFilter([text, searched](const EventRecord &r) {
             if (r.date == BadDate)
@@ -656,13 +656,13 @@ void TMsgForm::closeSteps()
     }
     filterMode = FilterMode::None;
     UpdateTkList();
-    m_main->focusMonthGrid();
+    m_host->focusGrid();
 }
 
 void TMsgForm::bCloseClick()
 {
     close();
-    m_main->repaintMonthGrid();
+    m_host->repaintGrid();
 }
 
 void TMsgForm::bMultiClick() { setMulti(!Multi); }
@@ -700,7 +700,7 @@ void TMsgForm::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     if (m_constructing || !isVisible() || !dbgEvents)
         return;
-    m_main->msgFormResized(width(), height(), dbgEvents->columnWidth(TEventTableModel::ColDate),
+    m_doc->setMsgFormSize(width(), height(), dbgEvents->columnWidth(TEventTableModel::ColDate),
                            dbgEvents->columnWidth(TEventTableModel::ColMsg),
                            dbgEvents->columnWidth(TEventTableModel::ColPri));
 }
@@ -714,11 +714,11 @@ void TMsgForm::keyPressEvent(QKeyEvent *e)
         close();
         return;
     case Qt::Key_F7:
-        if (m_main->settings().AlphaBlend && m_transparency > m_main->settings().MinTransparency)
+        if (m_doc->settings().AlphaBlend && m_transparency > m_doc->settings().MinTransparency)
             setOpacityValue(m_transparency - 1);
         return;
     case Qt::Key_F8:
-        if (m_main->settings().AlphaBlend && m_transparency < 255)
+        if (m_doc->settings().AlphaBlend && m_transparency < 255)
             setOpacityValue(m_transparency + 1);
         return;
     default:
@@ -1018,7 +1018,7 @@ void TMsgForm::popSaveClick()
     QString path;
     {
         PromptGuard guard(m_ownPrompts);
-        path = Dialogs::chooseFile(m_main->mainWidget(), SaveSelectedDialog(m_main->locations(), today));
+        path = Dialogs::chooseFile(m_host->hostWidget(), SaveSelectedDialog(m_doc->locations(), today));
     }
     if (path.isEmpty())
         return;
@@ -1061,7 +1061,7 @@ void TMsgForm::popSaveClick()
     setMulti(false);
     applyEditing(true, true);
     UpdateTkList();
-    gotoDate(m_main->currentDate());
+    gotoDate(m_doc->currentDate());
 }
 
 void TMsgForm::popDeleteClick()
@@ -1080,7 +1080,7 @@ void TMsgForm::popDeleteClick()
     applyEditing(true, true);
     UpdateTkList();
     setCaption();
-    gotoDate(m_main->currentDate());
+    gotoDate(m_doc->currentDate());
     focusColumn(TEventTableModel::ColMsg);
 }
 
@@ -1099,15 +1099,15 @@ void TMsgForm::popRepeatClick()
         connect(m_rptForm, &TRptForm::repeatClosed, this, &TMsgForm::repeatClosed);
         connect(m_rptForm, &TRptForm::resizedByUser, this, [this](QSize size) {
             m_rptSize = size;
-            m_main->rptFormResized(size.width(), size.height());
+            m_doc->setRptFormSize(size.width(), size.height());
         });
     }
     // The grid stays as it is until the repeat window closes; opening it
     // again while it is open keeps the one suspension it already holds.
     if (!m_rptSuspension)
         m_rptSuspension = std::make_unique<EventStore::SuspendedUpdates>(*cdsEvents);
-    m_rptForm->prepare(cdsEvents, *source, m_main->settings().Epoch, m_rptSize);
-    m_rptForm->setToolTipDuration(m_main->settings().ShowHints ? -1 : 0);
+    m_rptForm->prepare(cdsEvents, *source, m_doc->settings().Epoch, m_rptSize);
+    m_rptForm->setToolTipDuration(m_doc->settings().ShowHints ? -1 : 0);
     m_rptForm->show();
     m_rptForm->raise();
     m_rptForm->activateWindow();
@@ -1119,7 +1119,7 @@ void TMsgForm::repeatClosed(StDate sourceDate)
     setMulti(false);
     applyEditing(true, true);
     UpdateTkList();
-    m_main->repaintMonthGrid();
+    m_host->repaintGrid();
     m_rptSuspension.reset();
     setCaption();
     focusColumn(TEventTableModel::ColMsg);
@@ -1139,21 +1139,21 @@ void TMsgForm::MEditMsgsClick()
     EventStore::SuspendedUpdates quiet(*cdsEvents);
     ShowMsgForm();
     filterMode = FilterMode::None;
-    gotoDate(m_main->currentDate());
+    gotoDate(m_doc->currentDate());
 }
 
 void TMsgForm::MEditFindDateClick()
 {
     bool ok = false;
     const QString answer = Dialogs::inputText(
-        m_main->mainWidget(), QStringLiteral("User Date"),
+        m_host->hostWidget(), QStringLiteral("User Date"),
         QStringLiteral("Enter Date (") + FormatSettings().shortDateFormat + QStringLiteral("): "),
         StDateToText(TodayStDate()), &ok);
     if (!ok || answer.isEmpty())
         return;
-    StDate d = IntlTextToStDate(answer, m_main->settings().Epoch);
+    StDate d = IntlTextToStDate(answer, m_doc->settings().Epoch);
     if (d == BadDate) {
-        Dialogs::information(m_main->mainWidget(), Title, QStringLiteral("Unable to process date\nUsing current date"));
+        Dialogs::information(m_host->hostWidget(), Title, QStringLiteral("Unable to process date\nUsing current date"));
         d = TodayStDate();
     }
     dateFilterText = StDateToText(d);
@@ -1166,7 +1166,7 @@ void TMsgForm::MEditFindDateClick()
 void TMsgForm::MEditFindTextClick()
 {
     bool ok = false;
-    const QString answer = Dialogs::inputText(m_main->mainWidget(), QStringLiteral("Search String"),
+    const QString answer = Dialogs::inputText(m_host->hostWidget(), QStringLiteral("Search String"),
                                               QStringLiteral("Enter search string: "), QString(), &ok);
     if (!ok || answer.isEmpty())
         return;
@@ -1184,7 +1184,7 @@ void TMsgForm::popNewRecordClick()
         say(QStringLiteral("Data file is Read-Only!"));
         return;
     }
-    insertShown(m_main->currentDate());
+    insertShown(m_doc->currentDate());
     editCell(TEventTableModel::ColMsg);
 }
 
@@ -1192,7 +1192,7 @@ void TMsgForm::popEditRecordClick()
 {
     EventStore::SuspendedUpdates quiet(*cdsEvents);
     ShowMsgForm();
-    const StDate day = m_main->currentDate();
+    const StDate day = m_doc->currentDate();
     if (!cdsEvents->findKey(day)) {
         say(QStringLiteral("No matching record"));
         cdsEvents->findNearest(day);
