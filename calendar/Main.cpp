@@ -920,40 +920,30 @@ void TMainForm::toggleAutoscale()
     redraw();
 }
 
+bool TMainForm::toggleForLook(bool Settings::*normal, bool Settings::*maximized)
+{
+    bool Settings::*field = isMaximized() ? maximized : normal;
+    bool value = false;
+    changeSettings([field, &value](Settings &s) { value = s.*field = !(s.*field); });
+    return value;
+}
+
 void TMainForm::toggleCenterDate()
 {
-    const bool max = isMaximized();
-    changeSettings([max](Settings &s) {
-        if (max)
-            s.CenterDateMax = !s.CenterDateMax;
-        else
-            s.CenterDate = !s.CenterDate;
-        s.SavedCenterDate = s.CenterDate;
-    });
+    toggleForLook(&Settings::CenterDate, &Settings::CenterDateMax);
+    changeSettings([](Settings &s) { s.SavedCenterDate = s.CenterDate; });
     m_doc->setPrintDisplayMark(true);
 }
 
 void TMainForm::toggleShowGrid()
 {
-    const bool max = isMaximized();
-    changeSettings([max](Settings &s) {
-        if (max)
-            s.ShowGridMax = !s.ShowGridMax;
-        else
-            s.ShowGrid = !s.ShowGrid;
-    });
+    toggleForLook(&Settings::ShowGrid, &Settings::ShowGridMax);
     doResize();
 }
 
 void TMainForm::toggleShowDOW()
 {
-    const bool max = isMaximized();
-    bool value = false;
-    changeSettings([max, &value](Settings &s) {
-        bool &shown = max ? s.ShowDOWMax : s.ShowDOW;
-        shown = !shown;
-        value = shown;
-    });
+    const bool value = toggleForLook(&Settings::ShowDOW, &Settings::ShowDOWMax);
     PrintJobSettings job = m_doc->printJob();
     job.PrnDOW = value;
     m_doc->setPrintJob(job);

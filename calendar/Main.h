@@ -161,6 +161,8 @@ private:
     void fontCommand(FontId normal, FontId maximized, bool withApply, FontAffects affects);
     void afterFontChange(FontAffects affects);
     void toggleAutoscale();
+    // Flips the setting of the window's present look, normal or maximized; its new value.
+    bool toggleForLook(bool Settings::*normal, bool Settings::*maximized);
     void toggleCenterDate();
     void toggleShowGrid();
     void toggleShowDOW();

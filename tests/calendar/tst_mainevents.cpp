@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -224,6 +225,24 @@ private slots:
         const auto onDisk = readEvents(file);
         QCOMPARE(onDisk.size(), size_t(2));
         QCOMPARE(onDisk[0].msg, QStringLiteral("Typed at the end")); // 13 August, before the marker of the 14th
+    }
+
+    // The main window follows the document: a date set there moves the
+    // header and the grid's list, a settings change there ticks the menu.
+    void mainWindowFollowsTheDocument()
+    {
+        const QString dir = folder(QStringLiteral("follows"));
+        Program p = start(dir);
+        QCOMPARE(p.main->eventList().size(), 1); // the file's marker, 14 August
+        p.main->doc().setCurrentDate(D(3, 10, 2020));
+        QCOMPARE(p.main->pMonthName->caption(), QLocale(QLocale::English).monthName(10) + QStringLiteral(" 2020"));
+        QVERIFY(p.main->eventList().isEmpty());
+        p.main->doc().setCurrentDate(D(20, 8, 2020));
+        QCOMPARE(p.main->eventList().size(), 1);
+        Settings s = p.main->doc().settings();
+        s.ShowMsgs = !s.ShowMsgs;
+        p.main->doc().setSettings(s);
+        QCOMPARE(p.main->MSettingsShowMessages->isChecked(), s.ShowMsgs);
     }
 
     // A program end that cannot write says so and keeps the events beside the file.
