@@ -38,17 +38,15 @@ protected:
 
 } // namespace
 
-TYearForm::TYearForm(QWidget *parent) : QDialog(parent)
+TYearForm::TYearForm(CalendarDocument *document, MainWindowHost *host, QWidget *parent)
+    : QDialog(parent), m_doc(document), m_host(host)
 {
     setObjectName(QStringLiteral("YearForm"));
     setWindowTitle(QStringLiteral("Annual Calendar"));
     setModal(true);
     auto *box = new PaintBox(this);
     box->paint = [this](QPainter &p) {
-        if (m_ctx.settings && m_ctx.schedule)
-            PaintYear(p, m_grid, m_start, {m_ctx.settings, m_ctx.schedule, m_ctx.maximized});
-        else
-            p.fillRect(rect(), Qt::white);
+        PaintYear(p, m_grid, m_start, {&m_doc->settings(), &m_doc->schedule(), m_host->hostMaximized()});
     };
     pbAnnual = box;
     pbAnnual->installEventFilter(this);
@@ -63,19 +61,13 @@ TYearForm::TYearForm(QWidget *parent) : QDialog(parent)
     m_grid = YearGridFor(1000, 700); // landscape until the first resize
 }
 
-void TYearForm::prepare(const YearContext &context)
+void TYearForm::prepare()
 {
-    m_ctx = context;
-    m_start = m_anchor = ClampStart(context.currentDate);
-    if (m_ctx.settings)
-        setToolTipDuration(m_ctx.settings->ShowHints ? -1 : 0);
-    if (m_ctx.opacity && m_ctx.settings) {
-        if (m_ctx.defaultOpacityOnShow && *m_ctx.defaultOpacityOnShow) {
-            *m_ctx.opacity = m_ctx.settings->DefaultTransparency;
-            *m_ctx.defaultOpacityOnShow = false;
-        }
-        setWindowOpacity(m_ctx.settings->AlphaBlend ? *m_ctx.opacity / 255.0 : 1.0);
-    }
+    const Settings &s = m_doc->settings();
+    m_start = m_anchor = ClampStart(m_doc->currentDate());
+    setToolTipDuration(s.ShowHints ? -1 : 0);
+    m_opacity = m_host->hostTransparency();
+    setWindowOpacity(s.AlphaBlend ? m_opacity / 255.0 : 1.0);
     // The screen's size at the first showing; afterwards the size the user
     // left it at, for the rest of the session.
     const QScreen *screen = QGuiApplication::primaryScreen();
@@ -107,12 +99,21 @@ void TYearForm::stepMonths(int months) { showStart(IncDateTrunc(m_start, months,
 
 void TYearForm::stepYears(int years) { showStart(IncDateTrunc(m_start, 0, years), true); }
 
-void TYearForm::goHome() { showStart(m_ctx.currentDate, false); }
+void TYearForm::run()
+{
+    prepare();
+    exec();
+    if (m_opacity != m_host->hostTransparency())
+        m_host->setHostTransparency(m_opacity);
+}
+
+void TYearForm::goHome() { showStart(m_doc->currentDate(), false); }
 
 void TYearForm::goFromYear()
 {
-    if (m_ctx.fromYear >= 1600 && m_ctx.fromYear <= 3999)
-        showStart(DMYToStDate(1, 1, m_ctx.fromYear, 0), false);
+    const int fromYear = m_doc->printJob().FromYear;
+    if (fromYear >= 1600 && fromYear <= 3999)
+        showStart(DMYToStDate(1, 1, fromYear, 0), false);
 }
 
 void TYearForm::goAnchor() { showStart(m_anchor, false); }
@@ -121,10 +122,11 @@ void TYearForm::goToday() { showStart(TodayStDate(), true); }
 
 void TYearForm::changeOpacity(int delta)
 {
-    if (!m_ctx.settings || !m_ctx.opacity || !m_ctx.settings->AlphaBlend)
+    const Settings &s = m_doc->settings();
+    if (!s.AlphaBlend)
         return;
-    int &value = *m_ctx.opacity;
-    if (delta < 0 && value > m_ctx.settings->MinTransparency)
+    int &value = m_opacity;
+    if (delta < 0 && value > s.MinTransparency)
         --value;
     else if (delta > 0 && value < 255)
         ++value;

@@ -1,32 +1,27 @@
 #pragma once
 // The annual window: twelve months at once, paged by keys, the wheel, a
 // double click and strokes. It shows no events and changes nothing but its
-// own start month and the shared opacity value.
+// own start month and the shared opacity value. It reads the calendar
+// document's settings, schedule, date and print year each time it is shown.
 #include "annual/YearPaint.h"
+#include "calendar/CalendarDocument.h"
+#include "calendar/MainHost.h"
 
 #include <QDialog>
 
 namespace Tarnwick {
 
-// What the window reads from the calendar each time it is shown.
-struct YearContext {
-    const Settings *settings = nullptr;
-    const ShiftSchedule *schedule = nullptr;
-    StDate currentDate = BadDate;
-    int fromYear = 0;           // the first printed month's year (Ctrl+Home)
-    bool maximized = false;     // the main window's state
-    int *opacity = nullptr;     // the shared opacity value (F7/F8)
-    bool *defaultOpacityOnShow = nullptr;
-};
-
 class TYearForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TYearForm(QWidget *parent = nullptr);
+    TYearForm(CalendarDocument *document, MainWindowHost *host, QWidget *parent = nullptr);
 
-    // Sets the context, resets the start month and anchor to the current
-    // date and sizes the window to the screen; exec() then shows it modally.
-    void prepare(const YearContext &context);
+    // Resets the start month and anchor to the current date, takes the main
+    // window's opacity and sizes the window to the screen; exec() then shows it modally.
+    void prepare();
+    // Prepared and shown modally; the opacity F7/F8 left goes back to the main window.
+    void run();
+    int opacity() const { return m_opacity; }
 
     StDate startMonth() const { return m_start; }
     StDate anchor() const { return m_anchor; }
@@ -52,7 +47,9 @@ private:
     void changeOpacity(int delta);
 
     QWidget *pbAnnual = nullptr;
-    YearContext m_ctx;
+    CalendarDocument *m_doc;
+    MainWindowHost *m_host;
+    int m_opacity = 255;
     Annual::YearGrid m_grid;
     StDate m_start = Annual::MinStart;
     StDate m_anchor = Annual::MinStart;

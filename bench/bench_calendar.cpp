@@ -81,12 +81,16 @@ struct Calendar {
         o.CmdDateText = QStringLiteral("8/12/2020");
         doc = std::make_unique<CalendarDocument>(o);
         doc->locate(QStringLiteral("/bench/Tarnwick"), StandardDataFolderCandidates());
-        doc->Loc.EventFile = dir.filePath(QStringLiteral("Bench.cds"));
+        DataLocations loc = doc->locations();
+        loc.EventFile = dir.filePath(QStringLiteral("Bench.cds"));
+        doc->setLocations(loc);
         QString error;
-        EventFile::write(doc->Loc.EventFile, events, EvtRptName, &error);
+        EventFile::write(loc.EventFile, events, EvtRptName, &error);
         form = std::make_unique<TMainForm>(doc.get());
-        doc->S.CenterDateMax = false;
-        doc->open(TodayStDate());
+        Settings s = doc->settings();
+        s.CenterDateMax = false;
+        doc->setSettings(s);
+        (void)doc->open(TodayStDate());
         form->setWindowState(Qt::WindowMaximized);
         form->show();
         form->setGeometry(0, 0, ScreenWidth, ScreenHeight);
@@ -105,9 +109,9 @@ void monthChanges(benchmark::State &state, const std::vector<EventRecord> &event
     for (auto _ : state) {
         // Page Down held through five years of events: every month brings
         // texts not drawn before, as it does for the user.
-        if (cal.doc->CurrentDate >= end) {
+        if (cal.doc->currentDate() >= end) {
             state.PauseTiming();
-            cal.doc->CurrentDate = start;
+            cal.doc->setCurrentDate(start);
             form.Refresh();
             state.ResumeTiming();
         }

@@ -2,6 +2,8 @@
 
 #include "events/EventAccess.h"
 
+#include <QFileInfo>
+
 namespace Tarnwick {
 
 CalendarDocument::CalendarDocument(const StartupOptions &options, QObject *parent)
@@ -12,6 +14,14 @@ CalendarDocument::CalendarDocument(const StartupOptions &options, QObject *paren
 
 // Nothing is written here: close() is the program's explicit end.
 CalendarDocument::~CalendarDocument() = default;
+
+std::unique_ptr<CalendarDocument> CalendarDocument::located(const StartupOptions &options, const QString &programPath,
+                                                            const DataFolderCandidates &candidates)
+{
+    auto doc = std::make_unique<CalendarDocument>(options);
+    doc->locate(programPath, candidates);
+    return doc;
+}
 
 int CalendarDocument::CurMonth() const { return StDateToDMY(CurrentDate).month; }
 int CalendarDocument::CurYear() const { return StDateToDMY(CurrentDate).year; }
@@ -26,6 +36,18 @@ DocResult CalendarDocument::loadSettings(const QString &path, bool allSettings)
 {
     DocResult r;
     r.ok = ::LoadSettings(path, S, allSettings, &r.error, Options.LegacyImageSwitch);
+    return r;
+}
+
+DocResult CalendarDocument::takeScheduleFile(const QString &path)
+{
+    DocResult r = loadSettings(path, S.AllIniFileSettings);
+    if (!r.ok)
+        return r;
+    Loc.ScheduleFile = path;
+    Loc.ScheduleFolder = QFileInfo(path).absolutePath();
+    // An all-settings read may have changed the mode its values take effect in.
+    emit settingsLoaded(S.AllIniFileSettings);
     return r;
 }
 
@@ -51,15 +73,16 @@ DocResult CalendarDocument::close()
     return r;
 }
 
-void CalendarDocument::setCurrentDate(StDate day)
+void CalendarDocument::setCurrentDate(StDate day, DateMove with)
 {
+    if (with.setReturn)
+        ReturnDate = day;
+    if (with.printMonths)
+        setPrintMonths(day);
+    if (with.datesDue)
+        DatesDue = true;
     const StDate before = CurrentDate;
     CurrentDate = day;
-    dateMoved(before);
-}
-
-void CalendarDocument::dateMoved(StDate before)
-{
     if (before != CurrentDate)
         emit dateChanged(CurrentDate);
 }
@@ -102,11 +125,14 @@ void CalendarDocument::setRptFormSize(int width, int height)
     RptFormResized = true;
 }
 
-void CalendarDocument::setPrintMonthsToCurrent()
+void CalendarDocument::setPrintMonthsToCurrent() { setPrintMonths(CurrentDate); }
+
+void CalendarDocument::setPrintMonths(StDate day)
 {
+    const DMY d = StDateToDMY(day);
     PrintJobSettings job = PrintJob;
-    job.FromMonth = job.ToMonth = CurMonth();
-    job.FromYear = job.ToYear = CurYear();
+    job.FromMonth = job.ToMonth = d.month;
+    job.FromYear = job.ToYear = d.year;
     setPrintJob(job);
 }
 

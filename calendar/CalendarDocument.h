@@ -13,6 +13,8 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
+
 namespace Tarnwick {
 
 // The print format chosen by the print options window's tab.
@@ -46,6 +48,10 @@ class CalendarDocument : public QObject {
 public:
     explicit CalendarDocument(const StartupOptions &options, QObject *parent = nullptr);
     ~CalendarDocument() override;
+    // The document of a run: made on the command line's options and located
+    // from the program's path (see locate()).
+    static std::unique_ptr<CalendarDocument> located(const StartupOptions &options, const QString &programPath,
+                                                     const DataFolderCandidates &candidates);
 
     // ---- the state ----------------------------------------------------------
     Settings S;
@@ -99,6 +105,8 @@ public:
     void setDatesDue(bool due) { DatesDue = due; }
     void setPrintDisplayMark(bool mark) { PrintDisplayMark = mark; }
     void setLocations(const DataLocations &locations) { Loc = locations; }
+    // The per-user store values as read at start (no window counts as resized).
+    void setStore(const UserStoreValues &store) { Store = store; }
     void setLook(const ScreenLook &look) { Look = look; }
     // A sub-window's size, kept by Save Settings.
     void setPrnFormSize(int width, int height);
@@ -117,24 +125,35 @@ public:
     void locate(const QString &programPath, const DataFolderCandidates &candidates);
     // Reads the schedule file into S (all settings or the subset); a file that
     // cannot be read leaves S as it was.
-    DocResult loadSettings(const QString &path, bool allSettings);
+    [[nodiscard]] DocResult loadSettings(const QString &path, bool allSettings);
+    // Another schedule file becomes the one in use (Save Settings writes it):
+    // read in the mode AllIniFileSettings says, then settingsLoaded with the
+    // mode after reading, which the main window applies. A file that cannot
+    // be read changes nothing.
+    [[nodiscard]] DocResult takeScheduleFile(const QString &path);
     // The schedule step of applying settings; false when StartDate does not parse.
     bool applySchedule();
     // Opens the event file, or creates it at once with its creation marker.
     // A file that cannot be read leaves the store empty without a file name.
-    DocResult open(StDate today);
+    [[nodiscard]] DocResult open(StDate today);
     bool isOpen() const { return m_open; }
     // Writes the event file when it holds changes and lets go of the events;
     // changes that cannot be written go to a numbered copy (the error says where).
-    DocResult close();
+    [[nodiscard]] DocResult close();
     // Why the event file could not be opened; empty when it was.
     QString openError() const { return m_openError; }
 
     // ---- dates and print options ------------------------------------------------
-    // Sets the current date and tells the windows when it moved.
-    void setCurrentDate(StDate day);
-    // The windows moved CurrentDate themselves: tells the others when it moved from `before`.
-    void dateMoved(StDate before);
+    // What changes with the current date when a command moves it.
+    struct DateMove {
+        bool setReturn = false;   // the return date (Esc, Ctrl+Home) follows
+        bool printMonths = false; // the print options' months become the new month
+        bool datesDue = false;    // the print options window reloads its months
+    };
+    // Sets the current date and tells the windows when it moved; what moves
+    // with it changes first, so that dateChanged finds the document whole.
+    void setCurrentDate(StDate day, DateMove with);
+    void setCurrentDate(StDate day) { setCurrentDate(day, DateMove{}); }
     void setPrintMonthsToCurrent();
     // The print flags that follow the settings whenever a schedule file is loaded.
     void takePrintFlagsFromSettings(bool maximized);
@@ -148,7 +167,6 @@ public:
     QList<TKListRec> monthEvents() const { return monthEvents(CurrentDate); }
 
     // ---- notifications ------------------------------------------------------------
-    void notifyDateChanged() { emit dateChanged(CurrentDate); }
     void notifySettingsApplied() { emit settingsApplied(); }
     // The events were changed, or another event file was taken up: the month's list is rebuilt.
     void notifyEventsChanged() { emit eventsChanged(); }
@@ -156,11 +174,15 @@ public:
 signals:
     void dateChanged(StDate day);
     void settingsChanged();
+    // A schedule file was read; the main window makes it take effect in the given mode.
+    void settingsLoaded(bool allSettings);
     void settingsApplied();
     void eventsChanged();
     void printOptionsChanged();
 
 private:
+    void setPrintMonths(StDate day);
+
     EventStore *m_events;
     bool m_open = false;
     QString m_openError;

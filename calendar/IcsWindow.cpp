@@ -78,7 +78,7 @@ void importIcs(TMainForm &main)
         return;
     }
     const QString chosen =
-        Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Import iCalendar (.ics) File"), doc.Loc.EventFolder, false));
+        Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Import iCalendar (.ics) File"), doc.locations().EventFolder, false));
     if (chosen.isEmpty())
         return;
     Ics::Calendar calendar;
@@ -141,7 +141,7 @@ void exportIcs(TMainForm &main)
     if (!rangeFromText(&main, fromText, toText, from, to))
         return;
     const QString chosen =
-        Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Export iCalendar (.ics) File"), doc.Loc.EventFolder, true));
+        Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Export iCalendar (.ics) File"), doc.locations().EventFolder, true));
     if (chosen.isEmpty())
         return;
     const QString shown = QFileInfo(chosen).fileName();
@@ -150,7 +150,7 @@ void exportIcs(TMainForm &main)
         return;
     int written = 0;
     QString error;
-    if (!Ics::ExportFile(EventsInRange(doc.events(), from, to), chosen, JustName(doc.Loc.EventFile), Clock::now(),
+    if (!Ics::ExportFile(EventsInRange(doc.events(), from, to), chosen, JustName(doc.locations().EventFile), Clock::now(),
                          &written, &error)) {
         Dialogs::information(&main, title(), error);
         return;

@@ -32,10 +32,7 @@ QColor colorOf(ColorValue value) { return ColorValueToQColor(value); }
 } // namespace
 
 TMainForm::TMainForm(CalendarDocument *document, QWidget *parent)
-    : QMainWindow(parent), m_doc(document), S(document->S), Schedule(document->Schedule),
-      Options(document->Options), Loc(document->Loc), Store(document->Store), CurrentDate(document->CurrentDate),
-      ReturnDate(document->ReturnDate), DatesDue(document->DatesDue), PrintDisplayMark(document->PrintDisplayMark),
-      Look(document->Look)
+    : QMainWindow(parent), m_doc(document)
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowIcon(Icons::programIcon(QStringLiteral("tarnwick")));
@@ -43,29 +40,43 @@ TMainForm::TMainForm(CalendarDocument *document, QWidget *parent)
     createControls();
     createMenus();
     createShortcuts();
-    m_defaultTransparencyPending = Options.DefaultTransparencyOnShow;
+    m_defaultTransparencyPending = m_doc->options().DefaultTransparencyOnShow;
     // Events added, removed or read from another file: the grid's list follows.
-    connect(m_doc, &CalendarDocument::eventsChanged, this, [this] { setEventList(m_doc->monthEvents()); });
+    connect(m_doc, &CalendarDocument::eventsChanged, this, [this] {
+        m_shownDate = m_doc->currentDate();
+        setEventList(m_doc->monthEvents());
+    });
 
     init();
     m_constructing = false;
+    // From here on the window follows the document: the date moved, settings
+    // changed (menu ticks and grid), another schedule file read.
+    connect(m_doc, &CalendarDocument::dateChanged, this, &TMainForm::followDate);
+    connect(m_doc, &CalendarDocument::settingsChanged, this, [this] {
+        syncSettingsMenu();
+        redraw();
+    });
+    connect(m_doc, &CalendarDocument::settingsLoaded, this, &TMainForm::followLoadedSettings);
 }
 
 TMainForm::~TMainForm() = default;
 
 void TMainForm::init()
 {
-    if (!LoadAndApplySettings(Loc.ScheduleFile, true)) {
+    if (!LoadAndApplySettings(m_doc->locations().ScheduleFile, true)) {
         m_started = false;
         return;
     }
-    setPrintMonthsToCurrent();
-    DatesDue = true;
-    PrintDisplayMark = true;
-    Look.MonthNameShare = 0.75;
-    Look.DayNameShare = 0.25;
+    m_doc->setPrintMonthsToCurrent();
+    m_doc->setDatesDue(true);
+    m_doc->setPrintDisplayMark(true);
+    changeLook([](CalendarDocument::ScreenLook &look) {
+        look.MonthNameShare = 0.75;
+        look.DayNameShare = 0.25;
+    });
     move(screen() ? screen()->availableGeometry().topLeft() : QPoint(0, 0));
     doResize();
+    m_shownDate = m_doc->currentDate(); // the header shows its month now
 }
 
 int TMainForm::CurMonth() const { return m_doc->CurMonth(); }
@@ -75,7 +86,7 @@ WindowLook TMainForm::look() const
 {
     if (isMaximized())
         return WindowLook::Maximized;
-    return S.Autoscale ? WindowLook::Autoscaled : WindowLook::Normal;
+    return m_doc->settings().Autoscale ? WindowLook::Autoscaled : WindowLook::Normal;
 }
 
 // ---------------------------------------------------------------- controls
@@ -227,19 +238,14 @@ void TMainForm::createMenus()
     connect(MSettingsWalletFont, &QAction::triggered, this,
             [this] { fontCommand(FontId::Wal, FontId::Wal, false, FontAffects::None); });
     connect(MSettingsAutoscale, &QAction::triggered, this, &TMainForm::toggleAutoscale);
-    connect(MSettingsStartMaximized, &QAction::triggered, this, [this] {
-        S.StartMaximized = !S.StartMaximized;
-        syncSettingsMenu();
-    });
+    connect(MSettingsStartMaximized, &QAction::triggered, this,
+            [this] { changeSettings([](Settings &s) { s.StartMaximized = !s.StartMaximized; }); });
     connect(MSettingsCenterDate, &QAction::triggered, this, &TMainForm::toggleCenterDate);
     connect(MSettingsShowGrid, &QAction::triggered, this, &TMainForm::toggleShowGrid);
     connect(MSettingsShowDOW, &QAction::triggered, this, &TMainForm::toggleShowDOW);
     auto simpleSwitch = [this](QAction *a, bool Settings::*field) {
-        connect(a, &QAction::triggered, this, [this, field] {
-            S.*field = !(S.*field);
-            syncSettingsMenu();
-            redraw();
-        });
+        connect(a, &QAction::triggered, this,
+                [this, field] { changeSettings([field](Settings &s) { s.*field = !(s.*field); }); });
     };
     simpleSwitch(MSettingsHighlightCurrent, &Settings::HiliteCurrent);
     simpleSwitch(MSettingsLeadingTrailing, &Settings::ShowLeading);
@@ -287,6 +293,7 @@ bool TMainForm::LoadAndApplySettings(const QString &path, bool allSettings)
 
 bool TMainForm::ApplySettings(bool allSettings)
 {
+    const Settings &S = m_doc->settings();
     // 1. Window effects. The glass frame is kept and saved; this platform draws none.
     setTransparency(S.Transparency);
     // 2. Schedule.
@@ -319,14 +326,14 @@ bool TMainForm::ApplySettings(bool allSettings)
         if (visible)
             show();
     }
-    // 5. Current date.
+    // 5. Current date, set last, when the settings are in effect.
+    StDate day;
     if (allSettings) {
-        const StDate fromCommandLine =
-            Options.CmdDateText.isEmpty() ? BadDate : IntlTextToStDate(Options.CmdDateText, S.Epoch);
-        CurrentDate = ClampNav(fromCommandLine != BadDate ? fromCommandLine : TodayStDate());
-        ReturnDate = CurrentDate;
+        const QString &dateText = m_doc->options().CmdDateText;
+        const StDate fromCommandLine = dateText.isEmpty() ? BadDate : IntlTextToStDate(dateText, S.Epoch);
+        day = ClampNav(fromCommandLine != BadDate ? fromCommandLine : TodayStDate());
     } else {
-        CurrentDate = ClampNav(ReturnDate);
+        day = ClampNav(m_doc->returnDate());
     }
     // 6. Caption.
     setCaption();
@@ -338,14 +345,36 @@ bool TMainForm::ApplySettings(bool allSettings)
     m_pixelSizeCache.clear();
     redraw();
     m_doc->notifySettingsApplied();
-    m_doc->notifyDateChanged();
+    m_doc->setCurrentDate(day, {.setReturn = allSettings});
     return true;
 }
 
+void TMainForm::followLoadedSettings(bool allSettings)
+{
+    // The current date may have moved to another month: the grid's list follows.
+    if (!ApplySettings(allSettings))
+        return;
+    Refresh();
+    LayoutDayLabels();
+}
+
+void TMainForm::followDate(StDate day)
+{
+    if (SameMonth(day, m_shownDate))
+        redraw();
+    else
+        Refresh();
+}
+
+int TMainForm::gridHeight() const { return dgCal->height(); }
+
+void TMainForm::focusGrid() { dgCal->setFocus(); }
+
 void TMainForm::setCaption()
 {
-    const QString name = JustName(Loc.ScheduleFile);
-    if (name.compare(Loc.ProgramBaseName, Qt::CaseInsensitive) == 0)
+    const DataLocations &loc = m_doc->locations();
+    const QString name = JustName(loc.ScheduleFile);
+    if (name.compare(loc.ProgramBaseName, Qt::CaseInsensitive) == 0)
         setWindowTitle(QStringLiteral("Tarnwick"));
     else
         setWindowTitle(QStringLiteral("Tarnwick: ") + name);
@@ -354,14 +383,16 @@ void TMainForm::setCaption()
 void TMainForm::setTransparency(int value)
 {
     m_transparency = qBound(0, value, 255);
-    S.Transparency = m_transparency;
-    const qreal opacity = S.AlphaBlend ? m_transparency / 255.0 : 1.0;
+    if (m_doc->settings().Transparency != m_transparency)
+        changeSettings([this](Settings &s) { s.Transparency = m_transparency; });
+    const qreal opacity = m_doc->settings().AlphaBlend ? m_transparency / 255.0 : 1.0;
     if (!qFuzzyCompare(opacity, windowOpacity()))
         setWindowOpacity(opacity);
 }
 
 void TMainForm::syncSettingsMenu()
 {
+    const Settings &S = m_doc->settings();
     const bool max = isMaximized();
     MSettingsCenterDate->setChecked(max ? S.CenterDateMax : S.CenterDate);
     MSettingsShowGrid->setChecked(max ? S.ShowGridMax : S.ShowGrid);
@@ -410,10 +441,13 @@ void TMainForm::computeAutoscaled()
 {
     const int screenHeight = screen() ? screen()->geometry().height() : 0;
     const int outer = frameGeometry().height();
-    Look.AutoHSize = AutoscaledSize(outer, screenHeight, S.MaxHFontSize);
-    Look.AutoDSize = AutoscaledSize(outer, screenHeight, S.MaxDFontSize);
-    Look.AutoCSize = AutoscaledSize(outer, screenHeight, S.MaxCFontSize);
-    Look.AutoMSize = AutoscaledSize(outer, screenHeight, S.MaxMFontSize);
+    const Settings &S = m_doc->settings();
+    changeLook([&](CalendarDocument::ScreenLook &look) {
+        look.AutoHSize = AutoscaledSize(outer, screenHeight, S.MaxHFontSize);
+        look.AutoDSize = AutoscaledSize(outer, screenHeight, S.MaxDFontSize);
+        look.AutoCSize = AutoscaledSize(outer, screenHeight, S.MaxCFontSize);
+        look.AutoMSize = AutoscaledSize(outer, screenHeight, S.MaxMFontSize);
+    });
 }
 
 void TMainForm::resizeEvent(QResizeEvent *e)
@@ -437,7 +471,7 @@ void TMainForm::showEvent(QShowEvent *e)
     QMainWindow::showEvent(e);
     if (m_defaultTransparencyPending) {
         m_defaultTransparencyPending = false;
-        setTransparency(S.DefaultTransparency);
+        setTransparency(m_doc->settings().DefaultTransparency);
     }
     dgCal->setFocus();
 }
@@ -463,6 +497,8 @@ void TMainForm::doResize()
 void TMainForm::LayoutMonthHeader()
 {
     const int m = CurMonth(), y = CurYear();
+    const Settings &S = m_doc->settings();
+    const CalendarDocument::ScreenLook &Look = m_doc->look();
     const CapturedFormatSettings &fs = FormatSettings();
     QFont font;
     QString colorText, name;
@@ -486,12 +522,16 @@ void TMainForm::LayoutMonthHeader()
     pMonthName->setCaptionFont(font, colorOf(colorText));
     pMonthName->setBackground(colorOf(S.BkGr));
     pMonthName->setCaption(MonthHeaderText(name, y, S.ShowYear));
-    if (m_layout.headerHeight > 0)
-        Look.MonthNameShare = double(QFontMetrics(font).height()) / m_layout.headerHeight;
+    if (m_layout.headerHeight > 0) {
+        const double share = double(QFontMetrics(font).height()) / m_layout.headerHeight;
+        changeLook([share](CalendarDocument::ScreenLook &look) { look.MonthNameShare = share; });
+    }
 }
 
 void TMainForm::LayoutDayLabels()
 {
+    const Settings &S = m_doc->settings();
+    const CalendarDocument::ScreenLook &Look = m_doc->look();
     const bool show = isMaximized() ? S.ShowDOWMax : S.ShowDOW;
     MSettingsShowDOW->setChecked(show);
     if (!show) {
@@ -537,15 +577,19 @@ void TMainForm::LayoutDayLabels()
         lbl[k]->setGeometry(lefts[k], top, widths[k] + 1, fm.height());
         lbl[k]->show();
     }
-    if (m_layout.headerHeight > 0)
-        Look.DayNameShare = double(fm.height()) / m_layout.headerHeight;
+    if (m_layout.headerHeight > 0) {
+        const double share = double(fm.height()) / m_layout.headerHeight;
+        changeLook([share](CalendarDocument::ScreenLook &look) { look.DayNameShare = share; });
+    }
     pMonthName->update();
 }
 
 DayCellInputs TMainForm::cellInputs(const QPaintDevice *device) const
 {
+    const Settings &S = m_doc->settings();
+    const ShiftSchedule &Schedule = m_doc->schedule();
     DayCellInputs in;
-    in.current = CurrentDate;
+    in.current = m_doc->currentDate();
     in.startDate = Schedule.StartDate;
     in.epoch = S.Epoch;
     const ShiftSchedule *schedule = &Schedule;
@@ -576,6 +620,8 @@ DayCellInputs TMainForm::cellInputs(const QPaintDevice *device) const
 
 MonthPaintFonts TMainForm::cellFonts() const
 {
+    const Settings &S = m_doc->settings();
+    const CalendarDocument::ScreenLook &Look = m_doc->look();
     switch (look()) {
     case WindowLook::Maximized:
         return {screenFont(S.MaxCFontName, S.MaxCFontStyle, S.MaxCFontSize),
@@ -609,6 +655,7 @@ void TMainForm::setAnnualHandler(std::function<void()> handler)
 
 void TMainForm::Refresh()
 {
+    m_shownDate = m_doc->currentDate();
     if (m_doc->isOpen())
         setEventList(m_doc->monthEvents());
     LayoutMonthHeader();
@@ -617,58 +664,33 @@ void TMainForm::Refresh()
 
 // ------------------------------------------------------------- navigation
 
-void TMainForm::setPrintMonthsToCurrent() { m_doc->setPrintMonthsToCurrent(); }
-
-void TMainForm::moveTo(StDate target, bool setReturn, bool returnUnlessToday, bool printMonths, bool datesDue,
-                       MoveFollowUp followUp)
+// The document tells the windows, this one included (followDate), once the date moved.
+void TMainForm::moveTo(StDate target, bool setReturn, bool returnUnlessToday, bool printMonths, bool datesDue)
 {
-    const StDate before = CurrentDate;
-    CurrentDate = ClampNav(target);
-    const bool monthChanged = !SameMonth(before, CurrentDate);
-    if (setReturn && !(returnUnlessToday && CurrentDate == TodayStDate()))
-        ReturnDate = CurrentDate;
-    if (printMonths)
-        setPrintMonthsToCurrent();
-    if (datesDue)
-        DatesDue = true;
-    switch (followUp) {
-    case MoveFollowUp::Redraw:
-        redraw();
-        break;
-    case MoveFollowUp::RefreshIfMonthChanged:
-        if (monthChanged)
-            Refresh();
-        else
-            redraw();
-        break;
-    case MoveFollowUp::Refresh:
-        Refresh();
-        break;
-    case MoveFollowUp::RefreshAndLabels:
-        Refresh();
-        LayoutDayLabels();
-        break;
-    }
-    m_doc->dateMoved(before);
+    const StDate day = ClampNav(target);
+    m_doc->setCurrentDate(day, {.setReturn = setReturn && !(returnUnlessToday && day == TodayStDate()),
+                                .printMonths = printMonths,
+                                .datesDue = datesDue});
+    redraw();
 }
 
 void TMainForm::stepMonth(int direction)
 {
-    if (S.ReverseUpDown)
+    if (m_doc->settings().ReverseUpDown)
         direction = -direction;
-    moveTo(StepMonths(CurrentDate, direction), true, false, true, true, MoveFollowUp::Refresh);
+    moveTo(StepMonths(m_doc->currentDate(), direction), true, false, true, true);
 }
 
 void TMainForm::stepYear(int direction)
 {
-    if (S.ReverseUpDown)
+    if (m_doc->settings().ReverseUpDown)
         direction = -direction;
-    moveTo(StepYears(CurrentDate, direction), true, false, true, true, MoveFollowUp::Refresh);
+    moveTo(StepYears(m_doc->currentDate(), direction), true, false, true, true);
 }
 
 void TMainForm::todayClick()
 {
-    moveTo(TodayStDate(), true, false, true, true, MoveFollowUp::RefreshAndLabels);
+    moveTo(TodayStDate(), true, false, true, true);
     dgCal->setFocus();
 }
 
@@ -683,29 +705,31 @@ void TMainForm::gridKey(int key, Qt::KeyboardModifiers modifiers)
 {
     if (key == Qt::Key_F5 && (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == Qt::AltModifier)
         toggleScalePrnFont();
-    const auto target =
-        KeyTarget(key, modifiers, S.ReversePageUpPageDown, CurrentDate, TodayStDate(), ReturnDate);
+    const StDate current = m_doc->currentDate();
+    const auto target = KeyTarget(key, modifiers, m_doc->settings().ReversePageUpPageDown, current, TodayStDate(),
+                                  m_doc->returnDate());
     if (!target) {
         redraw();
         return;
     }
-    const bool monthChanged = !SameMonth(CurrentDate, ClampNav(*target));
-    moveTo(*target, true, true, monthChanged, monthChanged, MoveFollowUp::RefreshIfMonthChanged);
+    const bool monthChanged = !SameMonth(current, ClampNav(*target));
+    moveTo(*target, true, true, monthChanged, monthChanged);
 }
 
 void TMainForm::gridWheel(int steps)
 {
     // Away from the user (up) goes back a month per notch.
-    moveTo(StepMonths(CurrentDate, -steps), false, false, false, true, MoveFollowUp::Refresh);
+    moveTo(StepMonths(m_doc->currentDate(), -steps), false, false, false, true);
 }
 
 void TMainForm::gridClick(int col, int row)
 {
-    const DMY d = CellDate(col, row, CurrentDate);
+    const StDate current = m_doc->currentDate();
+    const DMY d = CellDate(col, row, current);
     const StDate target = DMYToStDate(d.day, d.month, d.year, 0);
-    const bool monthChanged = !SameMonth(CurrentDate, ClampNav(target));
+    const bool monthChanged = !SameMonth(current, ClampNav(target));
     MonthChangedByClick = monthChanged;
-    moveTo(target, true, false, monthChanged, monthChanged, MoveFollowUp::RefreshIfMonthChanged);
+    moveTo(target, true, false, monthChanged, monthChanged);
 }
 
 void TMainForm::gridDoubleClick(int col, int row)
@@ -714,7 +738,7 @@ void TMainForm::gridDoubleClick(int col, int row)
         MonthChangedByClick = false;
         return;
     }
-    const DMY d = CellDate(col, row, CurrentDate);
+    const DMY d = CellDate(col, row, m_doc->currentDate());
     emit dayDoubleClicked(DMYToStDate(d.day, d.month, d.year, 0));
 }
 
@@ -725,11 +749,12 @@ void TMainForm::gridSwipe(int dx, int dy)
     if (dx == 0 && dy == 0)
         return;
     const int direction = (dx < 0 || dy > 0) ? +1 : -1;
-    moveTo(StepMonths(CurrentDate, direction), true, true, false, false, MoveFollowUp::RefreshAndLabels);
+    moveTo(StepMonths(m_doc->currentDate(), direction), true, true, false, false);
 }
 
 void TMainForm::gridStroke(StrokeGesture gesture)
 {
+    const StDate current = m_doc->currentDate();
     switch (gesture) {
     case StrokeGesture::None:
     case StrokeGesture::ChevronDown: // the annual window's; the month view has no use for them
@@ -744,42 +769,33 @@ void TMainForm::gridStroke(StrokeGesture gesture)
     case StrokeGesture::Down:
         return gridSwipe(0, 1);
     case StrokeGesture::ChevronLeft:
-        return moveTo(StepYears(CurrentDate, -1), true, true, false, false, MoveFollowUp::RefreshAndLabels);
+        return moveTo(StepYears(current, -1), true, true, false, false);
     case StrokeGesture::ChevronRight:
-        return moveTo(StepYears(CurrentDate, +1), true, true, false, false, MoveFollowUp::RefreshAndLabels);
+        return moveTo(StepYears(current, +1), true, true, false, false);
     case StrokeGesture::Circle:
-        return moveTo(TodayStDate(), true, true, false, true, MoveFollowUp::RefreshAndLabels);
+        return moveTo(TodayStDate(), true, true, false, true);
     }
 }
 
 void TMainForm::timerTick()
 {
     const StDate today = TodayStDate();
-    if (!RolloverDue(CurrentDate, today))
+    if (!RolloverDue(m_doc->currentDate(), today))
         return;
-    CurrentDate = today;
-    ReturnDate = today;
-    Refresh();
-    m_doc->notifyDateChanged();
+    m_doc->setCurrentDate(today, {.setReturn = true});
+    redraw();
 }
 
 void TMainForm::SetDate()
 {
-    const StDate before = CurrentDate;
     bool ok = false;
     const QString text = Dialogs::inputText(
         this, QStringLiteral("User Date"),
         QStringLiteral("Enter Date (") + FormatSettings().shortDateFormat + QStringLiteral("): "), QString(), &ok);
     if (ok) {
-        const StDate d = SetDateTarget(IntlTextToStDate(text, S.Epoch), TodayStDate());
-        CurrentDate = d;
-        ReturnDate = d;
-        if (!SameMonth(before, CurrentDate)) {
-            setPrintMonthsToCurrent();
-            DatesDue = true;
-            Refresh();
-        }
-        m_doc->dateMoved(before);
+        const StDate d = SetDateTarget(IntlTextToStDate(text, m_doc->settings().Epoch), TodayStDate());
+        const bool monthChanged = !SameMonth(m_doc->currentDate(), d);
+        m_doc->setCurrentDate(d, {.setReturn = true, .printMonths = monthChanged, .datesDue = monthChanged});
     }
     redraw();
     dgCal->setFocus();
@@ -789,22 +805,23 @@ void TMainForm::SetDate()
 
 void TMainForm::toggleScalePrnFont()
 {
-    S.ScalePrnFont = !S.ScalePrnFont;
+    changeSettings([](Settings &s) { s.ScalePrnFont = !s.ScalePrnFont; });
     Dialogs::information(this, QString::fromLatin1(ProgramTitle),
-                         S.ScalePrnFont ? QStringLiteral("Font scaling for printing is now ON")
-                                        : QStringLiteral("Font scaling for printing is now OFF"));
+                         m_doc->settings().ScalePrnFont ? QStringLiteral("Font scaling for printing is now ON")
+                                                        : QStringLiteral("Font scaling for printing is now OFF"));
 }
 
 void TMainForm::toggleAllIniFileSettings()
 {
-    S.AllIniFileSettings = !S.AllIniFileSettings;
+    changeSettings([](Settings &s) { s.AllIniFileSettings = !s.AllIniFileSettings; });
     Dialogs::information(this, QString::fromLatin1(ProgramTitle),
-                         S.AllIniFileSettings ? QStringLiteral("Apply all .ini file settings")
-                                              : QStringLiteral("Apply subset of .ini file settings"));
+                         m_doc->settings().AllIniFileSettings ? QStringLiteral("Apply all .ini file settings")
+                                                              : QStringLiteral("Apply subset of .ini file settings"));
 }
 
 void TMainForm::transparencyStep(int delta)
 {
+    const Settings &S = m_doc->settings();
     if (!S.AlphaBlend)
         return;
     if (delta < 0 && m_transparency > S.MinTransparency)
@@ -823,13 +840,14 @@ void TMainForm::showHelp()
 
 void TMainForm::showAbout()
 {
+    const Settings &S = m_doc->settings();
     Gui::AboutBox box(TarnwickAbout(S.AlphaBlend, m_transparency, S.MinTransparency), this);
     box.exec();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 {
-    if (e->type() == QEvent::ToolTip && !S.ShowHints)
+    if (e->type() == QEvent::ToolTip && !m_doc->settings().ShowHints)
         return true;
     return QMainWindow::eventFilter(watched, e);
 }
@@ -838,7 +856,9 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *e)
 
 void TMainForm::fontCommand(FontId normal, FontId maximized, bool withApply, FontAffects affects)
 {
-    const FontSettingRef ref = FontSetting(S, isMaximized() ? maximized : normal);
+    // The dialog works on a copy of the settings; each Apply and the answer go to the document.
+    Settings work = m_doc->settings();
+    const FontSettingRef ref = FontSetting(work, isMaximized() ? maximized : normal);
     const FontChoice backup{*ref.name, *ref.size, TextToFontStyle(*ref.style), *ref.color};
     const QString backupStyleText = *ref.style;
     auto store = [&](const FontChoice &c) {
@@ -850,6 +870,7 @@ void TMainForm::fontCommand(FontId normal, FontId maximized, bool withApply, Fon
     TFontDialog dialog(backup, withApply, this);
     connect(&dialog, &TFontDialog::applied, this, [&](const FontChoice &c) {
         store(c);
+        m_doc->setSettings(work);
         afterFontChange(affects);
     });
     const int result = dialog.run();
@@ -860,6 +881,7 @@ void TMainForm::fontCommand(FontId normal, FontId maximized, bool withApply, Fon
     *ref.color = backup.colorText;
     if (result == QDialog::Accepted)
         store(dialog.choice());
+    m_doc->setSettings(work);
     afterFontChange(affects);
 }
 
@@ -882,49 +904,50 @@ void TMainForm::afterFontChange(FontAffects affects)
 
 void TMainForm::toggleAutoscale()
 {
-    S.Autoscale = !S.Autoscale;
-    if (S.Autoscale) {
-        S.SavedCenterDate = S.CenterDate;
-        S.CenterDate = S.CenterDateMax;
+    changeSettings([](Settings &s) {
+        s.Autoscale = !s.Autoscale;
+        if (s.Autoscale) {
+            s.SavedCenterDate = s.CenterDate;
+            s.CenterDate = s.CenterDateMax;
+        } else {
+            s.CenterDate = s.SavedCenterDate;
+        }
+    });
+    if (m_doc->settings().Autoscale)
         computeAutoscaled();
-    } else {
-        S.CenterDate = S.SavedCenterDate;
-    }
-    syncSettingsMenu();
     LayoutMonthHeader();
     LayoutDayLabels();
     redraw();
 }
 
+bool TMainForm::toggleForLook(bool Settings::*normal, bool Settings::*maximized)
+{
+    bool Settings::*field = isMaximized() ? maximized : normal;
+    bool value = false;
+    changeSettings([field, &value](Settings &s) { value = s.*field = !(s.*field); });
+    return value;
+}
+
 void TMainForm::toggleCenterDate()
 {
-    if (isMaximized())
-        S.CenterDateMax = !S.CenterDateMax;
-    else
-        S.CenterDate = !S.CenterDate;
-    S.SavedCenterDate = S.CenterDate;
-    PrintDisplayMark = true;
-    syncSettingsMenu();
-    redraw();
+    toggleForLook(&Settings::CenterDate, &Settings::CenterDateMax);
+    changeSettings([](Settings &s) { s.SavedCenterDate = s.CenterDate; });
+    m_doc->setPrintDisplayMark(true);
 }
 
 void TMainForm::toggleShowGrid()
 {
-    if (isMaximized())
-        S.ShowGridMax = !S.ShowGridMax;
-    else
-        S.ShowGrid = !S.ShowGrid;
-    syncSettingsMenu();
+    toggleForLook(&Settings::ShowGrid, &Settings::ShowGridMax);
     doResize();
 }
 
 void TMainForm::toggleShowDOW()
 {
-    bool &value = isMaximized() ? S.ShowDOWMax : S.ShowDOW;
-    value = !value;
-    m_doc->PrintJob.PrnDOW = value;
-    PrintDisplayMark = true;
-    syncSettingsMenu();
+    const bool value = toggleForLook(&Settings::ShowDOW, &Settings::ShowDOWMax);
+    PrintJobSettings job = m_doc->printJob();
+    job.PrnDOW = value;
+    m_doc->setPrintJob(job);
+    m_doc->setPrintDisplayMark(true);
     LayoutDayLabels();
 }
 
@@ -934,9 +957,9 @@ void TMainForm::toggleStayOnTop()
         syncSettingsMenu(); // the tick stays as it was
         return;
     }
-    S.StayOnTop = !S.StayOnTop;
+    changeSettings([](Settings &s) { s.StayOnTop = !s.StayOnTop; });
     const bool visible = isVisible();
-    setWindowFlag(Qt::WindowStaysOnTopHint, S.StayOnTop);
+    setWindowFlag(Qt::WindowStaysOnTopHint, m_doc->settings().StayOnTop);
     if (visible)
         show();
     syncSettingsMenu();
@@ -945,6 +968,10 @@ void TMainForm::toggleStayOnTop()
 void TMainForm::SaveSettings()
 {
     m_doc->putPrintOptionsIntoSettings();
+    Settings S = m_doc->settings();
+    const DataLocations &Loc = m_doc->locations();
+    const StartupOptions &Options = m_doc->options();
+    const UserStoreValues &Store = m_doc->store();
     SaveWindowFacts facts;
     facts.maximized = isMaximized();
     if (facts.maximized)
@@ -956,7 +983,9 @@ void TMainForm::SaveSettings()
     facts.transparency = m_transparency;
     UserStoreValues margins;
     QString error;
-    if (!SaveSettingsToFile(Loc.ScheduleFile, S, facts, &margins, &error)) {
+    const bool saved = SaveSettingsToFile(Loc.ScheduleFile, S, facts, &margins, &error);
+    m_doc->setSettings(S);
+    if (!saved) {
         Dialogs::information(this, QString::fromLatin1(ProgramTitle), error);
         syncSettingsMenu();
         return;
@@ -965,11 +994,11 @@ void TMainForm::SaveSettings()
     SaveWalletMargins(store, margins, WalletMargins::NonZero);
     // Sub-window sizes: each window that reported a size, or all of them as 0 with /R.
     const bool reset = Options.ResetWindowSizes;
-    if (reset || m_doc->PrnFormResized)
+    if (reset || m_doc->prnFormResized())
         SaveWindowSize(store, StoredWindow::PrintOptions, Store, reset);
-    if (reset || m_doc->MsgFormResized)
+    if (reset || m_doc->msgFormResized())
         SaveWindowSize(store, StoredWindow::Messages, Store, reset);
-    if (reset || m_doc->RptFormResized)
+    if (reset || m_doc->rptFormResized())
         SaveWindowSize(store, StoredWindow::Repeating, Store, reset);
     store.sync();
     syncSettingsMenu();

@@ -6,6 +6,7 @@
 // the annual window) enable and connect the menu items kept here as named
 // members.
 #include "calendar/CalendarDocument.h"
+#include "calendar/MainHost.h"
 #include "core/MonthGrid.h"
 #include "core/MonthPaint.h"
 #include "calendar/Navigation.h"
@@ -35,7 +36,7 @@ class TCalGrid;
 
 inline constexpr const char *ProgramTitle = "Tarnwick - the Firefighter Calendar";
 
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public MainWindowHost {
     Q_OBJECT
 public:
     // Runs the window's creation steps of the start on a document whose data
@@ -106,6 +107,15 @@ public:
     int transparency() const { return m_transparency; }
     void setTransparency(int value);
 
+    // ---- what the windows beside it ask of the main window --------------
+    QWidget *hostWidget() override { return this; }
+    bool hostMaximized() const override { return isMaximized(); }
+    int hostTransparency() const override { return m_transparency; }
+    void setHostTransparency(int value) override { setTransparency(value); }
+    int gridHeight() const override;
+    void focusGrid() override;
+    void repaintGrid() override { redraw(); }
+
 signals:
     // A day cell was double-clicked (not right after a click changed the month).
     void dayDoubleClicked(StDate day);
@@ -127,10 +137,7 @@ private:
     void computeAutoscaled();
     void redraw();
 
-    enum class MoveFollowUp { Redraw, RefreshIfMonthChanged, Refresh, RefreshAndLabels };
-    void moveTo(StDate target, bool setReturn, bool returnUnlessToday, bool printMonths, bool datesDue,
-                MoveFollowUp followUp);
-    void setPrintMonthsToCurrent();
+    void moveTo(StDate target, bool setReturn, bool returnUnlessToday, bool printMonths, bool datesDue);
 
     void gridKey(int key, Qt::KeyboardModifiers modifiers);
     void gridWheel(int steps);
@@ -154,29 +161,40 @@ private:
     void fontCommand(FontId normal, FontId maximized, bool withApply, FontAffects affects);
     void afterFontChange(FontAffects affects);
     void toggleAutoscale();
+    // Flips the setting of the window's present look, normal or maximized; its new value.
+    bool toggleForLook(bool Settings::*normal, bool Settings::*maximized);
     void toggleCenterDate();
     void toggleShowGrid();
     void toggleShowDOW();
     void toggleStayOnTop();
 
-    CalendarDocument *m_doc;
-    // The document's state under the names the window's code uses.
-    Settings &S;
-    ShiftSchedule &Schedule;
-    const StartupOptions &Options;
-    DataLocations &Loc;
-    UserStoreValues &Store;
-    StDate &CurrentDate;
-    StDate &ReturnDate;
-    bool &DatesDue;
-    bool &PrintDisplayMark;
-    CalendarDocument::ScreenLook &Look;
+    // A settings change goes to the document, which tells the windows.
+    template <typename Change>
+    void changeSettings(Change change)
+    {
+        Settings s = m_doc->settings();
+        change(s);
+        m_doc->setSettings(s);
+    }
+    template <typename Change>
+    void changeLook(Change change)
+    {
+        CalendarDocument::ScreenLook look = m_doc->look();
+        change(look);
+        m_doc->setLook(look);
+    }
+    // The current date moved: the month's list and header follow when the month changed.
+    void followDate(StDate day);
+    // A schedule file was read by a command: it takes effect.
+    void followLoadedSettings(bool allSettings);
 
+    CalendarDocument *m_doc;
     bool m_started = true;
     bool m_constructing = true;
     bool m_defaultTransparencyPending = false;
     int m_transparency = 255;
     QList<TKListRec> m_events;
+    StDate m_shownDate = BadDate; // the date whose month m_events and the header show
     QHash<QString, QStringList> m_messagesByDay; // m_events by YMD key, for painting
     std::function<void()> m_annual;
     MonthLayout m_layout;

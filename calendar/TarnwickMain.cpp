@@ -1,13 +1,10 @@
 // Tarnwick: the month calendar of platoon duty.
-#include "calendar/CalendarDocument.h"
 #include "calendar/Main.h"
-#include "calendar/MainEvents.h"
+#include "calendar/Program.h"
 #include "core/DayNumbers.h"
 #include "core/FormatSettings.h"
 #include "events/IcsCommand.h"
-#include "events/Msgs.h"
 #include "printing/Headless.h"
-#include "printing/PrintMenu.h"
 #include "gui/DeferredIcons.h"
 #include "gui/FirstPaint.h"
 
@@ -92,27 +89,20 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Bramholt"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
 
-    // The program's state: help file, data folder and files, the per-user store values.
-    Tarnwick::CalendarDocument doc(options);
-    doc.locate(QCoreApplication::applicationFilePath(), StandardDataFolderCandidates());
-    Tarnwick::TMainForm form(&doc);
-    if (!form.started())
+    // The program: its state (help file, data folder and files, the per-user
+    // store values) and the main window on it.
+    Tarnwick::TarnwickProgram program(options, QCoreApplication::applicationFilePath(), StandardDataFolderCandidates());
+    if (!program.started())
         return 1; // the schedule's start date was not understood; the message has been shown
-    // The event file is opened (or created) next, then the messages window shows what failed.
-    doc.open(TodayStDate());
-    Tarnwick::TMsgForm *msgForm = Tarnwick::CreateMsgForm(form);
-    Tarnwick::AttachPrintCommands(form, [msgForm] {
-        if (msgForm->isVisible())
-            msgForm->hide();
-    });
-    // The annual window: made once, shown modally by bAnnual and F2/F3/F9/F10.
-    Tarnwick::CreateYearForm(form);
-    Gui::quitAfterFirstPaintWhenAsked(form.dgCal);
-    form.show();
+    // The event file is opened (or created) next, then the messages window
+    // shows what failed; the other windows and the commands join.
+    program.open(TodayStDate());
+    Gui::quitAfterFirstPaintWhenAsked(program.main().dgCal);
+    program.main().show();
     const int result = app.exec();
     // Program end: the event file is written when it changed. A failure has
     // been shown; the exit status says so too.
-    if (!Tarnwick::EndProgram(form, msgForm))
+    if (!program.end())
         return 1;
     return result;
 }

@@ -111,16 +111,31 @@ bool SameFile(const QString &a, const QString &b)
 
 // ---------------------------------------------------------------- the commands
 
-TEventFileCommands::TEventFileCommands(TMainLink *main, TMsgForm *msgs, QObject *parent)
-    : QObject(parent), m_main(main), m_msgs(msgs)
+TEventFileCommands::TEventFileCommands(CalendarDocument *document, MainWindowHost *host, TMsgForm *msgs,
+                                       QObject *parent)
+    : QObject(parent), m_doc(document), m_host(host), m_msgs(msgs)
 {
 }
 
-void TEventFileCommands::message(const QString &text) { Dialogs::information(m_main->mainWidget(), Title, text); }
+void TEventFileCommands::useEventFile(const QString &file)
+{
+    DataLocations loc = m_doc->locations();
+    loc.EventFile = file;
+    m_doc->setLocations(loc);
+}
+
+void TEventFileCommands::useEventFolder(const QString &folder)
+{
+    DataLocations loc = m_doc->locations();
+    loc.EventFolder = folder;
+    m_doc->setLocations(loc);
+}
+
+void TEventFileCommands::message(const QString &text) { Dialogs::information(m_host->hostWidget(), Title, text); }
 
 bool TEventFileCommands::ask(const QString &text, bool defaultYes)
 {
-    return Dialogs::confirm(m_main->mainWidget(), Title, text, defaultYes);
+    return Dialogs::confirm(m_host->hostWidget(), Title, text, defaultYes);
 }
 
 void TEventFileCommands::leaveStore()
@@ -131,7 +146,7 @@ void TEventFileCommands::leaveStore()
 
 bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
 {
-    EventStore &store = m_main->eventStore();
+    EventStore &store = m_doc->events();
     QString error;
     // Read the new file before letting go of the one in use.
     std::vector<EventRecord> probe;
@@ -155,7 +170,7 @@ bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
                 store.setFileName(previous);
                 store.createEmpty();
             }
-            m_main->locations().EventFile = store.fileName();
+            useEventFile(store.fileName());
             return false;
         }
     } else {
@@ -173,14 +188,13 @@ void TEventFileCommands::finishSwitch()
 
 void TEventFileCommands::MFileNewClick()
 {
-    QString name = Dialogs::chooseFile(m_main->mainWidget(), NewDialog(m_main->locations()));
+    QString name = Dialogs::chooseFile(m_host->hostWidget(), NewDialog(m_doc->locations()));
     if (name.isEmpty())
         return;
     name = ChosenName(name);
-    DataLocations &loc = m_main->locations();
-    EventStore &store = m_main->eventStore();
+    EventStore &store = m_doc->events();
     const StDate today = TodayStDate();
-    loc.EventFolder = FolderOf(name);
+    useEventFolder(FolderOf(name));
     if (QFileInfo::exists(name)) {
         const QString shortName = QFileInfo(name).fileName();
         if (EventFile::isReadOnly(name)) {
@@ -204,30 +218,29 @@ void TEventFileCommands::MFileNewClick()
             message(error);
             return;
         }
-        loc.EventFile = name;
+        useEventFile(name);
         quiet.resume();
         finishSwitch();
     } else {
         if (!switchTo(name, SwitchMode::Create)) {
-            m_main->repaintMonthGrid();
+            m_host->repaintGrid();
             return;
         }
-        loc.EventFile = name;
+        useEventFile(name);
         store.insertRecord(CreationMarker(name, today));
         finishSwitch();
     }
-    m_main->repaintMonthGrid();
-    m_main->focusMonthGrid();
+    m_host->repaintGrid();
+    m_host->focusGrid();
 }
 
 bool TEventFileCommands::openEventFile(const QString &name)
 {
-    DataLocations &loc = m_main->locations();
-    EventStore &store = m_main->eventStore();
+    EventStore &store = m_doc->events();
     if (QFileInfo::exists(name)) {
         if (switchTo(name, SwitchMode::Open)) {
-            loc.EventFile = name;
-            loc.EventFolder = FolderOf(name);
+            useEventFile(name);
+            useEventFolder(FolderOf(name));
             finishSwitch();
         }
         return true;
@@ -249,8 +262,8 @@ bool TEventFileCommands::openEventFile(const QString &name)
         finishSwitch();
         return true;
     }
-    loc.EventFile = name;
-    loc.EventFolder = FolderOf(name);
+    useEventFile(name);
+    useEventFolder(FolderOf(name));
     finishSwitch();
     return true;
 }
@@ -259,29 +272,26 @@ bool TEventFileCommands::loadSchedule(const QString &name)
 {
     // A file that cannot be read does not become the schedule file, which
     // Save Settings would otherwise write over.
-    if (!m_main->loadSettings(name, m_main->settings().AllIniFileSettings))
-        return false;
-    DataLocations &loc = m_main->locations();
-    loc.ScheduleFile = name;
-    loc.ScheduleFolder = FolderOf(name);
-    // An all-settings load may have changed the mode the values take effect in.
-    m_main->applySettings(m_main->settings().AllIniFileSettings);
-    return true;
+    // The main window makes the settings read take effect.
+    const DocResult taken = m_doc->takeScheduleFile(name);
+    if (!taken.ok && !taken.error.isEmpty())
+        message(taken.error);
+    return taken.ok;
 }
 
 void TEventFileCommands::afterOpen()
 {
     if (m_msgs->isVisible()) {
-        m_msgs->gotoDate(m_main->currentDate());
+        m_msgs->gotoDate(m_doc->currentDate());
         m_msgs->dbgEvents->setFocus();
     }
-    m_main->repaintMonthGrid();
-    m_main->focusMonthGrid();
+    m_host->repaintGrid();
+    m_host->focusGrid();
 }
 
 void TEventFileCommands::MFileOpenClick()
 {
-    QString name = Dialogs::chooseFile(m_main->mainWidget(), OpenDialog(m_main->locations()));
+    QString name = Dialogs::chooseFile(m_host->hostWidget(), OpenDialog(m_doc->locations()));
     if (!name.isEmpty()) {
         name = ChosenName(name);
         if (HasExtension(name, QStringLiteral(".cds"))) {
@@ -296,31 +306,30 @@ void TEventFileCommands::MFileOpenClick()
 
 void TEventFileCommands::MFileIniClick()
 {
-    QString name = Dialogs::chooseFile(m_main->mainWidget(),
-                                       IniDialog(m_main->locations(), m_main->settings().AllIniFileSettings));
+    QString name = Dialogs::chooseFile(m_host->hostWidget(),
+                                       IniDialog(m_doc->locations(), m_doc->settings().AllIniFileSettings));
     if (!name.isEmpty()) {
         name = ChosenName(name);
         if (HasExtension(name, QStringLiteral(".ini"))) {
-            if (loadSchedule(name))
-                m_main->layoutHeader();
+            loadSchedule(name);
         } else if (HasExtension(name, QStringLiteral(".cds"))) {
             if (!openEventFile(name))
                 return;
         }
     }
-    m_main->repaintMonthGrid();
-    m_main->focusMonthGrid();
+    m_host->repaintGrid();
+    m_host->focusGrid();
 }
 
 void TEventFileCommands::MFileMergeClick()
 {
-    DataLocations &loc = m_main->locations();
-    EventStore &store = m_main->eventStore();
+    const DataLocations &loc = m_doc->locations();
+    EventStore &store = m_doc->events();
     if (EventFile::isReadOnly(loc.EventFile) || store.fileName().isEmpty()) {
         message(QStringLiteral("Cannot merge into a read-only file!"));
         return;
     }
-    QString name = Dialogs::chooseFile(m_main->mainWidget(), MergeDialog(loc));
+    QString name = Dialogs::chooseFile(m_host->hostWidget(), MergeDialog(loc));
     if (name.isEmpty())
         return;
     name = ChosenName(name);
@@ -328,7 +337,7 @@ void TEventFileCommands::MFileMergeClick()
         message(QStringLiteral("Only Event/Message (.cds) files"));
         return;
     }
-    loc.EventFolder = FolderOf(store.fileName());
+    useEventFolder(FolderOf(store.fileName()));
     if (SameFile(name, store.fileName())) {
         message(QStringLiteral("Cannot merge file with itself"));
         return;
@@ -369,12 +378,12 @@ void TEventFileCommands::MFileMergeClick()
     }
     quiet.resume();
     m_msgs->gotoDate(TodayStDate());
-    m_main->repaintMonthGrid();
+    m_host->repaintGrid();
 }
 
 void TEventFileCommands::MFileSaveClick()
 {
-    EventStore &store = m_main->eventStore();
+    EventStore &store = m_doc->events();
     if (store.fileName().isEmpty()) {
         // The event file could not be read at start; nothing may overwrite it.
         message(QStringLiteral("No event file is in use: use Save As..."));
@@ -400,13 +409,12 @@ void TEventFileCommands::MFileSaveClick()
 
 void TEventFileCommands::MFileSaveAsClick()
 {
-    DataLocations &loc = m_main->locations();
-    EventStore &store = m_main->eventStore();
+    EventStore &store = m_doc->events();
     const StDate today = TodayStDate();
-    QString name = Dialogs::chooseFile(m_main->mainWidget(), SaveAsDialog(loc, today));
+    QString name = Dialogs::chooseFile(m_host->hostWidget(), SaveAsDialog(m_doc->locations(), today));
     if (!name.isEmpty()) {
         name = ChosenName(name);
-        loc.EventFolder = FolderOf(name);
+        useEventFolder(FolderOf(name));
         QString error;
         bool ok = true;
         if (QFileInfo::exists(name)) {
@@ -442,7 +450,7 @@ void TEventFileCommands::MFileSaveAsClick()
             }
         }
         if (ok) {
-            loc.EventFile = name;
+            useEventFile(name);
             store.insertRecord(CreationMarker(name, today));
         }
         quiet.resume();
@@ -451,7 +459,7 @@ void TEventFileCommands::MFileSaveAsClick()
             message(error);
     }
     m_msgs->setCaption();
-    m_main->focusMonthGrid();
+    m_host->focusGrid();
 }
 
 } // namespace Tarnwick

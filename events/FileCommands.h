@@ -2,6 +2,8 @@
 // The File menu's event file commands (New, Open, Ini File, Merge, Save,
 // Save As) and the plain rules they follow: dialog set-ups, backup and
 // numbered copy names, which names count as event or schedule files.
+#include "calendar/CalendarDocument.h"
+#include "calendar/MainHost.h"
 #include "core/DayNumbers.h"
 #include "core/Startup.h"
 #include "events/EventAccess.h"
@@ -16,7 +18,6 @@ namespace Tarnwick {
 // Title of the message boxes and prompts of the events windows and commands.
 inline constexpr const char *EventMessageTitle = "Tarnwick - the Firefighter Calendar";
 
-class TMainLink;
 class TMsgForm;
 
 // "CDS files (*.cds)|*.CDS|All Files (*.*)|*.*" as a file dialog filter: each
@@ -44,7 +45,7 @@ bool SameFile(const QString &a, const QString &b);
 class TEventFileCommands : public QObject {
     Q_OBJECT
 public:
-    TEventFileCommands(TMainLink *main, TMsgForm *msgs, QObject *parent = nullptr);
+    TEventFileCommands(CalendarDocument *document, MainWindowHost *host, TMsgForm *msgs, QObject *parent = nullptr);
 
     void MFileNewClick();
     void MFileOpenClick();
@@ -66,13 +67,17 @@ private:
     // Open step 2: an event file chosen in Open or Ini File. False when the
     // command must end at once (creation declined).
     bool openEventFile(const QString &path);
-    // False when the file could not be read: the schedule in use stays in use.
+    // False when the file could not be read (the message is shown): the
+    // schedule in use stays in use.
     bool loadSchedule(const QString &path);
+    void useEventFile(const QString &file);
+    void useEventFolder(const QString &folder);
     void afterOpen();
     void message(const QString &text);
     bool ask(const QString &text, bool defaultYes);
 
-    TMainLink *m_main;
+    CalendarDocument *m_doc;
+    MainWindowHost *m_host;
     TMsgForm *m_msgs;
 };
 

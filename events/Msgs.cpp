@@ -72,157 +72,15 @@ QString CopiedRecordsText(const std::vector<EventRecord> &records)
     return text;
 }
 
-// ---------------------------------------------------------------- the table
-
-TEventTableModel::TEventTableModel(EventStore *store, QObject *parent) : QAbstractTableModel(parent), m_store(store)
-{
-    connect(store, &EventStore::recordsChanged, this, &TEventTableModel::storeChanged);
-}
-
-void TEventTableModel::storeChanged()
-{
-    if (m_settingData) {
-        m_changedMeanwhile = true;
-        return;
-    }
-    beginResetModel();
-    endResetModel();
-}
-
-int TEventTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_store->rowCount();
-}
-
-int TEventTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 4; }
-
-QVariant TEventTableModel::data(const QModelIndex &index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_store->rowCount())
-        return QVariant();
-    const EventRecord &r = m_store->rowRecord(index.row());
-    if (role == Qt::TextAlignmentRole)
-        return (index.column() == ColDate || index.column() == ColPri) ? QVariant(Qt::AlignCenter)
-                                                                        : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
-        return QVariant();
-    switch (index.column()) {
-    case ColDate:
-        return r.date == BadDate ? QString() : StDateToText(r.date);
-    case ColMsg:
-        return r.msg;
-    case ColPri:
-        return r.pri;
-    case ColRpt:
-        return r.rpt ? (*r.rpt ? QStringLiteral("True") : QStringLiteral("False")) : QString();
-    default:
-        return QVariant();
-    }
-}
-
-QVariant TEventTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    static const char *titles[] = {"Date", "Message", "Pri", "Rpt"};
-    return section >= 0 && section < 4 ? QString::fromLatin1(titles[section]) : QVariant();
-}
-
-Qt::ItemFlags TEventTableModel::flags(const QModelIndex &index) const
-{
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && editable && editable())
-        f |= Qt::ItemIsEditable;
-    return f;
-}
-
-bool TEventTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
-{
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_store->rowCount()
-        || !(editable && editable()))
-        return false;
-    const EventBookmark id = m_store->rowBookmark(index.row());
-    EventRecord r = m_store->rowRecord(index.row());
-    const QString text = value.toString();
-    switch (index.column()) {
-    case ColDate: {
-        const QString trimmed = text.trimmed();
-        const StDate d = trimmed.isEmpty() ? BadDate : IntlTextToStDate(trimmed, epoch);
-        if (!trimmed.isEmpty() && d == BadDate) {
-            if (badDate)
-                badDate(text);
-            return false;
-        }
-        r.date = d;
-        if (d != BadDate)
-            r.fileDays.reset(); // a date typed in replaces one that could not be shown
-        break;
-    }
-    case ColMsg:
-        r.msg = text;
-        break;
-    case ColPri:
-        r.pri = text;
-        break;
-    case ColRpt: {
-        const QString t = text.trimmed();
-        if (t.isEmpty())
-            r.rpt.reset();
-        else
-            r.rpt = t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || t == QStringLiteral("1");
-        break;
-    }
-    default:
-        return false;
-    }
-    const int rowsBefore = m_store->rowCount();
-    m_settingData = true;
-    m_changedMeanwhile = false;
-    const bool ok = m_store->updateRecord(id, r);
-    m_settingData = false;
-    if (m_changedMeanwhile) {
-        m_changedMeanwhile = false;
-        if (m_store->rowCount() == rowsBefore && m_store->rowOf(id) == index.row())
-            emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColRpt));
-        else
-            storeChanged(); // the record moved or left the filter: the rows are new
-    }
-    return ok;
-}
-
-// ---------------------------------------------------------------- the grid
-
-void TEventGrid::postEditor()
-{
-    if (!editorOpen())
-        return;
-    QPointer<QWidget> editor = indexWidget(currentIndex());
-    if (!editor)
-        return;
-    commitData(editor);
-    // The store re-sorts on a change and the table is rebuilt, which may
-    // have taken the editor away already.
-    if (editor && editorOpen() && indexWidget(currentIndex()) == editor)
-        closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
-void TEventGrid::cancelEditor()
-{
-    if (!editorOpen())
-        return;
-    if (QWidget *editor = indexWidget(currentIndex()))
-        closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
-}
-
 // ---------------------------------------------------------------- the window
 
-TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_main(main)
+TMsgForm::TMsgForm(CalendarDocument *document, MainWindowHost *host, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_doc(document), m_host(host)
 {
     setObjectName(QStringLiteral("MsgForm"));
     // Closing the main window ends the program, whether this window is open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    cdsEvents = &m_main->eventStore();
+    cdsEvents = &m_doc->events();
     cdsTemp = new EventStore(EventStore::Kind::Scratch, this);
     cdsTemp->setObjectName(QStringLiteral("cdsTemp"));
     model = new TEventTableModel(cdsEvents, this);
@@ -233,21 +91,22 @@ TMsgForm::TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *paren
     // The table and the buttons are made when the window is first needed:
     // most runs of the program never open it.
     resize(339, 399);
+    const UserStoreValues &sizes = m_doc->store();
     if (sizes.RptFormWidth > 0 && sizes.RptFormHeight > 0)
         m_rptSize = QSize(sizes.RptFormWidth, sizes.RptFormHeight);
     if (sizes.MsgFormWidth != 0 || sizes.MsgFormHeight != 0) {
         resize(sizes.MsgFormWidth > 0 ? sizes.MsgFormWidth : 339, sizes.MsgFormHeight > 0 ? sizes.MsgFormHeight : 399);
         m_columnWidths = {sizes.MsgFormColWidthDate, sizes.MsgFormColWidthMsg, sizes.MsgFormColWidthPri};
     }
-    const Settings &S = m_main->settings();
+    const Settings &S = m_doc->settings();
     model->epoch = S.Epoch;
-    setOpacityValue(m_main->mainTransparency());
+    setOpacityValue(m_host->hostTransparency());
 
     // The program opened the event file before making this window.
-    m_startError = m_main->eventOpenError();
+    m_startError = m_doc->openError();
     if (!m_startError.isEmpty()) {
         PromptGuard guard(m_ownPrompts);
-        Dialogs::information(m_main->mainWidget(), Title, m_startError);
+        Dialogs::information(m_host->hostWidget(), Title, m_startError);
     }
     setCaption();
     setMulti(false);
@@ -444,17 +303,16 @@ QString TMsgForm::MsgFormCaption(bool RecCount) const
 {
     // A store left without a file (the event file could not be read) is still
     // named after that file.
-    const QString file = cdsEvents->fileName().isEmpty() ? m_main->locations().EventFile : cdsEvents->fileName();
+    const QString file = cdsEvents->fileName().isEmpty() ? m_doc->locations().EventFile : cdsEvents->fileName();
     return MsgCaptionText(JustName(file), readOnly(), Multi, RecCount, cdsEvents->recordCount());
 }
 
-void TMsgForm::setCaption() { setWindowTitle(MsgFormCaption(m_main->settings().ShowRecCount)); }
+void TMsgForm::setCaption() { setWindowTitle(MsgFormCaption(m_doc->settings().ShowRecCount)); }
 
 void TMsgForm::UpdateTkList()
 {
     cdsEvents->setFiltered(false);
-    m_tkList = Tarnwick::UpdateTkList(*cdsEvents, m_main->currentDate());
-    m_main->eventsChanged();
+    m_doc->notifyEventsChanged();
 }
 
 void TMsgForm::gotoDate(StDate day)
@@ -566,7 +424,7 @@ QList<EventBookmark> TMsgForm::selectedBookmarks() const
 void TMsgForm::setOpacityValue(int value)
 {
     m_transparency = qBound(0, value, 255);
-    const qreal opacity = m_main->settings().AlphaBlend ? m_transparency / 255.0 : 1.0;
+    const qreal opacity = m_doc->settings().AlphaBlend ? m_transparency / 255.0 : 1.0;
     if (!qFuzzyCompare(opacity, windowOpacity()))
         setWindowOpacity(opacity);
 }
@@ -576,7 +434,7 @@ void TMsgForm::setOpacityValue(int value)
 void TMsgForm::ShowMsgForm()
 {
     ensureControls();
-    if (m_main->mainMaximized() && m_main->settings().DisplayModal)
+    if (m_host->hostMaximized() && m_doc->settings().DisplayModal)
         hide();
     if (isVisible()) {
         raise();
@@ -598,14 +456,14 @@ void TMsgForm::showEvent(QShowEvent *e)
 
 void TMsgForm::showSteps()
 {
-    setOpacityValue(m_main->mainTransparency());
+    setOpacityValue(m_host->hostTransparency());
     cdsEvents->setPinned(0); // a new search decides afresh what shows
     switch (filterMode) {
     case FilterMode::None:
         cdsEvents->setFiltered(false);
         break;
     case FilterMode::Date: {
-        const StDate searched = IntlTextToStDate(dateFilterText, m_main->settings().Epoch);
+        const StDate searched = IntlTextToStDate(dateFilterText, m_doc->settings().Epoch);
         const QString text = dateFilterText;
         cdsEvents->setFilter([text, searched](const EventRecord &r) {
             if (r.date == BadDate)
@@ -656,13 +514,13 @@ void TMsgForm::closeSteps()
     }
     filterMode = FilterMode::None;
     UpdateTkList();
-    m_main->focusMonthGrid();
+    m_host->focusGrid();
 }
 
 void TMsgForm::bCloseClick()
 {
     close();
-    m_main->repaintMonthGrid();
+    m_host->repaintGrid();
 }
 
 void TMsgForm::bMultiClick() { setMulti(!Multi); }
@@ -700,7 +558,7 @@ void TMsgForm::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     if (m_constructing || !isVisible() || !dbgEvents)
         return;
-    m_main->msgFormResized(width(), height(), dbgEvents->columnWidth(TEventTableModel::ColDate),
+    m_doc->setMsgFormSize(width(), height(), dbgEvents->columnWidth(TEventTableModel::ColDate),
                            dbgEvents->columnWidth(TEventTableModel::ColMsg),
                            dbgEvents->columnWidth(TEventTableModel::ColPri));
 }
@@ -714,11 +572,11 @@ void TMsgForm::keyPressEvent(QKeyEvent *e)
         close();
         return;
     case Qt::Key_F7:
-        if (m_main->settings().AlphaBlend && m_transparency > m_main->settings().MinTransparency)
+        if (m_doc->settings().AlphaBlend && m_transparency > m_doc->settings().MinTransparency)
             setOpacityValue(m_transparency - 1);
         return;
     case Qt::Key_F8:
-        if (m_main->settings().AlphaBlend && m_transparency < 255)
+        if (m_doc->settings().AlphaBlend && m_transparency < 255)
             setOpacityValue(m_transparency + 1);
         return;
     default:
@@ -1018,7 +876,7 @@ void TMsgForm::popSaveClick()
     QString path;
     {
         PromptGuard guard(m_ownPrompts);
-        path = Dialogs::chooseFile(m_main->mainWidget(), SaveSelectedDialog(m_main->locations(), today));
+        path = Dialogs::chooseFile(m_host->hostWidget(), SaveSelectedDialog(m_doc->locations(), today));
     }
     if (path.isEmpty())
         return;
@@ -1061,7 +919,7 @@ void TMsgForm::popSaveClick()
     setMulti(false);
     applyEditing(true, true);
     UpdateTkList();
-    gotoDate(m_main->currentDate());
+    gotoDate(m_doc->currentDate());
 }
 
 void TMsgForm::popDeleteClick()
@@ -1080,7 +938,7 @@ void TMsgForm::popDeleteClick()
     applyEditing(true, true);
     UpdateTkList();
     setCaption();
-    gotoDate(m_main->currentDate());
+    gotoDate(m_doc->currentDate());
     focusColumn(TEventTableModel::ColMsg);
 }
 
@@ -1099,15 +957,15 @@ void TMsgForm::popRepeatClick()
         connect(m_rptForm, &TRptForm::repeatClosed, this, &TMsgForm::repeatClosed);
         connect(m_rptForm, &TRptForm::resizedByUser, this, [this](QSize size) {
             m_rptSize = size;
-            m_main->rptFormResized(size.width(), size.height());
+            m_doc->setRptFormSize(size.width(), size.height());
         });
     }
     // The grid stays as it is until the repeat window closes; opening it
     // again while it is open keeps the one suspension it already holds.
     if (!m_rptSuspension)
         m_rptSuspension = std::make_unique<EventStore::SuspendedUpdates>(*cdsEvents);
-    m_rptForm->prepare(cdsEvents, *source, m_main->settings().Epoch, m_rptSize);
-    m_rptForm->setToolTipDuration(m_main->settings().ShowHints ? -1 : 0);
+    m_rptForm->prepare(cdsEvents, *source, m_doc->settings().Epoch, m_rptSize);
+    m_rptForm->setToolTipDuration(m_doc->settings().ShowHints ? -1 : 0);
     m_rptForm->show();
     m_rptForm->raise();
     m_rptForm->activateWindow();
@@ -1119,7 +977,7 @@ void TMsgForm::repeatClosed(StDate sourceDate)
     setMulti(false);
     applyEditing(true, true);
     UpdateTkList();
-    m_main->repaintMonthGrid();
+    m_host->repaintGrid();
     m_rptSuspension.reset();
     setCaption();
     focusColumn(TEventTableModel::ColMsg);
@@ -1139,21 +997,21 @@ void TMsgForm::MEditMsgsClick()
     EventStore::SuspendedUpdates quiet(*cdsEvents);
     ShowMsgForm();
     filterMode = FilterMode::None;
-    gotoDate(m_main->currentDate());
+    gotoDate(m_doc->currentDate());
 }
 
 void TMsgForm::MEditFindDateClick()
 {
     bool ok = false;
     const QString answer = Dialogs::inputText(
-        m_main->mainWidget(), QStringLiteral("User Date"),
+        m_host->hostWidget(), QStringLiteral("User Date"),
         QStringLiteral("Enter Date (") + FormatSettings().shortDateFormat + QStringLiteral("): "),
         StDateToText(TodayStDate()), &ok);
     if (!ok || answer.isEmpty())
         return;
-    StDate d = IntlTextToStDate(answer, m_main->settings().Epoch);
+    StDate d = IntlTextToStDate(answer, m_doc->settings().Epoch);
     if (d == BadDate) {
-        Dialogs::information(m_main->mainWidget(), Title, QStringLiteral("Unable to process date\nUsing current date"));
+        Dialogs::information(m_host->hostWidget(), Title, QStringLiteral("Unable to process date\nUsing current date"));
         d = TodayStDate();
     }
     dateFilterText = StDateToText(d);
@@ -1166,7 +1024,7 @@ void TMsgForm::MEditFindDateClick()
 void TMsgForm::MEditFindTextClick()
 {
     bool ok = false;
-    const QString answer = Dialogs::inputText(m_main->mainWidget(), QStringLiteral("Search String"),
+    const QString answer = Dialogs::inputText(m_host->hostWidget(), QStringLiteral("Search String"),
                                               QStringLiteral("Enter search string: "), QString(), &ok);
     if (!ok || answer.isEmpty())
         return;
@@ -1184,7 +1042,7 @@ void TMsgForm::popNewRecordClick()
         say(QStringLiteral("Data file is Read-Only!"));
         return;
     }
-    insertShown(m_main->currentDate());
+    insertShown(m_doc->currentDate());
     editCell(TEventTableModel::ColMsg);
 }
 
@@ -1192,7 +1050,7 @@ void TMsgForm::popEditRecordClick()
 {
     EventStore::SuspendedUpdates quiet(*cdsEvents);
     ShowMsgForm();
-    const StDate day = m_main->currentDate();
+    const StDate day = m_doc->currentDate();
     if (!cdsEvents->findKey(day)) {
         say(QStringLiteral("No matching record"));
         cdsEvents->findNearest(day);

@@ -2,19 +2,20 @@
 // The messages window: the table of every event of the program's store, with
 // in-place editing and a row mode for copying, saving and deleting several
 // records. The store belongs to the program, not to this window.
+#include "calendar/CalendarDocument.h"
+#include "calendar/MainHost.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
+#include "events/EventGrid.h"
 #include "events/EventStore.h"
+#include "events/EventTableModel.h"
 
-#include <QAbstractTableModel>
 #include <QList>
 #include <QWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
-
-#include <QTableView>
 
 class QAction;
 class QMenu;
@@ -23,38 +24,7 @@ class QToolButton;
 
 namespace Tarnwick {
 
-// What the messages window and the event file commands need of the main
-// window. The calendar implements it over TMainForm; tests use a small fake.
 class TRptForm;
-
-class TMainLink {
-public:
-    virtual ~TMainLink() = default;
-    virtual QWidget *mainWidget() = 0; // parent of prompts
-    virtual Settings &settings() = 0;
-    virtual DataLocations &locations() = 0;
-    virtual StDate currentDate() const = 0;
-    virtual bool mainMaximized() const = 0;
-    virtual int mainTransparency() const = 0; // 0..255
-    // The program's event store (opened before the window is made) and why
-    // its file could not be opened at start (empty when it was).
-    virtual EventStore &eventStore() = 0;
-    virtual QString eventOpenError() const = 0;
-    // The events were applied or another event file is in use: the month
-    // grid rebuilds its list from the store.
-    virtual void eventsChanged() = 0;
-    virtual void focusMonthGrid() = 0;
-    virtual void repaintMonthGrid() = 0;
-    virtual void msgFormResized(int width, int height, int colDate, int colMsg, int colPri) = 0;
-    // The repeat window was resized by the user; Save Settings keeps the size.
-    virtual void rptFormResized(int /*width*/, int /*height*/) {}
-    // Schedule files: read S in all-settings or subset mode (false, with the
-    // message shown, when S cannot be read: nothing changed); make S take effect.
-    virtual bool loadSettings(const QString &path, bool allSettings) = 0;
-    virtual void applySettings(bool allSettings) = 0;
-    // Month-name header and day-of-week labels rebuilt from the settings.
-    virtual void layoutHeader() = 0;
-};
 
 // Caption of the messages window. name is JustName of the event file.
 QString MsgCaptionText(const QString &name, bool readOnly, bool multi, bool recCount, int count);
@@ -63,58 +33,16 @@ QString FoldAsciiUpper(const QString &text);
 // The lines "Copy selected records" puts on the clipboard.
 QString CopiedRecordsText(const std::vector<EventRecord> &records);
 
-// The store as a table: Date, Message, Pri, Rpt. Rows are the records that
-// pass the store's filter, in store order.
-class TEventTableModel : public QAbstractTableModel {
-    Q_OBJECT
-public:
-    enum Column { ColDate = 0, ColMsg = 1, ColPri = 2, ColRpt = 3 };
-    TEventTableModel(EventStore *store, QObject *parent = nullptr);
-
-    // Editing is allowed only while this says so (writable file, Edit mode).
-    std::function<bool()> editable;
-    // Called when a typed date is not a date; the edit is refused.
-    std::function<void(const QString &text)> badDate;
-    int epoch = 1950;
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
-    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
-
-private:
-    void storeChanged();
-    EventStore *m_store;
-    // A typed value that leaves its record in the same row changes only that
-    // row, so the open editor survives and Tab can move on to the next cell.
-    bool m_settingData = false;
-    bool m_changedMeanwhile = false;
-};
-
-// The data grid: a table view whose open cell editor can be posted or cancelled.
-class TEventGrid : public QTableView {
-    Q_OBJECT
-public:
-    using QTableView::QTableView;
-    bool editorOpen() const { return state() == EditingState; }
-    void postEditor();   // the typed value goes to the store, the editor closes
-    void cancelEditor(); // the editor closes, the value stays as it was
-};
-
 class TMsgForm : public QWidget {
     Q_OBJECT
 public:
     enum class FilterMode { None, Date, Message };
 
-    // Creates the window hidden on the program's store; shows why the event
-    // file could not be opened at start, when it could not.
-    TMsgForm(TMainLink *main, const UserStoreValues &sizes, QWidget *parent = nullptr);
+    // Creates the window hidden on the document's store (opened before), in
+    // the size Save Settings kept; shows why the event file could not be
+    // opened at start, when it could not.
+    TMsgForm(CalendarDocument *document, MainWindowHost *host, QWidget *parent = nullptr);
     ~TMsgForm() override;
-
-    // The window keeps the link alive as long as it lives.
-    void adoptLink(std::unique_ptr<TMainLink> link) { m_ownedLink = std::move(link); }
 
     // Why the event file could not be opened or created at start; empty when it was.
     QString startError() const { return m_startError; }
@@ -145,7 +73,6 @@ public:
     FilterMode filterMode = FilterMode::None;
     QString dateFilterText;
     QString msgFilterText;
-    const QList<TKListRec> &TKList() const { return m_tkList; }
 
     // The store's file is read-only (tested afresh); a store without a file
     // (the event file could not be read at start) counts as read-only too,
@@ -154,8 +81,8 @@ public:
     QString MsgFormCaption(bool RecCount) const;
     void setCaption();
 
-    // The events were applied: the window shows all records again, the
-    // month's event list is rebuilt and the month grid follows.
+    // The events were applied: the window shows all records again and the
+    // document tells the month grid, which rebuilds its list.
     void UpdateTkList();
 
     // Makes current the first record of day, or the nearest later one.
@@ -228,14 +155,13 @@ private:
 
     void repeatClosed(StDate sourceDate);
 
-    TMainLink *m_main;
-    std::unique_ptr<TMainLink> m_ownedLink;
+    CalendarDocument *m_doc;
+    MainWindowHost *m_host;
     TRptForm *m_rptForm = nullptr;
     // Held from opening the repeat window to its closing, however often it is opened meanwhile.
     std::unique_ptr<EventStore::SuspendedUpdates> m_rptSuspension;
     QSize m_rptSize;
     QString m_startError;
-    QList<TKListRec> m_tkList;
     bool m_constructing = true;
     bool m_editing = false;
     bool m_syncing = false;

@@ -2,6 +2,8 @@
 // months, and the painted image holds each day in its platoon's colour.
 #include "TestSupport.h"
 #include "annual/Year.h"
+#include "calendar/CalendarDocument.h"
+#include "calendar/MainHost.h"
 
 #include <QApplication>
 #include <QTest>
@@ -9,7 +11,7 @@
 
 using namespace Annual;
 using Tarnwick::TYearForm;
-using Tarnwick::YearContext;
+using Tarnwick::CalendarDocument;
 
 namespace {
 StDate d(int y, int m, int day) { return DMYToStDate(day, m, y, 0); }
@@ -25,42 +27,55 @@ int countColor(const QImage &img, const QRect &r, QColor c)
 }
 } // namespace
 
+// The main window as the annual window sees it.
+class Host : public Tarnwick::MainWindowHost {
+public:
+    QWidget widget;
+    int opacity = 255;
+    QWidget *hostWidget() override { return &widget; }
+    bool hostMaximized() const override { return false; }
+    int hostTransparency() const override { return opacity; }
+    void setHostTransparency(int value) override { opacity = value; }
+    int gridHeight() const override { return 0; }
+    void focusGrid() override {}
+    void repaintGrid() override {}
+};
+
 class YearFormTests : public QObject {
     Q_OBJECT
     Settings settings;
-    ShiftSchedule schedule;
-    int opacity = 255;
+    CalendarDocument doc{StartupOptions{}};
+    Host host;
 
-    YearContext context(StDate current)
-    {
-        YearContext c;
-        c.settings = &settings;
-        c.schedule = &schedule;
-        c.currentDate = current;
-        c.fromYear = 2020;
-        c.opacity = &opacity;
-        return c;
-    }
+    // The calendar shows `current` (the print options start in 2020).
+    void context(StDate current) { doc.setCurrentDate(current); }
 
 private slots:
     void initTestCase()
     {
         // A, B, C from 1 January 2024 in red, blue and green.
-        schedule.NumberOfPlatoons = 3;
-        schedule.DaysInRotation = 3;
-        schedule.ShiftRotation = QStringLiteral("ABC");
-        schedule.StartDate = d(2024, 1, 1);
+        settings.NumberOfPlatoons = 3;
+        settings.DaysInRotation = 3;
+        settings.ShiftRotation = QStringLiteral("ABC");
+        settings.StartDate = QStringLiteral("1/1/2024");
         settings.APlt = 0x0000FF; // red in the low byte
         settings.BPlt = 0xFF0000;
         settings.CPlt = 0x00FF00;
         settings.FrameColor = 0x00FFFF; // yellow
         settings.CalFontStyle = QStringLiteral("BOLD");
+        doc.setSettings(settings);
+        QVERIFY(doc.applySchedule());
+        QCOMPARE(doc.schedule().StartDate, d(2024, 1, 1));
+        Tarnwick::PrintJobSettings job = doc.printJob();
+        job.FromYear = 2020;
+        doc.setPrintJob(job);
     }
 
     void keysMoveTheMonths()
     {
-        TYearForm form;
-        form.prepare(context(d(2024, 3, 15)));
+        TYearForm form(&doc, &host);
+        context(d(2024, 3, 15));
+        form.prepare();
         QCOMPARE(form.windowTitle(), QStringLiteral("Tarnwick Annual Calendar beginning March 2024"));
         QTest::keyClick(&form, Qt::Key_PageUp);
         QCOMPARE(StDateToQDate(form.startMonth()), QDate(2023, 3, 15));
@@ -77,7 +92,8 @@ private slots:
         QCOMPARE(StDateToQDate(form.startMonth()), QDate(2020, 1, 1));
         QCOMPARE(form.windowTitle(), QStringLiteral("Tarnwick Annual Calendar for 2020"));
 
-        form.prepare(context(d(1700, 1, 10)));
+        context(d(1700, 1, 10));
+        form.prepare();
         QTest::keyClick(&form, Qt::Key_PageUp);
         QCOMPARE(StDateToQDate(form.startMonth()), QDate(1700, 1, 1));
         QTest::keyClick(&form, Qt::Key_Up);
@@ -86,8 +102,9 @@ private slots:
 
     void wheelStopsAtTheLastMonth()
     {
-        TYearForm form;
-        form.prepare(context(d(2999, 12, 1)));
+        TYearForm form(&doc, &host);
+        context(d(2999, 12, 1));
+        form.prepare();
         QWidget *box = form.findChild<QWidget *>(QStringLiteral("pbAnnual"));
         QVERIFY(box);
         QWheelEvent down(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
@@ -116,8 +133,9 @@ private slots:
         QFETCH(int, delta);
         QFETCH(int, events);
         QFETCH(int, months);
-        TYearForm form;
-        form.prepare(context(d(2024, 6, 1)));
+        TYearForm form(&doc, &host);
+        context(d(2024, 6, 1));
+        form.prepare();
         QWidget *box = form.findChild<QWidget *>(QStringLiteral("pbAnnual"));
         QVERIFY(box);
         for (int i = 0; i < events; ++i) {
@@ -132,8 +150,9 @@ private slots:
     // gives it is kept at the next showings.
     void keepsTheUsersSize()
     {
-        TYearForm form;
-        form.prepare(context(d(2024, 1, 1)));
+        TYearForm form(&doc, &host);
+        context(d(2024, 1, 1));
+        form.prepare();
         const QSize screenSized = form.size();
         QVERIFY(screenSized.width() > 700);
         form.show();
@@ -141,7 +160,8 @@ private slots:
         form.resize(640, 480);
         QTRY_COMPARE(form.size(), QSize(640, 480));
         form.hide();
-        form.prepare(context(d(2024, 3, 1)));
+        context(d(2024, 3, 1));
+        form.prepare();
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QCOMPARE(form.size(), QSize(640, 480));
@@ -150,8 +170,9 @@ private slots:
 
     void shapeFollowsTheWindow()
     {
-        TYearForm form;
-        form.prepare(context(d(2024, 1, 1)));
+        TYearForm form(&doc, &host);
+        context(d(2024, 1, 1));
+        form.prepare();
         form.resize(1200, 800);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -193,8 +214,9 @@ private slots:
     // January (B, blue) in cell 2; the frame is drawn in the frame colour.
     void daysInPlatoonColours()
     {
-        TYearForm form;
-        form.prepare(context(d(2024, 1, 1)));
+        TYearForm form(&doc, &host);
+        context(d(2024, 1, 1));
+        form.prepare();
         form.resize(1204, 808);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));

@@ -1,7 +1,7 @@
 #pragma once
 // The calendar document and the main window on it, made the way main() makes
 // them: data folder and files first, then the window. The document outlives
-// the window.
+// the window. (ProgramFixture.h has the whole program.)
 #include "calendar/CalendarDocument.h"
 #include "calendar/Main.h"
 
@@ -16,16 +16,9 @@ struct DocumentHolder {
 class TestMainForm : private CalendarTest::DocumentHolder, public Tarnwick::TMainForm {
 public:
     TestMainForm(const StartupOptions &options, const QString &programPath)
-        : CalendarTest::DocumentHolder{located(options, programPath)}, Tarnwick::TMainForm(document.get())
+        : CalendarTest::DocumentHolder{Tarnwick::CalendarDocument::located(options, programPath,
+                                                                            StandardDataFolderCandidates())},
+          Tarnwick::TMainForm(document.get())
     {
-    }
-
-private:
-    static std::unique_ptr<Tarnwick::CalendarDocument> located(const StartupOptions &options,
-                                                                const QString &programPath)
-    {
-        auto d = std::make_unique<Tarnwick::CalendarDocument>(options);
-        d->locate(programPath, StandardDataFolderCandidates());
-        return d;
     }
 };

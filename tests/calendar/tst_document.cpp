@@ -35,11 +35,13 @@ std::vector<EventRecord> readEvents(const QString &path)
 std::unique_ptr<CalendarDocument> documentOn(const QString &dir, const std::vector<EventRecord> &records)
 {
     auto doc = std::make_unique<CalendarDocument>(StartupOptions{});
-    doc->Loc.EventFile = dir + QStringLiteral("/Crew.cds");
-    doc->Loc.EventFolder = dir;
+    DataLocations loc;
+    loc.EventFile = dir + QStringLiteral("/Crew.cds");
+    loc.EventFolder = dir;
+    doc->setLocations(loc);
     if (!records.empty()) {
         QString error;
-        EventFile::write(doc->Loc.EventFile, records, EvtRptName, &error);
+        EventFile::write(loc.EventFile, records, EvtRptName, &error);
     }
     return doc;
 }
@@ -59,7 +61,7 @@ private slots:
         QSignalSpy changed(doc.get(), &CalendarDocument::eventsChanged);
         QVERIFY(doc->open(D(3, 2, 2021)).ok);
         QCOMPARE(changed.size(), 1);
-        const auto made = readEvents(doc->Loc.EventFile);
+        const auto made = readEvents(doc->locations().EventFile);
         QCOMPARE(made.size(), size_t(1));
         QCOMPARE(made[0].msg, QStringLiteral("Created: Crew.cds"));
         QVERIFY(doc->close().ok);
@@ -113,7 +115,7 @@ private slots:
     {
         const QString dir = folder(QStringLiteral("garbage"));
         auto doc = documentOn(dir, {});
-        QFile f(doc->Loc.EventFile);
+        QFile f(doc->locations().EventFile);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("no events here");
         f.close();
@@ -121,7 +123,7 @@ private slots:
         QVERIFY(!opened.ok);
         QCOMPARE(doc->openError(), opened.error);
         doc->events().insertRecord(D(2, 3, 2021), QStringLiteral("Typed"), QStringLiteral("1"));
-        doc->close();
+        (void)doc->close(); // the file is checked below
         QFile check(dir + QStringLiteral("/Crew.cds"));
         QVERIFY(check.open(QIODevice::ReadOnly));
         QCOMPARE(check.readAll(), QByteArray("no events here"));
@@ -156,7 +158,7 @@ private slots:
     void dateChangesAreAnnounced()
     {
         CalendarDocument doc{StartupOptions{}};
-        doc.CurrentDate = D(12, 8, 2020);
+        doc.setCurrentDate(D(12, 8, 2020));
         QSignalSpy moved(&doc, &CalendarDocument::dateChanged);
         doc.setCurrentDate(D(12, 8, 2020));
         QCOMPARE(moved.size(), 0);
@@ -164,8 +166,55 @@ private slots:
         QCOMPARE(moved.size(), 1);
         QCOMPARE(moved[0][0].toInt(), D(1, 9, 2020));
         doc.setPrintMonthsToCurrent();
-        QCOMPARE(doc.PrintJob.FromMonth, 9);
-        QCOMPARE(doc.PrintJob.ToYear, 2020);
+        QCOMPARE(doc.printJob().FromMonth, 9);
+        QCOMPARE(doc.printJob().ToYear, 2020);
+    }
+
+    // A move takes the return date, the print months and the due mark along
+    // before dateChanged, so whoever follows the date finds them set.
+    void dateMovesTakeTheirCompanions()
+    {
+        CalendarDocument doc{StartupOptions{}};
+        doc.setCurrentDate(D(12, 8, 2020));
+        doc.setReturnDate(D(12, 8, 2020));
+        QList<std::tuple<StDate, int, bool>> seen; // return date, print month, due mark at dateChanged
+        connect(&doc, &CalendarDocument::dateChanged, this, [&] {
+            seen.append({doc.returnDate(), doc.printJob().FromMonth, doc.datesDue()});
+        });
+        doc.setCurrentDate(D(3, 10, 2021), {.setReturn = true, .printMonths = true, .datesDue = true});
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0], std::make_tuple(D(3, 10, 2021), 10, true));
+        QCOMPARE(doc.printJob().ToYear, 2021);
+        // A plain move leaves them as they were.
+        doc.setDatesDue(false);
+        doc.setCurrentDate(D(1, 1, 2022));
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[1], std::make_tuple(D(3, 10, 2021), 10, false));
+    }
+
+    // Another schedule file: read in the mode the settings say, taken up and
+    // announced; one that cannot be read changes nothing.
+    void scheduleFilesAreTakenUp()
+    {
+        const QString dir = folder(QStringLiteral("schedule"));
+        CalendarDocument doc{StartupOptions{}};
+        QSignalSpy loaded(&doc, &CalendarDocument::settingsLoaded);
+        const QString ini = dir + QStringLiteral("/Other.ini");
+        QVERIFY(TestSupport::writeFile(ini, "[Config]\nShowGrid=0\nAllIniFileSettings=0\n"));
+        Settings s = doc.settings();
+        s.AllIniFileSettings = true;
+        doc.setSettings(s);
+        QVERIFY(doc.takeScheduleFile(ini).ok);
+        QCOMPARE(doc.locations().ScheduleFile, ini);
+        QCOMPARE(doc.locations().ScheduleFolder, dir);
+        QVERIFY(!doc.settings().ShowGrid);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(loaded[0][0].toBool(), false); // the file switched the mode off
+        const DocResult bad = doc.takeScheduleFile(dir);
+        QVERIFY(!bad.ok);
+        QVERIFY(!bad.error.isEmpty());
+        QCOMPARE(doc.locations().ScheduleFile, ini);
+        QCOMPARE(loaded.size(), 1);
     }
 
     void printFlagsFollowTheSettings_data()
@@ -180,20 +229,24 @@ private slots:
         QFETCH(bool, maximized);
         QFETCH(bool, prnDOW);
         CalendarDocument doc{StartupOptions{}};
-        doc.S.ShowDOW = true;
-        doc.S.ShowDOWMax = false;
-        doc.S.ShowYear = false;
-        doc.S.SemiAnnual = true;
-        doc.S.Title = QStringLiteral("Station 9");
+        Settings s = doc.settings();
+        s.ShowDOW = true;
+        s.ShowDOWMax = false;
+        s.ShowYear = false;
+        s.SemiAnnual = true;
+        s.Title = QStringLiteral("Station 9");
+        doc.setSettings(s);
         doc.takePrintFlagsFromSettings(maximized);
-        QCOMPARE(doc.PrintJob.PrnDOW, prnDOW);
-        QVERIFY(!doc.PrintJob.PrnYear);
-        QVERIFY(doc.PrintJob.SemiAnnual);
-        QCOMPARE(doc.PrintJob.Title, QStringLiteral("Station 9"));
+        QCOMPARE(doc.printJob().PrnDOW, prnDOW);
+        QVERIFY(!doc.printJob().PrnYear);
+        QVERIFY(doc.printJob().SemiAnnual);
+        QCOMPARE(doc.printJob().Title, QStringLiteral("Station 9"));
         // What the print options changed goes back for Save Settings.
-        doc.PrintJob.WalTitle6 = QStringLiteral("Sixth line");
+        PrintJobSettings job = doc.printJob();
+        job.WalTitle6 = QStringLiteral("Sixth line");
+        doc.setPrintJob(job);
         doc.putPrintOptionsIntoSettings();
-        QCOMPARE(doc.S.WalTitle6, QStringLiteral("Sixth line"));
+        QCOMPARE(doc.settings().WalTitle6, QStringLiteral("Sixth line"));
     }
 };
 

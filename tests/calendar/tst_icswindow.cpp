@@ -2,9 +2,9 @@
 // them: the file chosen, the import window filled in, the month's events and
 // the message afterwards; a bad file leaves the events as they were.
 #include "TestSupport.h"
-#include "CalendarFixture.h"
+#include "ProgramFixture.h"
 #include "calendar/IcsWindow.h"
-#include "calendar/MainEvents.h"
+#include "calendar/Program.h"
 #include "events/Msgs.h"
 #include "gui/Dialogs.h"
 
@@ -39,28 +39,22 @@ const QByteArray kHolidays = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//
 class IcsWindowTests : public QObject {
     Q_OBJECT
     QString dir;
-    std::unique_ptr<TestMainForm> main;
+    std::unique_ptr<TarnwickProgram> program;
+    TMainForm *main = nullptr;
 
 private slots:
     void init()
     {
         dir = freshFolder(QTest::currentTestFunction());
-        StartupOptions o;
-        o.CmdScheduleFile = dir + QStringLiteral("/Tarnwick.ini");
-        QVERIFY(TestSupport::writeFile(o.CmdScheduleFile, QByteArray()));
-        o.CmdDateText = QStringLiteral("8/12/2020");
-        main = std::make_unique<TestMainForm>(o, QStringLiteral("/opt/tk/Tarnwick"));
-        main->doc().Loc.EventFile = dir + QStringLiteral("/Crew.cds");
-        main->doc().Loc.EventFolder = dir;
-        main->doc().open(TodayStDate());
-        CreateMsgForm(*main);
-        main->show();
+        program = CalendarTest::startProgram(dir, QStringLiteral("8/12/2020"));
+        main = &program->main();
         Dialogs::Testing::clear();
     }
     void cleanup()
     {
         IcsTesting::setImportFormHandler({});
-        main.reset();
+        main = nullptr;
+        program.reset();
     }
 
     void importShowsFileAndAddsOnce()

@@ -2,9 +2,9 @@
 // double click, the grid's event list, schedule files and the program end.
 #include "TestSupport.h"
 #include "annual/Year.h"
-#include "CalendarFixture.h"
+#include "ProgramFixture.h"
 #include "calendar/Main.h"
-#include "calendar/MainEvents.h"
+#include "calendar/Program.h"
 #include "calendar/MonthWidgets.h"
 #include "core/Clock.h"
 #include "events/EventFile.h"
@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -51,28 +52,19 @@ std::vector<EventRecord> readEvents(const QString &path)
 }
 
 struct Program {
-    std::unique_ptr<TestMainForm> main;
+    std::unique_ptr<TarnwickProgram> program;
+    TMainForm *main = nullptr;
     TMsgForm *msgs = nullptr;
 };
 
 // The start of the program: main window on dir/Tarnwick.ini and the event
-// file dir/Crew.cds (created when missing), then the messages window.
+// file dir/Crew.cds (created when missing), then the windows beside it.
 Program start(const QString &dir, const QString &date = QStringLiteral("8/12/2020"))
 {
-    StartupOptions o;
-    o.CmdScheduleFile = dir + QStringLiteral("/Tarnwick.ini");
-    writeText(o.CmdScheduleFile, QByteArray());
-    o.CmdEventFile = dir + QStringLiteral("/Crew.cds");
-    o.CmdDateText = date;
     Program p;
-    p.main = std::make_unique<TestMainForm>(o, QStringLiteral("/opt/tk/Tarnwick"));
-    // A missing command-line event file is not taken; this test wants it.
-    p.main->doc().Loc.EventFile = o.CmdEventFile;
-    p.main->doc().Loc.EventFolder = dir;
-    p.main->doc().open(TodayStDate());
-    p.msgs = CreateMsgForm(*p.main);
-    CreateYearForm(*p.main);
-    p.main->show();
+    p.program = CalendarTest::startProgram(dir, date);
+    p.main = &p.program->main();
+    p.msgs = p.program->messages();
     return p;
 }
 } // namespace
@@ -140,7 +132,7 @@ private slots:
         // The month moved to July: its list still holds 13 August (up to 14 August).
         QCOMPARE(p.main->eventList().size(), 2);
 
-        QVERIFY(EndProgram(*p.main, p.msgs)); // the program end
+        QVERIFY(p.program->end()); // the program end
         QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(2));
     }
 
@@ -172,8 +164,8 @@ private slots:
         Dialogs::Testing::queueFileName(other);
         p.main->MFileIni->trigger();
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick: Bshift"));
-        QCOMPARE(p.main->doc().Loc.ScheduleFile, other);
-        QVERIFY(!p.main->doc().S.ShowRecCount);
+        QCOMPARE(p.main->doc().locations().ScheduleFile, other);
+        QVERIFY(!p.main->doc().settings().ShowRecCount);
         Dialogs::Testing::queueFileName(dir + QStringLiteral("/TARNWICK.INI"));
         p.main->MFileOpen->trigger();
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
@@ -182,13 +174,13 @@ private slots:
         // message; the schedule file in use stays in use.
         const QString folderNamedIni = dir + QStringLiteral("/Crew.ini");
         QDir().mkpath(folderNamedIni);
-        const QString inUse = p.main->doc().Loc.ScheduleFile;
+        const QString inUse = p.main->doc().locations().ScheduleFile;
         Dialogs::Testing::clear();
         Dialogs::Testing::queueFileName(folderNamedIni);
         p.main->MFileIni->trigger();
         QCOMPARE(Dialogs::Testing::shown().size(), 1);
         QVERIFY(Dialogs::Testing::shown()[0].text.contains(QStringLiteral("Crew.ini")));
-        QCOMPARE(p.main->doc().Loc.ScheduleFile, inUse);
+        QCOMPARE(p.main->doc().locations().ScheduleFile, inUse);
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
     }
 
@@ -197,17 +189,17 @@ private slots:
     {
         const QString dir = folder(QStringLiteral("size"));
         Program p = start(dir);
-        QVERIFY(!p.main->doc().MsgFormResized);
+        QVERIFY(!p.main->doc().msgFormResized());
         p.main->MEditMsgs->trigger();
         p.msgs->resize(400, 350);
-        QTRY_VERIFY(p.main->doc().MsgFormResized);
-        QCOMPARE(p.main->doc().Store.MsgFormWidth, 400);
-        QCOMPARE(p.main->doc().Store.MsgFormHeight, 350);
+        QTRY_VERIFY(p.main->doc().msgFormResized());
+        QCOMPARE(p.main->doc().store().MsgFormWidth, 400);
+        QCOMPARE(p.main->doc().store().MsgFormHeight, 350);
         // The date column as the window shows it: at least its design width.
-        QCOMPARE(p.main->doc().Store.MsgFormColWidthDate, p.msgs->dbgEvents->columnWidth(0));
-        QVERIFY(p.main->doc().Store.MsgFormColWidthDate >= 69);
-        QCOMPARE(p.main->doc().Store.MsgFormColWidthMsg, 210);
-        QCOMPARE(p.main->doc().Store.MsgFormColWidthPri, 24);
+        QCOMPARE(p.main->doc().store().MsgFormColWidthDate, p.msgs->dbgEvents->columnWidth(0));
+        QVERIFY(p.main->doc().store().MsgFormColWidthDate >= 69);
+        QCOMPARE(p.main->doc().store().MsgFormColWidthMsg, 210);
+        QCOMPARE(p.main->doc().store().MsgFormColWidthPri, 24);
     }
 
     // The windows going away write nothing; the program's end writes the
@@ -229,10 +221,28 @@ private slots:
         auto *editor = qobject_cast<QLineEdit *>(p.msgs->dbgEvents->indexWidget(p.msgs->dbgEvents->currentIndex()));
         QVERIFY(editor);
         editor->setText(QStringLiteral("Typed at the end"));
-        QVERIFY(EndProgram(*p.main, p.msgs));
+        QVERIFY(p.program->end());
         const auto onDisk = readEvents(file);
         QCOMPARE(onDisk.size(), size_t(2));
         QCOMPARE(onDisk[0].msg, QStringLiteral("Typed at the end")); // 13 August, before the marker of the 14th
+    }
+
+    // The main window follows the document: a date set there moves the
+    // header and the grid's list, a settings change there ticks the menu.
+    void mainWindowFollowsTheDocument()
+    {
+        const QString dir = folder(QStringLiteral("follows"));
+        Program p = start(dir);
+        QCOMPARE(p.main->eventList().size(), 1); // the file's marker, 14 August
+        p.main->doc().setCurrentDate(D(3, 10, 2020));
+        QCOMPARE(p.main->pMonthName->caption(), QLocale(QLocale::English).monthName(10) + QStringLiteral(" 2020"));
+        QVERIFY(p.main->eventList().isEmpty());
+        p.main->doc().setCurrentDate(D(20, 8, 2020));
+        QCOMPARE(p.main->eventList().size(), 1);
+        Settings s = p.main->doc().settings();
+        s.ShowMsgs = !s.ShowMsgs;
+        p.main->doc().setSettings(s);
+        QCOMPARE(p.main->MSettingsShowMessages->isChecked(), s.ShowMsgs);
     }
 
     // A program end that cannot write says so and keeps the events beside the file.
@@ -243,7 +253,7 @@ private slots:
         p.msgs->dgCalDblClick(D(13, 8, 2020));
         int calls = 0;
         EventFile::Testing::setBeforeCommitHook([&calls] { return ++calls > 1; }); // the first write fails
-        const bool ended = EndProgram(*p.main, p.msgs);
+        const bool ended = p.program->end();
         EventFile::Testing::setBeforeCommitHook({});
         QVERIFY(!ended);
         const QString rescue = dir + QStringLiteral("/Crew-01.cds");
@@ -258,12 +268,12 @@ private slots:
     {
         const QString dir = folder(QStringLiteral("annual"));
         Program p = start(dir, QStringLiteral("3/15/2024"));
-        QVERIFY(QTest::qWaitForWindowActive(p.main.get()));
+        QVERIFY(QTest::qWaitForWindowActive(p.main));
         QVERIFY(p.main->bAnnual->isEnabled());
         for (Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F9, Qt::Key_F10, Qt::Key_unknown}) {
             // The desktop hands activation back to the main window; the offscreen platform does not.
             p.main->activateWindow();
-            QTRY_COMPARE(QApplication::activeWindow(), p.main.get());
+            QTRY_COMPARE(QApplication::activeWindow(), p.main);
             QString caption;
             bool modal = false;
             QTimer::singleShot(0, [&] {

@@ -95,10 +95,10 @@ private slots:
         auto f = makeForm(QByteArray(), date, fileName);
         QVERIFY(f && f->started());
         QCOMPARE(f->windowTitle(), caption);
-        QCOMPARE(StDateToQDate(f->doc().CurrentDate), current);
-        QCOMPARE(f->doc().ReturnDate, f->doc().CurrentDate);
-        QCOMPARE(f->doc().PrintJob.FromMonth, current.month());
-        QCOMPARE(f->doc().PrintJob.ToYear, current.year());
+        QCOMPARE(StDateToQDate(f->doc().currentDate()), current);
+        QCOMPARE(f->doc().returnDate(), f->doc().currentDate());
+        QCOMPARE(f->doc().printJob().FromMonth, current.month());
+        QCOMPARE(f->doc().printJob().ToYear, current.year());
         QCOMPARE(f->pMonthName->caption(),
                  QLocale(QLocale::English).monthName(current.month()) + QLatin1Char(' ') + QString::number(current.year()));
         QVERIFY(f->minimumSize() == QSize(198, 204));
@@ -160,14 +160,14 @@ private slots:
         QVERIFY(f);
         f->dgCal->setFocus();
         QTest::keyClick(f->dgCal, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(StDateToQDate(f->doc().CurrentDate), to);
+        QCOMPARE(StDateToQDate(f->doc().currentDate()), to);
         // The return date follows unless the move went to today.
-        QCOMPARE(StDateToQDate(f->doc().ReturnDate), to == QDate(2023, 6, 14) ? from : to);
+        QCOMPARE(StDateToQDate(f->doc().returnDate()), to == QDate(2023, 6, 14) ? from : to);
         const bool monthChanged = to.month() != from.month() || to.year() != from.year();
-        QCOMPARE(f->doc().DatesDue, true); // set at start
+        QCOMPARE(f->doc().datesDue(), true); // set at start
         if (monthChanged)
             QCOMPARE(f->pMonthName->caption(), QLocale(QLocale::English).monthName(to.month()) + QLatin1Char(' ') + QString::number(to.year()));
-        QCOMPARE(f->doc().PrintJob.FromMonth, monthChanged ? to.month() : from.month());
+        QCOMPARE(f->doc().printJob().FromMonth, monthChanged ? to.month() : from.month());
     }
 
     void homeThenEndReturns()
@@ -175,9 +175,9 @@ private slots:
         auto f = makeForm("", QStringLiteral("8/12/2020"));
         QTest::keyClick(f->dgCal, Qt::Key_Right);
         QTest::keyClick(f->dgCal, Qt::Key_Home);
-        QCOMPARE(StDateToQDate(f->doc().CurrentDate), QDate(2023, 6, 14));
+        QCOMPARE(StDateToQDate(f->doc().currentDate()), QDate(2023, 6, 14));
         QTest::keyClick(f->dgCal, Qt::Key_End);
-        QCOMPARE(StDateToQDate(f->doc().CurrentDate), QDate(2020, 8, 13));
+        QCOMPARE(StDateToQDate(f->doc().currentDate()), QDate(2020, 8, 13));
     }
 
     void monthArrows_data()
@@ -204,15 +204,15 @@ private slots:
         QVERIFY(ud);
         auto *b = ud->findChild<QToolButton *>(button.section(QLatin1Char('/'), 1, 1));
         QVERIFY(b);
-        f->doc().DatesDue = false;
+        f->doc().setDatesDue(false);
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(StDateToQDate(f->doc().CurrentDate), to);
-        QCOMPARE(f->doc().ReturnDate, f->doc().CurrentDate);
-        QVERIFY(f->doc().DatesDue);
-        QCOMPARE(f->doc().PrintJob.FromMonth, to.month());
+        QCOMPARE(StDateToQDate(f->doc().currentDate()), to);
+        QCOMPARE(f->doc().returnDate(), f->doc().currentDate());
+        QVERIFY(f->doc().datesDue());
+        QCOMPARE(f->doc().printJob().FromMonth, to.month());
         // The keyboard ignores ReverseUpDown.
         QTest::keyClick(f->dgCal, Qt::Key_PageDown);
-        QCOMPARE(StDateToDMY(f->doc().CurrentDate).month, to.month() % 12 + 1);
+        QCOMPARE(StDateToDMY(f->doc().currentDate()).month, to.month() % 12 + 1);
     }
 
     void todayButton()
@@ -222,8 +222,8 @@ private slots:
         QVERIFY(b);
         QCOMPARE(b->text(), QStringLiteral("&T"));
         QTest::mouseClick(b, Qt::LeftButton);
-        QCOMPARE(f->doc().CurrentDate, D(14, 6, 2023));
-        QCOMPARE(f->doc().ReturnDate, D(14, 6, 2023));
+        QCOMPARE(f->doc().currentDate(), D(14, 6, 2023));
+        QCOMPARE(f->doc().returnDate(), D(14, 6, 2023));
         QVERIFY(f->dgCal->hasFocus());
     }
 
@@ -245,13 +245,13 @@ private slots:
         QCOMPARE(b->grab().toImage(), drawn(QStringLiteral("T")));
         QVERIFY(b->grab().toImage() != drawn(QStringLiteral("&T")));
         QTest::keyClick(f.get(), Qt::Key_T, Qt::AltModifier);
-        QTRY_COMPARE(f->doc().CurrentDate, D(14, 6, 2023));
+        QTRY_COMPARE(f->doc().currentDate(), D(14, 6, 2023));
     }
 
     void wheel()
     {
         auto f = makeForm("", QStringLiteral("8/12/2020"));
-        f->doc().DatesDue = false;
+        f->doc().setDatesDue(false);
         const QPoint pos(10, 10);
         auto turn = [&](int delta) {
             QWheelEvent e(pos, f->dgCal->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
@@ -259,13 +259,13 @@ private slots:
             QApplication::sendEvent(f->dgCal, &e);
         };
         turn(-120); // towards the user: next month
-        QCOMPARE(f->doc().CurrentDate, D(12, 9, 2020));
+        QCOMPARE(f->doc().currentDate(), D(12, 9, 2020));
         turn(120);
         turn(120);
-        QCOMPARE(f->doc().CurrentDate, D(12, 7, 2020));
-        QCOMPARE(f->doc().ReturnDate, D(12, 8, 2020)); // unchanged by the wheel
-        QVERIFY(f->doc().DatesDue);
-        QCOMPARE(f->doc().PrintJob.FromMonth, 8); // print months unchanged
+        QCOMPARE(f->doc().currentDate(), D(12, 7, 2020));
+        QCOMPARE(f->doc().returnDate(), D(12, 8, 2020)); // unchanged by the wheel
+        QVERIFY(f->doc().datesDue());
+        QCOMPARE(f->doc().printJob().FromMonth, 8); // print months unchanged
     }
 
     void swipes_data()
@@ -288,13 +288,13 @@ private slots:
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         auto f = makeForm("", StDateToText(QDateToStDate(from)));
-        f->doc().DatesDue = false;
+        f->doc().setDatesDue(false);
         emit f->dgCal->swiped(dx, dy);
-        QCOMPARE(StDateToQDate(f->doc().CurrentDate), to);
+        QCOMPARE(StDateToQDate(f->doc().currentDate()), to);
         // The return date follows unless the swipe reached today; print months stay.
-        QCOMPARE(StDateToQDate(f->doc().ReturnDate), to == QDate(2023, 6, 14) ? from : to);
-        QCOMPARE(f->doc().PrintJob.FromMonth, from.month());
-        QVERIFY(!f->doc().DatesDue);
+        QCOMPARE(StDateToQDate(f->doc().returnDate()), to == QDate(2023, 6, 14) ? from : to);
+        QCOMPARE(f->doc().printJob().FromMonth, from.month());
+        QVERIFY(!f->doc().datesDue());
         QCOMPARE(f->pMonthName->caption(),
                  QLocale(QLocale::English).monthName(to.month()) + QLatin1Char(' ') + QString::number(to.year()));
     }
@@ -307,17 +307,17 @@ private slots:
         auto centre = [&](int col, int row) { return QPoint(col * cw + cw / 2, row * rh + rh / 2); };
         // Same month: no mark; a double-click reports the day.
         QTest::mouseClick(f->dgCal, Qt::LeftButton, {}, centre(4, 2));
-        QCOMPARE(f->doc().CurrentDate, D(13, 8, 2020));
+        QCOMPARE(f->doc().currentDate(), D(13, 8, 2020));
         QVERIFY(!f->MonthChangedByClick);
         QTest::mouseDClick(f->dgCal, Qt::LeftButton, {}, centre(4, 2));
         QCOMPARE(dbl.count(), 1);
         QCOMPARE(dbl.takeFirst().at(0).value<StDate>(), D(13, 8, 2020));
         // A leading day changes the month; the double-click that follows is ignored.
         QTest::mouseClick(f->dgCal, Qt::LeftButton, {}, centre(0, 0));
-        QCOMPARE(f->doc().CurrentDate, D(26, 7, 2020));
+        QCOMPARE(f->doc().currentDate(), D(26, 7, 2020));
         QVERIFY(f->MonthChangedByClick);
-        QCOMPARE(f->doc().PrintJob.FromMonth, 7);
-        QCOMPARE(f->doc().ReturnDate, f->doc().CurrentDate);
+        QCOMPARE(f->doc().printJob().FromMonth, 7);
+        QCOMPARE(f->doc().returnDate(), f->doc().currentDate());
         QTest::mouseDClick(f->dgCal, Qt::LeftButton, {}, centre(0, 0));
         QCOMPARE(dbl.count(), 0);
     }
@@ -341,8 +341,8 @@ private slots:
         QSignalSpy ticks(f->TKT, &QTimer::timeout);
         f->TKT->setInterval(1);
         QTRY_VERIFY(ticks.count() >= 2);
-        QCOMPARE(StDateToQDate(f->doc().CurrentDate), after);
-        QCOMPARE(StDateToQDate(f->doc().ReturnDate), after);
+        QCOMPARE(StDateToQDate(f->doc().currentDate()), after);
+        QCOMPARE(StDateToQDate(f->doc().returnDate()), after);
     }
 
     void setDate_data()
@@ -368,9 +368,9 @@ private slots:
         QCOMPARE(Dialogs::Testing::shown().size(), 1);
         QCOMPARE(Dialogs::Testing::shown()[0].title, QStringLiteral("User Date"));
         QCOMPARE(Dialogs::Testing::shown()[0].text, QStringLiteral("Enter Date (M/d/yyyy): "));
-        QCOMPARE(StDateToQDate(f->doc().CurrentDate), expected);
-        QCOMPARE(f->doc().ReturnDate, f->doc().CurrentDate);
-        QCOMPARE(f->doc().PrintJob.FromMonth, expected.month());
+        QCOMPARE(StDateToQDate(f->doc().currentDate()), expected);
+        QCOMPARE(f->doc().returnDate(), f->doc().currentDate());
+        QCOMPARE(f->doc().printJob().FromMonth, expected.month());
     }
 
     void functionKeys()
@@ -385,7 +385,7 @@ private slots:
         QCOMPARE(shown[0].text, QStringLiteral("Font scaling for printing is now OFF"));
         QCOMPARE(shown[1].text, QStringLiteral("Font scaling for printing is now ON"));
         QCOMPARE(shown[2].text, QStringLiteral("Apply subset of .ini file settings"));
-        QVERIFY(!f->doc().S.AllIniFileSettings);
+        QVERIFY(!f->doc().settings().AllIniFileSettings);
         // F7 stops at MinTransparency, F8 at 255.
         QTest::keyClick(f->dgCal, Qt::Key_F7);
         QTest::keyClick(f->dgCal, Qt::Key_F7);
@@ -394,7 +394,7 @@ private slots:
         for (int i = 0; i < 60; ++i)
             QTest::keyClick(f->dgCal, Qt::Key_F8);
         QCOMPARE(f->transparency(), 255);
-        QCOMPARE(f->doc().S.Transparency, 255);
+        QCOMPARE(f->doc().settings().Transparency, 255);
         QCOMPARE(f->windowOpacity(), 1.0);
     }
 
@@ -485,8 +485,8 @@ private slots:
         QTRY_VERIFY(f->isMaximized());
         QVERIFY(f->MSettingsShowGrid->isChecked());
         f->MSettingsShowGrid->trigger();
-        QVERIFY(!f->doc().S.ShowGridMax);
-        QVERIFY(f->doc().S.ShowGrid);
+        QVERIFY(!f->doc().settings().ShowGridMax);
+        QVERIFY(f->doc().settings().ShowGrid);
         QVERIFY(!f->cellInputs().showGrid);
         f->showNormal();
         QTRY_VERIFY(!f->isMaximized());
@@ -502,7 +502,7 @@ private slots:
         auto f = makeForm("[Config]\nCenterDate=0\nCenterDateMax=1\n[Fonts]\nMaxCFontSize=33\n");
         QVERIFY(!f->cellInputs().centerDate);
         f->MSettingsAutoscale->trigger();
-        QVERIFY(f->doc().S.Autoscale);
+        QVERIFY(f->doc().settings().Autoscale);
         QVERIFY(f->cellInputs().centerDate);
         QVERIFY(f->MSettingsCenterDate->isChecked());
         QVERIFY(!f->MSettingsCalendarFont->isEnabled());
@@ -511,8 +511,8 @@ private slots:
         const int frame = f->frameGeometry().height() - f->height();
         f->resize(400, screenHeight / 2 - frame);
         QTRY_COMPARE(f->frameGeometry().height(), screenHeight / 2);
-        QCOMPARE(f->doc().Look.AutoCSize, AutoscaledSize(screenHeight / 2, screenHeight, 33));
-        QCOMPARE(f->doc().Look.AutoCSize, 16);
+        QCOMPARE(f->doc().look().AutoCSize, AutoscaledSize(screenHeight / 2, screenHeight, 33));
+        QCOMPARE(f->doc().look().AutoCSize, 16);
         f->MSettingsAutoscale->trigger();
         QVERIFY(!f->cellInputs().centerDate);
         QVERIFY(f->MSettingsCalendarFont->isEnabled());
@@ -527,15 +527,15 @@ private slots:
             QVERIFY(d.bApply);
             d.seSize->setValue(40);
             d.bApply->click();
-            QCOMPARE(f->doc().S.HdrFontSize, 40);
+            QCOMPARE(f->doc().settings().HdrFontSize, 40);
             appliedHeight = f->pMonthName->captionFont().pixelSize();
             d.reject();
         });
         f->MSettingsHeaderFont->trigger();
         QVERIFY(appliedHeight > before.pixelSize());
-        QCOMPARE(f->doc().S.HdrFontSize, 20);
-        QCOMPARE(f->doc().S.HdrFontStyle, QStringLiteral("Bold"));
-        QCOMPARE(f->doc().S.HdrFontColor, QStringLiteral("black"));
+        QCOMPARE(f->doc().settings().HdrFontSize, 20);
+        QCOMPARE(f->doc().settings().HdrFontStyle, QStringLiteral("Bold"));
+        QCOMPARE(f->doc().settings().HdrFontColor, QStringLiteral("black"));
         QCOMPARE(f->pMonthName->captionFont().pixelSize(), before.pixelSize());
     }
 
@@ -568,9 +568,9 @@ private slots:
             d.accept();
         });
         f->MSettingsMessageFont->trigger();
-        QCOMPARE(f->doc().S.MsgFontStyle, style);
-        QCOMPARE(f->doc().S.MsgFontColor, colorText);
-        QCOMPARE(f->doc().S.MsgFontSize, 14);
+        QCOMPARE(f->doc().settings().MsgFontStyle, style);
+        QCOMPARE(f->doc().settings().MsgFontColor, colorText);
+        QCOMPARE(f->doc().settings().MsgFontSize, 14);
     }
 
     void fontCommandsUseTheMaxVariantWhenMaximized()
@@ -583,10 +583,10 @@ private slots:
             d.seSize->setValue(21);
             d.accept();
         });
-        const int normal = f->doc().S.DOWFontSize;
+        const int normal = f->doc().settings().DOWFontSize;
         f->MSettingsDOWFont->trigger();
-        QCOMPARE(f->doc().S.MaxDFontSize, 21);
-        QCOMPARE(f->doc().S.DOWFontSize, normal);
+        QCOMPARE(f->doc().settings().MaxDFontSize, 21);
+        QCOMPARE(f->doc().settings().DOWFontSize, normal);
     }
 
     void stayOnTopIgnoredWhileMaximized()
@@ -595,12 +595,12 @@ private slots:
         f->showMaximized();
         QTRY_VERIFY(f->isMaximized());
         f->MSettingsStayOnTop->trigger();
-        QVERIFY(!f->doc().S.StayOnTop);
+        QVERIFY(!f->doc().settings().StayOnTop);
         QVERIFY(!f->MSettingsStayOnTop->isChecked());
         f->showNormal();
         QTRY_VERIFY(!f->isMaximized());
         f->MSettingsStayOnTop->trigger();
-        QVERIFY(f->doc().S.StayOnTop);
+        QVERIFY(f->doc().settings().StayOnTop);
         QVERIFY(f->windowFlags() & Qt::WindowStaysOnTopHint);
     }
 
@@ -615,7 +615,7 @@ private slots:
         QTRY_VERIFY(!f->isMaximized());
         QVERIFY(f->MSettingsStayOnTop->isChecked());
         f->MSettingsStayOnTop->trigger();
-        QVERIFY(!f->doc().S.StayOnTop);
+        QVERIFY(!f->doc().settings().StayOnTop);
         QVERIFY(!(f->windowFlags() & Qt::WindowStaysOnTopHint));
     }
 
@@ -630,7 +630,7 @@ private slots:
             "[Colors]\r\nAPlt=Maroon\r\n"
             "[Vista]\r\nAlphaBlend=0\r\nTransparency=230\r\n";
         auto f = makeForm(original);
-        const QString path = f->doc().Loc.ScheduleFile;
+        const QString path = f->doc().locations().ScheduleFile;
         QCOMPARE(f->size(), QSize(420, 390));
         f->MSettingsShowGrid->trigger();
         f->resize(500, 450);
@@ -659,7 +659,7 @@ private slots:
         f->MSettingsSaveSettings->trigger();
         QCOMPARE(Dialogs::Testing::shown().size(), 1);
         QCOMPARE(Dialogs::Testing::shown()[0].text, QStringLiteral("Startup with Tarnwick Maximized?"));
-        QFile file(f->doc().Loc.ScheduleFile);
+        QFile file(f->doc().locations().ScheduleFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();
         QVERIFY(text.contains("StartMaximized=0"));
@@ -698,9 +698,9 @@ private slots:
         QTRY_COMPARE(f->lbl[0]->text(), QStringLiteral("Sunday"));
         QCOMPARE(f->pMonthName->caption(), QStringLiteral("June 2023"));
         f->MSettingsShowDOW->trigger();
-        QVERIFY(!f->doc().S.ShowDOWMax);
-        QVERIFY(f->doc().S.ShowDOW);
-        QVERIFY(!f->doc().PrintJob.PrnDOW);
+        QVERIFY(!f->doc().settings().ShowDOWMax);
+        QVERIFY(f->doc().settings().ShowDOW);
+        QVERIFY(!f->doc().printJob().PrnDOW);
         QVERIFY(f->lbl[0]->isHidden());
         f->showNormal();
         QTRY_VERIFY(!f->isMaximized());
@@ -752,7 +752,7 @@ private slots:
         QTest::keyClick(f->dgCal, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(saved.size(), 1);
         QTest::keyClick(f->dgCal, Qt::Key_PageDown, Qt::ControlModifier);
-        QCOMPARE(StDateToQDate(f->doc().CurrentDate), QDate(2024, 6, 14));
+        QCOMPARE(StDateToQDate(f->doc().currentDate()), QDate(2024, 6, 14));
         QTest::keyClick(f->dgCal, Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!f->isVisible());
     }
@@ -780,10 +780,12 @@ private slots:
         QTest::keyClick(f->dgCal, Qt::Key_PageDown);
         QTest::keyClick(f->dgCal, Qt::Key_Home);
         const QString other = writeSchedule(QStringLiteral("Other.ini"), "[Config]\nShowGrid=0\n");
-        f->doc().Loc.ScheduleFile = other;
+        DataLocations loc = f->doc().locations();
+        loc.ScheduleFile = other;
+        f->doc().setLocations(loc);
         QVERIFY(f->LoadAndApplySettings(other, false));
-        QCOMPARE(f->doc().CurrentDate, D(12, 9, 2020));
-        QVERIFY(f->doc().S.ShowGrid); // an all-settings key keeps its value
+        QCOMPARE(f->doc().currentDate(), D(12, 9, 2020));
+        QVERIFY(f->doc().settings().ShowGrid); // an all-settings key keeps its value
         QCOMPARE(f->windowTitle(), QStringLiteral("Tarnwick: Other"));
     }
 

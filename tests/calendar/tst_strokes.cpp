@@ -123,7 +123,7 @@ private slots:
         f.resize(560, 480);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
-        f.doc().DatesDue = false;
+        f.doc().setDatesDue(false);
         TCalGrid *grid = f.dgCal;
         auto at = [&](QPoint tenths) {
             return QPoint(grid->width() * tenths.x() / 10, grid->height() * tenths.y() / 10);
@@ -135,16 +135,16 @@ private slots:
             return c;
         }());
         QTest::mousePress(grid, Qt::LeftButton, {}, path.first());
-        QCOMPARE(f.doc().CurrentDate, D(12, 8, 2020));
+        QCOMPARE(f.doc().currentDate(), D(12, 8, 2020));
         for (const QPoint &p : path) {
             QMouseEvent move(QEvent::MouseMove, p, grid->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
             QApplication::sendEvent(grid, &move);
         }
         QTest::mouseRelease(grid, Qt::LeftButton, {}, path.last());
-        QCOMPARE(StDateToQDate(f.doc().CurrentDate), to);
-        QCOMPARE(StDateToQDate(f.doc().ReturnDate), returnDate);
-        QCOMPARE(f.doc().PrintJob.FromMonth, 8); // gestures leave the print months alone
-        QCOMPARE(f.doc().DatesDue, to == QDate(2023, 6, 14)); // only the circle sets the mark
+        QCOMPARE(StDateToQDate(f.doc().currentDate()), to);
+        QCOMPARE(StDateToQDate(f.doc().returnDate()), returnDate);
+        QCOMPARE(f.doc().printJob().FromMonth, 8); // gestures leave the print months alone
+        QCOMPARE(f.doc().datesDue(), to == QDate(2023, 6, 14)); // only the circle sets the mark
     }
 };
 

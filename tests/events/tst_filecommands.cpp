@@ -1,6 +1,6 @@
 // The File menu's event file commands on a stand-in main window, and the
 // plain rules they are built from.
-#include "MsgsTestLink.h"
+#include "MsgsTestProgram.h"
 #include "events/FileCommands.h"
 #include "events/Rpt.h"
 #include "gui/Dialogs.h"
@@ -83,7 +83,7 @@ bool writeBytes(const QString &file, const QByteArray &bytes)
 class FileCommandTests : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<FakeMainLink> link;
+    std::unique_ptr<TestProgram> link;
     std::unique_ptr<TMsgForm> form;
     std::unique_ptr<TEventFileCommands> cmd;
     QString dir;
@@ -92,7 +92,7 @@ class FileCommandTests : public QObject {
     {
         link = makeLink(dir, QStringLiteral("Events.cds"), records);
         form = openWindow(*link);
-        cmd = std::make_unique<TEventFileCommands>(link.get(), form.get());
+        cmd = std::make_unique<TEventFileCommands>(&link->doc, link.get(), form.get());
     }
     QString path(const QString &name) const { return QDir(dir).filePath(name); }
     EventStore &store() { return *form->cdsEvents; }
@@ -191,7 +191,7 @@ private slots:
     void newOverExistingFile()
     {
         start();
-        const QString before = link->Loc.EventFile;
+        const QString before = link->loc().EventFile;
         const QByteArray onDiskBefore = fileBytes(before);
         store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
         const QString sub = path(QStringLiteral("other"));
@@ -218,8 +218,8 @@ private slots:
         QCOMPARE(countMsg(backup, QStringLiteral("Unsaved")), 1);
         // The file left keeps what it held on disk.
         QCOMPARE(fileBytes(before), onDiskBefore);
-        QCOMPARE(link->Loc.EventFile, target);
-        QCOMPARE(link->Loc.EventFolder, sub);
+        QCOMPARE(link->loc().EventFile, target);
+        QCOMPARE(link->loc().EventFolder, sub);
         QCOMPARE(store().fileName(), target);
         QCOMPARE(store().recordCount(), 1);
         QCOMPARE(form->windowTitle(), QStringLiteral("crew - 1 record (edit)"));
@@ -235,7 +235,7 @@ private slots:
         Dialogs::Testing::queueFileName(target);
         cmd->MFileNewClick();
         QCOMPARE(shownTexts(), QStringList{"File: locked.cds is Read-Only"});
-        QCOMPARE(store().fileName(), link->Loc.EventFile);
+        QCOMPARE(store().fileName(), link->loc().EventFile);
         QCOMPARE(readEvents(target).size(), size_t(2));
     }
 
@@ -244,7 +244,7 @@ private slots:
     {
         start();
         store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
-        const QString first = link->Loc.EventFile;
+        const QString first = link->loc().EventFile;
         const QString target = path(QStringLiteral("fresh.cds"));
         Dialogs::Testing::queueFileName(target);
         cmd->MFileNewClick();
@@ -276,7 +276,7 @@ private slots:
         const auto created = readEvents(target);
         QCOMPARE(created.size(), size_t(1));
         QCOMPARE(created[0].msg, QStringLiteral("Created: missing.cds"));
-        QCOMPARE(link->Loc.EventFile, target);
+        QCOMPARE(link->loc().EventFile, target);
         QCOMPARE(store().fileName(), target);
     }
 
@@ -286,7 +286,7 @@ private slots:
         const QString good = path(QStringLiteral("other.CDS"));
         QVERIFY(writeEvents(good, {{D(16, 3, 2024), QStringLiteral("Other"), QStringLiteral("1"), std::nullopt}}));
         store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
-        const QString first = link->Loc.EventFile;
+        const QString first = link->loc().EventFile;
         Dialogs::Testing::queueFileName(good);
         cmd->MFileOpenClick();
         QCOMPARE(store().fileName(), good);
@@ -306,7 +306,7 @@ private slots:
         QCOMPARE(shownTexts().size(), 1);
         QVERIFY(shownTexts()[0].contains(QStringLiteral("garbage.cds")));
         QCOMPARE(store().fileName(), good);
-        QCOMPARE(link->Loc.EventFile, good);
+        QCOMPARE(link->loc().EventFile, good);
         QCOMPARE(store().recordCount(), 1);
     }
 
@@ -387,26 +387,25 @@ private slots:
         QFETCH(bool, loadTurnsAllOff);
         QFETCH(bool, appliedAs);
         start();
-        link->S.AllIniFileSettings = allSettings;
-        link->LoadTurnsAllOff = loadTurnsAllOff;
+        link->changeSettings([allSettings](Settings &s) { s.AllIniFileSettings = allSettings; });
         const QString ini = path(QStringLiteral("Bshift.INI"));
+        // A file read in all-settings mode may switch the mode off; in subset mode it is not read.
+        QVERIFY(TestSupport::writeFile(ini, loadTurnsAllOff ? QByteArray("[Config]\nAllIniFileSettings=0\n")
+                                                           : QByteArray("[Config]\n")));
         Dialogs::Testing::queueFileName(ini);
         cmd->MFileIniClick();
-        QCOMPARE(link->Loads, (QList<std::pair<QString, bool>>{{ini, allSettings}}));
         QCOMPARE(link->Applies, QList<bool>{appliedAs});
-        QCOMPARE(link->Loc.ScheduleFile, ini);
-        QCOMPARE(link->Loc.ScheduleFolder, dir);
-        QCOMPARE(link->HeaderLayouts, 1);
+        QCOMPARE(link->loc().ScheduleFile, ini);
+        QCOMPARE(link->loc().ScheduleFolder, dir);
         QVERIFY(shownTexts().isEmpty());
-        // Open takes schedule files too, without the header layout; other names load nothing.
+        // Open takes schedule files too; other names load nothing.
         Dialogs::Testing::queueFileName(ini);
         cmd->MFileOpenClick();
-        QCOMPARE(link->Loads.size(), 2);
-        QCOMPARE(link->HeaderLayouts, 1);
+        QCOMPARE(link->Applies.size(), 2);
         Dialogs::Testing::queueFileName(path(QStringLiteral("notes.txt")));
         cmd->MFileOpenClick();
-        QCOMPARE(link->Loads.size(), 2);
-        QCOMPARE(store().fileName(), link->Loc.EventFile);
+        QCOMPARE(link->Applies.size(), 2);
+        QCOMPARE(store().fileName(), link->loc().EventFile);
     }
 
     // A schedule file that cannot be read is not taken up: Save Settings
@@ -414,18 +413,20 @@ private slots:
     void unreadableScheduleFileKeepsTheOneInUse()
     {
         start();
-        const QString before = link->Loc.ScheduleFile;
-        link->LoadFails = true;
+        const QString before = link->loc().ScheduleFile;
+        // A folder by the name cannot be read as a settings file.
         const QString bad = path(QStringLiteral("other/huge.ini"));
+        QVERIFY(QDir().mkpath(bad));
         Dialogs::Testing::queueFileName(bad);
         cmd->MFileIniClick();
         Dialogs::Testing::queueFileName(bad);
         cmd->MFileOpenClick();
-        QCOMPARE(link->Loads.size(), 2);
-        QCOMPARE(link->Loc.ScheduleFile, before);
-        QCOMPARE(link->Loc.ScheduleFolder, dir);
+        // Each command says why, and nothing is taken up.
+        QCOMPARE(shownTexts().size(), 2);
+        QVERIFY(shownTexts().at(0).contains(QStringLiteral("is a folder")));
+        QCOMPARE(link->loc().ScheduleFile, before);
+        QCOMPARE(link->loc().ScheduleFolder, dir);
         QVERIFY(link->Applies.isEmpty());
-        QCOMPARE(link->HeaderLayouts, 0);
     }
 
     // ---- Merge ---------------------------------------------------------------------
@@ -452,22 +453,22 @@ private slots:
         QByteArray lateBytes;
         QVERIFY(write(late, lateBytes));
         link = makeLink(dir, QStringLiteral("Events.cds"), {}, false);
-        QVERIFY(writeBytes(link->Loc.EventFile, lateBytes));
+        QVERIFY(writeBytes(link->loc().EventFile, lateBytes));
         if (how == 2)
-            makeReadOnly(link->Loc.EventFile);
+            makeReadOnly(link->loc().EventFile);
         form = openWindow(*link);
-        cmd = std::make_unique<TEventFileCommands>(link.get(), form.get());
+        cmd = std::make_unique<TEventFileCommands>(&link->doc, link.get(), form.get());
         QCOMPARE(store().records()[0].date, D(10, 3, 2024));
         if (how == 1)
             endProgram(form, *link);
         else
             cmd->MFileSaveClick();
         Packet back;
-        const auto rows = rowsByMessage(link->Loc.EventFile, back);
+        const auto rows = rowsByMessage(link->loc().EventFile, back);
         QCOMPARE(rows.size(), 2);
         if (how == 2) {
             QCOMPARE(shownTexts(), QStringList{"File is Read-Only!"});
-            QCOMPARE(fileBytes(link->Loc.EventFile), lateBytes);
+            QCOMPARE(fileBytes(link->loc().EventFile), lateBytes);
             endProgram(form, *link);
             QCOMPARE(shownTexts(), QStringList{"File is Read-Only!"});
             QVERIFY(QDir(dir).entryList({QStringLiteral("Events-*")}).isEmpty());
@@ -484,15 +485,15 @@ private slots:
     {
         const QByteArray original = extraFieldBytes(storeEvents(), {"Bring ID", ""}, {3, 4});
         link = makeLink(dir, QStringLiteral("Events.cds"), {}, false);
-        QVERIFY(writeBytes(link->Loc.EventFile, original));
+        QVERIFY(writeBytes(link->loc().EventFile, original));
         form = openWindow(*link);
-        cmd = std::make_unique<TEventFileCommands>(link.get(), form.get());
+        cmd = std::make_unique<TEventFileCommands>(&link->doc, link.get(), form.get());
         QCOMPARE(store().recordCount(), 2);
 
         // A change made and taken back still writes the file: the same bytes.
         store().deleteRecord(store().insertRecord(D(1, 4, 2024), QStringLiteral("x")));
         cmd->MFileSaveClick();
-        QCOMPARE(fileBytes(link->Loc.EventFile).toHex(' '), original.toHex(' '));
+        QCOMPARE(fileBytes(link->loc().EventFile).toHex(' '), original.toHex(' '));
 
         const QString crew = path(QStringLiteral("crew.cds"));
         QVERIFY(writeEvents(crew, {{D(18, 3, 2024), QStringLiteral("Drill"), QStringLiteral("1"), std::nullopt}}));
@@ -504,7 +505,7 @@ private slots:
         cmd->MFileSaveClick();
 
         Packet back;
-        const auto rows = rowsByMessage(link->Loc.EventFile, back);
+        const auto rows = rowsByMessage(link->loc().EventFile, back);
         QCOMPARE(back.fields.size(), 6);
         QCOMPARE(back.fields[4].name, QByteArray("cdsEvtNote"));
         QCOMPARE(back.fields[4].type, quint16(TypeZString | VaryingFlag));
@@ -537,11 +538,11 @@ private slots:
         QFETCH(bool, clash);
         link = makeLink(dir, QStringLiteral("Events.cds"), {}, false);
         if (clash)
-            QVERIFY(writeBytes(link->Loc.EventFile, extraFieldBytes(storeEvents(), {"", ""}, {1, 2}, TypeZString)));
+            QVERIFY(writeBytes(link->loc().EventFile, extraFieldBytes(storeEvents(), {"", ""}, {1, 2}, TypeZString)));
         else
-            QVERIFY(writeEvents(link->Loc.EventFile, storeEvents()));
+            QVERIFY(writeEvents(link->loc().EventFile, storeEvents()));
         form = openWindow(*link);
-        cmd = std::make_unique<TEventFileCommands>(link.get(), form.get());
+        cmd = std::make_unique<TEventFileCommands>(&link->doc, link.get(), form.get());
         const QString crew = path(QStringLiteral("crew.cds"));
         QVERIFY(writeBytes(crew, extraFieldBytes({{D(18, 3, 2024), QStringLiteral("Drill"), QStringLiteral("1"), true},
                                                   {D(19, 3, 2024), QStringLiteral("Hose test"), QString(), std::nullopt}},
@@ -555,7 +556,7 @@ private slots:
         else
             QCOMPARE(shownTexts(), QStringList{"Merge crew.cds into Events.cds?"});
         Packet back;
-        const auto rows = rowsByMessage(link->Loc.EventFile, back);
+        const auto rows = rowsByMessage(link->loc().EventFile, back);
         QCOMPARE(rows.size(), 5);
         QCOMPARE(back.fields.size(), 6);
         const int note = back.fieldIndex("cdsEvtNote");
@@ -586,7 +587,7 @@ private slots:
         Dialogs::Testing::queueFileName(source);
         cmd->MFileMergeClick();
         QCOMPARE(shownTexts(), QStringList{"Merge crew.cds into Events.cds?"});
-        auto onDisk = readEvents(link->Loc.EventFile);
+        auto onDisk = readEvents(link->loc().EventFile);
         QCOMPARE(onDisk.size(), size_t(5)); // two, marker, "meeting", "Drill"
         QCOMPARE(countMsg(onDisk, QStringLiteral("Meeting")), 1);
         QCOMPARE(countMsg(onDisk, QStringLiteral("meeting")), 1);
@@ -596,7 +597,7 @@ private slots:
 
         Dialogs::Testing::queueFileName(source);
         cmd->MFileMergeClick();
-        onDisk = readEvents(link->Loc.EventFile);
+        onDisk = readEvents(link->loc().EventFile);
         QCOMPARE(onDisk.size(), size_t(6));
         QCOMPARE(countMsg(onDisk, QStringLiteral("Merged: crew.cds")), 2);
         QCOMPARE(store().fieldAsDate(), D(15, 3, 2024)); // today's first record
@@ -618,14 +619,14 @@ private slots:
         QFETCH(QString, message);
         start();
         if (targetReadOnly)
-            makeReadOnly(link->Loc.EventFile);
-        const QByteArray before = fileBytes(link->Loc.EventFile);
+            makeReadOnly(link->loc().EventFile);
+        const QByteArray before = fileBytes(link->loc().EventFile);
         QVERIFY(writeEvents(path(QStringLiteral("crew.cds")), {{D(1, 2, 2024), QStringLiteral("x"), {}, {}}}));
         Dialogs::Testing::queueFileName(path(name));
         cmd->MFileMergeClick();
         QCOMPARE(shownTexts(), QStringList{message});
         QCOMPARE(store().recordCount(), 2);
-        QCOMPARE(fileBytes(link->Loc.EventFile), before);
+        QCOMPARE(fileBytes(link->loc().EventFile), before);
     }
 
     void mergeDeclinedAndReadOnlySource()
@@ -651,14 +652,14 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QByteArray(40, '\x96'));
         f.close();
-        const QByteArray before = fileBytes(link->Loc.EventFile);
+        const QByteArray before = fileBytes(link->loc().EventFile);
         Dialogs::Testing::queueFileName(source);
         cmd->MFileMergeClick();
         QCOMPARE(shownTexts().size(), 2);
         QVERIFY(shownTexts()[1].contains(QStringLiteral("broken.cds")));
         QCOMPARE(store().recordCount(), 2);
         QVERIFY(!store().isModified());
-        QCOMPARE(fileBytes(link->Loc.EventFile), before);
+        QCOMPARE(fileBytes(link->loc().EventFile), before);
         QVERIFY(!store().controlsDisabled());
     }
 
@@ -675,10 +676,10 @@ private slots:
         store().insertRecord(D(20, 3, 2024), QStringLiteral("New"), QStringLiteral("1"));
         cmd->MFileSaveClick();
         QCOMPARE(writes, 1);
-        QCOMPARE(readEvents(link->Loc.EventFile).size(), size_t(3));
+        QCOMPARE(readEvents(link->loc().EventFile).size(), size_t(3));
 
         store().insertRecord(D(21, 3, 2024), QStringLiteral("Kept in memory"), QStringLiteral("1"));
-        makeReadOnly(link->Loc.EventFile);
+        makeReadOnly(link->loc().EventFile);
         Dialogs::Testing::clear();
         cmd->MFileSaveClick();
         QCOMPARE(shownTexts(), QStringList{"File is Read-Only!"});
@@ -705,7 +706,7 @@ private slots:
     {
         start();
         store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
-        const QString first = link->Loc.EventFile;
+        const QString first = link->loc().EventFile;
         const QString target = path(QStringLiteral("team.events.cds"));
         QVERIFY(writeEvents(target, {{D(1, 1, 2024), QStringLiteral("Overwritten"), {}, {}}}));
         QVERIFY(writeEvents(path(QStringLiteral("team-01.cds")), {}));
@@ -729,7 +730,7 @@ private slots:
         // Only the store holds the new file's creation marker yet.
         QCOMPARE(store().recordCount(), 4);
         QCOMPARE(countMsg(store().records(), QStringLiteral("Created: team.events.cds")), 1);
-        QCOMPARE(link->Loc.EventFile, target);
+        QCOMPARE(link->loc().EventFile, target);
         QCOMPARE(form->windowTitle(), QStringLiteral("team - 4 records (edit)"));
     }
 
@@ -751,7 +752,7 @@ private slots:
     void saveAsOverReadOnlyFile()
     {
         start();
-        const QString first = link->Loc.EventFile;
+        const QString first = link->loc().EventFile;
         const QString target = path(QStringLiteral("locked.cds"));
         QVERIFY(writeEvents(target, {{D(1, 1, 2024), QStringLiteral("Kept"), {}, {}}}));
         makeReadOnly(target);
@@ -764,7 +765,7 @@ private slots:
         QCOMPARE(fileBytes(target), before);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("locked-01.cds"))));
         QCOMPARE(store().fileName(), first);
-        QCOMPARE(link->Loc.EventFile, first);
+        QCOMPARE(link->loc().EventFile, first);
         QCOMPARE(store().recordCount(), 2);
         QVERIFY(!store().controlsDisabled());
     }
@@ -773,7 +774,7 @@ private slots:
     void saveAsFailure()
     {
         start();
-        const QString first = link->Loc.EventFile;
+        const QString first = link->loc().EventFile;
         EventFile::Testing::setBeforeCommitHook([] { return false; });
         Dialogs::Testing::queueFileName(path(QStringLiteral("copy.cds")));
         cmd->MFileSaveAsClick();
@@ -781,7 +782,7 @@ private slots:
         QCOMPARE(shownTexts().size(), 1);
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("copy.cds"))));
         QCOMPARE(store().fileName(), first);
-        QCOMPARE(link->Loc.EventFile, first);
+        QCOMPARE(link->loc().EventFile, first);
         QCOMPARE(store().recordCount(), 2);
         QVERIFY(!store().controlsDisabled());
     }

@@ -1,5 +1,5 @@
 // The messages window offscreen, on a stand-in main window.
-#include "MsgsTestLink.h"
+#include "MsgsTestProgram.h"
 #include "events/FileCommands.h"
 #include "events/Rpt.h"
 #include "gui/Dialogs.h"
@@ -52,7 +52,7 @@ int visibleNavButtons(const TMsgForm &form)
 class MsgsTests : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<FakeMainLink> link;
+    std::unique_ptr<TestProgram> link;
     std::unique_ptr<TMsgForm> form;
     QString dir;
 
@@ -60,7 +60,7 @@ class MsgsTests : public QObject {
     {
         link = makeLink(dir, QStringLiteral("Events.cds"), records, create);
         if (readOnly)
-            makeReadOnly(link->Loc.EventFile);
+            makeReadOnly(link->loc().EventFile);
         form = openWindow(*link);
     }
 
@@ -107,9 +107,9 @@ private slots:
     {
         start({}, false, false);
         QVERIFY(form->startError().isEmpty());
-        const auto onDisk = readEvents(link->Loc.EventFile);
+        const auto onDisk = readEvents(link->loc().EventFile);
         QCOMPARE(onDisk.size(), size_t(1));
-        QCOMPARE(onDisk[0], CreationMarker(link->Loc.EventFile, D(15, 3, 2024)));
+        QCOMPARE(onDisk[0], CreationMarker(link->loc().EventFile, D(15, 3, 2024)));
         QCOMPARE(form->windowTitle(), QStringLiteral("Events - 1 record (edit)"));
         QCOMPARE(link->EventList.size(), 1);
         QCOMPARE(link->EventList[0].Msg, QStringLiteral("Created: Events.cds"));
@@ -128,7 +128,7 @@ private slots:
         form->dgCalDblClick(D(2, 4, 2024));
         endProgram(form, *link);
         QCOMPARE(writes, 1);
-        QCOMPARE(readEvents(link->Loc.EventFile).size(), sampleEvents().size() + 1);
+        QCOMPARE(readEvents(link->loc().EventFile).size(), sampleEvents().size() + 1);
     }
 
     // Changes that cannot reach the event file at the end go to a numbered copy.
@@ -136,11 +136,11 @@ private slots:
     {
         start(sampleEvents());
         form->dgCalDblClick(D(2, 4, 2024));
-        const QByteArray before = fileBytes(link->Loc.EventFile);
+        const QByteArray before = fileBytes(link->loc().EventFile);
         int calls = 0;
         EventFile::Testing::setBeforeCommitHook([&calls] { return ++calls > 1; }); // the first write fails
         endProgram(form, *link);
-        QCOMPARE(fileBytes(link->Loc.EventFile), before);
+        QCOMPARE(fileBytes(link->loc().EventFile), before);
         const QString rescue = QDir(dir).filePath(QStringLiteral("Events-01.cds"));
         QCOMPARE(readEvents(rescue).size(), sampleEvents().size() + 1);
         QVERIFY(shownTexts().last().endsWith(QStringLiteral("The events were saved to ") + rescue));
@@ -159,7 +159,7 @@ private slots:
         QVERIFY(editor);
         editor->setText(QStringLiteral("Typed before the end"));
         endProgram(form, *link);
-        const auto onDisk = readEvents(link->Loc.EventFile);
+        const auto onDisk = readEvents(link->loc().EventFile);
         QCOMPARE(onDisk.size(), sampleEvents().size());
         QCOMPARE(onDisk[0].msg, QStringLiteral("Typed before the end"));
     }
@@ -168,7 +168,7 @@ private slots:
     void unreadableFileAtStart()
     {
         link = makeLink(dir, QStringLiteral("Events.cds"), {}, false);
-        QFile f(link->Loc.EventFile);
+        QFile f(link->loc().EventFile);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("not an event file at all");
         f.close();
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("Events - (Read-Only)"));
         form->dgCalDblClick(D(2, 4, 2024));
         endProgram(form, *link);
-        QCOMPARE(fileBytes(link->Loc.EventFile), QByteArray("not an event file at all"));
+        QCOMPARE(fileBytes(link->loc().EventFile), QByteArray("not an event file at all"));
     }
 
     // A double click on an empty day adds "-" with priority "1" once; the
@@ -278,7 +278,7 @@ private slots:
         QFETCH(QStringList, messages);
         QFETCH(QDate, currentDate);
         start(sampleEvents());
-        link->S.ShowRecCount = true;
+        link->changeSettings([](Settings &s) { s.ShowRecCount = true; });
         Dialogs::Testing::queueText(answer);
         if (mode == 1)
             form->MEditFindDateClick();
@@ -322,12 +322,12 @@ private slots:
     void editRecordCommand()
     {
         start(sampleEvents());
-        link->Current = D(16, 3, 2024);
+        link->doc.setCurrentDate(D(16, 3, 2024));
         form->popEditRecordClick();
         QCOMPARE(shownTexts(), QStringList{"No matching record"});
         QCOMPARE(form->cdsEvents->fieldAsDate(), D(20, 3, 2024));
         Dialogs::Testing::clear();
-        link->Current = D(15, 3, 2024);
+        link->doc.setCurrentDate(D(15, 3, 2024));
         form->popEditRecordClick();
         QVERIFY(shownTexts().isEmpty());
         QCOMPARE(form->cdsEvents->current()->msg, QStringLiteral("Training"));
@@ -490,12 +490,12 @@ private slots:
         form->ShowMsgForm();
         form->bMultiClick();
         selectRows(*form, {0});
-        const QByteArray before = fileBytes(link->Loc.EventFile);
-        Dialogs::Testing::queueFileName(link->Loc.EventFile);
+        const QByteArray before = fileBytes(link->loc().EventFile);
+        Dialogs::Testing::queueFileName(link->loc().EventFile);
         Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
         form->popSaveClick();
         QCOMPARE(shownTexts(), QStringList{"Cannot overwrite the event file in use: Events.cds"});
-        QCOMPARE(fileBytes(link->Loc.EventFile), before);
+        QCOMPARE(fileBytes(link->loc().EventFile), before);
         QVERIFY(form->Multi);
     }
 
@@ -562,7 +562,7 @@ private slots:
     {
         QFETCH(bool, apply);
         start(sampleEvents());
-        link->S.ShowRecCount = true;
+        link->changeSettings([](Settings &s) { s.ShowRecCount = true; });
         form->ShowMsgForm();
         form->bMultiClick();
         selectRows(*form, {0});
@@ -605,8 +605,8 @@ private slots:
         form->popRepeatClick();
         QVERIFY(form->rptForm()->isVisible());
         endProgram(form, *link);
-        QVERIFY(!link->Events.controlsDisabled());
-        QCOMPARE(readEvents(link->Loc.EventFile).size(), sampleEvents().size());
+        QVERIFY(!link->doc.events().controlsDisabled());
+        QCOMPARE(readEvents(link->loc().EventFile).size(), sampleEvents().size());
     }
 
     // A record inserted while a search filters the table stays in view and
@@ -629,8 +629,8 @@ private slots:
         QFETCH(int, search);
         QFETCH(QString, answer);
         start(sampleEvents());
-        link->S.ShowRecCount = true;
-        link->Current = D(15, 3, 2024);
+        link->changeSettings([](Settings &s) { s.ShowRecCount = true; });
+        link->doc.setCurrentDate(D(15, 3, 2024));
         Dialogs::Testing::queueText(answer);
         if (search == 1)
             form->MEditFindDateClick();
@@ -689,7 +689,7 @@ private slots:
 
         // Every record that was there is there unchanged, and one more.
         endProgram(form, *link);
-        const auto onDisk = readEvents(link->Loc.EventFile);
+        const auto onDisk = readEvents(link->loc().EventFile);
         QCOMPARE(onDisk.size(), sampleEvents().size() + 1);
         for (const EventRecord &r : sampleEvents())
             QVERIFY2(std::find(onDisk.begin(), onDisk.end(), r) != onDisk.end(), qPrintable(r.msg));
@@ -703,7 +703,7 @@ private slots:
     void insertUnderSearchPostedThenHidden()
     {
         start(sampleEvents());
-        link->S.ShowRecCount = true;
+        link->changeSettings([](Settings &s) { s.ShowRecCount = true; });
         Dialogs::Testing::queueText(QStringLiteral("shift"));
         form->MEditFindTextClick();
         form->FormActivate();
@@ -827,14 +827,16 @@ private slots:
             QVERIFY(form->cdsEvents->findKey(D(2, 4, 2024)));
         }
         endProgram(form, *link);
-        QCOMPARE(readEvents(link->Loc.EventFile).size(), size_t(count));
+        QCOMPARE(readEvents(link->loc().EventFile).size(), size_t(count));
     }
 
     void opacityKeys()
     {
         start(sampleEvents());
-        link->S.AlphaBlend = true;
-        link->S.MinTransparency = 250;
+        link->changeSettings([](Settings &s) {
+            s.AlphaBlend = true;
+            s.MinTransparency = 250;
+        });
         link->Transparency = 251;
         form->ShowMsgForm();
         QCOMPARE(form->transparency(), 251);
@@ -844,7 +846,7 @@ private slots:
         for (int i = 0; i < 8; ++i)
             QTest::keyClick(form.get(), Qt::Key_F8);
         QCOMPARE(form->transparency(), 255);
-        link->S.AlphaBlend = false;
+        link->changeSettings([](Settings &s) { s.AlphaBlend = false; });
         QTest::keyClick(form.get(), Qt::Key_F7);
         QCOMPARE(form->transparency(), 255);
     }
@@ -858,17 +860,21 @@ private slots:
         sizes.MsgFormColWidthDate = 80;
         sizes.MsgFormColWidthMsg = 250;
         sizes.MsgFormColWidthPri = 30;
-        form = openWindow(*link, sizes);
+        link->doc.setStore(sizes);
+        form = openWindow(*link);
         QCOMPARE(form->size(), QSize(420, 300));
         QCOMPARE(form->dbgEvents->columnWidth(0), 80);
         QCOMPARE(form->dbgEvents->columnWidth(1), 250);
         QCOMPARE(form->dbgEvents->columnWidth(2), 30);
         QVERIFY(form->dbgEvents->isColumnHidden(3));
-        QCOMPARE(link->ResizeReports, 0); // taking the remembered size is no resize
+        QVERIFY(!link->doc.msgFormResized()); // taking the remembered size is no resize
         form->show();
         form->resize(500, 320);
-        QTRY_VERIFY(link->ResizeReports > 0);
-        QCOMPARE(link->LastSize, (std::array<int, 5>{500, 320, 80, 250, 30}));
+        QTRY_VERIFY(link->doc.msgFormResized());
+        const UserStoreValues &kept = link->doc.store();
+        QCOMPARE((std::array<int, 5>{kept.MsgFormWidth, kept.MsgFormHeight, kept.MsgFormColWidthDate,
+                                     kept.MsgFormColWidthMsg, kept.MsgFormColWidthPri}),
+                 (std::array<int, 5>{500, 320, 80, 250, 30}));
     }
 
     // The table and its buttons are made when the window is first needed,
@@ -880,7 +886,8 @@ private slots:
         UserStoreValues sizes;
         sizes.MsgFormWidth = 420;
         sizes.MsgFormColWidthMsg = 250;
-        form = std::make_unique<TMsgForm>(link.get(), sizes, &link->widget);
+        link->doc.setStore(sizes);
+        form = std::make_unique<TMsgForm>(&link->doc, link.get(), &link->widget);
         QVERIFY(!form->dbgEvents);
         QVERIFY(form->findChildren<QTableView *>().isEmpty());
         QCOMPARE(form->windowTitle(), QStringLiteral("Events - 5 records (edit)"));

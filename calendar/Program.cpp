@@ -1,0 +1,105 @@
+#include "calendar/Program.h"
+
+#include "annual/Year.h"
+#include "calendar/IcsWindow.h"
+#include "calendar/Main.h"
+#include "calendar/MonthWidgets.h"
+#include "events/FileCommands.h"
+#include "events/Msgs.h"
+#include "gui/Dialogs.h"
+#include "printing/PrintMenu.h"
+
+#include <QAction>
+
+namespace Tarnwick {
+
+namespace {
+
+template <typename F>
+void wire(QAction *action, QObject *context, F handler)
+{
+    action->setEnabled(true);
+    QObject::connect(action, &QAction::triggered, context, handler);
+}
+
+} // namespace
+
+TarnwickProgram::TarnwickProgram(const StartupOptions &options, const QString &programPath,
+                                 const DataFolderCandidates &candidates)
+    : m_doc(CalendarDocument::located(options, programPath, candidates)), m_main(std::make_unique<TMainForm>(m_doc.get()))
+{
+}
+
+// The windows go before the document they show.
+TarnwickProgram::~TarnwickProgram() { m_main.reset(); }
+
+bool TarnwickProgram::started() const { return m_main->started(); }
+
+void TarnwickProgram::open(StDate today)
+{
+    // A file that cannot be read is the messages window's first message.
+    (void)m_doc->open(today);
+    createMessages();
+    attachPrinting();
+    createAnnual();
+}
+
+void TarnwickProgram::createMessages()
+{
+    TMainForm &main = *m_main;
+    auto *form = new TMsgForm(m_doc.get(), &main, &main);
+    m_msgs = form;
+    auto *commands = new TEventFileCommands(m_doc.get(), &main, form, form);
+
+    wire(main.MEditMsgs, form, [form] { form->MEditMsgsClick(); });
+    wire(main.MEditFindDate, form, [form] { form->MEditFindDateClick(); });
+    wire(main.MEditFindText, form, [form] { form->MEditFindTextClick(); });
+    wire(main.MFileNew, commands, [commands] { commands->MFileNewClick(); });
+    wire(main.MFileOpen, commands, [commands] { commands->MFileOpenClick(); });
+    wire(main.MFileIni, commands, [commands] { commands->MFileIniClick(); });
+    wire(main.MFileMerge, commands, [commands] { commands->MFileMergeClick(); });
+    wire(main.MFileSave, commands, [commands] { commands->MFileSaveClick(); });
+    wire(main.MFileSaveAs, commands, [commands] { commands->MFileSaveAsClick(); });
+    AttachIcsCommands(main);
+    QObject::connect(&main, &TMainForm::dayDoubleClicked, form, &TMsgForm::dgCalDblClick);
+
+    // The grid's record menu.
+    auto *popNewRecord = new QAction(QStringLiteral("&New Record"), main.dgCal);
+    popNewRecord->setObjectName(QStringLiteral("popNewRecord"));
+    auto *popEditRecord = new QAction(QStringLiteral("&Edit Record"), main.dgCal);
+    popEditRecord->setObjectName(QStringLiteral("popEditRecord"));
+    QObject::connect(popNewRecord, &QAction::triggered, form, [form] { form->popNewRecordClick(); });
+    QObject::connect(popEditRecord, &QAction::triggered, form, [form] { form->popEditRecordClick(); });
+    main.dgCal->addAction(popNewRecord);
+    main.dgCal->addAction(popEditRecord);
+    main.dgCal->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TarnwickProgram::attachPrinting()
+{
+    TMsgForm *msgs = m_msgs;
+    m_print = AttachPrintCommands(*m_main, [msgs] {
+        if (msgs->isVisible())
+            msgs->hide();
+    });
+}
+
+void TarnwickProgram::createAnnual()
+{
+    // Made once, shown modally by bAnnual and F2/F3/F9/F10.
+    TYearForm *year = new TYearForm(m_doc.get(), m_main.get(), m_main.get());
+    m_annual = year;
+    m_main->setAnnualHandler([year] { year->run(); });
+}
+
+bool TarnwickProgram::end()
+{
+    if (m_msgs)
+        m_msgs->finishEditing();
+    const DocResult closed = m_doc->close();
+    if (!closed.ok)
+        Dialogs::information(nullptr, QString::fromLatin1(EventMessageTitle), closed.error);
+    return closed.ok;
+}
+
+} // namespace Tarnwick

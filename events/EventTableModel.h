@@ -1,0 +1,41 @@
+#pragma once
+// The messages window's table model over the program's event store.
+#include "events/EventStore.h"
+
+#include <QAbstractTableModel>
+
+#include <functional>
+
+namespace Tarnwick {
+
+// The store as a table: Date, Message, Pri, Rpt. Rows are the records that
+// pass the store's filter, in store order.
+class TEventTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column { ColDate = 0, ColMsg = 1, ColPri = 2, ColRpt = 3 };
+    TEventTableModel(EventStore *store, QObject *parent = nullptr);
+
+    // Editing is allowed only while this says so (writable file, Edit mode).
+    std::function<bool()> editable;
+    // Called when a typed date is not a date; the edit is refused.
+    std::function<void(const QString &text)> badDate;
+    int epoch = 1950;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+
+private:
+    void storeChanged();
+    EventStore *m_store;
+    // A typed value that leaves its record in the same row changes only that
+    // row, so the open editor survives and Tab can move on to the next cell.
+    bool m_settingData = false;
+    bool m_changedMeanwhile = false;
+};
+
+} // namespace Tarnwick

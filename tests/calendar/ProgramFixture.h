@@ -1,0 +1,37 @@
+#pragma once
+// The whole of Tarnwick as main() builds it (TarnwickProgram), for the tests
+// that drive the program rather than one window.
+#include "calendar/Main.h"
+#include "calendar/Program.h"
+
+#include <QFile>
+
+#include <memory>
+
+namespace CalendarTest {
+
+// The whole program on dir/Tarnwick.ini (made empty) and the event file
+// dir/Crew.cds (created when missing, as a command-line file is not), shown.
+inline std::unique_ptr<Tarnwick::TarnwickProgram> startProgram(const QString &dir, const QString &date)
+{
+    StartupOptions o;
+    o.CmdScheduleFile = dir + QStringLiteral("/Tarnwick.ini");
+    QFile ini(o.CmdScheduleFile);
+    if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        ini.close();
+    o.CmdEventFile = dir + QStringLiteral("/Crew.cds");
+    o.CmdDateText = date;
+    auto program =
+        std::make_unique<Tarnwick::TarnwickProgram>(o, QStringLiteral("/opt/tk/Tarnwick"), StandardDataFolderCandidates());
+    Tarnwick::CalendarDocument &doc = program->document();
+    // A missing command-line event file is not taken; these tests want it.
+    DataLocations loc = doc.locations();
+    loc.EventFile = o.CmdEventFile;
+    loc.EventFolder = dir;
+    doc.setLocations(loc);
+    program->open(TodayStDate());
+    program->main().show();
+    return program;
+}
+
+} // namespace CalendarTest
