@@ -124,6 +124,9 @@ public:
     // A file that cannot be read leaves the store empty without a file name.
     DocResult open(StDate today);
     bool isOpen() const { return m_open; }
+    // Takes the events of a file for printing only: its name is not kept and
+    // nothing is ever written back (the store stays closed).
+    DocResult readEvents(const QString &path);
     // Writes the event file when it holds changes and lets go of the events;
     // changes that cannot be written go to a numbered copy (the error says where).
     DocResult close();

@@ -1,14 +1,12 @@
 #include "printing/PrintCommands.h"
 
 #include "gui/Dialogs.h"
-#include "printing/Folded.h"
 #include "printing/Headless.h"
-#include "printing/Organizer.h"
 #include "printing/PageRange.h"
 #include "printing/PainterCanvas.h"
 #include "printing/PrintQueue.h"
+#include "printing/PrintSetup.h"
 #include "printing/Printouts.h"
-#include "printing/Wallet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -423,37 +421,12 @@ PrintContext TPrintCommands::makeContext(const QPrinter &printer) const
 
 bool TPrintCommands::askJobQuestions(PrintContext &ctx)
 {
-    const Settings &s = *ctx.S;
     const QString title = QStringLiteral("Tarnwick");
-    const bool max = ctx.maximized;
-    const bool center = max ? s.CenterDateMax : s.CenterDate;
-    const bool grid = max ? s.ShowGridMax : s.ShowGrid;
-    switch (ctx.job.PrintFormat) {
-    case PrintMonthly:
-        ctx.centerForPrint = center;
-        ctx.gridForPrint = grid;
-        return true;
-    case PrintAnnual:
-        ctx.centerForPrint = center ||
-                             Dialogs::confirm(m_window, title,
-                                              max ? QStringLiteral("Center dates for printing?")
-                                                  : QStringLiteral("Center Dates for printing?"),
-                                              true);
-        ctx.gridForPrint = grid || Dialogs::confirm(m_window, title, QStringLiteral("Show Grid in printout?"), true);
-        return true;
-    case PrintOrganizer:
-        ctx.gridForPrint = true;
-        ctx.centerForPrint = center ||
-                             Dialogs::confirm(m_window, title, QStringLiteral("Center Dates for printing?"), true);
-        return true;
-    case PrintWallet:
-        ctx.centerForPrint = true;
-        ctx.gridForPrint = s.PrnWalletGrid;
-        return true;
-    default:
-        Dialogs::information(m_window, title, QString::fromLatin1(SelectFormatMessage).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-        return false;
-    }
+    const bool chosen = AnswerFormatQuestions(
+        ctx, [this, &title](const QString &question) { return Dialogs::confirm(m_window, title, question, true); });
+    if (!chosen)
+        Dialogs::information(m_window, title, boxText(QString::fromLatin1(SelectFormatMessage)));
+    return chosen;
 }
 
 void TPrintCommands::setPrompts(PrintContext &ctx, QPrinter &printer, bool toPrinter)
@@ -475,24 +448,13 @@ void TPrintCommands::setPrompts(PrintContext &ctx, QPrinter &printer, bool toPri
 
 bool TPrintCommands::printJob(PrintContext &ctx, PrintCanvas &first, PrintCanvas &second, const PrintProgress &progress)
 {
-    const PrintRect rect = ComputePrintRect(m_geometry, *ctx.S);
-    switch (ctx.job.PrintFormat) {
-    case PrintOrganizer: {
-        const bool done = PrintOrganizerPages(first, ctx, m_geometry, progress);
+    const bool done = PrintFormatPages(ctx, m_geometry, first, second, progress);
+    if (ctx.job.PrintFormat == PrintOrganizer) {
         // The widened (or reset) range is what the options window shows next.
         m_link.options.job->OrganizerFrom = ctx.job.OrganizerFrom;
         m_link.options.job->OrganizerTo = ctx.job.OrganizerTo;
-        return done;
     }
-    case PrintWallet:
-        return PrintWalletSheets(first, second, ctx, m_geometry);
-    case PrintMonthly:
-        if (ctx.job.PrnFoldedCal)
-            return PrintFoldedCalendar(first, second, ctx, rect, DMYToStDate(1, ctx.job.FromMonth, ctx.job.FromYear, 0));
-        [[fallthrough]];
-    default:
-        return PrintDocument(first, ctx, rect, progress);
-    }
+    return done;
 }
 
 void TPrintCommands::MFilePrintClick()
@@ -506,8 +468,7 @@ void TPrintCommands::MFilePrintClick()
 void TPrintCommands::printJobWithDialog(PrintContext ctx)
 {
     QPrinter &p = printer();
-    const bool twoSided = ctx.job.PrintFormat == PrintWallet ||
-                          (ctx.job.PrintFormat == PrintMonthly && ctx.job.PrnFoldedCal);
+    const bool twoSided = TwoSidedJob(ctx.job);
     const int pagesPerSide = PagesPerSide(ctx);
     if (!runPrintDialog(pagesPerSide))
         return;
