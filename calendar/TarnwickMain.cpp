@@ -55,6 +55,25 @@ int runPrintCommand(int argc, char **argv, const QStringList &arguments)
                                      err);
 }
 
+// What the print commands ask of the main window.
+class MainPrintHost : public Tarnwick::PrintHost {
+public:
+    MainPrintHost(Tarnwick::TMainForm &form, Tarnwick::TMsgForm &messages) : m_form(form), m_messages(messages) {}
+    bool isMaximized() const override { return m_form.isMaximized(); }
+    int gridHeight() const override { return m_form.dgCal->height(); }
+    int screenPixelsPerInch() const override { return m_form.logicalDpiY() > 0 ? m_form.logicalDpiY() : 96; }
+    int transparency() const override { return m_form.transparency(); }
+    void hideMessages() override
+    {
+        if (m_messages.isVisible())
+            m_messages.hide();
+    }
+
+private:
+    Tarnwick::TMainForm &m_form;
+    Tarnwick::TMsgForm &m_messages;
+};
+
 // --import-ics and --export-ics need neither a window nor a display.
 int runIcsCommand(int argc, char **argv, const QStringList &arguments)
 {
@@ -111,10 +130,10 @@ int main(int argc, char **argv)
     // The event file is opened (or created) next, then the messages window shows what failed.
     doc.open(TodayStDate());
     Tarnwick::TMsgForm *msgForm = Tarnwick::CreateMsgForm(form);
-    Tarnwick::AttachPrintCommands(form, [msgForm] {
-        if (msgForm->isVisible())
-            msgForm->hide();
-    });
+    MainPrintHost printHost(form, *msgForm);
+    Tarnwick::AttachPrintCommands(doc, printHost, form,
+                                  {form.MFile, form.MFilePrintOpt, form.MFilePrintSetup, form.MFilePageSetup,
+                                   form.MFilePrint});
     // The annual window: made once, shown modally by bAnnual and F2/F3/F9/F10.
     Tarnwick::CreateYearForm(form);
     Gui::quitAfterFirstPaintWhenAsked(form.dgCal);
