@@ -4,6 +4,8 @@
 #include "calendar/CalendarDocument.h"
 #include "printing/PrintHost.h"
 
+#include <functional>
+
 namespace Tarnwick {
 
 struct FakePrintHost : PrintHost {
