@@ -1,6 +1,7 @@
 #include "calendar/CalendarDocument.h"
 
 #include "events/EventAccess.h"
+#include "events/EventFile.h"
 
 #include <QFileInfo>
 
@@ -59,6 +60,18 @@ DocResult CalendarDocument::open(StDate today)
     r.ok = StartEventStore(*m_events, Loc.EventFile, today, &r.error);
     m_openError = r.ok ? QString() : r.error;
     m_open = true;
+    emit eventsChanged();
+    return r;
+}
+
+DocResult CalendarDocument::readEvents(const QString &path)
+{
+    DocResult r;
+    std::vector<EventRecord> records;
+    r.ok = EventFile::read(path, records, &r.error);
+    if (!r.ok)
+        return r;
+    m_events->insertRecords(records); // sorted as the store keeps them
     emit eventsChanged();
     return r;
 }

@@ -9,6 +9,7 @@
 #include "core/Startup.h"
 #include "events/EventRecord.h"
 #include "events/EventStore.h"
+#include "printing/PrintJobSettings.h"
 
 #include <QList>
 #include <QObject>
@@ -16,26 +17,6 @@
 #include <memory>
 
 namespace Tarnwick {
-
-// The print format chosen by the print options window's tab.
-enum PrintFormatId { PrintMonthly = 0, PrintAnnual = 1, PrintOrganizer = 2, PrintWallet = 3 };
-
-// The print options held in memory for the next print job.
-struct PrintJobSettings {
-    int PrintFormat = PrintMonthly;
-    int FromMonth = 1, FromYear = 2000; // first month of Monthly, Annual and Wallet
-    int ToMonth = 1, ToYear = 2000;     // last month of Monthly
-    StDate OrganizerFrom = BadDate, OrganizerTo = BadDate;
-    bool PrnYear = true;
-    bool PrnDOW = true;
-    bool PrnPltLegend = false;
-    bool PrnFoldedCal = false;
-    bool StraightThru = false;
-    bool SemiAnnual = false;
-    QString Title;
-    QString WalTitle1, WalTitle2, WalTitle3, WalTitle4, WalTitle5, WalTitle6;
-    friend bool operator==(const PrintJobSettings &, const PrintJobSettings &) = default;
-};
 
 // The outcome of an operation that may fail: the caller shows the error.
 struct DocResult {
@@ -108,6 +89,8 @@ public:
     // The per-user store values as read at start (no window counts as resized).
     void setStore(const UserStoreValues &store) { Store = store; }
     void setLook(const ScreenLook &look) { Look = look; }
+    // /V: the print images window takes the default transparency at its first showing only.
+    void setDefaultTransparencyOnShow(bool on) { Options.DefaultTransparencyOnShow = on; }
     // A sub-window's size, kept by Save Settings.
     void setPrnFormSize(int width, int height);
     void setMsgFormSize(int width, int height, int colDate, int colMsg, int colPri);
@@ -137,6 +120,9 @@ public:
     // A file that cannot be read leaves the store empty without a file name.
     [[nodiscard]] DocResult open(StDate today);
     bool isOpen() const { return m_open; }
+    // Takes the events of a file for printing only: its name is not kept and
+    // nothing is ever written back (the store stays closed).
+    DocResult readEvents(const QString &path);
     // Writes the event file when it holds changes and lets go of the events;
     // changes that cannot be written go to a numbered copy (the error says where).
     [[nodiscard]] DocResult close();

@@ -7,6 +7,7 @@
 #include "events/FileCommands.h"
 #include "events/Msgs.h"
 #include "gui/Dialogs.h"
+#include "printing/PrintHost.h"
 #include "printing/PrintMenu.h"
 
 #include <QAction>
@@ -21,6 +22,25 @@ void wire(QAction *action, QObject *context, F handler)
     action->setEnabled(true);
     QObject::connect(action, &QAction::triggered, context, handler);
 }
+
+// What the print commands ask of the main window.
+class MainPrintHost : public PrintHost {
+public:
+    MainPrintHost(TMainForm &form, TMsgForm &messages) : m_form(form), m_messages(messages) {}
+    bool isMaximized() const override { return m_form.isMaximized(); }
+    int gridHeight() const override { return m_form.dgCal->height(); }
+    int screenPixelsPerInch() const override { return m_form.logicalDpiY() > 0 ? m_form.logicalDpiY() : 96; }
+    int transparency() const override { return m_form.transparency(); }
+    void hideMessages() override
+    {
+        if (m_messages.isVisible())
+            m_messages.hide();
+    }
+
+private:
+    TMainForm &m_form;
+    TMsgForm &m_messages;
+};
 
 } // namespace
 
@@ -77,11 +97,11 @@ void TarnwickProgram::createMessages()
 
 void TarnwickProgram::attachPrinting()
 {
-    TMsgForm *msgs = m_msgs;
-    m_print = AttachPrintCommands(*m_main, [msgs] {
-        if (msgs->isVisible())
-            msgs->hide();
-    });
+    m_printHost = std::make_unique<MainPrintHost>(*m_main, *m_msgs);
+    TMainForm &form = *m_main;
+    m_print = AttachPrintCommands(*m_doc, *m_printHost, form,
+                                  {form.MFile, form.MFilePrintOpt, form.MFilePrintSetup, form.MFilePageSetup,
+                                   form.MFilePrint});
 }
 
 void TarnwickProgram::createAnnual()

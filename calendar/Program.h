@@ -13,6 +13,7 @@ class TMainForm;
 class TMsgForm;
 class TYearForm;
 class TPrintCommands;
+class PrintHost;
 
 class TarnwickProgram {
 public:
@@ -52,6 +53,9 @@ private:
 
     // The document outlives the windows on it.
     std::unique_ptr<CalendarDocument> m_doc;
+    // Declared before the main window: the print commands (children of the
+    // window) ask it until the window is gone.
+    std::unique_ptr<PrintHost> m_printHost;
     std::unique_ptr<TMainForm> m_main;
     TMsgForm *m_msgs = nullptr;
     TYearForm *m_annual = nullptr;

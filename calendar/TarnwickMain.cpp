@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QScreen>
 #include <QTextStream>
 
 #include <csignal>
@@ -35,11 +36,20 @@ int runPrintCommand(int argc, char **argv, const QStringList &arguments)
     QGuiApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QGuiApplication::setOrganizationName(QStringLiteral("Bramholt"));
     SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale()));
+    Tarnwick::PrintScreen screen;
+    if (const QScreen *primary = QGuiApplication::primaryScreen()) {
+        // The virtual screen without a display has a size but no desktop to maximize on.
+        screen.desktop = QGuiApplication::platformName() != QLatin1String("offscreen");
+        screen.height = primary->geometry().height();
+        screen.availableHeight = primary->availableGeometry().height();
+        screen.pixelsPerInch = qRound(primary->logicalDotsPerInchY());
+    }
     const DataFolderCandidates candidates = StandardDataFolderCandidates();
     QTextStream out(stdout);
     QTextStream err(stderr);
     return Tarnwick::RunPrintCommand(arguments, QDir::currentPath(),
-                                     {candidates.PerUser, candidates.AllUsers, candidates.Documents}, out, err);
+                                     {candidates.PerUser, candidates.AllUsers, candidates.Documents}, screen, out,
+                                     err);
 }
 
 // --import-ics and --export-ics need neither a window nor a display.

@@ -227,6 +227,7 @@ std::unique_ptr<QMessageBox> informationBox(QWidget *parent, const QString &titl
     return makeBox(parent, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
 }
 void setUnattended(bool on) { g_unattended = on; }
+bool isUnattended() { return g_unattended; }
 void queueAnswer(Answer answer) { g_answers.push_back(answer); }
 void queueFileName(const QString &fileName) { g_fileNames.push_back(fileName); }
 void queueText(const QString &text, bool ok) { g_texts.emplace_back(text, ok); }

@@ -67,6 +67,7 @@ std::unique_ptr<QMessageBox> informationBox(QWidget *parent, const QString &titl
 // Unanswered prompts take their preselected answer and menus stay closed;
 // test programs switch this on before any test runs.
 void setUnattended(bool on);
+bool isUnattended();
 void queueAnswer(Answer answer);
 void queueFileName(const QString &fileName); // "" answers as Cancel
 void queueText(const QString &text, bool ok = true);

@@ -1,25 +1,20 @@
 #include "printing/Headless.h"
 
+#include "calendar/CalendarDocument.h"
 #include "core/DayNumbers.h"
 #include "core/MonthGrid.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
-#include "events/EventFile.h"
-#include "events/EventStore.h"
-#include "printing/Folded.h"
 #include "printing/Organizer.h"
 #include "printing/PainterCanvas.h"
-#include "printing/Printouts.h"
-#include "printing/Wallet.h"
+#include "printing/PrintSetup.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QScreen>
 #include <QTextStream>
 
 #include <memory>
@@ -211,7 +206,7 @@ QString PrintUsage()
 }
 
 int RunPrintCommand(const QStringList &arguments, const QString &currentDir, const QStringList &dataFolders,
-                    QTextStream &out, QTextStream &err)
+                    const PrintScreen &screen, QTextStream &out, QTextStream &err)
 {
     if (arguments.contains(QLatin1String("--help"))) {
         out << PrintUsage();
@@ -286,7 +281,9 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     }
 
     // Schedule file: given, else the data folder's; a missing default is all defaults.
-    QString ini = values.value(QStringLiteral("--ini"));
+    DataLocations files;
+    QString &ini = files.ScheduleFile;
+    ini = values.value(QStringLiteral("--ini"));
     const bool iniGiven = !ini.isEmpty();
     if (iniGiven)
         ini = QDir::cleanPath(QDir(currentDir).absoluteFilePath(ini));
@@ -296,18 +293,10 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         ini = defaultFile(dataFolders, QStringLiteral("Tarnwick.ini"));
     if (iniGiven && !QFileInfo(ini).isFile())
         return failure(err, inputProblem(QStringLiteral("schedule file"), ini));
-    Settings s;
-    if (!ini.isEmpty() && QFileInfo(ini).isFile()) {
-        QString error;
-        if (!LoadSettings(ini, s, true, &error, options.LegacyImageSwitch))
-            return failure(err, error);
-    }
-    ShiftSchedule schedule;
-    if (!ApplySettingsSchedule(s, schedule))
-        return failure(err, UnrecognizedStartDateMessage().replace(QLatin1Char('\n'), QLatin1Char(' ')));
 
     // Event file: only read, never written or created.
-    QString events = values.value(QStringLiteral("--events"));
+    QString &events = files.EventFile;
+    events = values.value(QStringLiteral("--events"));
     const bool eventsGiven = !events.isEmpty();
     if (eventsGiven)
         events = QDir::cleanPath(QDir(currentDir).absoluteFilePath(events));
@@ -317,78 +306,64 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         events = defaultFile(dataFolders, QStringLiteral("Tarnwick.cds"));
     if (eventsGiven && !QFileInfo(events).isFile())
         return failure(err, inputProblem(QStringLiteral("event file"), events));
-    EventStore store;
-    if (!events.isEmpty() && QFileInfo(events).isFile()) {
-        std::vector<EventRecord> records;
-        QString error;
-        if (!EventFile::read(events, records, &error))
-            return failure(err, error);
-        store.insertRecords(records); // sorted as the store keeps them; no file name, never written
-    }
 
-    PrintContext ctx;
-    ctx.S = &s;
-    ctx.schedule = &schedule;
-    ctx.fs = &FormatSettings();
-    ctx.job.PrintFormat = printFormat;
-    ctx.job.FromMonth = from.month;
-    ctx.job.FromYear = from.year;
-    ctx.job.ToMonth = to.month;
-    ctx.job.ToYear = to.year;
-    ctx.job.PrnYear = s.ShowYear;
-    ctx.job.PrnDOW = s.ShowDOW;
-    ctx.job.PrnPltLegend = s.PrnPltLegend;
-    ctx.job.SemiAnnual = s.SemiAnnual;
-    ctx.job.Title = values.contains(QStringLiteral("--title")) ? values.value(QStringLiteral("--title")) : s.Title;
-    ctx.landscape = landscape;
-    ctx.brandMark = options.BrandMark;
-    // The window the calendar would open: maximized on the primary screen
-    // when StartMaximized is set and there is a screen, else the normal
-    // window of the saved size. Its grid scales the printed numbers.
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const bool realScreen = screen && QGuiApplication::platformName() != QLatin1String("offscreen");
-    ctx.maximized = s.StartMaximized && realScreen;
-    const int windowHeight = ctx.maximized ? screen->availableGeometry().height() : s.FormHeight;
-    if (s.StartMaximized && !realScreen)
+    CalendarDocument doc(options);
+    doc.setLocations(files);
+    if (!ini.isEmpty() && QFileInfo(ini).isFile()) {
+        const DocResult loaded = doc.loadSettings(ini, true);
+        if (!loaded.ok)
+            return failure(err, loaded.error);
+    }
+    if (!doc.applySchedule())
+        return failure(err, UnrecognizedStartDateMessage().replace(QLatin1Char('\n'), QLatin1Char(' ')));
+    if (!events.isEmpty() && QFileInfo(events).isFile()) {
+        const DocResult read = doc.readEvents(events);
+        if (!read.ok)
+            return failure(err, read.error);
+    }
+    const Settings &s = doc.settings();
+
+    // The window the calendar would open: maximized on the desktop's screen
+    // when StartMaximized is set and there is one, else the normal window of
+    // the saved size. Its grid scales the printed numbers.
+    PrintWindowFacts window;
+    window.maximized = s.StartMaximized && screen.desktop;
+    window.landscape = landscape;
+    window.screenPixelsPerInch = screen.pixelsPerInch;
+    const int windowHeight = window.maximized ? screen.availableHeight : s.FormHeight;
+    window.screenGridHeight = windowHeight - windowHeight / 7;
+    if (s.StartMaximized && !screen.desktop)
         err << "tarnwick: Start Maximized is set but there is no screen: printed sizes follow the saved window ("
             << s.FormWidth << " x " << s.FormHeight << " pixels)\n";
-    // The per-format questions are answered as the settings say.
-    ctx.centerForPrint = ctx.maximized ? s.CenterDateMax : s.CenterDate;
-    ctx.gridForPrint = ctx.maximized ? s.ShowGridMax : s.ShowGrid;
-    ctx.screenPixelsPerInch = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-    ctx.screenGridHeight = windowHeight - windowHeight / 7;
     if (s.Autoscale) {
-        const int screenHeight = screen ? screen->geometry().height() : 0;
-        ctx.autoHSize = AutoscaledSize(s.FormHeight, screenHeight, s.MaxHFontSize);
-        ctx.autoDSize = AutoscaledSize(s.FormHeight, screenHeight, s.MaxDFontSize);
-        ctx.autoCSize = AutoscaledSize(s.FormHeight, screenHeight, s.MaxCFontSize);
-        ctx.autoMSize = AutoscaledSize(s.FormHeight, screenHeight, s.MaxMFontSize);
+        CalendarDocument::ScreenLook look = doc.look();
+        look.AutoHSize = AutoscaledSize(s.FormHeight, screen.height, s.MaxHFontSize);
+        look.AutoDSize = AutoscaledSize(s.FormHeight, screen.height, s.MaxDFontSize);
+        look.AutoCSize = AutoscaledSize(s.FormHeight, screen.height, s.MaxCFontSize);
+        look.AutoMSize = AutoscaledSize(s.FormHeight, screen.height, s.MaxMFontSize);
+        doc.setLook(look);
     }
-    ctx.messagesOf = [&store](StDate day) {
-        QStringList list;
-        const auto [first, last] = store.dateRange(day, day);
-        for (int i = first; i < last; ++i)
-            list << store.records()[i].msg;
-        return list;
-    };
 
+    // The print options as the window takes them from a schedule file, with
+    // the command line's format, months and title.
+    doc.takePrintFlagsFromSettings(window.maximized);
+    PrintJobSettings job = doc.printJob();
+    job.PrintFormat = printFormat;
+    job.FromMonth = from.month;
+    job.FromYear = from.year;
+    job.ToMonth = to.month;
+    job.ToYear = to.year;
     // The organizer's range in days: a month alone means all of it.
-    ctx.job.OrganizerFrom = DMYToStDate(from.day > 0 ? from.day : 1, from.month, from.year, 0);
-    ctx.job.OrganizerTo = DMYToStDate(to.day > 0 ? to.day : DaysInMonth(to.month, to.year, 0), to.month, to.year, 0);
-    ctx.job.PrnFoldedCal = folded;
-    ctx.job.StraightThru = s.StraightThru;
-    ctx.job.WalTitle1 = s.WalTitle1;
-    ctx.job.WalTitle2 = s.WalTitle2;
-    ctx.job.WalTitle3 = s.WalTitle3;
-    ctx.job.WalTitle4 = s.WalTitle4;
-    ctx.job.WalTitle5 = s.WalTitle5;
-    ctx.job.WalTitle6 = s.WalTitle6;
-    if (printFormat == PrintOrganizer) {
-        ctx.gridForPrint = true;
-    } else if (printFormat == PrintWallet) {
-        ctx.centerForPrint = true;
-        ctx.gridForPrint = s.PrnWalletGrid;
-    }
+    job.OrganizerFrom = DMYToStDate(from.day > 0 ? from.day : 1, from.month, from.year, 0);
+    job.OrganizerTo = DMYToStDate(to.day > 0 ? to.day : DaysInMonth(to.month, to.year, 0), to.month, to.year, 0);
+    job.PrnFoldedCal = folded;
+    if (values.contains(QStringLiteral("--title")))
+        job.Title = values.value(QStringLiteral("--title"));
+    doc.setPrintJob(job);
+
+    PrintContext ctx = MakePrintContext(doc, window);
+    // The per-format questions are answered as the settings say: no question is asked.
+    AnswerFormatQuestions(ctx, {});
     // Messages go to stderr once each; the paper prompt is not asked.
     QStringList told;
     ctx.notify = [&told](const QString &text) {
@@ -425,7 +400,7 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         o.canvas = std::make_unique<PainterCanvas>(w, [w](const QString &title) { w->setTitle(title); });
         return true;
     };
-    const bool twoSided = printFormat == PrintWallet || folded;
+    const bool twoSided = TwoSidedJob(ctx.job);
     PdfOutput first(pdfPath);
     // The back goes beside the front; a device has no "beside".
     if (twoSided && first.inPlace)
@@ -448,28 +423,9 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     const PageMargins margins = ResetPageSetupMargins(DesignPageMargins, PrinterPageDefaults{}, s.Skoshi);
     const PrinterGeometry geometry = MakePrinterGeometry(PdfResolution, PdfResolution, page.width(), page.height(),
                                                          page.width(), page.height(), margins, landscape);
-    const PrintRect rect = ComputePrintRect(geometry, s);
 
-    bool active = true;
-    int pages = 0, backPages = 0;
-    if (printFormat == PrintOrganizer) {
-        const OrganizerRange range = WidenOrganizerRange(ctx.job.OrganizerFrom, ctx.job.OrganizerTo);
-        pages = OrganizerPageCount(range.from, range.to);
-        PrintOrganizerPages(*first.canvas, ctx, geometry);
-        active = !first.canvas->beginFailed();
-    } else if (printFormat == PrintWallet) {
-        PrintWalletSheets(*first.canvas, *second->canvas, ctx, geometry);
-        pages = backPages = 1;
-        active = !first.canvas->beginFailed() && !second->canvas->beginFailed();
-    } else if (folded) {
-        PrintFoldedCalendar(*first.canvas, *second->canvas, ctx, rect, DMYToStDate(1, from.month, from.year, 0));
-        pages = backPages = 3;
-        active = !first.canvas->beginFailed() && !second->canvas->beginFailed();
-    } else {
-        PrintDocument(*first.canvas, ctx, rect);
-        pages = PageCount(ctx);
-        active = !first.canvas->beginFailed();
-    }
+    PrintFormatPages(ctx, geometry, *first.canvas, second ? *second->canvas : *first.canvas);
+    const bool active = !first.canvas->beginFailed() && !(second && second->canvas->beginFailed());
     flushTold();
     if (!active) {
         first.cancel();
@@ -487,9 +443,9 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
             QFile::remove(second->path);
         return failure(err, first.writeProblem());
     }
-    out << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdfPath)).arg(pages);
+    out << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdfPath)).arg(first.canvas->pages());
     if (second)
-        out << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(second->path)).arg(backPages);
+        out << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(second->path)).arg(second->canvas->pages());
     out.flush();
     return 0;
 }

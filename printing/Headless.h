@@ -20,10 +20,19 @@ QString PrintUsage();
 // extension ("cards.pdf" -> "cards-back.pdf").
 QString BackSideFileName(const QString &path);
 
+// The screen the calendar's window would open on, as the program's start
+// found it: a maximized window fills `availableHeight` of a desktop screen.
+struct PrintScreen {
+    bool desktop = false; // a screen of a desktop, not a virtual one without a display
+    int height = 0;       // 0 without a screen
+    int availableHeight = 0;
+    int pixelsPerInch = 96;
+};
+
 // Exit codes: 0 written, 1 the job failed (its message on `err`), 2 usage error.
 // `dataFolders` are searched for the default files in this order (none is
 // created); empty entries are skipped.
 int RunPrintCommand(const QStringList &arguments, const QString &currentDir, const QStringList &dataFolders,
-                    QTextStream &out, QTextStream &err);
+                    const PrintScreen &screen, QTextStream &out, QTextStream &err);
 
 } // namespace Tarnwick

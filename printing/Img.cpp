@@ -55,7 +55,7 @@ bool tifReadable() { return QImageReader::supportedImageFormats().contains("tif"
 
 } // namespace
 
-TImgForm::TImgForm(const ImgLink &link, QWidget *parent) : QDialog(parent), m_link(link)
+TImgForm::TImgForm(CalendarDocument &doc, QWidget *parent) : QDialog(parent), m_doc(doc)
 {
     setObjectName(QStringLiteral("ImgForm"));
     setWindowTitle(QStringLiteral("Image Files"));
@@ -137,23 +137,35 @@ TImgForm::TImgForm(const ImgLink &link, QWidget *parent) : QDialog(parent), m_li
     connect(bOk, &QPushButton::clicked, this, &QDialog::accept);
 
     // Creation: hints as set; the size labels empty.
-    const Settings &s = *m_link.S;
+    const Settings &s = m_doc.settings();
     setToolTipDuration(s.ShowHints ? -1 : 0);
     if (s.AlphaBlend)
         setWindowOpacity(s.Transparency / 255.0);
 }
 
-QString *TImgForm::setting(Kind kind) const
+QString TImgForm::setting(Kind kind) const
 {
-    Settings &s = *m_link.S;
-    return kind == Monthly ? &s.Monthly : kind == Annual ? &s.Annual : &s.Organizer;
+    const Settings &s = m_doc.settings();
+    return kind == Monthly ? s.Monthly : kind == Annual ? s.Annual : s.Organizer;
+}
+
+void TImgForm::setSetting(Kind kind, const QString &file)
+{
+    editSettings([kind, &file](Settings &s) { (kind == Monthly ? s.Monthly : kind == Annual ? s.Annual : s.Organizer) = file; });
+}
+
+void TImgForm::editSettings(const std::function<void(Settings &)> &change)
+{
+    Settings s = m_doc.settings();
+    change(s);
+    m_doc.setSettings(s);
 }
 
 QLineEdit *TImgForm::edit(Kind kind) const { return kind == Monthly ? edMon : kind == Annual ? edAnn : edOrg; }
 
-QString TImgForm::fileOf(Kind kind) const { return *setting(kind); }
+QString TImgForm::fileOf(Kind kind) const { return setting(kind); }
 
-bool TImgForm::legacy() const { return m_link.S->LegacyImageState; }
+bool TImgForm::legacy() const { return m_doc.settings().LegacyImageState; }
 
 void TImgForm::showEvent(QShowEvent *e)
 {
@@ -163,11 +175,11 @@ void TImgForm::showEvent(QShowEvent *e)
 
 void TImgForm::FormShow()
 {
-    Settings &s = *m_link.S;
-    if (m_link.defaultTransparencyOnShow && *m_link.defaultTransparencyOnShow) {
-        s.Transparency = s.DefaultTransparency;
-        *m_link.defaultTransparencyOnShow = false;
+    if (m_doc.options().DefaultTransparencyOnShow) {
+        editSettings([](Settings &s) { s.Transparency = s.DefaultTransparency; });
+        m_doc.setDefaultTransparencyOnShow(false);
     }
+    const Settings &s = m_doc.settings();
     if (s.AlphaBlend)
         setWindowOpacity(s.Transparency / 255.0);
     setWindowTitle(legacy() ? QStringLiteral("Image Files (legacy code)") : QStringLiteral("Image Files"));
@@ -179,7 +191,8 @@ void TImgForm::FormShow()
     m_filling = false;
     rb1X->setChecked(s.ScaleMonthly);
     rb2X->setChecked(!s.ScaleMonthly);
-    const int tab = m_link.printTab ? m_link.printTab() : 0;
+    // The print options window's tab, which the print format follows.
+    const int tab = m_doc.printJob().PrintFormat;
     if (tab >= Monthly && tab <= Organizer) {
         const Kind kind = static_cast<Kind>(tab);
         lblPrOpt->setText(QString::fromLatin1(KindNames[kind]));
@@ -222,11 +235,11 @@ void TImgForm::browse(Kind kind)
     showKind(kind);
     const QString picked = Dialogs::chooseFile(this, setup);
     if (!picked.isEmpty() && QFileInfo(picked).isFile()) {
-        *setting(kind) = absoluteName(picked);
+        setSetting(kind, absoluteName(picked));
         m_filling = true;
-        edit(kind)->setText(*setting(kind));
+        edit(kind)->setText(setting(kind));
         m_filling = false;
-        preview(*setting(kind));
+        preview(setting(kind));
     }
 }
 
@@ -235,8 +248,8 @@ void TImgForm::edited(Kind kind, const QString &text)
     if (m_filling)
         return;
     showKind(kind);
-    *setting(kind) = absoluteName(text);
-    preview(*setting(kind));
+    setSetting(kind, absoluteName(text));
+    preview(setting(kind));
 }
 
 bool TImgForm::eventFilter(QObject *watched, QEvent *e)
@@ -254,8 +267,8 @@ bool TImgForm::eventFilter(QObject *watched, QEvent *e)
 void TImgForm::bSaveClick()
 {
     // The scale flags in memory take the window's choices only when it closes.
-    const Settings &s = *m_link.S;
-    const QString file = m_link.scheduleFile ? m_link.scheduleFile() : QString();
+    const Settings &s = m_doc.settings();
+    const QString file = m_doc.locations().ScheduleFile;
     if (file.isEmpty())
         return;
     QString error;
@@ -269,17 +282,18 @@ void TImgForm::bSaveClick()
 
 void TImgForm::done(int result)
 {
-    m_link.S->ScaleMonthly = rb1X->isChecked();
+    const bool scale = rb1X->isChecked();
+    editSettings([scale](Settings &s) { s.ScaleMonthly = scale; });
     QDialog::done(result);
 }
 
 void TImgForm::keyPressEvent(QKeyEvent *e)
 {
-    Settings &s = *m_link.S;
     if ((e->key() == Qt::Key_F7 || e->key() == Qt::Key_F8) && e->modifiers() == Qt::NoModifier) {
-        if (s.AlphaBlend) {
-            s.Transparency = std::clamp(s.Transparency + (e->key() == Qt::Key_F7 ? -1 : 1), 0, 255);
-            setWindowOpacity(s.Transparency / 255.0);
+        if (m_doc.settings().AlphaBlend) {
+            const int step = e->key() == Qt::Key_F7 ? -1 : 1;
+            editSettings([step](Settings &s) { s.Transparency = std::clamp(s.Transparency + step, 0, 255); });
+            setWindowOpacity(m_doc.settings().Transparency / 255.0);
         }
         return;
     }

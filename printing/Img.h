@@ -1,9 +1,9 @@
 #pragma once
 // The print images window: the pictures printed in the title bands of the
 // Monthly, Annual and Organizer printouts and whether the monthly picture is
-// scaled. It edits the settings in memory; "&Save" writes them to the
-// schedule file.
-#include "core/Settings.h"
+// scaled. It edits the calendar document's settings; "&Save" writes them to
+// the schedule file.
+#include "calendar/CalendarDocument.h"
 
 #include <QDialog>
 
@@ -33,18 +33,11 @@ QString QtImageFilter(const QString &pipeFilter);
 // reader, else the modern one.
 QString ImageFilterFor(bool legacyImage, bool tifReadable);
 
-struct ImgLink {
-    Settings *S = nullptr;
-    std::function<QString()> scheduleFile;
-    std::function<int()> printTab;         // the print options window's tab
-    bool *defaultTransparencyOnShow = nullptr;
-};
-
 class TImgForm : public QDialog {
     Q_OBJECT
 public:
     enum Kind { Monthly = 0, Annual = 1, Organizer = 2 };
-    explicit TImgForm(const ImgLink &link, QWidget *parent = nullptr);
+    explicit TImgForm(CalendarDocument &doc, QWidget *parent = nullptr);
 
     QPushButton *bMon, *bAnn, *bOrg, *bSave, *bOk;
     QLineEdit *edMon, *edAnn, *edOrg;
@@ -67,11 +60,13 @@ private:
     void edited(Kind kind, const QString &text);
     void showKind(Kind kind);
     void preview(const QString &file);
-    QString *setting(Kind kind) const;
+    QString setting(Kind kind) const;
+    void setSetting(Kind kind, const QString &file);
+    void editSettings(const std::function<void(Settings &)> &change);
     QLineEdit *edit(Kind kind) const;
     bool legacy() const;
 
-    ImgLink m_link;
+    CalendarDocument &m_doc;
     bool m_filling = false;
     QString m_filter;
 };

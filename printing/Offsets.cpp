@@ -21,7 +21,8 @@ int MarginBoxValue(const QString &text)
     return ok ? value : 0;
 }
 
-TOffsetsForm::TOffsetsForm(const OffsetsLink &link, QWidget *parent) : QDialog(parent), m_link(link)
+TOffsetsForm::TOffsetsForm(CalendarDocument &doc, std::function<WalletPrinterInfo()> printer, QWidget *parent)
+    : QDialog(parent), m_doc(doc), m_printer(std::move(printer))
 {
     setObjectName(QStringLiteral("OffsetsForm"));
     setWindowTitle(QStringLiteral("Wallet calendar margins"));
@@ -90,8 +91,8 @@ TOffsetsForm::TOffsetsForm(const OffsetsLink &link, QWidget *parent) : QDialog(p
     connect(bOk, &QPushButton::clicked, this, &QDialog::accept);
 
     // Creation: the printer's name and the boxes.
-    if (m_link.printer) {
-        const WalletPrinterInfo info = m_link.printer();
+    if (m_printer) {
+        const WalletPrinterInfo info = m_printer();
         lblPrnName->setText(info.name);
         m_landscape = info.landscape;
     }
@@ -100,9 +101,16 @@ TOffsetsForm::TOffsetsForm(const OffsetsLink &link, QWidget *parent) : QDialog(p
 
 bool TOffsetsForm::landscape() const { return m_landscape; }
 
+void TOffsetsForm::editSettings(const std::function<void(Settings &)> &change)
+{
+    Settings s = m_doc.settings();
+    change(s);
+    m_doc.setSettings(s);
+}
+
 void TOffsetsForm::fillBoxes()
 {
-    const Settings &s = *m_link.S;
+    const Settings &s = m_doc.settings();
     edTop->setText(QString::number(landscape() ? s.WalLandTop : s.WalPortTop));
     edLeft->setText(QString::number(landscape() ? s.WalLandLeft : s.WalPortLeft));
     edOffset->setText(QString::number(s.BCOffset));
@@ -110,16 +118,19 @@ void TOffsetsForm::fillBoxes()
 
 void TOffsetsForm::takeBoxes()
 {
-    Settings &s = *m_link.S;
-    (landscape() ? s.WalLandTop : s.WalPortTop) = MarginBoxValue(edTop->text());
-    (landscape() ? s.WalLandLeft : s.WalPortLeft) = MarginBoxValue(edLeft->text());
-    s.BCOffset = MarginBoxValue(edOffset->text());
+    const int top = MarginBoxValue(edTop->text()), left = MarginBoxValue(edLeft->text());
+    const int offset = MarginBoxValue(edOffset->text());
+    editSettings([this, top, left, offset](Settings &s) {
+        (landscape() ? s.WalLandTop : s.WalPortTop) = top;
+        (landscape() ? s.WalLandLeft : s.WalPortLeft) = left;
+        s.BCOffset = offset;
+    });
 }
 
 void TOffsetsForm::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    const WalletPrinterInfo info = m_link.printer ? m_link.printer() : WalletPrinterInfo{};
+    const WalletPrinterInfo info = m_printer ? m_printer() : WalletPrinterInfo{};
     lblPrnName->setText(info.name);
     if (!info.valid) {
         Dialogs::information(this, QStringLiteral("Tarnwick"), QString::fromLatin1(FailedToInitializePrinterMessage));
@@ -149,12 +160,13 @@ void TOffsetsForm::bClearClick()
 void TOffsetsForm::bRestoreClick()
 {
     const UserStoreValues v = LoadUserStoreValues();
-    Settings &s = *m_link.S;
-    s.WalPortTop = v.WalPortTop;
-    s.WalPortLeft = v.WalPortLeft;
-    s.WalLandTop = v.WalLandTop;
-    s.WalLandLeft = v.WalLandLeft;
-    s.BCOffset = v.BCOffset;
+    editSettings([&v](Settings &s) {
+        s.WalPortTop = v.WalPortTop;
+        s.WalPortLeft = v.WalPortLeft;
+        s.WalLandTop = v.WalLandTop;
+        s.WalLandLeft = v.WalLandLeft;
+        s.BCOffset = v.BCOffset;
+    });
     fillBoxes();
 }
 
@@ -173,10 +185,10 @@ void TOffsetsForm::bSaveClick()
 void TOffsetsForm::bSaveIniClick()
 {
     takeBoxes();
-    const QString file = m_link.scheduleFile ? m_link.scheduleFile() : QString();
+    const QString file = m_doc.locations().ScheduleFile;
     if (file.isEmpty())
         return;
-    const Settings &s = *m_link.S;
+    const Settings &s = m_doc.settings();
     QString error;
     const bool ok = ProfileFile::update(
         file,

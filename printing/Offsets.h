@@ -4,7 +4,7 @@
 // between cards. The values live in memory (printing takes them from
 // there), in the per-user settings store ("&Save", "&Restore") and in the
 // schedule file ("Save to &Ini").
-#include "core/Settings.h"
+#include "calendar/CalendarDocument.h"
 
 #include <QDialog>
 
@@ -30,16 +30,11 @@ struct WalletPrinterInfo {
 // A margin box's number: a whole number, else 0 ("12a" is 0).
 int MarginBoxValue(const QString &text);
 
-struct OffsetsLink {
-    Settings *S = nullptr;
-    std::function<WalletPrinterInfo()> printer;
-    std::function<QString()> scheduleFile;
-};
-
 class TOffsetsForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TOffsetsForm(const OffsetsLink &link, QWidget *parent = nullptr);
+    // `printer` tells what the window shows of the current printer.
+    TOffsetsForm(CalendarDocument &doc, std::function<WalletPrinterInfo()> printer, QWidget *parent = nullptr);
 
     QLabel *lblPrnName, *lblPrnOrient, *lPixelsX, *lPixelsY;
     QLineEdit *edTop, *edLeft, *edOffset;
@@ -59,7 +54,9 @@ private:
     void fillBoxes();
     void takeBoxes();
     bool landscape() const;
-    OffsetsLink m_link;
+    void editSettings(const std::function<void(Settings &)> &change);
+    CalendarDocument &m_doc;
+    std::function<WalletPrinterInfo()> m_printer;
     bool m_landscape = false;
 };
 

@@ -24,6 +24,7 @@ void PainterCanvas::beginDocument(const QString &title)
     m_beginFailed = !m_painter.begin(m_device);
     if (m_beginFailed)
         return;
+    ++m_pages;
     m_painter.translate(m_origin);
     m_painter.setRenderHint(QPainter::Antialiasing, false);
     m_painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -32,8 +33,10 @@ void PainterCanvas::beginDocument(const QString &title)
 
 void PainterCanvas::newPage()
 {
-    if (m_painter.isActive())
-        m_device->newPage();
+    if (!m_painter.isActive())
+        return;
+    m_device->newPage();
+    ++m_pages;
 }
 
 void PainterCanvas::endDocument()

@@ -41,6 +41,8 @@ public:
     // The device refused to start the document (a printer that is gone, a
     // file that cannot be written); nothing was drawn.
     bool beginFailed() const { return m_beginFailed; }
+    // Pages the device was given, over every document drawn on it.
+    int pages() const { return m_pages; }
     // A QFont of the given canvas font for this device.
     QFont qfont(const CanvasFont &font) const;
 
@@ -66,6 +68,7 @@ private:
     mutable QHash<QString, FaceMetrics> m_faces; // by face key
     int m_pixelSize = 0;
     bool m_beginFailed = false;
+    int m_pages = 0;
 };
 
 } // namespace Tarnwick

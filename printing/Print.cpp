@@ -35,7 +35,8 @@ void showIf(QWidget *w, bool shown)
 
 } // namespace
 
-TPrintForm::TPrintForm(const PrintOptionsLink &link, QWidget *parent) : QDialog(parent), m_link(link)
+TPrintForm::TPrintForm(CalendarDocument &doc, const PrintHost &host, QWidget *parent)
+    : QDialog(parent), m_doc(doc), m_host(host)
 {
     setObjectName(QStringLiteral("PrintForm"));
     setWindowTitle(QStringLiteral("Print Options"));
@@ -121,7 +122,6 @@ TPrintForm::TPrintForm(const PrintOptionsLink &link, QWidget *parent) : QDialog(
     bImages->setObjectName(QStringLiteral("bImages"));
     bImages->setGeometry(16, 252, 96, 30);
     bImages->setToolTip(QStringLiteral("Place images on printed calendars"));
-    bImages->setEnabled(static_cast<bool>(m_link.openImages));
     bReturn = new QPushButton(QStringLiteral("&Ok"), this);
     bReturn->setObjectName(QStringLiteral("bReturn"));
     bReturn->setGeometry(320, 252, 96, 30);
@@ -138,27 +138,36 @@ TPrintForm::TPrintForm(const PrintOptionsLink &link, QWidget *parent) : QDialog(
 void TPrintForm::setStraightThru(bool shown)
 {
     showIf(cbStraightThru, shown);
-    cbStraightThru->setChecked(shown && m_link.S->StraightThru);
+    cbStraightThru->setChecked(shown && m_doc.settings().StraightThru);
+}
+
+void TPrintForm::editJob(const std::function<void(PrintJobSettings &)> &change)
+{
+    PrintJobSettings job = m_doc.printJob();
+    change(job);
+    m_doc.setPrintJob(job);
 }
 
 void TPrintForm::setDatesToShownMonth()
 {
-    const DMY d = StDateToDMY(m_link.shownDate());
+    const DMY d = StDateToDMY(m_doc.currentDate());
     cbFromMonth->setCurrentIndex(d.month - 1);
     cbToMonth->setCurrentIndex(d.month - 1);
     EditFromYear->setText(QString::number(d.year));
     EditToYear->setText(QString::number(d.year));
-    PrintJobSettings &job = *m_link.job;
-    job.OrganizerFrom = DMYToStDate(1, d.month, d.year, 0);
-    job.OrganizerTo = DMYToStDate(DaysInMonth(d.month, d.year, 0), d.month, d.year, 0);
+    editJob([&d](PrintJobSettings &job) {
+        job.OrganizerFrom = DMYToStDate(1, d.month, d.year, 0);
+        job.OrganizerTo = DMYToStDate(DaysInMonth(d.month, d.year, 0), d.month, d.year, 0);
+    });
+    const PrintJobSettings &job = m_doc.printJob();
     EditFromDate->setText(StDateToText(job.OrganizerFrom));
     EditToDate->setText(StDateToText(job.OrganizerTo));
 }
 
 void TPrintForm::FormCreate()
 {
-    const PrintJobSettings &job = *m_link.job;
     setDatesToShownMonth();
+    const PrintJobSettings &job = m_doc.printJob();
     {
         const QSignalBlocker block(TabCtrl);
         TabCtrl->setCurrentIndex(PrintMonthly);
@@ -223,29 +232,29 @@ void TPrintForm::showEvent(QShowEvent *e)
 
 void TPrintForm::FormShow()
 {
-    PrintJobSettings &job = *m_link.job;
-    const Settings &s = *m_link.S;
-    if (m_link.formWidth && m_link.formHeight) {
-        const int w = *m_link.formWidth, h = *m_link.formHeight;
+    const Settings &s = m_doc.settings();
+    {
+        const int w = m_doc.store().PrnFormWidth, h = m_doc.store().PrnFormHeight;
         if (w != 0 || h != 0)
             resize(w != 0 ? w : width(), h != 0 ? h : height());
     }
-    if (s.AlphaBlend && m_link.transparency) {
-        m_opacity = m_link.transparency();
+    if (s.AlphaBlend) {
+        m_opacity = m_host.transparency();
         setWindowOpacity(m_opacity / 255.0);
     }
-    if (m_link.datesDue && *m_link.datesDue) {
+    if (m_doc.datesDue()) {
         setDatesToShownMonth();
-        *m_link.datesDue = false;
+        m_doc.setDatesDue(false);
     }
+    const PrintJobSettings &job = m_doc.printJob();
     cbPrnYear->setChecked(job.PrnYear);
     cbPrnDOW->setChecked(job.PrnDOW);
-    if (m_link.printDisplayMark && *m_link.printDisplayMark) {
+    if (m_doc.printDisplayMark()) {
         cbPrnPlt->setChecked(s.PrnPltLegend);
         cbPrnFolded->setChecked(s.PrnFoldedCal);
         showIf(cbStraightThru, s.StraightThru);
         cbStraightThru->setChecked(s.StraightThru);
-        *m_link.printDisplayMark = false;
+        m_doc.setPrintDisplayMark(false);
     }
     cbSemiAnnual->setChecked(job.SemiAnnual);
     // A date kept as invalid leaves what was typed in its edit.
@@ -277,14 +286,13 @@ void TPrintForm::FormActivate() { focusForTab(TabCtrl->currentIndex()); }
 
 void TPrintForm::TabCtrlChange(int index)
 {
-    m_link.job->PrintFormat = index;
-    if (m_link.resetPageSetupMargins)
-        m_link.resetPageSetupMargins();
+    editJob([index](PrintJobSettings &job) { job.PrintFormat = index; });
+    emit tabChanged(index);
     applyTabLayout(index);
     if (index == PrintMonthly)
         setStraightThru(cbPrnFolded->isChecked());
     if (index == PrintWallet) {
-        const PrintJobSettings &job = *m_link.job;
+        const PrintJobSettings &job = m_doc.printJob();
         const QString *titles[] = {&job.WalTitle1, &job.WalTitle2, &job.WalTitle3, &job.WalTitle4, &job.WalTitle5};
         for (int i = 0; i < 5; ++i)
             Edit[i]->setText(*titles[i]);
@@ -304,15 +312,14 @@ void TPrintForm::cbPrnFoldedClick(bool checked)
 
 void TPrintForm::bImagesClick()
 {
-    if (m_link.openImages)
-        m_link.openImages(TabCtrl->currentIndex());
+    emit imagesRequested(TabCtrl->currentIndex());
 }
 
 void TPrintForm::stepOpacity(int delta)
 {
-    if (!m_link.S->AlphaBlend)
+    if (!m_doc.settings().AlphaBlend)
         return;
-    m_opacity = qBound(m_link.S->MinTransparency, m_opacity + delta, 255);
+    m_opacity = qBound(m_doc.settings().MinTransparency, m_opacity + delta, 255);
     setWindowOpacity(m_opacity / 255.0);
 }
 
@@ -338,12 +345,7 @@ void TPrintForm::resizeEvent(QResizeEvent *e)
     QDialog::resizeEvent(e);
     if (!m_shown)
         return;
-    if (m_link.formWidth)
-        *m_link.formWidth = width();
-    if (m_link.formHeight)
-        *m_link.formHeight = height();
-    if (m_link.formResized)
-        *m_link.formResized = true;
+    m_doc.setPrnFormSize(width(), height());
 }
 
 void TPrintForm::done(int result)
@@ -355,8 +357,8 @@ void TPrintForm::done(int result)
 
 bool TPrintForm::storeState()
 {
-    PrintJobSettings &job = *m_link.job;
-    const Settings &s = *m_link.S;
+    PrintJobSettings job = m_doc.printJob();
+    const Settings &s = m_doc.settings();
     // Years first: a year that is not a number keeps the window open.
     int years[2];
     QLineEdit *yearEdits[2] = {EditFromYear, EditToYear};
@@ -394,6 +396,7 @@ bool TPrintForm::storeState()
         *titles[i] = Edit[i]->text();
     job.OrganizerFrom = IntlTextToStDate(EditFromDate->text(), s.Epoch);
     job.OrganizerTo = IntlTextToStDate(EditToDate->text(), s.Epoch);
+    m_doc.setPrintJob(job);
     if (job.OrganizerFrom == BadDate || job.OrganizerTo == BadDate || job.OrganizerTo < job.OrganizerFrom) {
         if (!Dialogs::confirm(this, windowTitle(), QString::fromLatin1(ErrorInDatesQuestion), false)) {
             EditToDate->setFocus();

@@ -1,10 +1,9 @@
 #pragma once
 // The print options window: the format by tab, the month range, organizer
-// dates, titles and the check boxes of a print job. It edits the print
-// options it is given and reads the settings and the shown month.
-#include "core/Settings.h"
-#include "core/DayNumbers.h"
-#include "printing/PrintJob.h"
+// dates, titles and the check boxes of a print job. It edits the calendar
+// document's print options and reads its settings and shown month.
+#include "calendar/CalendarDocument.h"
+#include "printing/PrintHost.h"
 
 #include <QDialog>
 
@@ -20,29 +19,12 @@ class QTabBar;
 
 namespace Tarnwick {
 
-// What the window works on; owned elsewhere (the calendar's state).
-struct PrintOptionsLink {
-    PrintJobSettings *job = nullptr;
-    Settings *S = nullptr;
-    bool *datesDue = nullptr;         // reload the month range when shown
-    bool *printDisplayMark = nullptr; // reload legend, foldable and paper path when shown
-    int *formWidth = nullptr;         // PrnFormWidth / PrnFormHeight of the settings store
-    int *formHeight = nullptr;
-    bool *formResized = nullptr;
-    std::function<StDate()> shownDate;             // a day of the month the main window shows
-    std::function<void()> resetPageSetupMargins;   // every change of tab
-    std::function<int()> transparency;             // the main window's
-    // The images button: the print images window on the Monthly, Annual and
-    // Organizer tabs, the wallet margins window on the Wallet tab.
-    std::function<void(int tab)> openImages;
-};
-
 inline constexpr const char *ErrorInDatesQuestion = "Error in dates! Close anyway?";
 
 class TPrintForm : public QDialog {
     Q_OBJECT
 public:
-    explicit TPrintForm(const PrintOptionsLink &link, QWidget *parent = nullptr);
+    TPrintForm(CalendarDocument &doc, const PrintHost &host, QWidget *parent = nullptr);
 
     QTabBar *TabCtrl;
     QLabel *lblFrom, *lblTo, *lblFromYear, *lblToYear, *lblTitle, *lblWallet;
@@ -56,6 +38,13 @@ public:
     void applyTabLayout(int tab);
     // FormClose's checks and storing; false keeps the window open.
     bool storeState();
+
+signals:
+    // Every change of tab (the page-setup margins are read again).
+    void tabChanged(int tab);
+    // The images button: the print images window on the Monthly, Annual and
+    // Organizer tabs, the wallet margins window on the Wallet tab.
+    void imagesRequested(int tab);
 
 protected:
     void showEvent(QShowEvent *e) override;
@@ -76,7 +65,11 @@ private:
     void focusForTab(int tab);
     void stepOpacity(int delta);
 
-    PrintOptionsLink m_link;
+    // The document's print options changed here.
+    void editJob(const std::function<void(PrintJobSettings &)> &change);
+
+    CalendarDocument &m_doc;
+    const PrintHost &m_host;
     bool m_shown = false;
     int m_opacity = 255;
 };

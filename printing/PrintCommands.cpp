@@ -1,14 +1,12 @@
 #include "printing/PrintCommands.h"
 
 #include "gui/Dialogs.h"
-#include "printing/Folded.h"
 #include "printing/Headless.h"
-#include "printing/Organizer.h"
 #include "printing/PageRange.h"
 #include "printing/PainterCanvas.h"
 #include "printing/PrintQueue.h"
+#include "printing/PrintSetup.h"
 #include "printing/Printouts.h"
-#include "printing/Wallet.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +14,6 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTemporaryFile>
-#include <QGuiApplication>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPointer>
@@ -52,7 +49,13 @@ std::function<void(QWidget *)> &previewHook()
     return hook;
 }
 
-bool offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+std::function<bool(QPageSetupDialog &)> &pageSetupHook()
+{
+    static std::function<bool(QPageSetupDialog &)> hook;
+    return hook;
+}
+
+bool unattended() { return Dialogs::Testing::isUnattended(); }
 
 QString boxText(const QString &text)
 {
@@ -201,21 +204,12 @@ void queuePrintDialogAnswer(bool print, int fromPage, int toPage, int copies)
 }
 void setPrintDialogHook(std::function<bool(QPrintDialog &)> hook) { printDialogHook() = std::move(hook); }
 void setPreviewHook(std::function<void(QWidget *)> hook) { previewHook() = std::move(hook); }
+void setPageSetupHook(std::function<bool(QPageSetupDialog &)> hook) { pageSetupHook() = std::move(hook); }
 } // namespace Testing
 
-TPrintCommands::TPrintCommands(const PrintWindowLink &link, QWidget *window)
-    : QObject(window), m_link(link), m_window(window)
+TPrintCommands::TPrintCommands(CalendarDocument &doc, PrintHost &host, QWidget *window)
+    : QObject(window), m_doc(doc), m_host(host), m_window(window)
 {
-    PrintOptionsLink options = link.options;
-    options.resetPageSetupMargins = [this] { ResetPageSetupDlgMargins(); };
-    options.openImages = [this](int tab) {
-        QDialog *w = tab == PrintWallet ? static_cast<QDialog *>(offsetsForm()) : static_cast<QDialog *>(imgForm());
-        if (m_link.options.S->DisplayModal)
-            w->exec();
-        else
-            w->show();
-    };
-    m_link.options = options;
 }
 
 QPrinter &TPrintCommands::printer()
@@ -233,8 +227,17 @@ QPrinter &TPrintCommands::printer()
 
 TPrintForm *TPrintCommands::printForm()
 {
-    if (!m_form)
-        m_form = new TPrintForm(m_link.options, m_window);
+    if (!m_form) {
+        m_form = new TPrintForm(m_doc, m_host, m_window);
+        connect(m_form, &TPrintForm::tabChanged, this, [this] { ResetPageSetupDlgMargins(); });
+        connect(m_form, &TPrintForm::imagesRequested, this, [this](int tab) {
+            QDialog *w = tab == PrintWallet ? static_cast<QDialog *>(offsetsForm()) : static_cast<QDialog *>(imgForm());
+            if (m_doc.settings().DisplayModal)
+                w->exec();
+            else
+                w->show();
+        });
+    }
     return m_form;
 }
 
@@ -242,27 +245,17 @@ TImgForm *TPrintCommands::imgForm()
 {
     // Made once, then only shown and hidden.
     if (!m_img) {
-        ImgLink img;
-        img.S = m_link.options.S;
-        img.scheduleFile = m_link.scheduleFile;
-        img.printTab = [this] { return printForm()->TabCtrl->currentIndex(); };
-        img.defaultTransparencyOnShow = m_link.defaultTransparencyOnShow;
         // Children of the print options window, from which they are opened:
         // while it runs modally, windows of the main window take no input.
-        m_img = new TImgForm(img, printForm());
+        m_img = new TImgForm(m_doc, printForm());
     }
     return m_img;
 }
 
 TOffsetsForm *TPrintCommands::offsetsForm()
 {
-    if (!m_offsets) {
-        OffsetsLink offsets;
-        offsets.S = m_link.options.S;
-        offsets.scheduleFile = m_link.scheduleFile;
-        offsets.printer = [this] { return printerInfo(); };
-        m_offsets = new TOffsetsForm(offsets, printForm());
-    }
+    if (!m_offsets)
+        m_offsets = new TOffsetsForm(m_doc, [this] { return printerInfo(); }, printForm());
     return m_offsets;
 }
 
@@ -304,7 +297,7 @@ void TPrintCommands::ResetPageSetupDlgMargins()
         }
     }
     bool error = false;
-    m_margins = ResetPageSetupMargins(m_margins, defaults, m_link.options.S->Skoshi, &error);
+    m_margins = ResetPageSetupMargins(m_margins, defaults, m_doc.settings().Skoshi, &error);
     if (error)
         Dialogs::information(m_window, QStringLiteral("Tarnwick"), QString::fromLatin1(FailedToReadMarginsMessage));
 }
@@ -350,7 +343,7 @@ bool TPrintCommands::runPrintDialog(int pages)
             p.setCopyCount(answer.copies);
         return answer.print;
     }
-    if (offscreen() && !printDialogHook())
+    if (unattended() && !printDialogHook())
         return false;
     QPrintDialog dialog(&p, m_window);
     dialog.setMinMax(1, qMax(1, pages));
@@ -366,7 +359,7 @@ void TPrintCommands::MFilePrintSetupClick()
         printAnswers().pop_front();
         return;
     }
-    if (offscreen() && !printDialogHook())
+    if (unattended() && !printDialogHook())
         return;
     QPrintDialog dialog(&printer(), m_window);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
@@ -393,10 +386,11 @@ void TPrintCommands::MFilePageSetupClick()
     layout.setMargins(QMarginsF(m_margins.left / 1000.0, m_margins.top / 1000.0, m_margins.right / 1000.0,
                                 m_margins.bottom / 1000.0));
     p.setPageLayout(layout);
-    if (offscreen())
+    if (unattended() && !pageSetupHook())
         return;
     QPageSetupDialog dialog(&p, m_window);
-    if (dialog.exec() != QDialog::Accepted)
+    const bool accepted = pageSetupHook() ? pageSetupHook()(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted)
         return;
     QPageLayout chosen = p.pageLayout();
     chosen.setUnits(QPageLayout::Inch);
@@ -407,53 +401,22 @@ void TPrintCommands::MFilePageSetupClick()
 
 PrintContext TPrintCommands::makeContext(const QPrinter &printer) const
 {
-    PrintContext ctx;
-    ctx.S = m_link.options.S;
-    ctx.schedule = m_link.schedule;
-    ctx.fs = &FormatSettings();
-    ctx.job = *m_link.options.job;
-    ctx.maximized = m_link.maximized ? m_link.maximized() : false;
-    ctx.brandMark = m_link.brandMark;
-    ctx.messagesOf = m_link.messagesOf;
-    ctx.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
-    if (m_link.windowState)
-        m_link.windowState(ctx);
-    return ctx;
+    PrintWindowFacts window;
+    window.maximized = m_host.isMaximized();
+    window.screenPixelsPerInch = m_host.screenPixelsPerInch();
+    window.screenGridHeight = m_host.gridHeight();
+    window.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;
+    return MakePrintContext(m_doc, window);
 }
 
 bool TPrintCommands::askJobQuestions(PrintContext &ctx)
 {
-    const Settings &s = *ctx.S;
     const QString title = QStringLiteral("Tarnwick");
-    const bool max = ctx.maximized;
-    const bool center = max ? s.CenterDateMax : s.CenterDate;
-    const bool grid = max ? s.ShowGridMax : s.ShowGrid;
-    switch (ctx.job.PrintFormat) {
-    case PrintMonthly:
-        ctx.centerForPrint = center;
-        ctx.gridForPrint = grid;
-        return true;
-    case PrintAnnual:
-        ctx.centerForPrint = center ||
-                             Dialogs::confirm(m_window, title,
-                                              max ? QStringLiteral("Center dates for printing?")
-                                                  : QStringLiteral("Center Dates for printing?"),
-                                              true);
-        ctx.gridForPrint = grid || Dialogs::confirm(m_window, title, QStringLiteral("Show Grid in printout?"), true);
-        return true;
-    case PrintOrganizer:
-        ctx.gridForPrint = true;
-        ctx.centerForPrint = center ||
-                             Dialogs::confirm(m_window, title, QStringLiteral("Center Dates for printing?"), true);
-        return true;
-    case PrintWallet:
-        ctx.centerForPrint = true;
-        ctx.gridForPrint = s.PrnWalletGrid;
-        return true;
-    default:
-        Dialogs::information(m_window, title, QString::fromLatin1(SelectFormatMessage).replace(QLatin1Char('\r'), QLatin1Char('\n')));
-        return false;
-    }
+    const bool chosen = AnswerFormatQuestions(
+        ctx, [this, &title](const QString &question) { return Dialogs::confirm(m_window, title, question, true); });
+    if (!chosen)
+        Dialogs::information(m_window, title, boxText(QString::fromLatin1(SelectFormatMessage)));
+    return chosen;
 }
 
 void TPrintCommands::setPrompts(PrintContext &ctx, QPrinter &printer, bool toPrinter)
@@ -475,24 +438,15 @@ void TPrintCommands::setPrompts(PrintContext &ctx, QPrinter &printer, bool toPri
 
 bool TPrintCommands::printJob(PrintContext &ctx, PrintCanvas &first, PrintCanvas &second, const PrintProgress &progress)
 {
-    const PrintRect rect = ComputePrintRect(m_geometry, *ctx.S);
-    switch (ctx.job.PrintFormat) {
-    case PrintOrganizer: {
-        const bool done = PrintOrganizerPages(first, ctx, m_geometry, progress);
+    const bool done = PrintFormatPages(ctx, m_geometry, first, second, progress);
+    if (ctx.job.PrintFormat == PrintOrganizer) {
         // The widened (or reset) range is what the options window shows next.
-        m_link.options.job->OrganizerFrom = ctx.job.OrganizerFrom;
-        m_link.options.job->OrganizerTo = ctx.job.OrganizerTo;
-        return done;
+        PrintJobSettings job = m_doc.printJob();
+        job.OrganizerFrom = ctx.job.OrganizerFrom;
+        job.OrganizerTo = ctx.job.OrganizerTo;
+        m_doc.setPrintJob(job);
     }
-    case PrintWallet:
-        return PrintWalletSheets(first, second, ctx, m_geometry);
-    case PrintMonthly:
-        if (ctx.job.PrnFoldedCal)
-            return PrintFoldedCalendar(first, second, ctx, rect, DMYToStDate(1, ctx.job.FromMonth, ctx.job.FromYear, 0));
-        [[fallthrough]];
-    default:
-        return PrintDocument(first, ctx, rect, progress);
-    }
+    return done;
 }
 
 void TPrintCommands::MFilePrintClick()
@@ -506,13 +460,11 @@ void TPrintCommands::MFilePrintClick()
 void TPrintCommands::printJobWithDialog(PrintContext ctx)
 {
     QPrinter &p = printer();
-    const bool twoSided = ctx.job.PrintFormat == PrintWallet ||
-                          (ctx.job.PrintFormat == PrintMonthly && ctx.job.PrnFoldedCal);
+    const bool twoSided = TwoSidedJob(ctx.job);
     const int pagesPerSide = PagesPerSide(ctx);
     if (!runPrintDialog(pagesPerSide))
         return;
-    if (m_link.hideMessages)
-        m_link.hideMessages();
+    m_host.hideMessages();
     ReadPrinterGeometry(p);
     ctx.landscape = m_geometry.landscape;
     p.setFullPage(true);
@@ -590,7 +542,7 @@ void TPrintCommands::MFilePrintPreviewClick()
     }
     if (previewHook())
         previewHook()(&preview);
-    else if (!offscreen())
+    else if (!unattended())
         preview.exec();
     if (printRequested)
         printJobWithDialog(ctx);

@@ -6,6 +6,7 @@
 #include "printing/Img.h"
 #include "printing/Offsets.h"
 #include "printing/Print.h"
+#include "printing/PrintHost.h"
 #include "printing/PrintJob.h"
 #include "printing/Printouts.h"
 
@@ -15,24 +16,11 @@
 #include <functional>
 #include <memory>
 
+class QPageSetupDialog;
 class QPrintDialog;
 class QWidget;
 
 namespace Tarnwick {
-
-// The main window's side of a print job.
-struct PrintWindowLink {
-    PrintOptionsLink options;
-    const ShiftSchedule *schedule = nullptr;
-    bool brandMark = true;
-    std::function<bool()> maximized;
-    // Autoscaled sizes, screen resolution and the grid's height on screen.
-    std::function<void(PrintContext &)> windowState;
-    std::function<QStringList(StDate)> messagesOf; // in the event store's order
-    std::function<void()> hideMessages;
-    std::function<QString()> scheduleFile;      // where the images and margins windows save
-    bool *defaultTransparencyOnShow = nullptr;  // /V: the images window's first showing
-};
 
 inline constexpr const char *SelectFormatMessage = "Select print format in\rPrint Options";
 inline constexpr const char *PrintCancelledMessage = "Printing was cancelled; nothing was sent to the printer.";
@@ -41,7 +29,9 @@ inline constexpr const char *PrinterSetupButtonText = "&Use Printer";
 class TPrintCommands : public QObject {
     Q_OBJECT
 public:
-    TPrintCommands(const PrintWindowLink &link, QWidget *window);
+    // Print jobs of the document's print options; `window` is the parent of
+    // the dialogs and windows.
+    TPrintCommands(CalendarDocument &doc, PrintHost &host, QWidget *window);
     ~TPrintCommands() override;
 
     // The windows and the printer are made when first needed: opening the
@@ -85,7 +75,8 @@ private:
     // The pages of the job's format on `first` (and `second` for the other
     // side); false when stopped or when nothing was printed.
     bool printJob(PrintContext &ctx, PrintCanvas &first, PrintCanvas &second, const PrintProgress &progress);
-    PrintWindowLink m_link;
+    CalendarDocument &m_doc;
+    PrintHost &m_host;
     QWidget *m_window;
     std::unique_ptr<QPrinter> m_printer;
     PageMargins m_margins = DesignPageMargins;
@@ -99,7 +90,9 @@ namespace Testing {
 // The print dialog's answer: true prints (to whatever the printer is set
 // to, e.g. a PDF file), false cancels; a page range and copies as a user
 // would choose them (0: all pages, one copy). Without a queued answer or a
-// hook on the offscreen platform the dialog counts as cancelled.
+// hook, unattended tests (Dialogs::Testing::setUnattended) have the print
+// and printer setup dialogs cancelled, the page setup dialog cancelled and
+// the preview not shown.
 struct PrintDialogAnswer {
     bool print = false;
     int fromPage = 0, toPage = 0;
@@ -111,6 +104,8 @@ void queuePrintDialogAnswer(bool print, int fromPage = 0, int toPage = 0, int co
 void setPrintDialogHook(std::function<bool(QPrintDialog &)> hook);
 // Called with the preview dialog instead of showing it.
 void setPreviewHook(std::function<void(QWidget *preview)> hook);
+// Called with the page setup dialog instead of running it; returns whether it was accepted.
+void setPageSetupHook(std::function<bool(QPageSetupDialog &)> hook);
 } // namespace Testing
 
 } // namespace Tarnwick

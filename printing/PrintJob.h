@@ -2,11 +2,11 @@
 // What one print job draws from: the settings, the schedule, the print
 // options, the window's state at the time of printing and the events. The
 // layouts read nothing else.
-#include "calendar/CalendarDocument.h"
 #include "core/FormatSettings.h"
 #include "core/Schedule.h"
 #include "core/Settings.h"
 #include "printing/Geometry.h"
+#include "printing/PrintJobSettings.h"
 
 #include <QHash>
 #include <QImage>

@@ -3,13 +3,19 @@
 // Printer Setup, Page Setup and Print enabled, Print Preview added under Print.
 #include "printing/PrintCommands.h"
 
-#include <functional>
+class QAction;
+class QMenu;
 
 namespace Tarnwick {
 
-class TMainForm;
+// The main window's File menu and its print items.
+struct PrintMenuItems {
+    QMenu *file = nullptr;
+    QAction *printOptions = nullptr, *printerSetup = nullptr, *pageSetup = nullptr, *print = nullptr;
+};
 
-// hideMessages hides the messages window before a job is printed.
-TPrintCommands *AttachPrintCommands(TMainForm &form, std::function<void()> hideMessages);
+// The commands work on the document; `window` owns them and parents their windows.
+TPrintCommands *AttachPrintCommands(CalendarDocument &doc, PrintHost &host, QWidget &window,
+                                    const PrintMenuItems &menu);
 
 } // namespace Tarnwick

@@ -3,6 +3,7 @@
 // with a cups-pdf queue that is kept stopped, so that every job the program
 // sends stays listed and nothing is printed. Skipped, with the reason, where
 // the server cannot be run.
+#include "PrintDocFixture.h"
 #include "TestSupport.h"
 #include "gui/Dialogs.h"
 #include "printing/PrintCommands.h"
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QThread>
 
 #include <cups/cups.h>
@@ -67,36 +69,18 @@ class PrintQueueTests : public QObject {
         return out;
     }
 
-    // A calendar's print state with a year of monthly pages.
-    struct Fixture {
-        Settings S;
-        ShiftSchedule schedule;
-        PrintJobSettings job;
-        bool datesDue = false, displayMark = false, resized = false;
-        int width = 0, height = 0;
-        PrintWindowLink link()
-        {
-            PrintWindowLink w;
-            w.options.job = &job;
-            w.options.S = &S;
-            w.options.datesDue = &datesDue;
-            w.options.printDisplayMark = &displayMark;
-            w.options.formWidth = &width;
-            w.options.formHeight = &height;
-            w.options.formResized = &resized;
-            w.options.shownDate = [] { return DMYToStDate(15, 1, 2025, 0); };
-            w.options.transparency = [] { return 255; };
-            w.schedule = &schedule;
-            w.maximized = [] { return false; };
-            return w;
-        }
+    // A calendar document printing a year of monthly pages.
+    struct Fixture : PrintDocFixture {
         Fixture()
         {
-            job.PrintFormat = PrintMonthly;
-            job.FromMonth = 1;
-            job.FromYear = 2025;
-            job.ToMonth = 12;
-            job.ToYear = 2025;
+            doc.setCurrentDate(DMYToStDate(15, 1, 2025, 0));
+            PrintJobSettings j;
+            j.PrintFormat = PrintMonthly;
+            j.FromMonth = 1;
+            j.FromYear = 2025;
+            j.ToMonth = 12;
+            j.ToYear = 2025;
+            doc.setPrintJob(j);
         }
     };
 
@@ -193,17 +177,18 @@ private slots:
     {
         Fixture fx;
         QWidget window;
-        PrintWindowLink link = fx.link();
-        link.messagesOf = [&window](StDate day) {
-            if (StDateToDMY(day).month == 3) {
-                if (auto *progress = window.findChild<QProgressDialog *>())
-                    progress->cancel();
-            }
-            return QStringList();
-        };
-        fx.S.ShowMsgs = true;
-        fx.S.CenterDate = false;
-        TPrintCommands commands(link, &window);
+        // Watched between pages, where the job lets events through.
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, &window, [&window] {
+            auto *progress = window.findChild<QProgressDialog *>();
+            if (progress && progress->value() == 3 && !progress->wasCanceled())
+                progress->cancel();
+        });
+        fx.host.onHideMessages = [&watch] { watch.start(); }; // the job starts
+        fx.S()->ShowMsgs = true;
+        fx.S()->CenterDate = false;
+        TPrintCommands commands(fx.doc, fx.host, &window);
         commands.printer().setPrinterName(QString::fromLatin1(Queue));
         QCOMPARE(commands.printer().printerName(), QString::fromLatin1(Queue));
         QCOMPARE(commands.printer().outputFormat(), QPrinter::NativeFormat);
@@ -220,9 +205,9 @@ private slots:
     void completedJobReachesQueueAndPaperLasts()
     {
         Fixture fx;
-        fx.job.ToMonth = 2;
+        fx.job()->ToMonth = 2;
         QWidget window;
-        TPrintCommands commands(fx.link(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         QPrinter &p = commands.printer();
         p.setPrinterName(QString::fromLatin1(Queue));
         p.setPageSize(QPageSize(QPageSize::Letter));

@@ -1,6 +1,7 @@
 // The print images window and the wallet margins window: which settings
 // their buttons change, where they are stored, and the rules for boxes that
 // hold no number and for the scale choice that takes effect on close.
+#include "PrintDocFixture.h"
 #include "TestSupport.h"
 #include "core/ProfileFile.h"
 #include "core/Startup.h"
@@ -22,29 +23,40 @@ using namespace Tarnwick;
 
 namespace {
 
-struct OffsetsFixture {
-    Settings S;
+struct OffsetsFixture : PrintDocFixture {
     WalletPrinterInfo printer;
     QString ini;
     OffsetsFixture()
     {
-        S.WalPortTop = 11;
-        S.WalPortLeft = 12;
-        S.WalLandTop = 21;
-        S.WalLandLeft = 22;
-        S.BCOffset = 5;
+        Settings s;
+        s.WalPortTop = 11;
+        s.WalPortLeft = 12;
+        s.WalLandTop = 21;
+        s.WalLandLeft = 22;
+        s.BCOffset = 5;
+        doc.setSettings(s);
         printer.name = QStringLiteral("Station printer");
         ini = TestSupport::scratchFile(QStringLiteral("offsets"), QStringLiteral("crew.ini"));
         TestSupport::writeFile(ini, "[Config]\r\nTitle=Crew\r\n");
+        DataLocations files;
+        files.ScheduleFile = ini;
+        doc.setLocations(files);
         QSettings(QStringLiteral("Bramholt"), QStringLiteral("Tarnwick")).clear();
     }
-    OffsetsLink link()
+    std::function<WalletPrinterInfo()> printerInfo()
     {
-        OffsetsLink l;
-        l.S = &S;
-        l.printer = [this] { return printer; };
-        l.scheduleFile = [this] { return ini; };
-        return l;
+        return [this] { return printer; };
+    }
+};
+
+// An images window's document: its settings and schedule file.
+struct ImgFixture : PrintDocFixture {
+    explicit ImgFixture(const Settings &s, const QString &ini = {})
+    {
+        doc.setSettings(s);
+        DataLocations files;
+        files.ScheduleFile = ini;
+        doc.setLocations(files);
     }
 };
 
@@ -67,17 +79,17 @@ private slots:
     {
         OffsetsFixture fx;
         fx.printer.landscape = true;
-        TOffsetsForm form(fx.link());
+        TOffsetsForm form(fx.doc, fx.printerInfo());
         form.show();
         QCOMPARE(form.edTop->text(), QStringLiteral("21"));
         QCOMPARE(form.lblPrnOrient->text(), QStringLiteral("Orientation: Landscape"));
         form.bClearClick();
         QCOMPARE(form.edTop->text(), QStringLiteral("0"));
-        QCOMPARE(fx.S.WalLandTop, 0);
-        QCOMPARE(fx.S.WalLandLeft, 0);
-        QCOMPARE(fx.S.BCOffset, 0);
-        QCOMPARE(fx.S.WalPortTop, 11);
-        QCOMPARE(fx.S.WalPortLeft, 12);
+        QCOMPARE(fx.doc.settings().WalLandTop, 0);
+        QCOMPARE(fx.doc.settings().WalLandLeft, 0);
+        QCOMPARE(fx.doc.settings().BCOffset, 0);
+        QCOMPARE(fx.doc.settings().WalPortTop, 11);
+        QCOMPARE(fx.doc.settings().WalPortLeft, 12);
     }
 
     void boxValues_data()
@@ -96,12 +108,12 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, value);
         OffsetsFixture fx;
-        TOffsetsForm form(fx.link());
+        TOffsetsForm form(fx.doc, fx.printerInfo());
         form.show();
         form.edTop->setText(text);
         form.reject();
-        QCOMPARE(fx.S.WalPortTop, value);
-        QCOMPARE(fx.S.WalLandTop, 21);
+        QCOMPARE(fx.doc.settings().WalPortTop, value);
+        QCOMPARE(fx.doc.settings().WalLandTop, 21);
     }
 
     void resolutionLabels_data()
@@ -122,7 +134,7 @@ private slots:
         OffsetsFixture fx;
         fx.printer.dpiX = dpiX;
         fx.printer.dpiY = dpiY;
-        TOffsetsForm form(fx.link());
+        TOffsetsForm form(fx.doc, fx.printerInfo());
         form.show();
         QCOMPARE(form.lPixelsX->text(), x);
         QCOMPARE(form.lPixelsY->text(), y);
@@ -134,13 +146,13 @@ private slots:
     void storesAndRestore()
     {
         OffsetsFixture fx;
-        TOffsetsForm form(fx.link());
+        TOffsetsForm form(fx.doc, fx.printerInfo());
         form.show();
         form.edTop->setText(QStringLiteral("100"));
         form.edLeft->setText(QStringLiteral("-50"));
         form.edOffset->setText(QStringLiteral("x"));
         form.bSaveClick();
-        QCOMPARE(fx.S.WalPortTop, 11);
+        QCOMPARE(fx.doc.settings().WalPortTop, 11);
         {
             QSettings store(QStringLiteral("Bramholt"), QStringLiteral("Tarnwick"));
             QCOMPARE(store.value(QStringLiteral("WalPortTop")).toInt(), 100);
@@ -148,11 +160,11 @@ private slots:
             QCOMPARE(store.value(QStringLiteral("BCOffset")).toInt(), 0);
             QVERIFY(!store.contains(QStringLiteral("WalLandTop")));
         }
-        fx.S.WalLandTop = 77;
+        fx.S()->WalLandTop = 77;
         form.bRestoreClick();
-        QCOMPARE(fx.S.WalPortTop, 100);
-        QCOMPARE(fx.S.WalPortLeft, -50);
-        QCOMPARE(fx.S.WalLandTop, 0); // missing in the store
+        QCOMPARE(fx.doc.settings().WalPortTop, 100);
+        QCOMPARE(fx.doc.settings().WalPortLeft, -50);
+        QCOMPARE(fx.doc.settings().WalLandTop, 0); // missing in the store
         QCOMPARE(form.edTop->text(), QStringLiteral("100"));
 
         form.edOffset->setText(QStringLiteral("30"));
@@ -168,7 +180,7 @@ private slots:
     {
         OffsetsFixture fx;
         fx.printer.valid = false;
-        TOffsetsForm form(fx.link());
+        TOffsetsForm form(fx.doc, fx.printerInfo());
         form.show();
         QCOMPARE(Dialogs::Testing::shown().size(), 1);
         QCOMPARE(Dialogs::Testing::shown().first().text, QStringLiteral("Failed to initialize printer"));
@@ -192,11 +204,9 @@ private slots:
         S.Monthly = png;
         S.ScaleMonthly = true;
         S.Annual = dir + QStringLiteral("/gone.png");
-        ImgLink link;
-        link.S = &S;
-        link.scheduleFile = [ini] { return ini; };
-        link.printTab = [] { return 0; };
-        TImgForm form(link);
+        ImgFixture fx(S, ini);
+        fx.job()->PrintFormat = PrintMonthly;
+        TImgForm form(fx.doc);
         form.show();
         QCOMPARE(form.lblPrOpt->text(), QStringLiteral("Monthly"));
         QCOMPARE(form.lblWidth->text(), QStringLiteral("W: 120"));
@@ -209,7 +219,7 @@ private slots:
         QCOMPARE(iniValue(ini, "Images", "Annual"), QStringLiteral("C:\\old\\annual.png"));
         QCOMPARE(iniValue(ini, "Images", "ScaleAnnual"), QStringLiteral("<none>"));
         form.accept();
-        QVERIFY(!S.ScaleMonthly);
+        QVERIFY(!fx.doc.settings().ScaleMonthly);
         form.show();
         QVERIFY(form.rb2X->isChecked());
         form.bSaveClick();
@@ -226,17 +236,16 @@ private slots:
         image.fill(Qt::blue);
         QVERIFY(image.save(dir + QStringLiteral("/org.png")));
         Settings S;
-        ImgLink link;
-        link.S = &S;
-        link.printTab = [] { return 2; };
-        TImgForm form(link);
+        ImgFixture fx(S);
+        fx.job()->PrintFormat = PrintOrganizer;
+        TImgForm form(fx.doc);
         form.show();
         QCOMPARE(form.lblPrOpt->text(), QStringLiteral("Organizer"));
         form.edOrg->setText(dir + QStringLiteral("/org.png"));
-        QCOMPARE(S.Organizer, dir + QStringLiteral("/org.png"));
+        QCOMPARE(fx.doc.settings().Organizer, dir + QStringLiteral("/org.png"));
         QCOMPARE(form.lblWidth->text(), QStringLiteral("W: 64"));
         form.edAnn->setText(dir + QStringLiteral("/none.png"));
-        QCOMPARE(S.Annual, dir + QStringLiteral("/none.png"));
+        QCOMPARE(fx.doc.settings().Annual, dir + QStringLiteral("/none.png"));
         QCOMPARE(form.lblPrOpt->text(), QStringLiteral("Annual"));
         QCOMPARE(form.lblWidth->text(), QStringLiteral("W: 64"));
     }
@@ -245,9 +254,8 @@ private slots:
     {
         Settings S;
         S.LegacyImageState = true;
-        ImgLink link;
-        link.S = &S;
-        TImgForm form(link);
+        ImgFixture fx(S);
+        TImgForm form(fx.doc);
         form.show();
         QCOMPARE(form.windowTitle(), QStringLiteral("Image Files (legacy code)"));
         QCOMPARE(QtImageFilter(QString::fromLatin1(ImageFilterLegacy)).split(QStringLiteral(";;")).first(),

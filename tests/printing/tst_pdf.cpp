@@ -395,6 +395,44 @@ private slots:
         QVERIFY(last.contains(QStringLiteral("December")) && last.contains(QStringLiteral("January")));
     }
 
+    // What the command reports of each file is what the file holds.
+    void reportedPages_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("front");
+        QTest::addColumn<int>("back"); // 0: no back file
+        QTest::newRow("monthly, three months") << QStringList{"monthly", "--from", "2025-01", "--to", "2025-03"} << 3 << 0;
+        QTest::newRow("annual") << QStringList{"annual", "--from", "2025-01"} << 1 << 0;
+        // Tuesday 4 .. Friday 7 March widened to whole sheets: Sunday 2 .. Saturday 8, a blank back after.
+        QTest::newRow("organizer") << QStringList{"organizer", "--from", "2025-03-04", "--to", "2025-03-07"} << 6 << 0;
+        QTest::newRow("wallet") << QStringList{"wallet", "--from", "2025-03"} << 1 << 1;
+        QTest::newRow("folded") << QStringList{"folded", "--from", "2025-01", "--landscape"} << 3 << 3;
+    }
+    void reportedPages()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, front);
+        QFETCH(int, back);
+        const QString pdf = dir + QStringLiteral("/job.pdf");
+        const QString backPdf = dir + QStringLiteral("/job-back.pdf");
+        const Run r = tarnwick(QStringList{QStringLiteral("--print")} + args +
+                               QStringList{QStringLiteral("--pdf"), pdf, QStringLiteral("--ini"), QStringLiteral("abc.ini")});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QString expected = QStringLiteral("%1: %2 page(s)\n").arg(pdf).arg(front);
+        if (back > 0)
+            expected += QStringLiteral("%1: %2 page(s)\n").arg(backPdf).arg(back);
+        QCOMPARE(r.out, expected);
+        const auto pages = [this](const QString &file) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info(file));
+            return m.hasMatch() ? m.captured(1).toInt() : -1;
+        };
+        QCOMPARE(pages(pdf), front);
+        if (back > 0)
+            QCOMPARE(pages(backPdf), back);
+        else
+            QVERIFY(!QFileInfo::exists(backPdf));
+    }
+
     // Every failure says why on stderr, exits non-zero and leaves no PDF.
     void failures()
     {

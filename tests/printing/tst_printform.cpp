@@ -1,5 +1,6 @@
 // The print options window and the print commands, driven as a user would,
 // with prompts answered through the dialog test hooks.
+#include "PrintDocFixture.h"
 #include "TestSupport.h"
 #include "gui/Dialogs.h"
 #include "printing/PrintCommands.h"
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QRegularExpression>
@@ -31,39 +33,14 @@ using namespace Tarnwick;
 
 namespace {
 
-// The state the window works on, as the calendar document holds it.
-struct FormFixture {
-    Settings S;
-    ShiftSchedule schedule;
-    PrintJobSettings job;
-    bool datesDue = true, displayMark = true, resized = false;
-    int width = 0, height = 0;
-    int resets = 0;
-    StDate shown = DMYToStDate(15, 11, 2024, 0);
-    QStringList messages;
-
-    PrintOptionsLink link()
+// A document showing 15 November 2024 whose print options window reloads
+// its dates and check boxes at the next opening.
+struct FormFixture : PrintDocFixture {
+    FormFixture()
     {
-        PrintOptionsLink l;
-        l.job = &job;
-        l.S = &S;
-        l.datesDue = &datesDue;
-        l.printDisplayMark = &displayMark;
-        l.formWidth = &width;
-        l.formHeight = &height;
-        l.formResized = &resized;
-        l.shownDate = [this] { return shown; };
-        l.resetPageSetupMargins = [this] { ++resets; };
-        l.transparency = [] { return 255; };
-        return l;
-    }
-    PrintWindowLink windowLink()
-    {
-        PrintWindowLink w;
-        w.options = link();
-        w.schedule = &schedule;
-        w.maximized = [] { return false; };
-        return w;
+        doc.setCurrentDate(DMYToStDate(15, 11, 2024, 0));
+        doc.setDatesDue(true);
+        doc.setPrintDisplayMark(true);
     }
 };
 
@@ -125,24 +102,24 @@ const QStringList DayNames = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thurs
 // The job of a format as the options window leaves it.
 void setJob(FormFixture &fx, const QString &format)
 {
-    fx.job.FromMonth = 1;
-    fx.job.FromYear = 2025;
-    fx.job.ToMonth = 12;
-    fx.job.ToYear = 2025;
-    fx.job.PrnYear = false;
-    fx.job.PrnDOW = false;
-    fx.job.OrganizerFrom = DMYToStDate(1, 3, 2025, 0);
-    fx.job.OrganizerTo = DMYToStDate(31, 3, 2025, 0);
-    fx.S.ShowMsgs = false;
-    fx.job.PrnFoldedCal = format == QLatin1String("folded");
+    fx.job()->FromMonth = 1;
+    fx.job()->FromYear = 2025;
+    fx.job()->ToMonth = 12;
+    fx.job()->ToYear = 2025;
+    fx.job()->PrnYear = false;
+    fx.job()->PrnDOW = false;
+    fx.job()->OrganizerFrom = DMYToStDate(1, 3, 2025, 0);
+    fx.job()->OrganizerTo = DMYToStDate(31, 3, 2025, 0);
+    fx.S()->ShowMsgs = false;
+    fx.job()->PrnFoldedCal = format == QLatin1String("folded");
     if (format == QLatin1String("monthly") || format == QLatin1String("folded"))
-        fx.job.PrintFormat = PrintMonthly;
+        fx.job()->PrintFormat = PrintMonthly;
     else if (format == QLatin1String("annual"))
-        fx.job.PrintFormat = PrintAnnual;
+        fx.job()->PrintFormat = PrintAnnual;
     else if (format == QLatin1String("organizer"))
-        fx.job.PrintFormat = PrintOrganizer;
+        fx.job()->PrintFormat = PrintOrganizer;
     else
-        fx.job.PrintFormat = PrintWallet;
+        fx.job()->PrintFormat = PrintWallet;
 }
 
 } // namespace
@@ -178,7 +155,7 @@ private slots:
         QFETCH(int, tab);
         QFETCH(QStringList, shown);
         FormFixture fx;
-        TPrintForm form(fx.link());
+        TPrintForm form(fx.doc, fx.host);
         form.show();
         form.TabCtrl->setCurrentIndex(tab);
         const QStringList all = {"lblFrom", "lblTo", "lblFromYear", "lblToYear", "cbFromMonth", "cbToMonth",
@@ -194,14 +171,14 @@ private slots:
                 QVERIFY2(!w->isEnabled(), qPrintable(name + " hidden but enabled"));
         }
         QTEST(form.bImages->text(), "imagesCaption");
-        QCOMPARE(fx.job.PrintFormat, tab);
+        QCOMPARE(fx.doc.printJob().PrintFormat, tab);
         form.close();
     }
 
     void captionsAndHints()
     {
         FormFixture fx;
-        TPrintForm form(fx.link());
+        TPrintForm form(fx.doc, fx.host);
         QCOMPARE(form.windowTitle(), QStringLiteral("Print Options"));
         QStringList tabs;
         for (int i = 0; i < form.TabCtrl->count(); ++i)
@@ -221,20 +198,22 @@ private slots:
     void tabChangeResetsMargins()
     {
         FormFixture fx;
-        TPrintForm form(fx.link());
+        TPrintForm form(fx.doc, fx.host);
+        int resets = 0;
+        connect(&form, &TPrintForm::tabChanged, this, [&resets] { ++resets; });
         form.show();
         form.TabCtrl->setCurrentIndex(1);
         form.TabCtrl->setCurrentIndex(3);
         form.TabCtrl->setCurrentIndex(1);
-        QCOMPARE(fx.resets, 3);
+        QCOMPARE(resets, 3);
         form.close();
     }
 
     void foldedShowsPaperPath()
     {
         FormFixture fx;
-        fx.S.StraightThru = true;
-        TPrintForm form(fx.link());
+        fx.S()->StraightThru = true;
+        TPrintForm form(fx.doc, fx.host);
         form.show();
         QVERIFY(!form.cbPrnFolded->isChecked());
         QTest::mouseClick(form.cbPrnFolded, Qt::LeftButton);
@@ -251,24 +230,24 @@ private slots:
     void datesDueAndStoredValues()
     {
         FormFixture fx;
-        TPrintForm form(fx.link());
+        TPrintForm form(fx.doc, fx.host);
         form.show();
         QCOMPARE(form.cbFromMonth->currentIndex(), 10);
         QCOMPARE(form.EditToYear->text(), QStringLiteral("2024"));
         QCOMPARE(form.EditFromDate->text(), QStringLiteral("11/1/2024"));
         QCOMPARE(form.EditToDate->text(), QStringLiteral("11/30/2024"));
-        QVERIFY(!fx.datesDue);
+        QVERIFY(!fx.doc.datesDue());
         form.cbToMonth->setCurrentIndex(1);
         form.EditToYear->setText(QStringLiteral("2025"));
         form.EditTitle->setText(QStringLiteral("Ladder 9"));
         form.bReturn->click();
         QVERIFY(form.isHidden());
-        QCOMPARE(fx.job.FromMonth, 11);
-        QCOMPARE(fx.job.FromYear, 2024);
-        QCOMPARE(fx.job.ToMonth, 2);
-        QCOMPARE(fx.job.ToYear, 2025);
-        QCOMPARE(fx.job.Title, QStringLiteral("Ladder 9"));
-        fx.shown = DMYToStDate(1, 6, 2030, 0); // the main window moved without setting the mark
+        QCOMPARE(fx.doc.printJob().FromMonth, 11);
+        QCOMPARE(fx.doc.printJob().FromYear, 2024);
+        QCOMPARE(fx.doc.printJob().ToMonth, 2);
+        QCOMPARE(fx.doc.printJob().ToYear, 2025);
+        QCOMPARE(fx.doc.printJob().Title, QStringLiteral("Ladder 9"));
+        fx.doc.setCurrentDate(DMYToStDate(1, 6, 2030, 0)); // the main window moved without setting the mark
         form.show();
         QCOMPARE(form.cbToMonth->currentIndex(), 1);
         QCOMPARE(form.EditToYear->text(), QStringLiteral("2025"));
@@ -298,7 +277,7 @@ private slots:
         QFETCH(bool, asked);
         QFETCH(bool, closed);
         FormFixture fx;
-        TPrintForm form(fx.link());
+        TPrintForm form(fx.doc, fx.host);
         form.show();
         form.TabCtrl->setCurrentIndex(tab);
         form.EditFromDate->setText(fromDate);
@@ -319,17 +298,17 @@ private slots:
     void yearNotANumber()
     {
         FormFixture fx;
-        TPrintForm form(fx.link());
+        TPrintForm form(fx.doc, fx.host);
         form.show();
         form.EditFromYear->setText(QStringLiteral("20x5"));
         form.bReturn->click();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("'20x5' is not a valid integer value")});
         QVERIFY(!form.isHidden());
-        QCOMPARE(fx.job.FromYear, 2000); // nothing stored
+        QCOMPARE(fx.doc.printJob().FromYear, 2000); // nothing stored
         form.EditFromYear->setText(QStringLiteral("2025"));
         form.bReturn->click();
         QVERIFY(form.isHidden());
-        QCOMPARE(fx.job.FromYear, 2025);
+        QCOMPARE(fx.doc.printJob().FromYear, 2025);
     }
 
     // The Annual format asks nothing when the centre and grid settings are
@@ -347,10 +326,11 @@ private slots:
         QFETCH(bool, settingsOn);
         QFETCH(QStringList, asked);
         FormFixture fx;
-        fx.S.CenterDate = fx.S.ShowGrid = settingsOn;
-        fx.job.PrintFormat = PrintAnnual;
+        fx.S()->CenterDate = settingsOn;
+        fx.S()->ShowGrid = settingsOn;
+        fx.job()->PrintFormat = PrintAnnual;
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         Dialogs::Testing::clear();
         Tarnwick::Testing::queuePrintDialogAnswer(false); // cancel the print dialog
         commands.MFilePrintClick();
@@ -368,9 +348,9 @@ private slots:
         QFETCH(int, format);
         QFETCH(QString, message);
         FormFixture fx;
-        fx.job.PrintFormat = format;
+        fx.job()->PrintFormat = format;
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         Dialogs::Testing::clear();
         commands.MFilePrintClick();
         QCOMPARE(shownTexts(), QStringList{message});
@@ -381,13 +361,13 @@ private slots:
     void organizerReversedDatesFromMenu()
     {
         FormFixture fx;
-        fx.job.PrintFormat = PrintOrganizer;
-        fx.S.CenterDate = true;
+        fx.job()->PrintFormat = PrintOrganizer;
+        fx.S()->CenterDate = true;
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         // As the options window leaves them when closed with "Close anyway".
-        fx.job.OrganizerFrom = DMYToStDate(20, 6, 2025, 0);
-        fx.job.OrganizerTo = DMYToStDate(10, 6, 2025, 0);
+        fx.job()->OrganizerFrom = DMYToStDate(20, 6, 2025, 0);
+        fx.job()->OrganizerTo = DMYToStDate(10, 6, 2025, 0);
         const QString pdf = TestSupport::scratchFile(QStringLiteral("menu-org"), QStringLiteral("org.pdf"));
         QFile::remove(pdf);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
@@ -396,8 +376,8 @@ private slots:
         Tarnwick::Testing::queuePrintDialogAnswer(true);
         commands.MFilePrintClick();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("Please reset from/to dates")});
-        QCOMPARE(fx.job.OrganizerFrom, DMYToStDate(1, 6, 2025, 0));
-        QCOMPARE(fx.job.OrganizerTo, DMYToStDate(30, 6, 2025, 0));
+        QCOMPARE(fx.doc.printJob().OrganizerFrom, DMYToStDate(1, 6, 2025, 0));
+        QCOMPARE(fx.doc.printJob().OrganizerTo, DMYToStDate(30, 6, 2025, 0));
         QVERIFY(!QFileInfo::exists(pdf));
     }
 
@@ -413,11 +393,11 @@ private slots:
     {
         QFETCH(bool, ok);
         FormFixture fx;
-        fx.job.PrintFormat = PrintWallet;
-        fx.job.FromMonth = 3;
-        fx.job.FromYear = 2025;
+        fx.job()->PrintFormat = PrintWallet;
+        fx.job()->FromMonth = 3;
+        fx.job()->FromYear = 2025;
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         const QString pdf = TestSupport::scratchFile(QStringLiteral("menu-wallet"), QStringLiteral("cards.pdf"));
         const QString back = QFileInfo(pdf).absolutePath() + QStringLiteral("/cards-back.pdf");
         QFile::remove(pdf);
@@ -438,13 +418,13 @@ private slots:
     void printAndPreviewPages()
     {
         FormFixture fx;
-        fx.job.PrintFormat = PrintMonthly;
-        fx.job.FromMonth = 11;
-        fx.job.FromYear = 2024;
-        fx.job.ToMonth = 2;
-        fx.job.ToYear = 2025;
+        fx.job()->PrintFormat = PrintMonthly;
+        fx.job()->FromMonth = 11;
+        fx.job()->FromYear = 2024;
+        fx.job()->ToMonth = 2;
+        fx.job()->ToYear = 2025;
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         const QString pdf = TestSupport::scratchFile(QStringLiteral("menu"), QStringLiteral("menu.pdf"));
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
         commands.printer().setOutputFileName(pdf);
@@ -486,12 +466,12 @@ private slots:
         QFETCH(bool, folded);
         QFETCH(int, pages);
         FormFixture fx;
-        fx.job.PrintFormat = format;
-        fx.job.PrnFoldedCal = folded;
-        fx.job.FromMonth = 1;
-        fx.job.FromYear = 2025;
+        fx.job()->PrintFormat = format;
+        fx.job()->PrnFoldedCal = folded;
+        fx.job()->FromMonth = 1;
+        fx.job()->FromYear = 2025;
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         Dialogs::Testing::clear();
         int shown = -1;
         Tarnwick::Testing::setPreviewHook([&shown](QWidget *dialog) {
@@ -552,7 +532,7 @@ private slots:
         FormFixture fx;
         setJob(fx, format);
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         const QString pdf = TestSupport::scratchFile(QStringLiteral("range"), QStringLiteral("range.pdf"));
         const QString backPdf = QFileInfo(pdf).absolutePath() + QStringLiteral("/range-back.pdf");
         QFile::remove(pdf);
@@ -596,9 +576,9 @@ private slots:
         QFETCH(int, pages);
         FormFixture fx;
         setJob(fx, format);
-        fx.job.OrganizerTo = DMYToStDate(30, 3, 2025, 0); // whole sheets: not widened by the first job
+        fx.job()->OrganizerTo = DMYToStDate(30, 3, 2025, 0); // whole sheets: not widened by the first job
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
         commands.printer().setOutputFileName(
             TestSupport::scratchFile(QStringLiteral("dialog"), QStringLiteral("dialog.pdf")));
@@ -629,7 +609,7 @@ private slots:
     {
         FormFixture fx;
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         QString title, button;
         Tarnwick::Testing::setPrintDialogHook([&](QPrintDialog &dialog) {
             title = dialog.windowTitle();
@@ -660,7 +640,7 @@ private slots:
         FormFixture fx;
         setJob(fx, format);
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         const QString pdf = TestSupport::scratchFile(QStringLiteral("preview-print"), QStringLiteral("sides.pdf"));
         const QString backPdf = QFileInfo(pdf).absolutePath() + QStringLiteral("/sides-back.pdf");
         QFile::remove(pdf);
@@ -704,12 +684,12 @@ private slots:
     {
         QFETCH(bool, displayModal);
         FormFixture fx;
-        fx.S.DisplayModal = displayModal;
-        fx.S.ScaleMonthly = true;
-        fx.job.PrintFormat = PrintMonthly;
+        fx.S()->DisplayModal = displayModal;
+        fx.S()->ScaleMonthly = true;
+        fx.job()->PrintFormat = PrintMonthly;
         QWidget window;
         window.show();
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         bool clicked = false, blocked = true;
         QTimer::singleShot(0, [&] {
             TPrintForm *options = commands.printForm();
@@ -730,7 +710,7 @@ private slots:
         commands.MFilePrintOptClick();
         QVERIFY(clicked);
         QVERIFY2(!blocked, "the images window ignored the click");
-        QCOMPARE(fx.S.ScaleMonthly, false);
+        QCOMPARE(fx.doc.settings().ScaleMonthly, false);
     }
 
     // A year of pages runs under a progress dialog that appears after half
@@ -738,32 +718,36 @@ private slots:
     void progressAndCancel()
     {
         FormFixture fx;
-        fx.S.CenterDate = false;
-        fx.S.ShowMsgs = true;
-        fx.job.PrintFormat = PrintMonthly;
-        fx.job.FromMonth = 1;
-        fx.job.FromYear = 2025;
-        fx.job.ToMonth = 12;
-        fx.job.ToYear = 2025;
+        fx.S()->CenterDate = false;
+        fx.S()->ShowMsgs = true;
+        fx.job()->PrintFormat = PrintMonthly;
+        fx.job()->FromMonth = 1;
+        fx.job()->FromYear = 2025;
+        fx.job()->ToMonth = 12;
+        fx.job()->ToYear = 2025;
         QWidget window;
-        PrintWindowLink link = fx.windowLink();
-        QSet<int> months;
+        // Cancel pressed while the third page is done; the pages done are
+        // watched between pages, where the job lets events through.
+        int lastDone = 0, total = 0;
         int minimumDuration = -1;
         QString cancelText;
-        link.messagesOf = [&](StDate day) {
-            const int month = StDateToDMY(day).month;
-            months.insert(month);
-            if (month == 3) {
-                if (auto *progress = window.findChild<QProgressDialog *>()) {
-                    minimumDuration = progress->minimumDuration();
-                    if (auto *button = progress->findChild<QPushButton *>())
-                        cancelText = button->text();
-                    progress->cancel();
-                }
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto *progress = window.findChild<QProgressDialog *>();
+            if (!progress)
+                return;
+            lastDone = qMax(lastDone, progress->value());
+            total = progress->maximum();
+            if (progress->value() == 3 && !progress->wasCanceled()) {
+                minimumDuration = progress->minimumDuration();
+                if (auto *button = progress->findChild<QPushButton *>())
+                    cancelText = button->text();
+                progress->cancel();
             }
-            return QStringList();
-        };
-        TPrintCommands commands(link, &window);
+        });
+        fx.host.onHideMessages = [&watch] { watch.start(); }; // the job starts
+        TPrintCommands commands(fx.doc, fx.host, &window);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
         const QString pdf = TestSupport::scratchFile(QStringLiteral("cancel"), QStringLiteral("c.pdf"));
         QVERIFY(TestSupport::writeFile(pdf, "earlier job"));
@@ -773,7 +757,10 @@ private slots:
         commands.MFilePrintClick();
         QCOMPARE(minimumDuration, 500);
         QCOMPARE(cancelText, QStringLiteral("Cancel"));
-        QCOMPARE(months, (QSet<int>{1, 2, 3}));
+        watch.stop();
+        QCOMPARE(total, 12);
+        QCOMPARE(lastDone, 3); // no page after the third
+        QCOMPARE(fx.host.hidden, 1);
         // Nothing of the cancelled job was written; the earlier file stays.
         QCOMPARE(TestSupport::readFile(pdf), QByteArray("earlier job"));
         QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("c.pdf")});
@@ -784,11 +771,13 @@ private slots:
     void printerThatCannotStart()
     {
         FormFixture fx;
-        fx.job.PrintFormat = PrintMonthly;
-        fx.job.FromMonth = fx.job.ToMonth = 1;
-        fx.job.FromYear = fx.job.ToYear = 2025;
+        fx.job()->PrintFormat = PrintMonthly;
+        fx.job()->FromMonth = 1;
+        fx.job()->ToMonth = 1;
+        fx.job()->FromYear = 2025;
+        fx.job()->ToYear = 2025;
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
         commands.printer().setOutputFileName(TestSupport::scratchDir() + QStringLiteral("/no/such/folder/x.pdf"));
         Dialogs::Testing::clear();
@@ -797,11 +786,41 @@ private slots:
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("The printer could not start the job; nothing was printed.")});
     }
 
+    // Page Setup starts on the margins in use (thousandths of an inch);
+    // accepted, its margins are used from then on; cancelled, they stay.
+    void pageSetupMargins_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<PageMargins>("after");
+        QTest::newRow("accepted") << true << PageMargins{1000, 750, 500, 250};
+        QTest::newRow("cancelled") << false << PageMargins{500, 500, 500, 500};
+    }
+    void pageSetupMargins()
+    {
+        QFETCH(bool, accept);
+        FormFixture fx;
+        QWidget window;
+        TPrintCommands commands(fx.doc, fx.host, &window);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.ResetPageSetupDlgMargins();
+        QMarginsF shown;
+        Tarnwick::Testing::setPageSetupHook([&](QPageSetupDialog &dialog) {
+            QPageLayout layout = dialog.printer()->pageLayout();
+            shown = layout.margins(QPageLayout::Inch);
+            dialog.printer()->setPageMargins(QMarginsF(1.0, 0.75, 0.5, 0.25), QPageLayout::Inch);
+            return accept;
+        });
+        commands.MFilePageSetupClick();
+        Tarnwick::Testing::setPageSetupHook({});
+        QCOMPARE(shown, QMarginsF(0.5, 0.5, 0.5, 0.5));
+        QTEST(commands.pageSetupMargins(), "after");
+    }
+
     void marginsFromPrinterAtStart()
     {
         FormFixture fx;
         QWidget window;
-        TPrintCommands commands(fx.windowLink(), &window);
+        TPrintCommands commands(fx.doc, fx.host, &window);
         // A PDF printer has no minimum margins: half of one inch each.
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
         commands.ResetPageSetupDlgMargins();

@@ -1,6 +1,7 @@
 // The print commands in the main window: the File menu's items, and the
 // print options window working on the calendar document.
 #include "../calendar/CalendarFixture.h"
+#include "PrintDocFixture.h"
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "gui/Dialogs.h"
@@ -18,6 +19,14 @@ using namespace Tarnwick;
 class PrintMenuTests : public QObject {
     Q_OBJECT
     std::unique_ptr<TestMainForm> form;
+    FakePrintHost host;
+
+    TPrintCommands *attach()
+    {
+        return AttachPrintCommands(form->doc(), host, *form,
+                                   {form->MFile, form->MFilePrintOpt, form->MFilePrintSetup, form->MFilePageSetup,
+                                    form->MFilePrint});
+    }
 
 private slots:
     void init()
@@ -40,7 +49,7 @@ private slots:
 
     void menuItems()
     {
-        TPrintCommands *commands = AttachPrintCommands(*form, {});
+        TPrintCommands *commands = attach();
         QVERIFY(commands);
         for (QAction *a : {form->MFilePrintOpt, form->MFilePrintSetup, form->MFilePageSetup, form->MFilePrint})
             QVERIFY2(a->isEnabled(), qPrintable(a->text()));
@@ -55,7 +64,7 @@ private slots:
     // main window is what the next opening shows.
     void optionsFollowTheDocument()
     {
-        TPrintCommands *commands = AttachPrintCommands(*form, {});
+        TPrintCommands *commands = attach();
         TPrintForm *options = commands->printForm();
         options->show();
         QCOMPARE(options->cbFromMonth->currentIndex(), 2); // March 2025
@@ -63,15 +72,15 @@ private slots:
         options->EditTitle->setText(QStringLiteral("Ladder 9"));
         options->cbToMonth->setCurrentIndex(5);
         options->bReturn->click();
-        QCOMPARE(form->doc().PrintJob.Title, QStringLiteral("Ladder 9"));
-        QCOMPARE(form->doc().PrintJob.ToMonth, 6);
+        QCOMPARE(form->doc().printJob().Title, QStringLiteral("Ladder 9"));
+        QCOMPARE(form->doc().printJob().ToMonth, 6);
 
         QTest::keyClick(form->dgCal, Qt::Key_PageDown); // to April: the dates are due again
         options->show();
         QCOMPARE(options->cbFromMonth->currentIndex(), 3);
         QCOMPARE(options->cbToMonth->currentIndex(), 3);
         options->bReturn->click();
-        QCOMPARE(form->doc().PrintJob.FromMonth, 4);
+        QCOMPARE(form->doc().printJob().FromMonth, 4);
     }
 };
 
