@@ -140,7 +140,7 @@ void PaintYear(QPainter &painter, const YearGrid &grid, StDate start, const Year
                 painter.setPen(dayColor);
                 const QPoint topLeft(centre.x() - box69.width() / 2, centre.y() - box69.height() / 2);
                 painter.drawText(QRect(topLeft, QSize(box69.width() * 2, box69.height())), Qt::AlignLeft | Qt::AlignTop,
-                                 AnnualDayText(day, s.DateAndPlt, platoon));
+                                 s.DateAndPlt ? DayNumberText(day, platoon, 0) : DayNumberText(day));
             } else if (cell >= 35 && showDow) {
                 painter.setFont(dowFont);
                 painter.setPen(dowColor);

@@ -156,9 +156,12 @@ int KeptCharacters(const QString &line, const DayCellInputs &in)
     return lo;
 }
 
-QString DayText(int day)
+QString DayNumberText(int day, QChar platoon, int width)
 {
-    return day < 10 ? QLatin1Char(' ') + QString::number(day) : QString::number(day);
+    QString text = QString::number(day);
+    if (!platoon.isNull())
+        text += platoon;
+    return text.rightJustified(width, QLatin1Char(' '));
 }
 
 DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs &in,
@@ -186,7 +189,7 @@ DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs
     }
     p.frame = in.showGrid ? in.gridColor : in.bkGr;
 
-    p.dayText.text = DayText(p.date.day);
+    p.dayText.text = DayNumberText(p.date.day);
     p.dayText.color = text;
     if (in.centerDate) {
         p.dayText.pos = QPoint(cell.left() + in.colWidth / 2 - in.dayWidth(p.dayText.text) / 2,

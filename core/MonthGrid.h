@@ -178,5 +178,7 @@ QStringList MessagesOfDay(const List &list, const QString &ymdKey)
 DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs &in,
                         const std::function<QStringList(const QString &ymdKey)> &messagesOfDay);
 
-// The day number as drawn: one leading blank for one digit.
-QString DayText(int day);
+// A day number as every month view draws it: the platoon's letter after it
+// when one is given (not a null QChar), and blanks in front up to `width`
+// characters. The grid's " 7", paper's " 7B", the annual window's "7B".
+QString DayNumberText(int day, QChar platoon = QChar(), int width = 2);

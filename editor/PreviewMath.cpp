@@ -93,11 +93,6 @@ QString PreviewHeaderText(const QDate &viewDate, bool fullMonthName, bool showYe
     return text;
 }
 
-QString PreviewDayText(int day)
-{
-    return day < 10 ? QStringLiteral(" %1").arg(day) : QString::number(day);
-}
-
 QSize PreviewCellSize(const QSize &gridSize)
 {
     return QSize(gridSize.width() / PreviewColumns - 1, gridSize.height() / PreviewRows - 1);

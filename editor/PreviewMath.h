@@ -72,9 +72,6 @@ CellColors PreviewCellColors(const PreviewCell &cell, const QDate &viewDate, con
 QString PreviewHeaderText(const QDate &viewDate, bool fullMonthName, bool showYear,
                           const CapturedFormatSettings &fs);
 
-// The day number as drawn: one blank before a single digit.
-QString PreviewDayText(int day);
-
 // Column width and row height of a grid of this size (lines between cells
 // take one pixel).
 QSize PreviewCellSize(const QSize &gridSize);

@@ -63,7 +63,7 @@ void PreviewGrid::paintEvent(QPaintEvent *)
             const QRect r = cellRect(col, row);
             const QColor background = ColorValueToQColor(colors.background);
             p.fillRect(r, background);
-            const QString text = PreviewDayText(cell.date.day());
+            const QString text = DayNumberText(cell.date.day());
             const QSize textSize(metrics.horizontalAdvance(text), metrics.height());
             const QRect box(CenteredTextOrigin(r, textSize), textSize);
             p.fillRect(box.intersected(r), background);

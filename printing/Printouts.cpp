@@ -245,19 +245,6 @@ void DrawMonthHeader(PrintCanvas &canvas, PrintContext &ctx, int left, int right
     }
 }
 
-QString PrintedDayText(int day, QChar platoon, bool dateAndPlt)
-{
-    QString text = QString::number(day);
-    if (dateAndPlt) {
-        text += platoon;
-        if (text.size() == 2)
-            text.prepend(QLatin1Char(' '));
-    } else if (day < 10) {
-        text.prepend(QLatin1Char(' '));
-    }
-    return text;
-}
-
 void DrawDayCells(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int cellTop, int bottom,
                   StDate month, bool showMsgs, bool mark)
 {
@@ -300,7 +287,7 @@ void DrawDayCells(PrintCanvas &canvas, PrintContext &ctx, int left, int right, i
             continue;
         const StDate date = DMYToStDate(cell.date.day, cell.date.month, cell.date.year, 0);
         const QChar platoon = duties[i];
-        const QString text = PrintedDayText(cell.date.day, platoon, s.DateAndPlt);
+        const QString text = s.DateAndPlt ? DayNumberText(cell.date.day, platoon, 3) : DayNumberText(cell.date.day);
         dayFont.color = PlatoonPrintColor(s, platoon);
         canvas.setFont(dayFont);
         const int cellX = left + col * colW;

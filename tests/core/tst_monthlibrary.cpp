@@ -87,6 +87,32 @@ private slots:
         QCOMPARE(duties[41], QLatin1Char('C')); // 8 February 2020: 38 days after the start, 38 mod 3 = 2
     }
 
+    // The one day-number formatter, in the forms the four month views use:
+    // the grid and the preview pad to two, paper pads a number with its
+    // platoon letter to three, the annual window leaves it unpadded.
+    void dayNumberText_data()
+    {
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QChar>("platoon");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("7 padded") << 7 << QChar() << 2 << QStringLiteral(" 7");
+        QTest::newRow("17 padded") << 17 << QChar() << 2 << QStringLiteral("17");
+        QTest::newRow("7 with B to three") << 7 << QChar(u'B') << 3 << QStringLiteral(" 7B");
+        QTest::newRow("17 with B to three") << 17 << QChar(u'B') << 3 << QStringLiteral("17B");
+        QTest::newRow("5 with A unpadded") << 5 << QChar(u'A') << 0 << QStringLiteral("5A");
+        QTest::newRow("15 with B unpadded") << 15 << QChar(u'B') << 0 << QStringLiteral("15B");
+        QTest::newRow("31 unpadded") << 31 << QChar() << 0 << QStringLiteral("31");
+    }
+    void dayNumberText()
+    {
+        QFETCH(int, day);
+        QFETCH(QChar, platoon);
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        QCOMPARE(DayNumberText(day, platoon, width), expected);
+    }
+
     // A cut keeps the most characters that fit with the ellipsis: measured as
     // one text (rounded once), the same answer as measuring every cut.
     void keptCharacters_data()

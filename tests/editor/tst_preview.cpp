@@ -276,8 +276,6 @@ private slots:
 
     void drawingArithmetic()
     {
-        QCOMPARE(PreviewDayText(7), QStringLiteral(" 7"));
-        QCOMPARE(PreviewDayText(17), QStringLiteral("17"));
         QCOMPARE(PreviewCellSize(QSize(253, 200)), QSize(35, 32));
         QCOMPARE(CenteredTextOrigin(QRect(36, 33, 35, 32), QSize(21, 15)), QPoint(36 + 17 - 10, 33 + 16 - 7));
     }
