@@ -45,12 +45,6 @@ PreviewCell PreviewCellDate(const QDate &viewDate, int col, int row, bool weekSt
 // whole rotation text; an empty rotation gives 'X' (no platoon).
 QChar PreviewDuty(const QString &rotation, int daysInRotation, const QDate &startDate, const QDate &day);
 
-struct CellColors {
-    ColorValue background = ColorWhite;
-    ColorValue text = ColorBlack;
-    friend bool operator==(const CellColors &, const CellColors &) = default;
-};
-
 struct PreviewOptions {
     bool HiliteCurrent = true;
     bool ShowYear = true;
@@ -62,11 +56,15 @@ struct PreviewOptions {
     friend bool operator==(const PreviewOptions &, const PreviewOptions &) = default;
 };
 
-// Colours of one cell: the highlighted view date as inverse on platoon colour,
-// days of the shown month in their platoon colour, neighbouring months' days
-// in lead/trail (or hidden, background on background).
-CellColors PreviewCellColors(const PreviewCell &cell, const QDate &viewDate, const QDate &startDate, QChar duty,
-                             const EditorColors &colors, const PreviewOptions &options);
+// The preview's page for the month views' day-cell painter (measures and
+// cell sizes are the widget's): the view date highlighted as inverse on
+// platoon colour, days in their platoon colour, a code without colours in
+// lead/trail, neighbouring months' days in lead/trail once the view is past
+// the start date (or hidden, background on background). Day numbers are
+// centred; there are no events.
+DayCellInputs PreviewCellInputs(const QDate &viewDate, const QString &rotation, int daysInRotation,
+                                const QDate &startDate, const EditorColors &colors, const PreviewOptions &options);
+DayCellRules PreviewCellRules(const PreviewOptions &options);
 
 // "June 2025", "Jun 2025", "June"... in the captured locale's names.
 QString PreviewHeaderText(const QDate &viewDate, bool fullMonthName, bool showYear,
@@ -75,9 +73,6 @@ QString PreviewHeaderText(const QDate &viewDate, bool fullMonthName, bool showYe
 // Column width and row height of a grid of this size (lines between cells
 // take one pixel).
 QSize PreviewCellSize(const QSize &gridSize);
-
-// Top-left of a text of `textSize` centred in `cell` (halves cut toward zero).
-QPoint CenteredTextOrigin(const QRect &cell, const QSize &textSize);
 
 // What a key or arrow does to the view date.
 struct ViewStep {

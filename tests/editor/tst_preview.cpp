@@ -242,7 +242,7 @@ private slots:
                                            << white << silver;
         QTest::newRow("leading day hidden by option") << QDate(2025, 5, 31) << CellMonth::Previous << view << "A"
                                                       << true << false << white << white;
-        QTest::newRow("trailing day, view on the start date") << QDate(2025, 7, 1) << CellMonth::Next
+        QTest::newRow("trailing day, view on the start date") << QDate(2025, 4, 1) << CellMonth::Next
                                                               << QDate(2025, 3, 1) << "A" << true << true << white << white;
     }
     void cellColours()
@@ -260,9 +260,22 @@ private slots:
         PreviewOptions o;
         o.HiliteCurrent = hilite;
         o.ShowLeading = leading;
-        const CellColors cc = PreviewCellColors({cellDate, month}, view, QDate(2025, 3, 1),
-                                                duty.isEmpty() ? QChar() : duty[0], colors, o);
-        QCOMPARE(cc, (CellColors{background, text}));
+        // The page's cell of the date, drawn by the painter of every month view.
+        DayCellInputs in = PreviewCellInputs(view, QStringLiteral("A"), 1, QDate(2025, 3, 1), colors, o);
+        const QChar code = duty.isEmpty() ? QChar() : duty[0];
+        in.platoonOnDuty = [code](StDate) { return code; };
+        in.dayWidth = [](const QString &s) { return 10 * int(s.size()); };
+        in.dayHeight = 14;
+        const QPoint at = MonthCellOf(QDateToStDate(cellDate), view.month(), view.year(), WeekStart::Sunday,
+                                      LeadingRule::AtLeastOneLeadingDay);
+        QVERIFY(at.x() >= 0);
+        const DayCellPlan plan = PlanDayCell(at.x(), at.y(), QRect(0, 0, 35, 31), in, PreviewCellRules(o),
+                                             [](const DMY &) { return QStringList(); });
+        QCOMPARE(plan.inMonth, month == CellMonth::Shown);
+        QCOMPARE(plan.background, ColorValueToQColor(background));
+        QCOMPARE(plan.dayText.color, ColorValueToQColor(text));
+        // Centred in the 35 x 31 cell: every day text here is two characters, 20 wide.
+        QCOMPARE(plan.dayText.pos, QPoint(17 - 10, 15 - 7));
     }
 
     void headerText()
@@ -277,7 +290,6 @@ private slots:
     void drawingArithmetic()
     {
         QCOMPARE(PreviewCellSize(QSize(253, 200)), QSize(35, 32));
-        QCOMPARE(CenteredTextOrigin(QRect(36, 33, 35, 32), QSize(21, 15)), QPoint(36 + 17 - 10, 33 + 16 - 7));
     }
 };
 
