@@ -108,7 +108,7 @@ struct DayCellInputs {
     int epoch = 1975;
     std::function<QChar(StDate)> platoonOnDuty;
     std::function<std::pair<QColor, QColor>(QChar)> platoonColors; // (Plt, Inv)
-    QColor bkGr = Qt::white;
+    QColor bkGr = Qt::white;         // invalid on paper: cells there have no background
     QColor ldTr = QColor(0xC0, 0xC0, 0xC0);
     QColor gridColor = QColor(0xC0, 0xC0, 0xC0);
     QColor msgColor = Qt::black;     // the event font's colour for this look
@@ -118,7 +118,7 @@ struct DayCellInputs {
     bool centerDate = false;         // the variant of the window's look
     bool showMsgs = true;
     int skoshi = 2;
-    int colWidth = 0;
+    int colWidth = 0;                // PaintMonth's cells; PaintDayCell takes the cell's rectangle
     int rowHeight = 0;
     QString asterisk = QStringLiteral("*");
     QString ellipsis = QStringLiteral("...");
