@@ -44,16 +44,6 @@ QDate AddMonthsYears(const QDate &date, int months, int years)
     return QDate(year, month, qMin(day, last));
 }
 
-PreviewCell PreviewCellDate(const QDate &viewDate, int col, int row, bool weekStartsOnMonday)
-{
-    // The calendar's page, except that a month beginning in the first column
-    // starts a row lower: the preview always shows the month before.
-    const MonthCell c = MonthCellDate(col, row, viewDate.month(), viewDate.year(),
-                                      weekStartsOnMonday ? WeekStart::Monday : WeekStart::Sunday,
-                                      LeadingRule::AtLeastOneLeadingDay);
-    return {QDate(c.date.year, c.date.month, c.date.day), c.month};
-}
-
 QChar PreviewDuty(const QString &rotation, int daysInRotation, const QDate &startDate, const QDate &day)
 {
     if (!day.isValid() || !startDate.isValid() || day < startDate)

@@ -28,16 +28,6 @@ QDate ClampViewDate(const QDate &date);
 // first, and a day past the end of the resulting month becomes its last day.
 QDate AddMonthsYears(const QDate &date, int months, int years);
 
-struct PreviewCell {
-    QDate date;
-    CellMonth month = CellMonth::Shown;
-};
-
-// The date of column `col` (0..6) and row `row` (0..5) for the month of
-// `viewDate`. Every month has at least one day of the month before it in the
-// first row: a month that begins in the first column starts in the second
-// row. Sunday-first weeks put Sunday in column 0; Monday-first weeks Monday.
-PreviewCell PreviewCellDate(const QDate &viewDate, int col, int row, bool weekStartsOnMonday = false);
 
 // The platoon code on duty, by the same lookup as the calendar: 'Z' before
 // the start date, else the character of the rotation at (day - start) mod
@@ -64,6 +54,10 @@ struct PreviewOptions {
 // centred; there are no events.
 DayCellInputs PreviewCellInputs(const QDate &viewDate, const QString &rotation, int daysInRotation,
                                 const QDate &startDate, const EditorColors &colors, const PreviewOptions &options);
+// The preview's page: every month has at least one day of the month before
+// it in the first row (a month that begins in the first column starts in the
+// second row); Sunday-first weeks put Sunday in column 0, Monday-first weeks
+// Monday.
 DayCellRules PreviewCellRules(const PreviewOptions &options);
 
 // "June 2025", "Jun 2025", "June"... in the captured locale's names.

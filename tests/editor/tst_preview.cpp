@@ -10,6 +10,27 @@ using namespace Vendal;
 Q_DECLARE_METATYPE(CellMonth)
 
 namespace {
+struct PreviewCell {
+    QDate date;
+    CellMonth month = CellMonth::Shown;
+};
+
+// The date the preview's painter gives the cell (col, row) of the page of `view`.
+PreviewCell PreviewCellDate(const QDate &view, int col, int row, bool mondayFirst)
+{
+    PreviewOptions o;
+    o.WeekStartsOnMonday = mondayFirst;
+    DayCellInputs in = PreviewCellInputs(view, QStringLiteral("A"), 1, QDate(1700, 1, 1), BuiltInEditorColors(), o);
+    in.dayWidth = [](const QString &s) { return 10 * int(s.size()); };
+    in.dayHeight = 14;
+    const DayCellPlan p = PlanDayCell(col, row, QRect(0, 0, 35, 31), in, PreviewCellRules(o),
+                                      [](const DMY &) { return QStringList(); });
+    const QDate date(p.date.year, p.date.month, p.date.day);
+    if (p.inMonth)
+        return {date, CellMonth::Shown};
+    return {date, date < QDate(view.year(), view.month(), 1) ? CellMonth::Previous : CellMonth::Next};
+}
+
 // The 42 cells of a month as "d" for shown days, "<d" / ">d" for neighbours,
 // row by row separated by "|".
 QString gridText(const QDate &view, bool mondayFirst)
