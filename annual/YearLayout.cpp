@@ -85,11 +85,4 @@ QString YearCaption(StDate start, const QString &longMonthName)
     return QStringLiteral("Tarnwick Annual Calendar beginning %1 %2").arg(longMonthName).arg(d.year);
 }
 
-QString AnnualDayText(int day, bool dateAndPlt, QChar platoon)
-{
-    if (dateAndPlt)
-        return QString::number(day) + platoon;
-    return day < 10 ? QLatin1Char(' ') + QString::number(day) : QString::number(day);
-}
-
 } // namespace Annual

@@ -58,10 +58,6 @@ int FitWeekdayLabelHeight(const YearGrid &grid, int dayHeight, int fitPercent,
 // "Tarnwick Annual Calendar for 2024" or "... beginning March 2024".
 QString YearCaption(StDate start, const QString &longMonthName);
 
-// A day number as drawn: with the platoon letter when dateAndPlt, otherwise
-// a one-digit day gets a leading blank.
-QString AnnualDayText(int day, bool dateAndPlt, QChar platoon);
-
 inline StDate ClampStart(StDate d) { return d < MinStart ? MinStart : d > MaxStart ? MaxStart : d; }
 // A paging step of months and years, clamped.
 inline StDate StepStart(StDate start, int months, int years) { return ClampStart(IncDateTrunc(start, months, years)); }

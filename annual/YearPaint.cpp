@@ -28,6 +28,29 @@ QFont fontFor(const QString &name, const QString &style, int cellHeight, QPaintD
 
 QColor colorOf(const QString &text) { return ColorValueToQColor(TextToFontColor(text)); }
 
+// The annual window's day numbers: on the page's white, with their boxes
+// painted opaque, each starting at the left of the centred sample's box.
+class YearCells : public DayCellSurface {
+public:
+    YearCells(QPainter &painter, const QFont &font, const QSize &sampleBox)
+        : m_painter(painter), m_font(font), m_box(sampleBox.width() * 2, sampleBox.height())
+    {
+    }
+    void beginCell(const QRect &, const DayCellPlan &) override {}
+    void dayNumber(const CellText &text) override
+    {
+        m_painter.setFont(m_font);
+        m_painter.setPen(text.color);
+        m_painter.drawText(QRect(text.pos, m_box), Qt::AlignLeft | Qt::AlignTop, text.text);
+    }
+    void eventLine(const CellText &) override {}
+
+private:
+    QPainter &m_painter;
+    const QFont &m_font;
+    QSize m_box;
+};
+
 } // namespace
 
 std::optional<QColor> DayNumberColor(const Settings &s, QChar platoon)
@@ -97,7 +120,32 @@ void PaintYear(QPainter &painter, const YearGrid &grid, StDate start, const Year
     painter.fillRect(QRect(0, 0, device->width(), device->height()), background);
     painter.setBackgroundMode(Qt::OpaqueMode);
     painter.setBackground(background);
+
+    // Only the month's own days; a letter without a colour keeps the colour
+    // last used, from one month to the next.
     QColor dayColor = Qt::black;
+    DayCellInputs cellIn;
+    cellIn.epoch = 0;
+    cellIn.platoonOnDuty = [&in](StDate day) { return in.schedule->PlatoonOnDuty(day); };
+    cellIn.platoonColors = [&dayColor, &s](QChar platoon) {
+        if (const std::optional<QColor> c = DayNumberColor(s, platoon))
+            dayColor = *c;
+        return std::pair{dayColor, dayColor};
+    };
+    cellIn.hiliteCurrent = false;
+    cellIn.centerDate = true;
+    cellIn.showMsgs = false;
+    DayCellRules rules;
+    rules.otherMonthDays = false;
+    rules.platoonLetter = s.DateAndPlt;
+    rules.dayTextWidth = s.DateAndPlt ? 0 : 2;
+    rules.centringSample = DayNumberSample(s.DateAndPlt);
+    // Every number is placed by the sample, measured above.
+    cellIn.dayWidth = [&](const QString &text) {
+        return text == rules.centringSample ? box69.width() : dayMetrics.horizontalAdvance(text);
+    };
+    cellIn.dayHeight = box69.height();
+    YearCells cells(painter, dayFont, box69);
 
     for (int i = 0; i < 12; ++i) {
         const StDate monthDate = IncDateTrunc(start, i, 0);
@@ -127,21 +175,21 @@ void PaintYear(QPainter &painter, const YearGrid &grid, StDate start, const Year
         }
 
         painter.setBackgroundMode(Qt::OpaqueMode);
+        cellIn.current = monthDate;
+        PaintDayCells(
+            cells, cellIn, rules,
+            [&mb](int col, int row) {
+                return QRect(mb.days.left() + mb.cellWidth * col, mb.days.top() + mb.cellHeight * row, mb.cellWidth,
+                             mb.cellHeight);
+            },
+            [](const DMY &) { return QStringList(); });
+
+        // The weekday labels go in the sixth row's empty cells.
         const int firstWeekday = DayOfWeekOf(monthDate - (md.day - 1));
         const int length = DaysInMonth(md.month, md.year, 0);
-        for (int cell = 0; cell < 42; ++cell) {
+        for (int cell = 35; cell < 42 && showDow; ++cell) {
             const QPoint centre = CellCentre(mb, cell);
-            const int day = DayInCell(cell, firstWeekday, length);
-            if (day > 0) {
-                const QChar platoon = in.schedule->PlatoonOnDutyDMY(day, md.month, md.year, 0);
-                if (const std::optional<QColor> c = DayNumberColor(s, platoon))
-                    dayColor = *c;
-                painter.setFont(dayFont);
-                painter.setPen(dayColor);
-                const QPoint topLeft(centre.x() - box69.width() / 2, centre.y() - box69.height() / 2);
-                painter.drawText(QRect(topLeft, QSize(box69.width() * 2, box69.height())), Qt::AlignLeft | Qt::AlignTop,
-                                 AnnualDayText(day, s.DateAndPlt, platoon));
-            } else if (cell >= 35 && showDow) {
+            if (DayInCell(cell, firstWeekday, length) == 0) {
                 painter.setFont(dowFont);
                 painter.setPen(dowColor);
                 const QString label = dowLabels.value(cell % 7);

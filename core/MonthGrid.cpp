@@ -134,14 +134,14 @@ int PixelSizeForCellHeight(int targetPixels, const std::function<int(int)> &line
     return px;
 }
 
-int KeptCharacters(const QString &line, const DayCellInputs &in)
+int KeptCharacters(const QString &line, int room, const DayCellInputs &in)
 {
     // Widths grow with the prefix, so the longest prefix that fits is found by
     // halving; an empty prefix leaves the ellipsis alone to mark the event.
     auto fits = [&](int k) {
         const int w = in.msgPrefixWidth ? in.msgPrefixWidth(line, k, in.ellipsis)
                                         : in.msgWidth(line.left(k) + in.ellipsis);
-        return 2 * in.skoshi + w <= in.colWidth;
+        return w <= room;
     };
     int lo = 0, hi = int(line.size()) - 1; // the answer lies in [lo, hi]
     if (hi <= 0)
@@ -156,21 +156,39 @@ int KeptCharacters(const QString &line, const DayCellInputs &in)
     return lo;
 }
 
-QString DayText(int day)
+QString DayNumberText(int day, QChar platoon, int width)
 {
-    return day < 10 ? QLatin1Char(' ') + QString::number(day) : QString::number(day);
+    QString text = QString::number(day);
+    if (!platoon.isNull())
+        text += platoon;
+    return text.rightJustified(width, QLatin1Char(' '));
 }
 
-DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs &in,
-                        const std::function<QStringList(const QString &)> &messagesOfDay)
+DayCellRules ScreenDayCellRules(int skoshi)
+{
+    DayCellRules r;
+    r.dayIndent = QPoint(2 * skoshi, skoshi);
+    r.lineLeft = skoshi;
+    r.wholeMargin = skoshi + 1;
+    r.cutMargin = 2 * skoshi;
+    r.asteriskMargin = skoshi;
+    return r;
+}
+
+void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &cell, const DayCellInputs &in,
+                  const DayCellRules &rules, const CellEvents &eventsOf)
 {
     DayCellPlan p;
     const DMY cur = StDateToDMY(in.current);
-    p.date = CellDate(col, row, cur.month, cur.year);
+    const MonthCell mc = MonthCellDate(col, row, cur.month, cur.year, rules.weekStart, rules.leading);
+    p.inMonth = mc.month == CellMonth::Shown;
+    if (!p.inMonth && !rules.otherMonthDays)
+        return;
+    p.date = mc.date;
     p.day = DMYToStDate(p.date.day, p.date.month, p.date.year, in.epoch);
-    p.inMonth = p.date.month == cur.month && p.date.year == cur.year;
+    p.platoon = in.platoonOnDuty(p.day);
 
-    const auto [plt, inv] = in.platoonColors(in.platoonOnDuty(p.day));
+    const auto [plt, inv] = in.platoonColors(p.platoon);
     QColor fallback(0x80, 0x80, 0x80);
     QColor text;
     if (p.day == in.current && in.hiliteCurrent) {
@@ -185,39 +203,91 @@ DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs
         text = in.showLeading && in.current > in.startDate ? in.ldTr : in.bkGr;
     }
     p.frame = in.showGrid ? in.gridColor : in.bkGr;
-
-    p.dayText.text = DayText(p.date.day);
     p.dayText.color = text;
+    surface.beginCell(cell, p);
+
+    CellText &day = p.dayText;
+    day.text = DayNumberText(p.date.day, rules.platoonLetter ? p.platoon : QChar(), rules.dayTextWidth);
     if (in.centerDate) {
-        p.dayText.pos = QPoint(cell.left() + in.colWidth / 2 - in.dayWidth(p.dayText.text) / 2,
-                               cell.top() + in.rowHeight / 2 - in.dayHeight / 2);
-        return p;
+        const int width = in.dayWidth(rules.centringSample.isEmpty() ? day.text : rules.centringSample);
+        day.pos = QPoint(cell.left() + cell.width() / 2 - width / 2, cell.top() + cell.height() / 2 - in.dayHeight / 2);
+        surface.dayNumber(day);
+        surface.endCell();
+        return;
     }
-    p.dayText.pos = QPoint(cell.left() + 2 * in.skoshi, cell.top() + in.skoshi);
-    if (!in.showMsgs || !(in.showLeading || p.inMonth))
-        return p;
+    day.pos = cell.topLeft() + rules.dayIndent;
+    surface.dayNumber(day);
+    if (!in.showMsgs || !(in.showLeading || p.inMonth)) {
+        surface.endCell();
+        return;
+    }
 
     const QColor msgColor = in.msgColor == p.background ? fallback : in.msgColor;
-    const QStringList messages = messagesOfDay(DMYToYMDString(p.date.day, p.date.month, p.date.year, in.epoch));
+    const QStringList messages = eventsOf(p.date);
     int y = in.dayHeight;
     const int h = in.msgHeight;
     for (const QString &msg : messages) {
-        QString line = QLatin1Char(' ') + msg.trimmed();
-        if (y + h >= in.rowHeight) {
-            const int x = cell.right() + 1 - in.msgWidth(in.asterisk + QLatin1Char(' ')) - in.skoshi;
-            p.events << CellText{in.asterisk, QPoint(x, cell.top() + in.dayHeight / 2 - h / 2), msgColor, {}, -1};
-            p.asterisk = true;
+        if (y + h >= cell.height()) {
+            const int x = cell.left() + cell.width() - in.msgWidth(in.asterisk + QLatin1Char(' ')) - rules.asteriskMargin;
+            const int top = rules.asteriskRow == DayCellRules::AsteriskRow::DayLineThird ? in.dayHeight / 3
+                                                                                          : in.dayHeight / 2 - h / 2;
+            surface.asterisk(CellText{in.asterisk, QPoint(x, cell.top() + top), msgColor, {}, -1});
             break;
         }
+        const QString line = rules.linePrefix + (rules.trimMessages ? msg.trimmed() : msg);
+        const QPoint pos(cell.left() + rules.lineLeft, cell.top() + y);
         const int width = in.msgPrefixWidth ? in.msgPrefixWidth(line, int(line.size()), QString()) : in.msgWidth(line);
-        if (width + in.skoshi < in.colWidth) {
-            p.events << CellText{line, QPoint(cell.left() + in.skoshi, cell.top() + y), msgColor, {}, -1};
+        if (width + rules.wholeMargin <= cell.width()) {
+            surface.eventLine(CellText{line, pos, msgColor, {}, -1});
         } else {
-            const int kept = KeptCharacters(line, in);
-            p.events << CellText{line.left(kept) + in.ellipsis, QPoint(cell.left() + in.skoshi, cell.top() + y),
-                                 msgColor, line, kept};
+            const int kept = KeptCharacters(line, cell.width() - rules.cutMargin, in);
+            surface.eventLine(CellText{line.left(kept) + in.ellipsis, pos, msgColor, line, kept});
         }
         y += h;
     }
+    surface.endCell();
+}
+
+void PaintDayCells(DayCellSurface &surface, const DayCellInputs &in, const DayCellRules &rules,
+                   const std::function<QRect(int, int)> &cellRect, const CellEvents &eventsOf)
+{
+    for (int row = 0; row < MonthRows; ++row)
+        for (int col = 0; col < MonthColumns; ++col)
+            PaintDayCell(surface, col, row, cellRect(col, row), in, rules, eventsOf);
+}
+
+namespace {
+// Keeps what the painter draws, for PlanDayCell.
+class PlanSurface : public DayCellSurface {
+public:
+    explicit PlanSurface(DayCellPlan &plan) : m_plan(plan) {}
+    void beginCell(const QRect &, const DayCellPlan &cell) override { m_plan = cell; }
+    void dayNumber(const CellText &text) override { m_plan.dayText = text; }
+    void eventLine(const CellText &text) override { m_plan.events << text; }
+    void asterisk(const CellText &text) override
+    {
+        m_plan.events << text;
+        m_plan.asterisk = true;
+    }
+
+private:
+    DayCellPlan &m_plan;
+};
+} // namespace
+
+DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs &in, const DayCellRules &rules,
+                        const CellEvents &eventsOf)
+{
+    DayCellPlan p;
+    PlanSurface surface(p);
+    PaintDayCell(surface, col, row, cell, in, rules, eventsOf);
     return p;
+}
+
+DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs &in,
+                        const std::function<QStringList(const QString &)> &messagesOfDay)
+{
+    return PlanDayCell(col, row, cell, in, ScreenDayCellRules(in.skoshi), [&](const DMY &d) {
+        return messagesOfDay(DMYToYMDString(d.day, d.month, d.year, in.epoch));
+    });
 }

@@ -108,7 +108,7 @@ struct DayCellInputs {
     int epoch = 1975;
     std::function<QChar(StDate)> platoonOnDuty;
     std::function<std::pair<QColor, QColor>(QChar)> platoonColors; // (Plt, Inv)
-    QColor bkGr = Qt::white;
+    QColor bkGr = Qt::white;         // invalid on paper: cells there have no background
     QColor ldTr = QColor(0xC0, 0xC0, 0xC0);
     QColor gridColor = QColor(0xC0, 0xC0, 0xC0);
     QColor msgColor = Qt::black;     // the event font's colour for this look
@@ -118,7 +118,7 @@ struct DayCellInputs {
     bool centerDate = false;         // the variant of the window's look
     bool showMsgs = true;
     int skoshi = 2;
-    int colWidth = 0;
+    int colWidth = 0;                // PaintMonth's cells; PaintDayCell takes the cell's rectangle
     int rowHeight = 0;
     QString asterisk = QStringLiteral("*");
     QString ellipsis = QStringLiteral("...");
@@ -144,15 +144,54 @@ struct CellText {
     friend bool operator==(const CellText &, const CellText &) = default;
 };
 
-// How many leading characters of `line` stay when it is cut to fit
-// `colWidth` with the ellipsis after them: the most that fit, at least one
-// fewer than the whole, 0 when even the ellipsis alone does not fit.
-int KeptCharacters(const QString &line, const DayCellInputs &in);
+// How many leading characters of `line` stay when it is cut to `room`
+// pixels with the ellipsis after them: the most that fit, at least one fewer
+// than the whole, 0 when even the ellipsis alone does not fit. Measured in
+// the event font of `in`, with one measurement of the line when it has
+// msgPrefixWidth.
+int KeptCharacters(const QString &line, int room, const DayCellInputs &in);
 
-// What DrawDayCell paints in one cell.
+// What sets one month view's day cells apart from another's: the grid's,
+// the editor preview's, the annual window's and paper's. The rest of a day
+// cell is decided once, by PaintDayCell.
+struct DayCellRules {
+    WeekStart weekStart = WeekStart::Sunday;
+    LeadingRule leading = LeadingRule::FirstDayInFirstRow;
+    // Days of the months before and after: drawn in the lead/trail colour,
+    // or left out, the cell empty (paper, the annual window).
+    bool otherMonthDays = true;
+    // The day number: with its platoon's letter after it, padded to this width.
+    bool platoonLetter = false;
+    int dayTextWidth = 2;
+    // Where a day number that is not centred starts, from the cell's corner.
+    QPoint dayIndent;
+    // A centred day number: with a sample, the sample's box is centred and
+    // every number starts at its left, so that one- and two-digit days line up.
+    QString centringSample;
+    // Event lines: the prefix and the message (trimmed when asked), lineLeft
+    // in from the cell's left edge.
+    QString linePrefix = QStringLiteral(" ");
+    bool trimMessages = true;
+    int lineLeft = 0;
+    // A whole line is drawn when its width plus wholeMargin is at most the
+    // cell's width, else it is cut so that it fits with cutMargin.
+    int wholeMargin = 0;
+    int cutMargin = 0;
+    // A day with more events than lines gets the Asterisk: one blank and
+    // asteriskMargin inside the cell's right edge, in the middle of the day
+    // number's line or a third of the way down it.
+    int asteriskMargin = 0;
+    enum class AsteriskRow { DayLineMiddle, DayLineThird } asteriskRow = AsteriskRow::DayLineMiddle;
+};
+
+// Tarnwick's grid: Skoshi and twice Skoshi of room round the texts.
+DayCellRules ScreenDayCellRules(int skoshi);
+
+// What PaintDayCell decides for one cell.
 struct DayCellPlan {
     DMY date;
     StDate day = BadDate;
+    QChar platoon;
     bool inMonth = false;
     QColor background;
     QColor frame;       // one-pixel frame: grid colour or background
@@ -160,6 +199,30 @@ struct DayCellPlan {
     QList<CellText> events; // in the event font
     bool asterisk = false;  // the last entry of events is the Asterisk
 };
+
+// Where PaintDayCell draws: a painter on the screen or an image, a printed
+// page, or a plan kept for tests. Texts come in drawing order.
+class DayCellSurface {
+public:
+    virtual ~DayCellSurface() = default;
+    // First in every cell that is drawn (not in one left empty): `cell` has
+    // the date, platoon, background, frame and the day number's colour.
+    virtual void beginCell(const QRect &rect, const DayCellPlan &cell) = 0;
+    virtual void dayNumber(const CellText &text) = 0;
+    // A whole event line or a cut one (kept >= 0).
+    virtual void eventLine(const CellText &text) = 0;
+    // The Asterisk, drawn in the event font after the lines that fit.
+    virtual void asterisk(const CellText &text) { eventLine(text); }
+    virtual void endCell() {}
+};
+
+// The events of a day, in the order they are drawn.
+using CellEvents = std::function<QStringList(const DMY &date)>;
+
+// The one day-cell painter of every month view: the cell (col, row) of the
+// month of in.current, drawn in `rect` by the caller's rules.
+void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &rect, const DayCellInputs &in,
+                  const DayCellRules &rules, const CellEvents &eventsOf);
 
 // The day's messages, in list order, from any list whose entries have Date
 // (a YMD key) and Msg.
@@ -173,10 +236,19 @@ QStringList MessagesOfDay(const List &list, const QString &ymdKey)
     return out;
 }
 
-// Decides one cell: colours, grid line, day text and the events that fit.
-// `messagesOfDay` gives the messages of a YMD key in list order.
+// Every cell of a page, row by row; `cellRect` places each.
+void PaintDayCells(DayCellSurface &surface, const DayCellInputs &in, const DayCellRules &rules,
+                   const std::function<QRect(int col, int row)> &cellRect, const CellEvents &eventsOf);
+
+// Decides one cell of Tarnwick's grid: colours, grid line, day text and the
+// events that fit. `messagesOfDay` gives the messages of a YMD key in list order.
 DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs &in,
                         const std::function<QStringList(const QString &ymdKey)> &messagesOfDay);
+// What PaintDayCell draws in one cell by any view's rules.
+DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs &in, const DayCellRules &rules,
+                        const CellEvents &eventsOf);
 
-// The day number as drawn: one leading blank for one digit.
-QString DayText(int day);
+// A day number as every month view draws it: the platoon's letter after it
+// when one is given (not a null QChar), and blanks in front up to `width`
+// characters. The grid's " 7", paper's " 7B", the annual window's "7B".
+QString DayNumberText(int day, QChar platoon = QChar(), int width = 2);

@@ -151,6 +151,30 @@ void drawText(QPainter &painter, FontTexts &texts, const CellText &t, const QStr
     drawRuns(painter, QPointF(t.pos) + QPointF(whole.prefix(t.kept), 0), texts.get(ellipsis).runs(int(ellipsis.size())));
 }
 
+// The grid's cells on a QPainter: background, frame, texts clipped to the
+// inside of the frame, every text drawn from its kept layout.
+class PainterCells : public DayCellSurface {
+public:
+    PainterCells(QPainter &painter, FontTexts &day, FontTexts &msg, const QString &ellipsis)
+        : m_painter(painter), m_day(day), m_msg(msg), m_ellipsis(ellipsis)
+    {
+    }
+    void beginCell(const QRect &rect, const DayCellPlan &cell) override
+    {
+        m_painter.fillRect(rect, cell.background);
+        drawFrame(m_painter, rect, cell.frame);
+        m_painter.setClipRect(rect.adjusted(1, 1, -1, -1));
+    }
+    void dayNumber(const CellText &text) override { drawText(m_painter, m_day, text, m_ellipsis); }
+    void eventLine(const CellText &text) override { drawText(m_painter, m_msg, text, m_ellipsis); }
+    void endCell() override { m_painter.setClipping(false); }
+
+private:
+    QPainter &m_painter;
+    FontTexts &m_day, &m_msg;
+    const QString &m_ellipsis;
+};
+
 } // namespace
 
 void SetMeasuresFromFonts(DayCellInputs &in, const MonthPaintFonts &fonts, const QPaintDevice *device)
@@ -180,20 +204,13 @@ void PaintMonth(QPainter &painter, const QRect &area, const DayCellInputs &in, c
     const std::shared_ptr<FontTexts> dayTexts = textsFor(fonts.day, painter.device());
     const std::shared_ptr<FontTexts> msgTexts = textsFor(fonts.msg, painter.device());
     painter.setBrush(Qt::NoBrush);
-    for (int row = 0; row < 6; ++row) {
-        for (int col = 0; col < 7; ++col) {
-            const QRect cell(area.left() + col * in.colWidth, area.top() + row * in.rowHeight, in.colWidth,
-                             in.rowHeight);
-            const DayCellPlan plan = PlanDayCell(col, row, cell, in, messagesOfDay);
-            painter.fillRect(cell, plan.background);
-            drawFrame(painter, cell, plan.frame);
-            painter.setClipRect(cell.adjusted(1, 1, -1, -1));
-            drawText(painter, *dayTexts, plan.dayText, in.ellipsis);
-            for (const CellText &t : plan.events)
-                drawText(painter, *msgTexts, t, in.ellipsis);
-            painter.setClipping(false);
-        }
-    }
+    PainterCells cells(painter, *dayTexts, *msgTexts, in.ellipsis);
+    PaintDayCells(
+        cells, in, ScreenDayCellRules(in.skoshi),
+        [&](int col, int row) {
+            return QRect(area.left() + col * in.colWidth, area.top() + row * in.rowHeight, in.colWidth, in.rowHeight);
+        },
+        [&](const DMY &d) { return messagesOfDay(DMYToYMDString(d.day, d.month, d.year, in.epoch)); });
 }
 
 void ClearMonthPaintCaches() { caches().clear(); }

@@ -1,8 +1,8 @@
 #pragma once
-// Paints a month page of day cells with a QPainter on any paint device: the
-// grid widget on the screen, the benchmark on an image, printouts in printer
-// pixels. Decisions are PlanDayCell's; texts are measured for the device
-// they are drawn on.
+// Paints Tarnwick's month page of day cells with a QPainter on any paint
+// device: the grid widget on the screen, the benchmark on an image.
+// Decisions are PaintDayCell's; texts are measured for the device they are
+// drawn on.
 #include "core/MonthGrid.h"
 
 #include <QFont>

@@ -44,16 +44,6 @@ QDate AddMonthsYears(const QDate &date, int months, int years)
     return QDate(year, month, qMin(day, last));
 }
 
-PreviewCell PreviewCellDate(const QDate &viewDate, int col, int row, bool weekStartsOnMonday)
-{
-    // The calendar's page, except that a month beginning in the first column
-    // starts a row lower: the preview always shows the month before.
-    const MonthCell c = MonthCellDate(col, row, viewDate.month(), viewDate.year(),
-                                      weekStartsOnMonday ? WeekStart::Monday : WeekStart::Sunday,
-                                      LeadingRule::AtLeastOneLeadingDay);
-    return {QDate(c.date.year, c.date.month, c.date.day), c.month};
-}
-
 QChar PreviewDuty(const QString &rotation, int daysInRotation, const QDate &startDate, const QDate &day)
 {
     if (!day.isValid() || !startDate.isValid() || day < startDate)
@@ -66,21 +56,37 @@ QChar PreviewDuty(const QString &rotation, int daysInRotation, const QDate &star
     return schedule.PlatoonOnDuty(QDateToStDate(day));
 }
 
-CellColors PreviewCellColors(const PreviewCell &cell, const QDate &viewDate, const QDate &startDate, QChar duty,
-                             const EditorColors &colors, const PreviewOptions &options)
+DayCellInputs PreviewCellInputs(const QDate &viewDate, const QString &rotation, int daysInRotation,
+                                const QDate &startDate, const EditorColors &colors, const PreviewOptions &options)
 {
-    const PlatoonColors *pair = colors.of(duty);
-    if (cell.month != CellMonth::Shown) {
-        // Neighbouring days show only once the view is past the start date.
-        const bool visible = options.ShowLeading && startDate < viewDate;
-        return {colors.BkGr, visible ? colors.LdTr : colors.BkGr};
-    }
-    if (options.HiliteCurrent && cell.date == viewDate) {
-        if (pair)
-            return {pair->Plt, pair->Inv};
-        return {colors.LdTr, colors.BkGr};
-    }
-    return {colors.BkGr, pair ? pair->Plt : colors.LdTr};
+    DayCellInputs in;
+    in.current = QDateToStDate(viewDate);
+    in.startDate = QDateToStDate(startDate); // BadDate, before every view, when not set
+    in.epoch = 0;
+    in.platoonOnDuty = [rotation, daysInRotation, startDate](StDate day) {
+        return PreviewDuty(rotation, daysInRotation, startDate, StDateToQDate(day));
+    };
+    in.platoonColors = [colors](QChar duty) {
+        if (const PlatoonColors *pair = colors.of(duty))
+            return std::pair{ColorValueToQColor(pair->Plt), ColorValueToQColor(pair->Inv)};
+        return std::pair{ColorValueToQColor(colors.LdTr), ColorValueToQColor(colors.BkGr)};
+    };
+    in.bkGr = ColorValueToQColor(colors.BkGr);
+    in.ldTr = ColorValueToQColor(colors.LdTr);
+    in.hiliteCurrent = options.HiliteCurrent;
+    in.showLeading = options.ShowLeading;
+    in.showGrid = false; // the lines between cells are the widget's
+    in.centerDate = true;
+    in.showMsgs = false;
+    return in;
+}
+
+DayCellRules PreviewCellRules(const PreviewOptions &options)
+{
+    DayCellRules rules;
+    rules.weekStart = options.WeekStartsOnMonday ? WeekStart::Monday : WeekStart::Sunday;
+    rules.leading = LeadingRule::AtLeastOneLeadingDay;
+    return rules;
 }
 
 QString PreviewHeaderText(const QDate &viewDate, bool fullMonthName, bool showYear, const CapturedFormatSettings &fs)
@@ -93,20 +99,9 @@ QString PreviewHeaderText(const QDate &viewDate, bool fullMonthName, bool showYe
     return text;
 }
 
-QString PreviewDayText(int day)
-{
-    return day < 10 ? QStringLiteral(" %1").arg(day) : QString::number(day);
-}
-
 QSize PreviewCellSize(const QSize &gridSize)
 {
     return QSize(gridSize.width() / PreviewColumns - 1, gridSize.height() / PreviewRows - 1);
-}
-
-QPoint CenteredTextOrigin(const QRect &cell, const QSize &textSize)
-{
-    return QPoint(cell.left() + cell.width() / 2 - textSize.width() / 2,
-                  cell.top() + cell.height() / 2 - textSize.height() / 2);
 }
 
 ViewStep PreviewKeyStep(int key, Qt::KeyboardModifiers modifiers, bool reversePageUpPageDown)

@@ -28,28 +28,12 @@ QDate ClampViewDate(const QDate &date);
 // first, and a day past the end of the resulting month becomes its last day.
 QDate AddMonthsYears(const QDate &date, int months, int years);
 
-struct PreviewCell {
-    QDate date;
-    CellMonth month = CellMonth::Shown;
-};
-
-// The date of column `col` (0..6) and row `row` (0..5) for the month of
-// `viewDate`. Every month has at least one day of the month before it in the
-// first row: a month that begins in the first column starts in the second
-// row. Sunday-first weeks put Sunday in column 0; Monday-first weeks Monday.
-PreviewCell PreviewCellDate(const QDate &viewDate, int col, int row, bool weekStartsOnMonday = false);
 
 // The platoon code on duty, by the same lookup as the calendar: 'Z' before
 // the start date, else the character of the rotation at (day - start) mod
 // days. A days value outside 1..length of the rotation cycles through the
 // whole rotation text; an empty rotation gives 'X' (no platoon).
 QChar PreviewDuty(const QString &rotation, int daysInRotation, const QDate &startDate, const QDate &day);
-
-struct CellColors {
-    ColorValue background = ColorWhite;
-    ColorValue text = ColorBlack;
-    friend bool operator==(const CellColors &, const CellColors &) = default;
-};
 
 struct PreviewOptions {
     bool HiliteCurrent = true;
@@ -62,25 +46,27 @@ struct PreviewOptions {
     friend bool operator==(const PreviewOptions &, const PreviewOptions &) = default;
 };
 
-// Colours of one cell: the highlighted view date as inverse on platoon colour,
-// days of the shown month in their platoon colour, neighbouring months' days
-// in lead/trail (or hidden, background on background).
-CellColors PreviewCellColors(const PreviewCell &cell, const QDate &viewDate, const QDate &startDate, QChar duty,
-                             const EditorColors &colors, const PreviewOptions &options);
+// The preview's page for the month views' day-cell painter (measures and
+// cell sizes are the widget's): the view date highlighted as inverse on
+// platoon colour, days in their platoon colour, a code without colours in
+// lead/trail, neighbouring months' days in lead/trail once the view is past
+// the start date (or hidden, background on background). Day numbers are
+// centred; there are no events.
+DayCellInputs PreviewCellInputs(const QDate &viewDate, const QString &rotation, int daysInRotation,
+                                const QDate &startDate, const EditorColors &colors, const PreviewOptions &options);
+// The preview's page: every month has at least one day of the month before
+// it in the first row (a month that begins in the first column starts in the
+// second row); Sunday-first weeks put Sunday in column 0, Monday-first weeks
+// Monday.
+DayCellRules PreviewCellRules(const PreviewOptions &options);
 
 // "June 2025", "Jun 2025", "June"... in the captured locale's names.
 QString PreviewHeaderText(const QDate &viewDate, bool fullMonthName, bool showYear,
                           const CapturedFormatSettings &fs);
 
-// The day number as drawn: one blank before a single digit.
-QString PreviewDayText(int day);
-
 // Column width and row height of a grid of this size (lines between cells
 // take one pixel).
 QSize PreviewCellSize(const QSize &gridSize);
-
-// Top-left of a text of `textSize` centred in `cell` (halves cut toward zero).
-QPoint CenteredTextOrigin(const QRect &cell, const QSize &textSize);
 
 // What a key or arrow does to the view date.
 struct ViewStep {

@@ -46,6 +46,27 @@ QRect PreviewGrid::cellRect(int col, int row) const
     return QRect(col * (m_cell.width() + 1), row * (m_cell.height() + 1), m_cell.width(), m_cell.height());
 }
 
+namespace {
+// The preview's cells: a filled background (the widget's lines show between
+// cells) and the day number in the widget's font.
+class PreviewCells : public DayCellSurface {
+public:
+    PreviewCells(QPainter &painter, const QFontMetrics &metrics) : m_painter(painter), m_metrics(metrics) {}
+    void beginCell(const QRect &rect, const DayCellPlan &cell) override { m_painter.fillRect(rect, cell.background); }
+    void dayNumber(const CellText &text) override
+    {
+        m_painter.setPen(text.color);
+        const QRect box(text.pos, QSize(m_metrics.horizontalAdvance(text.text), m_metrics.height()));
+        m_painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text.text);
+    }
+    void eventLine(const CellText &) override {}
+
+private:
+    QPainter &m_painter;
+    const QFontMetrics &m_metrics;
+};
+} // namespace
+
 void PreviewGrid::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -55,22 +76,12 @@ void PreviewGrid::paintEvent(QPaintEvent *)
     const PreviewState &s = m_state;
     if (!s.ViewDate.isValid())
         return;
-    for (int row = 0; row < PreviewRows; ++row) {
-        for (int col = 0; col < PreviewColumns; ++col) {
-            const PreviewCell cell = PreviewCellDate(s.ViewDate, col, row, s.Options.WeekStartsOnMonday);
-            const QChar duty = PreviewDuty(s.Rotation, s.DaysInRotation, s.StartDate, cell.date);
-            const CellColors colors = PreviewCellColors(cell, s.ViewDate, s.StartDate, duty, s.Colors, s.Options);
-            const QRect r = cellRect(col, row);
-            const QColor background = ColorValueToQColor(colors.background);
-            p.fillRect(r, background);
-            const QString text = PreviewDayText(cell.date.day());
-            const QSize textSize(metrics.horizontalAdvance(text), metrics.height());
-            const QRect box(CenteredTextOrigin(r, textSize), textSize);
-            p.fillRect(box.intersected(r), background);
-            p.setPen(ColorValueToQColor(colors.text));
-            p.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
-        }
-    }
+    DayCellInputs in = PreviewCellInputs(s.ViewDate, s.Rotation, s.DaysInRotation, s.StartDate, s.Colors, s.Options);
+    in.dayWidth = [&metrics](const QString &text) { return metrics.horizontalAdvance(text); };
+    in.dayHeight = metrics.height();
+    PreviewCells cells(p, metrics);
+    PaintDayCells(cells, in, PreviewCellRules(s.Options), [this](int col, int row) { return cellRect(col, row); },
+                  [](const DMY &) { return QStringList(); });
 }
 
 bool PreviewGrid::event(QEvent *event)

@@ -75,6 +75,47 @@ int screenScaledHeight(const PrintContext &ctx, int points, int printedGridHeigh
     return static_cast<int>(onScreen * printedGridHeight / (grid > 0 ? grid : 1));
 }
 
+// Printed day cells on the canvas: each text in its font, set only when the
+// face changes (a day number's font carries the platoon's colour).
+class PaperCells : public DayCellSurface {
+public:
+    enum Face { Day, Event };
+    PaperCells(PrintCanvas &canvas, const CanvasFont &day, const CanvasFont &event)
+        : m_canvas(canvas), m_day(day), m_event(event)
+    {
+    }
+    int width(Face face, const QString &text)
+    {
+        use(face);
+        return m_canvas.textWidth(text);
+    }
+    void beginCell(const QRect &, const DayCellPlan &cell) override
+    {
+        m_day.color = cell.dayText.color;
+        m_canvas.setFont(m_day);
+        m_face = Day;
+    }
+    void dayNumber(const CellText &text) override { out(Day, text); }
+    void eventLine(const CellText &text) override { out(Event, text); }
+
+private:
+    void use(Face face)
+    {
+        if (face != m_face)
+            m_canvas.setFont(face == Day ? m_day : m_event);
+        m_face = face;
+    }
+    void out(Face face, const CellText &text)
+    {
+        use(face);
+        m_canvas.textOut(text.pos.x(), text.pos.y(), text.text, false);
+    }
+
+    PrintCanvas &m_canvas;
+    CanvasFont m_day, m_event;
+    Face m_face = Day;
+};
+
 } // namespace
 
 int PrintLineWidth(const PrintCanvas &canvas) { return std::max(1, canvas.fontPixelsPerInch() / 288); }
@@ -245,19 +286,6 @@ void DrawMonthHeader(PrintCanvas &canvas, PrintContext &ctx, int left, int right
     }
 }
 
-QString PrintedDayText(int day, QChar platoon, bool dateAndPlt)
-{
-    QString text = QString::number(day);
-    if (dateAndPlt) {
-        text += platoon;
-        if (text.size() == 2)
-            text.prepend(QLatin1Char(' '));
-    } else if (day < 10) {
-        text.prepend(QLatin1Char(' '));
-    }
-    return text;
-}
-
 void DrawDayCells(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int cellTop, int bottom,
                   StDate month, bool showMsgs, bool mark)
 {
@@ -266,8 +294,6 @@ void DrawDayCells(PrintCanvas &canvas, PrintContext &ctx, int left, int right, i
     const int ppi = canvas.fontPixelsPerInch();
     const int colW = (right - left) / 7;
     const int rowH = (bottom - cellTop) / 6;
-    const DMY md = StDateToDMY(month);
-    const auto duties = MonthDuties(*ctx.schedule, md.month, md.year, WeekStart::Sunday, LeadingRule::FirstDayInFirstRow);
 
     // Day-number font, fitted in height and width.
     CanvasFont dayFont = fonts.day;
@@ -288,56 +314,43 @@ void DrawDayCells(PrintCanvas &canvas, PrintContext &ctx, int left, int right, i
     msgFont.height = s.ScalePrnFont ? screenScaledHeight(ctx, fonts.msgPt, bottom - cellTop)
                                     : unscaledHeight(fonts.msgPt, ppi);
     const int mH = std::abs(msgFont.height);
-    const bool messages = showMsgs && !ctx.centerForPrint && ctx.messagesOf;
 
-    for (int i = 0; i < MonthColumns * MonthRows; ++i) {
-        const int row = i / MonthColumns;
-        const int col = i % MonthColumns;
-        // Leading and trailing days stay empty on paper.
-        const MonthCell cell = MonthCellDate(col, row, md.month, md.year, WeekStart::Sunday,
-                                             LeadingRule::FirstDayInFirstRow);
-        if (cell.month != CellMonth::Shown)
-            continue;
-        const StDate date = DMYToStDate(cell.date.day, cell.date.month, cell.date.year, 0);
-        const QChar platoon = duties[i];
-        const QString text = PrintedDayText(cell.date.day, platoon, s.DateAndPlt);
-        dayFont.color = PlatoonPrintColor(s, platoon);
-        canvas.setFont(dayFont);
-        const int cellX = left + col * colW;
-        const int cellY = cellTop + row * rowH;
-        if (ctx.centerForPrint) {
-            canvas.textOut(cellX + colW / 2 - canvas.textWidth(text) / 2, cellY + rowH / 2 - std::abs(dH) / 2, text,
-                           false);
-            continue;
-        }
-        canvas.textOut(cellX + colW / 32, cellY, text, false);
-        if (!messages)
-            continue;
-        const QStringList list = ctx.messagesOf(date);
-        if (list.isEmpty())
-            continue;
-        canvas.setFont(msgFont);
-        int offset = dH;
-        for (const QString &msg : list) {
-            if (std::abs(offset) + mH < rowH) {
-                QString line = QStringLiteral("  ") + msg;
-                if (canvas.textWidth(line) + s.Skoshi > colW) {
-                    // Cut from the end until the rest and the ellipsis fit;
-                    // an empty rest ends the cutting.
-                    while (!line.isEmpty() && canvas.textWidth(line + s.Ellipsis) + s.Skoshi > colW)
-                        line.chop(1);
-                    line += s.Ellipsis;
-                }
-                canvas.textOut(cellX, cellY + std::abs(offset), line, false);
-            } else {
-                // More messages than lines: one mark at the cell's top right.
-                const int ax = left + (col + 1) * colW - canvas.textWidth(s.Asterisk + QLatin1Char(' '));
-                canvas.textOut(ax, cellY + std::abs(dH) / 3, s.Asterisk, false);
-                break;
-            }
-            offset += mH;
-        }
-    }
+    // The month's own days only; paper has no cell background, so an event
+    // colour is never swapped for one that shows on it.
+    PaperCells cells(canvas, dayFont, msgFont);
+    DayCellInputs in;
+    in.current = month;
+    in.epoch = 0;
+    in.platoonOnDuty = [&ctx](StDate day) { return ctx.schedule->PlatoonOnDuty(day); };
+    in.platoonColors = [&s](QChar platoon) {
+        const QColor c = PlatoonPrintColor(s, platoon);
+        return std::pair{c, c};
+    };
+    in.bkGr = QColor();
+    in.msgColor = msgFont.color;
+    in.hiliteCurrent = false;
+    in.centerDate = ctx.centerForPrint;
+    in.showMsgs = showMsgs && bool(ctx.messagesOf);
+    in.asterisk = s.Asterisk;
+    in.ellipsis = s.Ellipsis;
+    in.dayWidth = [&cells](const QString &text) { return cells.width(PaperCells::Day, text); };
+    in.dayHeight = dH;
+    in.msgWidth = [&cells](const QString &text) { return cells.width(PaperCells::Event, text); };
+    in.msgHeight = mH;
+    DayCellRules rules;
+    rules.otherMonthDays = false;
+    rules.platoonLetter = s.DateAndPlt;
+    rules.dayTextWidth = s.DateAndPlt ? 3 : 2;
+    rules.dayIndent = QPoint(colW / 32, 0);
+    rules.linePrefix = QStringLiteral("  ");
+    rules.trimMessages = false;
+    rules.wholeMargin = s.Skoshi;
+    rules.cutMargin = s.Skoshi;
+    rules.asteriskRow = DayCellRules::AsteriskRow::DayLineThird;
+    PaintDayCells(
+        cells, in, rules,
+        [&](int col, int row) { return QRect(left + col * colW, cellTop + row * rowH, colW, rowH); },
+        [&ctx](const DMY &d) { return ctx.messagesOf(DMYToStDate(d.day, d.month, d.year, 0)); });
 
     if (ctx.job.PrnPltLegend && !s.DateAndPlt) {
         if (ctx.schedule->LetterSet != PlatoonLetterSet::ColorPlatoons)

@@ -43,10 +43,6 @@ int DrawPlatoonLegend(PrintCanvas &canvas, PrintContext &ctx, int right, int bot
 void DrawBrandMark(PrintCanvas &canvas, PrintContext &ctx, int right, int bottom, int colW, int rowH,
                    int dayHeight);
 
-// The text of a day number: with DateAndPlt the platoon letter follows; a
-// leading blank makes two-character texts three wide.
-QString PrintedDayText(int day, QChar platoon, bool dateAndPlt);
-
 // ---- pages ---------------------------------------------------------------
 // Monthly: one page per month from FromMonth/FromYear to ToMonth/ToYear; a
 // range that ends before it starts prints the first month only.

@@ -75,14 +75,6 @@ private slots:
                  QStringLiteral("Tarnwick Annual Calendar beginning March 2024"));
     }
 
-    void dayTexts()
-    {
-        QCOMPARE(AnnualDayText(5, false, u'A'), QStringLiteral(" 5"));
-        QCOMPARE(AnnualDayText(5, true, u'A'), QStringLiteral("5A"));
-        QCOMPARE(AnnualDayText(15, true, u'B'), QStringLiteral("15B"));
-        QCOMPARE(AnnualDayText(15, false, u'B'), QStringLiteral("15"));
-    }
-
     void paging_data()
     {
         QTest::addColumn<QDate>("start");

@@ -87,6 +87,32 @@ private slots:
         QCOMPARE(duties[41], QLatin1Char('C')); // 8 February 2020: 38 days after the start, 38 mod 3 = 2
     }
 
+    // The one day-number formatter, in the forms the four month views use:
+    // the grid and the preview pad to two, paper pads a number with its
+    // platoon letter to three, the annual window leaves it unpadded.
+    void dayNumberText_data()
+    {
+        QTest::addColumn<int>("day");
+        QTest::addColumn<QChar>("platoon");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("7 padded") << 7 << QChar() << 2 << QStringLiteral(" 7");
+        QTest::newRow("17 padded") << 17 << QChar() << 2 << QStringLiteral("17");
+        QTest::newRow("7 with B to three") << 7 << QChar(u'B') << 3 << QStringLiteral(" 7B");
+        QTest::newRow("17 with B to three") << 17 << QChar(u'B') << 3 << QStringLiteral("17B");
+        QTest::newRow("5 with A unpadded") << 5 << QChar(u'A') << 0 << QStringLiteral("5A");
+        QTest::newRow("15 with B unpadded") << 15 << QChar(u'B') << 0 << QStringLiteral("15B");
+        QTest::newRow("31 unpadded") << 31 << QChar() << 0 << QStringLiteral("31");
+    }
+    void dayNumberText()
+    {
+        QFETCH(int, day);
+        QFETCH(QChar, platoon);
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        QCOMPARE(DayNumberText(day, platoon, width), expected);
+    }
+
     // A cut keeps the most characters that fit with the ellipsis: measured as
     // one text (rounded once), the same answer as measuring every cut.
     void keptCharacters_data()
@@ -106,15 +132,14 @@ private slots:
         QFETCH(int, kept);
         DayCellInputs in;
         in.skoshi = 2;
-        in.colWidth = colWidth;
         in.ellipsis = QStringLiteral("...");
         in.msgWidth = [](const QString &s) { return qRound(5.4 * s.size()); };
         const QString line = QStringLiteral(" Overtime!");
-        QCOMPARE(KeptCharacters(line, in), kept);
+        QCOMPARE(KeptCharacters(line, colWidth - 4, in), kept);
         in.msgPrefixWidth = [](const QString &, int length, const QString &suffix) {
             return qRound(5.4 * length + 5.4 * suffix.size());
         };
-        QCOMPARE(KeptCharacters(line, in), kept);
+        QCOMPARE(KeptCharacters(line, colWidth - 4, in), kept);
     }
 
     // Measures are those of the device drawn on: a printer-like 300 dpi
@@ -173,6 +198,114 @@ private slots:
         // The prefix widths agree with the whole.
         QCOMPARE(onPaper.msgPrefixWidth(text, int(text.size()), QString()), w300);
         QVERIFY(onPaper.msgPrefixWidth(text, 5, QString()) < w300);
+    }
+
+    // The one day-cell painter by each view's rules, on a plain measure:
+    // day texts 10 px a character and 14 high, event texts 6 px and 10 high,
+    // cells 60 x 50. August 2020 begins on a Saturday (cell 6).
+    void rulesOfEachView_data()
+    {
+        QTest::addColumn<int>("view"); // 0 grid, 1 paper, 2 annual window
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<bool>("centred");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<bool>("drawn");
+        QTest::addColumn<QString>("dayText");
+        QTest::addColumn<QPoint>("dayPos");
+        QTest::addColumn<QStringList>("lines"); // "x,y:text"
+        const QStringList none;
+        // The grid: leading days drawn, number 2 x Skoshi in, lines Skoshi in,
+        // trimmed, after one blank. A line fits with Skoshi + 1 to spare
+        // (" Engine": 42 + 3 <= 60); a cut keeps 2 x Skoshi free: 6 characters
+        // and "..." are 54 of the 56 left.
+        QTest::newRow("grid: leading day") << 0 << 0 << false << none << true << QStringLiteral("26")
+                                           << QPoint(4, 2) << none;
+        QTest::newRow("grid: events") << 0 << 6 << false << QStringList{QStringLiteral(" Engine  "),
+                                                                         QStringLiteral("1234567890")}
+                                      << true << QStringLiteral(" 1") << QPoint(364, 2)
+                                      << QStringList{QStringLiteral("362,14: Engine"), QStringLiteral("362,24: 12345...")};
+        // Four lines do not fit: 14 + 3 x 10 + 10 >= 50; the asterisk "* "
+        // (12 wide) Skoshi inside the right edge, at the middle of the day line.
+        QTest::newRow("grid: asterisk") << 0 << 6 << false
+                                        << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                       QStringLiteral("d")}
+                                        << true << QStringLiteral(" 1") << QPoint(364, 2)
+                                        << QStringList{QStringLiteral("362,14: a"), QStringLiteral("362,24: b"),
+                                                       QStringLiteral("362,34: c"), QStringLiteral("406,2:*")};
+        // Paper: leading days left out; the number with its platoon letter padded
+        // to three, colW / 32 in; lines untrimmed after two blanks at the left
+        // edge; a whole line has Skoshi to spare (10 x 6 + 2 > 60: cut to 6
+        // characters and "...", 54 of the 58 left).
+        QTest::newRow("paper: leading day") << 1 << 0 << false << none << false << QString() << QPoint() << none;
+        QTest::newRow("paper: events") << 1 << 6 << false << QStringList{QStringLiteral(" a "), QStringLiteral("12345678")}
+                                       << true << QStringLiteral(" 1A") << QPoint(361, 0)
+                                       << QStringList{QStringLiteral("360,14:   a "), QStringLiteral("360,24:  1234...")};
+        // The asterisk at the right edge, a third of the way down the day line.
+        QTest::newRow("paper: asterisk") << 1 << 6 << false
+                                         << QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                                        QStringLiteral("d")}
+                                         << true << QStringLiteral(" 1A") << QPoint(361, 0)
+                                         << QStringList{QStringLiteral("360,14:  a"), QStringLiteral("360,24:  b"),
+                                                        QStringLiteral("360,34:  c"), QStringLiteral("408,4:*")};
+        QTest::newRow("paper: centred") << 1 << 6 << true << QStringList{QStringLiteral("a")} << true
+                                        << QStringLiteral(" 1A") << QPoint(360 + 30 - 15, 25 - 7) << none;
+        // The annual window: "1A" unpadded, placed by the centred "69A" box.
+        QTest::newRow("annual: centred on the sample") << 2 << 6 << true << none << true << QStringLiteral("1A")
+                                                       << QPoint(360 + 30 - 15, 25 - 7) << none;
+        QTest::newRow("annual: trailing day") << 2 << 41 << true << none << false << QString() << QPoint() << none;
+    }
+    void rulesOfEachView()
+    {
+        QFETCH(int, view);
+        QFETCH(int, cell);
+        QFETCH(bool, centred);
+        QFETCH(QStringList, events);
+        QFETCH(bool, drawn);
+        QFETCH(QString, dayText);
+        QFETCH(QPoint, dayPos);
+        QFETCH(QStringList, lines);
+        DayCellInputs in;
+        in.current = D(15, 8, 2020);
+        in.startDate = D(1, 1, 2020);
+        in.platoonOnDuty = [](StDate) { return QLatin1Char('A'); };
+        in.platoonColors = [](QChar) { return std::pair{QColor(Qt::red), QColor(Qt::white)}; };
+        in.centerDate = centred;
+        in.dayWidth = [](const QString &s) { return 10 * int(s.size()); };
+        in.dayHeight = 14;
+        in.msgWidth = [](const QString &s) { return 6 * int(s.size()); };
+        in.msgHeight = 10;
+        DayCellRules rules;
+        if (view == 0) {
+            rules = ScreenDayCellRules(2);
+        } else if (view == 1) {
+            rules.otherMonthDays = false;
+            rules.platoonLetter = true;
+            rules.dayTextWidth = 3;
+            rules.dayIndent = QPoint(60 / 32, 0);
+            rules.linePrefix = QStringLiteral("  ");
+            rules.trimMessages = false;
+            rules.wholeMargin = 2;
+            rules.cutMargin = 2;
+            rules.asteriskRow = DayCellRules::AsteriskRow::DayLineThird;
+        } else {
+            rules.otherMonthDays = false;
+            rules.platoonLetter = true;
+            rules.dayTextWidth = 0;
+            rules.centringSample = QStringLiteral("69A");
+        }
+        const QRect rect(cell % 7 * 60, cell / 7 * 50, 60, 50);
+        const DayCellPlan plan = PlanDayCell(cell % 7, cell / 7, rect, in, rules, [&](const DMY &d) {
+            return d.day == 1 && d.month == 8 ? events : QStringList();
+        });
+        QCOMPARE(plan.dayText.text, dayText);
+        QCOMPARE(plan.date.day != 0, drawn);
+        if (!drawn)
+            return;
+        QCOMPARE(plan.dayText.pos, dayPos);
+        QStringList got;
+        for (const CellText &t : plan.events)
+            got << QStringLiteral("%1,%2:%3").arg(t.pos.x()).arg(t.pos.y()).arg(t.text);
+        QCOMPARE(got, lines);
     }
 
     // A month painted on a 300 dpi image: the highlighted day fills its cell.

@@ -10,6 +10,27 @@ using namespace Vendal;
 Q_DECLARE_METATYPE(CellMonth)
 
 namespace {
+struct PreviewCell {
+    QDate date;
+    CellMonth month = CellMonth::Shown;
+};
+
+// The date the preview's painter gives the cell (col, row) of the page of `view`.
+PreviewCell PreviewCellDate(const QDate &view, int col, int row, bool mondayFirst)
+{
+    PreviewOptions o;
+    o.WeekStartsOnMonday = mondayFirst;
+    DayCellInputs in = PreviewCellInputs(view, QStringLiteral("A"), 1, QDate(1700, 1, 1), BuiltInEditorColors(), o);
+    in.dayWidth = [](const QString &s) { return 10 * int(s.size()); };
+    in.dayHeight = 14;
+    const DayCellPlan p = PlanDayCell(col, row, QRect(0, 0, 35, 31), in, PreviewCellRules(o),
+                                      [](const DMY &) { return QStringList(); });
+    const QDate date(p.date.year, p.date.month, p.date.day);
+    if (p.inMonth)
+        return {date, CellMonth::Shown};
+    return {date, date < QDate(view.year(), view.month(), 1) ? CellMonth::Previous : CellMonth::Next};
+}
+
 // The 42 cells of a month as "d" for shown days, "<d" / ">d" for neighbours,
 // row by row separated by "|".
 QString gridText(const QDate &view, bool mondayFirst)
@@ -242,7 +263,7 @@ private slots:
                                            << white << silver;
         QTest::newRow("leading day hidden by option") << QDate(2025, 5, 31) << CellMonth::Previous << view << "A"
                                                       << true << false << white << white;
-        QTest::newRow("trailing day, view on the start date") << QDate(2025, 7, 1) << CellMonth::Next
+        QTest::newRow("trailing day, view on the start date") << QDate(2025, 4, 1) << CellMonth::Next
                                                               << QDate(2025, 3, 1) << "A" << true << true << white << white;
     }
     void cellColours()
@@ -260,9 +281,22 @@ private slots:
         PreviewOptions o;
         o.HiliteCurrent = hilite;
         o.ShowLeading = leading;
-        const CellColors cc = PreviewCellColors({cellDate, month}, view, QDate(2025, 3, 1),
-                                                duty.isEmpty() ? QChar() : duty[0], colors, o);
-        QCOMPARE(cc, (CellColors{background, text}));
+        // The page's cell of the date, drawn by the painter of every month view.
+        DayCellInputs in = PreviewCellInputs(view, QStringLiteral("A"), 1, QDate(2025, 3, 1), colors, o);
+        const QChar code = duty.isEmpty() ? QChar() : duty[0];
+        in.platoonOnDuty = [code](StDate) { return code; };
+        in.dayWidth = [](const QString &s) { return 10 * int(s.size()); };
+        in.dayHeight = 14;
+        const QPoint at = MonthCellOf(QDateToStDate(cellDate), view.month(), view.year(), WeekStart::Sunday,
+                                      LeadingRule::AtLeastOneLeadingDay);
+        QVERIFY(at.x() >= 0);
+        const DayCellPlan plan = PlanDayCell(at.x(), at.y(), QRect(0, 0, 35, 31), in, PreviewCellRules(o),
+                                             [](const DMY &) { return QStringList(); });
+        QCOMPARE(plan.inMonth, month == CellMonth::Shown);
+        QCOMPARE(plan.background, ColorValueToQColor(background));
+        QCOMPARE(plan.dayText.color, ColorValueToQColor(text));
+        // Centred in the 35 x 31 cell: every day text here is two characters, 20 wide.
+        QCOMPARE(plan.dayText.pos, QPoint(17 - 10, 15 - 7));
     }
 
     void headerText()
@@ -276,10 +310,7 @@ private slots:
 
     void drawingArithmetic()
     {
-        QCOMPARE(PreviewDayText(7), QStringLiteral(" 7"));
-        QCOMPARE(PreviewDayText(17), QStringLiteral("17"));
         QCOMPARE(PreviewCellSize(QSize(253, 200)), QSize(35, 32));
-        QCOMPARE(CenteredTextOrigin(QRect(36, 33, 35, 32), QSize(21, 15)), QPoint(36 + 17 - 10, 33 + 16 - 7));
     }
 };
 

@@ -64,6 +64,73 @@ QString describe(const CanvasOp &t)
 class FitTests : public QObject {
     Q_OBJECT
 private slots:
+    // A long event on paper is cut to the most characters that still fit with
+    // the ellipsis, as taking one character off at a time finds them: real
+    // faces at printer resolutions, kerning pairs and narrow letters included.
+    void eventCutKeepsTheMostThatFit_data()
+    {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<int>("colW");
+        for (int dpi : {300, 600})
+            for (const char *family : {"DejaVu Sans", "DejaVu Serif", "Liberation Sans", "Nimbus Roman", "URW Gothic"})
+                for (int eighths : {4, 7})
+                    QTest::addRow("%d dpi %s %d/8 inch", dpi, family, eighths)
+                        << dpi << QString::fromLatin1(family) << dpi * eighths / 8;
+    }
+    void eventCutKeepsTheMostThatFit()
+    {
+        QFETCH(int, dpi);
+        QFETCH(QString, family);
+        QFETCH(int, colW);
+        const QStringList events = {
+            QStringLiteral("AVAWAY Toyota WAVE LTA Tyre"),
+            QStringLiteral("Overtime: Engine 4 & Ladder 12"),
+            QStringLiteral("office affluent waffle shuffle"),
+            QStringLiteral("iiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiiii"),
+            QStringLiteral("WWWWWWWWWWWWWWWWWWWW"),
+            QStringLiteral("Training \u2013 hazmat refresher (Level II)"),
+            QStringLiteral("P.T. test, F.Y.I. \"quoted\" words"),
+            QStringLiteral("Yvonne\u2019s retirement party at 19:00"),
+            QStringLiteral("Kick-off: Vestry, T.J.'s, AT&T"),
+            QStringLiteral("  leading and trailing blanks   "),
+        };
+        DeviceMeasure device(dpi);
+        PrintFixture fx;
+        fx.S.MsgFontName = family;
+        fx.ctx.job.PrnPltLegend = false;
+        const StDate first = DMYToStDate(1, 8, 2020, 0); // a Saturday: day d in cell d + 5
+        for (int i = 0; i < events.size(); ++i)
+            fx.messages[first + i] = {events[i]};
+        RecordingCanvas canvas(dpi, device.measurer());
+        const int rowH = dpi;
+        DrawDayCells(canvas, fx.ctx, 0, 7 * colW, 0, 6 * rowH, first, true, false);
+        const int msgHeight = -fx.S.MsgFontSize * dpi / 72;
+        const QString ellipsis = fx.S.Ellipsis;
+        int seen = 0, cut = 0;
+        for (const CanvasOp &t : canvas.texts()) {
+            if (t.font.height != msgHeight || t.font.name != family)
+                continue;
+            const int day = t.pos.y() / rowH * 7 + t.pos.x() / colW - 5;
+            QVERIFY(day >= 1 && day <= events.size());
+            auto width = [&](const QString &text) {
+                device.canvas->setFont(t.font);
+                return device.canvas->textWidth(text);
+            };
+            QString line = QStringLiteral("  ") + events[day - 1];
+            if (width(line) + fx.S.Skoshi > colW) {
+                while (!line.isEmpty() && width(line + ellipsis) + fx.S.Skoshi > colW)
+                    line.chop(1);
+                line += ellipsis;
+                ++cut;
+            }
+            QCOMPARE(t.text, line);
+            ++seen;
+        }
+        QCOMPARE(seen, events.size());
+        QVERIFY(cut >= 3);
+    }
+
     // A monthly page with its fonts scaled to the page (as printed from the
     // window), messages in the cells: every text of the day area inside its
     // cell, every header text inside the header.

@@ -105,7 +105,6 @@ private slots:
         QFETCH(int, day);
         QFETCH(bool, dateAndPlt);
         QFETCH(QString, expected);
-        QCOMPARE(PrintedDayText(day, QLatin1Char('B'), dateAndPlt), expected);
         PrintFixture fx;
         fx.schedule.NumberOfPlatoons = 2;
         fx.schedule.DaysInRotation = 2;
