@@ -151,32 +151,36 @@ void CalendarDocument::setPrintMonths(StDate day)
 
 void CalendarDocument::takePrintFlagsFromSettings(bool maximized)
 {
-    PrintJob.PrnYear = S.ShowYear;
-    PrintJob.PrnDOW = maximized ? S.ShowDOWMax : S.ShowDOW;
-    PrintJob.PrnPltLegend = S.PrnPltLegend;
-    PrintJob.PrnFoldedCal = S.PrnFoldedCal;
-    PrintJob.StraightThru = S.StraightThru;
-    PrintJob.SemiAnnual = S.SemiAnnual;
-    PrintJob.Title = S.Title;
-    PrintJob.WalTitle1 = S.WalTitle1;
-    PrintJob.WalTitle2 = S.WalTitle2;
-    PrintJob.WalTitle3 = S.WalTitle3;
-    PrintJob.WalTitle4 = S.WalTitle4;
-    PrintJob.WalTitle5 = S.WalTitle5;
-    PrintJob.WalTitle6 = S.WalTitle6;
+    PrintJobSettings job = PrintJob;
+    job.PrnYear = S.ShowYear;
+    job.PrnDOW = maximized ? S.ShowDOWMax : S.ShowDOW;
+    job.PrnPltLegend = S.PrnPltLegend;
+    job.PrnFoldedCal = S.PrnFoldedCal;
+    job.StraightThru = S.StraightThru;
+    job.SemiAnnual = S.SemiAnnual;
+    job.Title = S.Title;
+    job.WalTitle1 = S.WalTitle1;
+    job.WalTitle2 = S.WalTitle2;
+    job.WalTitle3 = S.WalTitle3;
+    job.WalTitle4 = S.WalTitle4;
+    job.WalTitle5 = S.WalTitle5;
+    job.WalTitle6 = S.WalTitle6;
+    setPrintJob(job);
 }
 
 void CalendarDocument::putPrintOptionsIntoSettings()
 {
-    S.Title = PrintJob.Title;
-    S.WalTitle1 = PrintJob.WalTitle1;
-    S.WalTitle2 = PrintJob.WalTitle2;
-    S.WalTitle3 = PrintJob.WalTitle3;
-    S.WalTitle4 = PrintJob.WalTitle4;
-    S.WalTitle5 = PrintJob.WalTitle5;
-    S.WalTitle6 = PrintJob.WalTitle6;
-    S.SemiAnnual = PrintJob.SemiAnnual;
-    S.StraightThru = PrintJob.StraightThru;
+    Settings s = S;
+    s.Title = PrintJob.Title;
+    s.WalTitle1 = PrintJob.WalTitle1;
+    s.WalTitle2 = PrintJob.WalTitle2;
+    s.WalTitle3 = PrintJob.WalTitle3;
+    s.WalTitle4 = PrintJob.WalTitle4;
+    s.WalTitle5 = PrintJob.WalTitle5;
+    s.WalTitle6 = PrintJob.WalTitle6;
+    s.SemiAnnual = PrintJob.SemiAnnual;
+    s.StraightThru = PrintJob.StraightThru;
+    setSettings(s);
 }
 
 QList<TKListRec> CalendarDocument::monthEvents(StDate day) const

@@ -34,21 +34,6 @@ public:
     static std::unique_ptr<CalendarDocument> located(const StartupOptions &options, const QString &programPath,
                                                      const DataFolderCandidates &candidates);
 
-    // ---- the state ----------------------------------------------------------
-    Settings S;
-    ShiftSchedule Schedule;
-    StartupOptions Options;
-    DataLocations Loc;
-    UserStoreValues Store;
-    StDate CurrentDate = BadDate;
-    StDate ReturnDate = BadDate;
-    PrintJobSettings PrintJob;
-    // The print options window reloads its month range (DatesDue) or its
-    // display check boxes (PrintDisplayMark) the next time it opens.
-    bool DatesDue = false;
-    bool PrintDisplayMark = false;
-    // Sub-windows whose size Save Settings keeps.
-    bool PrnFormResized = false, MsgFormResized = false, RptFormResized = false;
     // What the window measured of its look last, for the printouts: the
     // autoscaled font sizes and the header's shares.
     struct ScreenLook {
@@ -56,7 +41,7 @@ public:
         double DayNameShare = 0.25;
         int AutoHSize = 0, AutoDSize = 0, AutoCSize = 0, AutoMSize = 0; // header, day-of-week, day numbers, events
     };
-    ScreenLook Look;
+
 
     // ---- the state, read ---------------------------------------------------------
     // Windows read the state here and change it through the setters below,
@@ -167,6 +152,23 @@ signals:
     void printOptionsChanged();
 
 private:
+    // The state: read through the accessors above, changed through the setters.
+    Settings S;
+    ShiftSchedule Schedule;
+    StartupOptions Options;
+    DataLocations Loc;
+    UserStoreValues Store;
+    StDate CurrentDate = BadDate;
+    StDate ReturnDate = BadDate;
+    PrintJobSettings PrintJob;
+    // The print options window reloads its month range (DatesDue) or its
+    // display check boxes (PrintDisplayMark) the next time it opens.
+    bool DatesDue = false;
+    bool PrintDisplayMark = false;
+    // Sub-windows whose size Save Settings keeps.
+    bool PrnFormResized = false, MsgFormResized = false, RptFormResized = false;
+    ScreenLook Look;
+
     void setPrintMonths(StDate day);
 
     EventStore *m_events;
