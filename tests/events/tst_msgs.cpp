@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 
@@ -808,6 +809,9 @@ private slots:
         QFETCH(int, leaveBy);
         QFETCH(bool, typeDate);
         QFETCH(int, count);
+        // Closing posts the date, which moves the record: the grid follows it
+        // and must not be asked to close an editor it gave up.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("closeEditor")));
         start(sampleEvents());
         form->ShowMsgForm();
         form->FormActivate();
@@ -940,6 +944,48 @@ private slots:
 
         QTest::keyClick(form->dbgEvents, Qt::Key_Escape);
         QVERIFY(!form->isVisible());
+    }
+
+    // A value posted with Return leaves the grid out of editing, whether the
+    // record stays in its row or moves: Esc then hides the window, and the
+    // view is never asked to close an editor it no longer holds.
+    void escAfterPostedEdit_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");  // of the edited record, found afterwards
+        QTest::addColumn<int>("rowAfter");
+        QTest::newRow("message, stays") << int(TEventTableModel::ColMsg) << QStringLiteral("Drill") << QStringLiteral("Drill") << 1;
+        QTest::newRow("priority, moves") << int(TEventTableModel::ColPri) << QStringLiteral("3") << QStringLiteral("Training") << 2;
+        QTest::newRow("date, moves") << int(TEventTableModel::ColDate) << QStringLiteral("4/2/2024") << QStringLiteral("Training") << 3;
+    }
+
+    void escAfterPostedEdit()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(int, rowAfter);
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("closeEditor")));
+        start(sampleEvents());
+        form->ShowMsgForm();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        form->bMultiClick();
+        form->bMultiClick(); // Edit mode, editing waits for F2
+        form->dbgEvents->setCurrentIndex(form->model->index(1, column)); // Training, 15 March
+        QTest::keyClick(form->dbgEvents, Qt::Key_F2);
+        QVERIFY(form->dbgEvents->editorOpen());
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(qobject_cast<QLineEdit *>(editor));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!form->dbgEvents->editorOpen());
+        QCOMPARE(form->cdsEvents->records()[rowAfter].msg, message);
+        QCOMPARE(form->dbgEvents->currentIndex().row(), rowAfter);
+        QCOMPARE(QApplication::focusWidget(), form->dbgEvents);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!form->isVisible());
     }
 
     void readOnlyGridKeys()
