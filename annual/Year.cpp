@@ -11,9 +11,11 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-namespace Tarnwick {
+using namespace Core;
 
-using namespace Annual;
+namespace Annual {
+
+using namespace Tarnwick;
 
 namespace {
 
@@ -255,4 +257,4 @@ bool TYearForm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-} // namespace Tarnwick
+} // namespace Annual

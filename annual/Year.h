@@ -9,12 +9,13 @@
 
 #include <QDialog>
 
-namespace Tarnwick {
+namespace Annual {
+using namespace Core;
 
 class TYearForm : public QDialog {
     Q_OBJECT
 public:
-    TYearForm(CalendarDocument *document, MainWindowHost *host, QWidget *parent = nullptr);
+    TYearForm(Tarnwick::CalendarDocument *document, Tarnwick::MainWindowHost *host, QWidget *parent = nullptr);
 
     // Resets the start month and anchor to the current date, takes the main
     // window's opacity and sizes the window to the screen; exec() then shows it modally.
@@ -25,7 +26,7 @@ public:
 
     StDate startMonth() const { return m_start; }
     StDate anchor() const { return m_anchor; }
-    const Annual::YearGrid &grid() const { return m_grid; }
+    const YearGrid &grid() const { return m_grid; }
 
     // The actions the keys, wheel, strokes and double click lead to.
     void stepMonths(int months);
@@ -47,15 +48,15 @@ private:
     void changeOpacity(int delta);
 
     QWidget *pbAnnual = nullptr;
-    CalendarDocument *m_doc;
-    MainWindowHost *m_host;
+    Tarnwick::CalendarDocument *m_doc;
+    Tarnwick::MainWindowHost *m_host;
     int m_opacity = 255;
-    Annual::YearGrid m_grid;
-    StDate m_start = Annual::MinStart;
-    StDate m_anchor = Annual::MinStart;
+    YearGrid m_grid;
+    StDate m_start = MinStart;
+    StDate m_anchor = MinStart;
     QList<QPoint> m_stroke;
     int m_wheelRemainder = 0;
     bool m_sized = false; // sized to the screen once; then the user's size stays
 };
 
-} // namespace Tarnwick
+} // namespace Annual

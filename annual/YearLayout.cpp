@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+using namespace Core;
+
 namespace Annual {
 
 YearGrid YearGridFor(int clientWidth, int clientHeight)

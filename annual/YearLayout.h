@@ -9,6 +9,7 @@
 #include <functional>
 
 namespace Annual {
+using namespace Core;
 
 inline constexpr StDate MinStart = 36525;  // 1 January 1700
 inline constexpr StDate MaxStart = 511340; // 1 January 3000

@@ -7,6 +7,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+using namespace Core;
+
 namespace Annual {
 
 namespace {

@@ -12,6 +12,7 @@ class QPainter;
 class QPaintDevice;
 
 namespace Annual {
+using namespace Core;
 
 struct YearPaintInputs {
     const Settings *settings = nullptr;

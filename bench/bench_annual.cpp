@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace Core;
+
 static void BM_AnnualRepaint1920x1080(benchmark::State &state)
 {
     Settings s;

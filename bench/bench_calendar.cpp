@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace Core;
+
 static void BM_DutyLookupCentury(benchmark::State &state)
 {
     ShiftSchedule s;

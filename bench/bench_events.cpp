@@ -14,6 +14,8 @@
 #include <memory>
 #include <random>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

@@ -15,6 +15,8 @@
 
 #include <sys/resource.h>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

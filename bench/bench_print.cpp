@@ -20,6 +20,8 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+using namespace Core;
+
 extern char **environ;
 
 using namespace Tarnwick;

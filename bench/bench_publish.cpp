@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+using namespace Core;
+
 using namespace Morvane;
 
 namespace {

@@ -32,6 +32,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 CalendarDocument::CalendarDocument(const StartupOptions &options, QObject *parent)

@@ -17,6 +17,7 @@
 #include <memory>
 
 namespace Tarnwick {
+using namespace Core;
 
 // The outcome of an operation that may fail: the caller shows the error.
 struct DocResult {

@@ -12,6 +12,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {

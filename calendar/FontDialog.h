@@ -17,6 +17,7 @@ class QPushButton;
 class QSpinBox;
 
 namespace Tarnwick {
+using namespace Core;
 
 // The font as the settings keep it: texts for style and colour.
 struct FontChoice {

@@ -19,6 +19,8 @@
 #include <QProgressDialog>
 #include <QVBoxLayout>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {
@@ -48,7 +50,7 @@ bool rangeFromText(QWidget *parent, const QString &fromText, const QString &toTe
     from = typedDate(fromText);
     to = typedDate(toText);
     if (from == BadDate || to == BadDate || from > to) {
-        Dialogs::information(parent, title(),
+        Gui::Dialogs::information(parent, title(),
                              QStringLiteral("Give two dates (%1) from %2 to %3, the first not after the second.")
                                  .arg(FormatSettings().shortDateFormat)
                                  .arg(Ics::FirstYear)
@@ -58,9 +60,9 @@ bool rangeFromText(QWidget *parent, const QString &fromText, const QString &toTe
     return true;
 }
 
-Dialogs::FileDialogSetup icsDialog(const QString &title, const QString &folder, bool save)
+Gui::Dialogs::FileDialogSetup icsDialog(const QString &title, const QString &folder, bool save)
 {
-    Dialogs::FileDialogSetup setup;
+    Gui::Dialogs::FileDialogSetup setup;
     setup.title = title;
     setup.start = folder;
     setup.filter = QStringLiteral("iCalendar files (*.ics *.ICS);;All files (*)");
@@ -74,17 +76,17 @@ void importIcs(TMainForm &main)
     CalendarDocument &doc = main.doc();
     EventStore &store = doc.events();
     if (EventFile::isReadOnly(store.fileName())) {
-        Dialogs::information(&main, title(), QStringLiteral("Cannot import into a read-only file!"));
+        Gui::Dialogs::information(&main, title(), QStringLiteral("Cannot import into a read-only file!"));
         return;
     }
     const QString chosen =
-        Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Import iCalendar (.ics) File"), doc.locations().EventFolder, false));
+        Gui::Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Import iCalendar (.ics) File"), doc.locations().EventFolder, false));
     if (chosen.isEmpty())
         return;
     Ics::Calendar calendar;
     QString error;
     if (!Ics::ReadFile(chosen, calendar, &error)) {
-        Dialogs::information(&main, title(), error + QStringLiteral("\nNothing was imported."));
+        Gui::Dialogs::information(&main, title(), error + QStringLiteral("\nNothing was imported."));
         return;
     }
     TIcsImportForm form(QFileInfo(chosen).fileName(), Ics::Describe(calendar), TodayStDate(), &main);
@@ -111,17 +113,17 @@ void importIcs(TMainForm &main)
     QApplication::restoreOverrideCursor();
     progress.reset();
     if (result.cancelled) {
-        Dialogs::information(&main, title(), QStringLiteral("Import cancelled; nothing was changed."));
+        Gui::Dialogs::information(&main, title(), QStringLiteral("Import cancelled; nothing was changed."));
         return;
     }
     if (!result.ok) {
-        Dialogs::information(&main, title(), QFileInfo(chosen).fileName() + QStringLiteral(": ") + result.error
+        Gui::Dialogs::information(&main, title(), QFileInfo(chosen).fileName() + QStringLiteral(": ") + result.error
                                                  + QStringLiteral("\nNothing was imported."));
         return;
     }
     if (Ics::Apply(store, result) > 0)
         doc.notifyEventsChanged();
-    Dialogs::information(&main, title(), Ics::SummaryText(result));
+    Gui::Dialogs::information(&main, title(), Ics::SummaryText(result));
 }
 
 void exportIcs(TMainForm &main)
@@ -129,11 +131,11 @@ void exportIcs(TMainForm &main)
     CalendarDocument &doc = main.doc();
     const auto [defaultFrom, defaultTo] = Ics::DefaultExportRange(TodayStDate());
     bool ok = false;
-    const QString fromText = Dialogs::inputText(&main, QStringLiteral("Export iCalendar"), QStringLiteral("From:"),
+    const QString fromText = Gui::Dialogs::inputText(&main, QStringLiteral("Export iCalendar"), QStringLiteral("From:"),
                                                 StDateToText(defaultFrom), &ok);
     if (!ok)
         return;
-    const QString toText = Dialogs::inputText(&main, QStringLiteral("Export iCalendar"), QStringLiteral("To:"),
+    const QString toText = Gui::Dialogs::inputText(&main, QStringLiteral("Export iCalendar"), QStringLiteral("To:"),
                                               StDateToText(defaultTo), &ok);
     if (!ok)
         return;
@@ -141,21 +143,21 @@ void exportIcs(TMainForm &main)
     if (!rangeFromText(&main, fromText, toText, from, to))
         return;
     const QString chosen =
-        Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Export iCalendar (.ics) File"), doc.locations().EventFolder, true));
+        Gui::Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Export iCalendar (.ics) File"), doc.locations().EventFolder, true));
     if (chosen.isEmpty())
         return;
     const QString shown = QFileInfo(chosen).fileName();
     if (QFileInfo::exists(chosen)
-        && !Dialogs::confirm(&main, title(), shown + QStringLiteral(" exists! Overwrite?"), false))
+        && !Gui::Dialogs::confirm(&main, title(), shown + QStringLiteral(" exists! Overwrite?"), false))
         return;
     int written = 0;
     QString error;
     if (!Ics::ExportFile(EventsInRange(doc.events(), from, to), chosen, JustName(doc.locations().EventFile), Clock::now(),
                          &written, &error)) {
-        Dialogs::information(&main, title(), error);
+        Gui::Dialogs::information(&main, title(), error);
         return;
     }
-    Dialogs::information(&main, title(), QStringLiteral("%1 event(s) written to %2").arg(written).arg(shown));
+    Gui::Dialogs::information(&main, title(), QStringLiteral("%1 event(s) written to %2").arg(written).arg(shown));
 }
 
 } // namespace

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 
 namespace Tarnwick {
+using namespace Core;
 
 class TMainForm;
 
@@ -36,6 +37,7 @@ public:
 void AttachIcsCommands(TMainForm &main);
 
 namespace IcsTesting {
+using namespace Core;
 // Runs instead of the import window's exec(): fill the boxes, return true for OK.
 void setImportFormHandler(std::function<bool(TIcsImportForm &)> handler);
 } // namespace IcsTesting

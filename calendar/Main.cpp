@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {
@@ -35,7 +37,7 @@ TMainForm::TMainForm(CalendarDocument *document, QWidget *parent)
     : QMainWindow(parent), m_doc(document)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowIcon(Icons::programIcon(QStringLiteral("tarnwick")));
+    setWindowIcon(Gui::Icons::programIcon(QStringLiteral("tarnwick")));
     setMinimumSize(198, 204);
     createControls();
     createMenus();
@@ -103,7 +105,7 @@ void TMainForm::createControls()
     bToday = new QToolButton(pMonthName);
     bToday->setObjectName(QStringLiteral("bToday"));
     bToday->setText(QStringLiteral("&T"));
-    Mnemonics::hideUnderline(bToday);
+    Gui::Mnemonics::hideUnderline(bToday);
     bToday->setToolTip(tr("Today"));
     bToday->setFocusPolicy(Qt::NoFocus);
     bAnnual = new QToolButton(pMonthName);
@@ -287,7 +289,7 @@ bool TMainForm::LoadAndApplySettings(const QString &path, bool allSettings)
 {
     const DocResult loaded = m_doc->loadSettings(path, allSettings);
     if (!loaded.ok && !loaded.error.isEmpty())
-        Dialogs::information(this, QString::fromLatin1(ProgramTitle), loaded.error);
+        Gui::Dialogs::information(this, QString::fromLatin1(ProgramTitle), loaded.error);
     return ApplySettings(allSettings);
 }
 
@@ -298,7 +300,7 @@ bool TMainForm::ApplySettings(bool allSettings)
     setTransparency(S.Transparency);
     // 2. Schedule.
     if (!m_doc->applySchedule()) {
-        Dialogs::information(this, QString::fromLatin1(ProgramTitle), UnrecognizedStartDateMessage());
+        Gui::Dialogs::information(this, QString::fromLatin1(ProgramTitle), UnrecognizedStartDateMessage());
         m_started = false;
         if (!m_constructing)
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); });
@@ -789,7 +791,7 @@ void TMainForm::timerTick()
 void TMainForm::SetDate()
 {
     bool ok = false;
-    const QString text = Dialogs::inputText(
+    const QString text = Gui::Dialogs::inputText(
         this, QStringLiteral("User Date"),
         QStringLiteral("Enter Date (") + FormatSettings().shortDateFormat + QStringLiteral("): "), QString(), &ok);
     if (ok) {
@@ -806,7 +808,7 @@ void TMainForm::SetDate()
 void TMainForm::toggleScalePrnFont()
 {
     changeSettings([](Settings &s) { s.ScalePrnFont = !s.ScalePrnFont; });
-    Dialogs::information(this, QString::fromLatin1(ProgramTitle),
+    Gui::Dialogs::information(this, QString::fromLatin1(ProgramTitle),
                          m_doc->settings().ScalePrnFont ? QStringLiteral("Font scaling for printing is now ON")
                                                         : QStringLiteral("Font scaling for printing is now OFF"));
 }
@@ -814,7 +816,7 @@ void TMainForm::toggleScalePrnFont()
 void TMainForm::toggleAllIniFileSettings()
 {
     changeSettings([](Settings &s) { s.AllIniFileSettings = !s.AllIniFileSettings; });
-    Dialogs::information(this, QString::fromLatin1(ProgramTitle),
+    Gui::Dialogs::information(this, QString::fromLatin1(ProgramTitle),
                          m_doc->settings().AllIniFileSettings ? QStringLiteral("Apply all .ini file settings")
                                                               : QStringLiteral("Apply subset of .ini file settings"));
 }
@@ -833,9 +835,9 @@ void TMainForm::transparencyStep(int delta)
 void TMainForm::showHelp()
 {
     const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    if (!program.isEmpty() && program != QLatin1String("tarnwick") && Help::openContents(program))
+    if (!program.isEmpty() && program != QLatin1String("tarnwick") && Gui::Help::openContents(program))
         return;
-    Help::showContents(this, QString::fromLatin1(ProgramTitle), QStringLiteral("tarnwick"));
+    Gui::Help::showContents(this, QString::fromLatin1(ProgramTitle), QStringLiteral("tarnwick"));
 }
 
 void TMainForm::showAbout()
@@ -975,7 +977,7 @@ void TMainForm::SaveSettings()
     SaveWindowFacts facts;
     facts.maximized = isMaximized();
     if (facts.maximized)
-        facts.startMaximizedAnswer = Dialogs::confirm(this, QString::fromLatin1(ProgramTitle),
+        facts.startMaximizedAnswer = Gui::Dialogs::confirm(this, QString::fromLatin1(ProgramTitle),
                                                       QStringLiteral("Startup with Tarnwick Maximized?"), true);
     facts.width = width();
     facts.height = height();
@@ -986,7 +988,7 @@ void TMainForm::SaveSettings()
     const bool saved = SaveSettingsToFile(Loc.ScheduleFile, S, facts, &margins, &error);
     m_doc->setSettings(S);
     if (!saved) {
-        Dialogs::information(this, QString::fromLatin1(ProgramTitle), error);
+        Gui::Dialogs::information(this, QString::fromLatin1(ProgramTitle), error);
         syncSettingsMenu();
         return;
     }

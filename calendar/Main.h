@@ -31,6 +31,7 @@ class QTimer;
 class QToolButton;
 
 namespace Tarnwick {
+using namespace Core;
 
 class TCalGrid;
 

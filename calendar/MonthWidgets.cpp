@@ -7,6 +7,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 TCalGrid::TCalGrid(QWidget *parent) : QWidget(parent)

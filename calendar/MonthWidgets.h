@@ -15,6 +15,7 @@ class QGestureEvent;
 class QToolButton;
 
 namespace Tarnwick {
+using namespace Core;
 
 // The header panel (pMonthName) and the arrows (udMon, udYear, with children
 // "up" and "down") are the month views' shared ones.

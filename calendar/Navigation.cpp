@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 std::optional<StDate> KeyTarget(int key, Qt::KeyboardModifiers modifiers, bool reversePages,

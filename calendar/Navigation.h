@@ -11,6 +11,7 @@
 #include <optional>
 
 namespace Tarnwick {
+using namespace Core;
 
 inline constexpr StDate NavMinDate = 36525;  // 1 January 1700
 inline constexpr StDate NavMaxDate = 511340; // 1 January 3000

@@ -12,6 +12,8 @@
 
 #include <QAction>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {
@@ -107,7 +109,7 @@ void TarnwickProgram::attachPrinting()
 void TarnwickProgram::createAnnual()
 {
     // Made once, shown modally by bAnnual and F2/F3/F9/F10.
-    TYearForm *year = new TYearForm(m_doc.get(), m_main.get(), m_main.get());
+    Annual::TYearForm *year = new Annual::TYearForm(m_doc.get(), m_main.get(), m_main.get());
     m_annual = year;
     m_main->setAnnualHandler([year] { year->run(); });
 }
@@ -118,7 +120,7 @@ bool TarnwickProgram::end()
         m_msgs->finishEditing();
     const DocResult closed = m_doc->close();
     if (!closed.ok)
-        Dialogs::information(nullptr, QString::fromLatin1(EventMessageTitle), closed.error);
+        Gui::Dialogs::information(nullptr, QString::fromLatin1(EventMessageTitle), closed.error);
     return closed.ok;
 }
 

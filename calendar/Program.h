@@ -7,11 +7,15 @@
 
 #include <memory>
 
+namespace Annual {
+class TYearForm;
+}
+
 namespace Tarnwick {
+using namespace Core;
 
 class TMainForm;
 class TMsgForm;
-class TYearForm;
 class TPrintCommands;
 class PrintHost;
 
@@ -43,7 +47,7 @@ public:
     CalendarDocument &document() { return *m_doc; }
     TMainForm &main() { return *m_main; }
     TMsgForm *messages() const { return m_msgs; }
-    TYearForm *annual() const { return m_annual; }
+    Annual::TYearForm *annual() const { return m_annual; }
     TPrintCommands *printCommands() const { return m_print; }
 
 private:
@@ -58,7 +62,7 @@ private:
     std::unique_ptr<PrintHost> m_printHost;
     std::unique_ptr<TMainForm> m_main;
     TMsgForm *m_msgs = nullptr;
-    TYearForm *m_annual = nullptr;
+    Annual::TYearForm *m_annual = nullptr;
     TPrintCommands *m_print = nullptr;
 };
 

@@ -17,6 +17,8 @@
 #include <csignal>
 #include <cstdio>
 
+using namespace Core;
+
 namespace {
 
 // --print and --help need no window; a print job never needs a display.

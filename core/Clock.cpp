@@ -1,5 +1,7 @@
 #include "core/Clock.h"
 
+namespace Core {
+
 namespace {
 QDateTime g_fixed;
 }
@@ -9,3 +11,5 @@ QDateTime now() { return g_fixed.isValid() ? g_fixed : QDateTime::currentDateTim
 void setFixed(const QDateTime &moment) { g_fixed = moment; }
 void reset() { g_fixed = QDateTime(); }
 } // namespace Clock
+
+} // namespace Core

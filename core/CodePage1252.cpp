@@ -1,5 +1,7 @@
 #include "core/CodePage1252.h"
 
+namespace Core {
+
 namespace {
 // Code points of bytes 0x80..0x9F; 0 where the byte has none.
 constexpr char16_t kHigh[32] = {
@@ -63,3 +65,5 @@ char EncodeWindows1252Char(char32_t code)
     const int byte = encodeOne(code);
     return char(byte >= 0 ? byte : '?');
 }
+
+} // namespace Core

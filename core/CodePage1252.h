@@ -6,9 +6,13 @@
 #include <QByteArray>
 #include <QString>
 
+namespace Core {
+
 QString DecodeWindows1252(const QByteArray &bytes);
 // Characters outside the code page become "?" (one per character, also for
 // characters outside the basic plane); `ok` tells whether any did.
 QByteArray EncodeWindows1252(const QString &text, bool *ok = nullptr);
 // One code point: its byte, or '?' when the code page has none.
 char EncodeWindows1252Char(char32_t code);
+
+} // namespace Core

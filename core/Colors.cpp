@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+namespace Core {
+
 namespace {
 
 struct NamedColor {
@@ -256,3 +258,5 @@ PlatoonColors PlatoonColorsOf(const PlatoonColorTable &table, QChar letter)
         return {table.LdTr, table.BkGr};
     return table.pairs[i];
 }
+
+} // namespace Core

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <span>
 
+namespace Core {
+
 // 32-bit colour: red in the low byte, then green, then blue. The top byte
 // tells the form: 0 plain, 2 from a "$RRGGBB" text (drawn like plain), 0xFF a
 // system colour (index 0..24 in the low bits, resolved when drawn).
@@ -109,3 +111,5 @@ struct PlatoonColorTable {
 // The pair of a letter; ('LdTr', 'BkGr') for 'Z' and every letter without
 // colours, lower case included, so such days look like days before the start.
 PlatoonColors PlatoonColorsOf(const PlatoonColorTable &table, QChar letter);
+
+} // namespace Core

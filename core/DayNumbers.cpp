@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace Core {
+
 bool IsLeapYear(int year)
 {
     return year % 4 == 0 && year % 4000 != 0 && (year % 100 != 0 || year % 400 == 0);
@@ -239,3 +241,5 @@ QString TDateToYMDString(const QDate &date, int epoch)
 {
     return DMYToYMDString(date.day(), date.month(), date.year(), epoch);
 }
+
+} // namespace Core

@@ -5,6 +5,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace Core {
+
 using StDate = std::int32_t;
 inline constexpr StDate BadDate = -1;
 inline constexpr StDate MinStDate = 0;       // 1 January 1600
@@ -46,3 +48,5 @@ StDate QDateToStDate(const QDate &date); // BadDate outside 1600..3999
 QString DMYToYMDString(int day, int month, int year, int epoch);
 QString StDateToYMDString(StDate d);
 QString TDateToYMDString(const QDate &date, int epoch);
+
+} // namespace Core

@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace Core {
+
 namespace {
 std::optional<CapturedFormatSettings> g_settings;
 
@@ -204,3 +206,5 @@ StDate IntlTextToStDate(const QString &input, const CapturedFormatSettings &fs, 
         return BadDate;
     return DMYToStDate(day, month, year, epoch);
 }
+
+} // namespace Core

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Core {
+
 struct CapturedFormatSettings {
     QLocale locale;            // formats names (always the captured one)
     QString shortDateFormat;   // Qt date pattern, year always four digits, e.g. "M/d/yyyy"
@@ -37,3 +39,5 @@ QString StDateToText(StDate d, const CapturedFormatSettings &fs);
 // digits are resolved through the Epoch. BadDate for anything else.
 StDate IntlTextToStDate(const QString &text, int epoch);
 StDate IntlTextToStDate(const QString &text, const CapturedFormatSettings &fs, int epoch);
+
+} // namespace Core

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+namespace Core {
+
 namespace {
 int daysIn(int month, int year) { return DaysInMonth(month, year, 0); }
 }
@@ -291,3 +293,5 @@ DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs
         return messagesOfDay(DMYToYMDString(d.day, d.month, d.year, in.epoch));
     });
 }
+
+} // namespace Core

@@ -16,6 +16,8 @@
 #include <array>
 #include <functional>
 
+namespace Core {
+
 inline constexpr int MonthColumns = 7;
 inline constexpr int MonthRows = 6;
 
@@ -252,3 +254,5 @@ DayCellPlan PlanDayCell(int col, int row, const QRect &cell, const DayCellInputs
 // when one is given (not a null QChar), and blanks in front up to `width`
 // characters. The grid's " 7", paper's " 7B", the annual window's "7B".
 QString DayNumberText(int day, QChar platoon = QChar(), int width = 2);
+
+} // namespace Core

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+namespace Core {
+
 namespace {
 
 // A text laid out once: the width of any of its prefixes and its glyphs
@@ -230,3 +232,5 @@ int FaceLineHeights::operator()(int pixelSize)
         m_loaded = QRawFont::fromFont(font);
     return QFontMetrics(font).height();
 }
+
+} // namespace Core

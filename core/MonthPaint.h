@@ -14,6 +14,8 @@
 class QPainter;
 class QPaintDevice;
 
+namespace Core {
+
 struct MonthPaintFonts {
     QFont day; // day numbers
     QFont msg; // events
@@ -49,3 +51,5 @@ private:
 
 // Drops every kept text layout (tests and font changes that want a cold start).
 void ClearMonthPaintCaches();
+
+} // namespace Core

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace Core {
+
 namespace {
 
 // A settings file is a few kilobytes; anything far larger is not one, and
@@ -489,3 +491,5 @@ bool ProfileFile::update(const QString &path, const std::function<void(ProfileFi
     }
     return true;
 }
+
+} // namespace Core

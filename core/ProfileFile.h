@@ -17,6 +17,8 @@
 #include <optional>
 #include <vector>
 
+namespace Core {
+
 class ProfileFile {
 public:
     enum class Encoding { Utf8, Windows1252 };
@@ -111,3 +113,4 @@ private:
 // hexadecimal after "$" or "0x" (up to 8 digits, taken as 32 bits).
 std::optional<int> ParseProfileInt(const QString &text);
 
+} // namespace Core

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace Core {
+
 namespace {
 
 std::function<bool(const QString &)> &beforeRenameHook()
@@ -165,3 +167,5 @@ void SafeSave::cancel()
 }
 
 void SafeSave::setBeforeRenameHook(std::function<bool(const QString &)> hook) { beforeRenameHook() = std::move(hook); }
+
+} // namespace Core

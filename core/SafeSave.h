@@ -9,6 +9,8 @@
 #include <QString>
 #include <functional>
 
+namespace Core {
+
 class SafeSave {
 public:
     // A link is followed: its target is replaced and the link stays.
@@ -44,3 +46,5 @@ private:
     int m_fd = -1; // the temporary file, written unbuffered so each failure has its errno
     QString m_error;
 };
+
+} // namespace Core

@@ -1,5 +1,7 @@
 #include "core/Schedule.h"
 
+namespace Core {
+
 int ShiftSchedule::effectiveRotationLength() const
 {
     const int length = static_cast<int>(ShiftRotation.size());
@@ -62,3 +64,5 @@ QString UnrecognizedStartDateMessage()
 {
     return QStringLiteral("Unable to recognize StartDate in .Ini file!\nShutting Down...");
 }
+
+} // namespace Core

@@ -6,6 +6,8 @@
 #include <QChar>
 #include <QString>
 
+namespace Core {
+
 enum class PlatoonLetterSet { LetterPlatoons, NumberPlatoons, ColorPlatoons };
 
 inline constexpr char DefaultShiftRotation[] = "ACABABABCBCACACABABCBCBC";
@@ -47,3 +49,5 @@ bool ApplyShiftSchedule(ShiftSchedule &schedule, int numberOfPlatoons, int daysI
 
 // "Unable to recognize StartDate in .Ini file!" + line break + "Shutting Down..."
 QString UnrecognizedStartDateMessage();
+
+} // namespace Core

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+namespace Core {
+
 namespace {
 
 constexpr char kMakerWebAddress[] = "www.bramholt.example";
@@ -559,3 +561,5 @@ bool SaveSettingsToFile(const QString &path, Settings &s, const SaveWindowFacts 
     }
     return true;
 }
+
+} // namespace Core

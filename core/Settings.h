@@ -14,6 +14,8 @@
 #include <span>
 #include <variant>
 
+namespace Core {
+
 // The maker's web address: default of WalTitle1 and the organizer footer.
 QString MakerWebAddress();
 
@@ -178,7 +180,7 @@ inline constexpr char SecVista[] = "Vista";
 
 // The file key of a setting: Settings fields carry their keys' names, so a key
 // spelt here that has no field does not compile.
-#define TK_SETTING_KEY(field) (static_cast<void>(&Settings::field), QStringLiteral(#field))
+#define TK_SETTING_KEY(field) (static_cast<void>(&::Core::Settings::field), QStringLiteral(#field))
 
 struct SettingKey {
     const char *section;
@@ -293,3 +295,5 @@ UserStoreValues SaveSettings(ProfileFile &file, Settings &s, const SaveWindowFac
 // message when the file cannot be read (then `s` is left as it was) or written.
 bool SaveSettingsToFile(const QString &path, Settings &s, const SaveWindowFacts &facts,
                         UserStoreValues *storeValues, QString *error = nullptr);
+
+} // namespace Core

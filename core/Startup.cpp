@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <span>
 
+namespace Core {
+
 namespace {
 
 const QString kDataSubFolder = QStringLiteral("Bramholt/Tarnwick6");
@@ -292,3 +294,5 @@ void SaveWindowSize(QSettings &store, StoredWindow window, const UserStoreValues
     for (const StoreField field : windowFields(window))
         store.setValue(storeKey(field), reset ? 0 : values.*field);
 }
+
+} // namespace Core

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Core {
+
 // Results of the calendar's command line, read before any window exists.
 struct StartupOptions {
     QString CmdEventFile;      // /D or /F: full path ending in ".cds"
@@ -132,3 +134,5 @@ void SaveWalletMargins(QSettings &store, const UserStoreValues &values, WalletMa
 // One window's size (and for the messages window its three column widths);
 // reset writes 0 for each of them instead (/R).
 void SaveWindowSize(QSettings &store, StoredWindow window, const UserStoreValues &values, bool reset);
+
+} // namespace Core

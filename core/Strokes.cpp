@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace Core {
+
 namespace {
 double dist(const QPoint &a, const QPoint &b) { return std::hypot(double(a.x() - b.x()), double(a.y() - b.y())); }
 
@@ -105,3 +107,4 @@ StrokeGesture ClassifyStroke(const QList<QPoint> &points, int minExtent)
     return StrokeGesture::None;
 }
 
+} // namespace Core

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QPoint>
 
+namespace Core {
+
 enum class StrokeGesture { None, Left, Right, Up, Down, Circle, ChevronLeft, ChevronRight, ChevronDown, CheckMark };
 
 // Strokes whose extent stays below `minExtent` pixels are no gesture, so a
@@ -13,3 +15,5 @@ enum class StrokeGesture { None, Left, Right, Up, Down, Circle, ChevronLeft, Che
 // its far side and come back; a check mark is a short arm down and a longer
 // one up.
 StrokeGesture ClassifyStroke(const QList<QPoint> &points, int minExtent);
+
+} // namespace Core

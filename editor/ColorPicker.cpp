@@ -11,6 +11,8 @@
 #include <QStyleOptionComboBox>
 #include <QToolButton>
 
+using namespace Core;
+
 namespace Vendal {
 
 // The drop-down part: a popup frame that tells its picker when it hides, so a

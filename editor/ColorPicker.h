@@ -12,6 +12,7 @@ class QFrame;
 class QToolButton;
 
 namespace Vendal {
+using namespace Core;
 
 class ColorPicker : public QWidget {
     Q_OBJECT

@@ -4,6 +4,8 @@
 #include "core/Settings.h"
 #include "core/Startup.h"
 
+using namespace Core;
+
 namespace Vendal {
 
 namespace {

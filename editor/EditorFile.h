@@ -13,9 +13,12 @@
 #include <QString>
 #include <QStringList>
 
+namespace Core {
 class ProfileFile;
+}
 
 namespace Vendal {
+using namespace Core;
 
 inline constexpr const char *EditorDefaultFileName = "Tarnwick.ini";
 

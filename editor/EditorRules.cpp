@@ -1,5 +1,7 @@
 #include "editor/EditorRules.h"
 
+using namespace Core;
+
 namespace Vendal {
 
 namespace {

@@ -11,6 +11,7 @@
 #include <QString>
 
 namespace Vendal {
+using namespace Core;
 
 inline constexpr int PlatoonPositions = 6;
 

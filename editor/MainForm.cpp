@@ -26,6 +26,8 @@
 #include <QShortcut>
 #include <QStatusBar>
 
+using namespace Core;
+
 namespace Vendal {
 
 namespace {
@@ -84,7 +86,7 @@ MainForm::MainForm(const QString &scheduleFile, const QString &dataFolder, QWidg
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
-    setWindowIcon(Icons::programIcon(QStringLiteral("vendal")));
+    setWindowIcon(Gui::Icons::programIcon(QStringLiteral("vendal")));
     buildWindow();
     buildMenus();
     placeWindow();
@@ -171,7 +173,7 @@ void MainForm::buildWindow()
     pHeader->setObjectName(QStringLiteral("pHeader"));
     pHeader->setGeometry(8, 166, columnWidth, 26);
     bToday = new QPushButton(QStringLiteral("&T"), pHeader);
-    Mnemonics::hideUnderline(bToday);
+    Gui::Mnemonics::hideUnderline(bToday);
     bToday->setObjectName(QStringLiteral("bToday"));
     bToday->setGeometry(0, 0, 26, 26);
     bToday->setToolTip(QStringLiteral("Today"));
@@ -312,7 +314,7 @@ void MainForm::placeWindow()
 
 void MainForm::message(const QString &text)
 {
-    Dialogs::information(this, AppTitle, text);
+    Gui::Dialogs::information(this, AppTitle, text);
 }
 
 bool MainForm::readFile(const QString &path)
@@ -706,7 +708,7 @@ QString MainForm::fileDialogStart(bool withName) const
 
 void MainForm::MFileOpenClick()
 {
-    const QString chosen = Dialogs::openFileName(this, QStringLiteral("Open INI File"), fileDialogStart(true), IniFilter);
+    const QString chosen = Gui::Dialogs::openFileName(this, QStringLiteral("Open INI File"), fileDialogStart(true), IniFilter);
     if (chosen.isEmpty())
         return;
     const QString previousFile = m_file;
@@ -734,7 +736,7 @@ bool MainForm::saveTo(const QString &start)
     // calendar shows without platoons. Saving finishes the typing first.
     if (m_rotationTyping)
         eRotationExit();
-    QString chosen = Dialogs::saveFileName(this, QStringLiteral("Save INI File"), start, IniFilter);
+    QString chosen = Gui::Dialogs::saveFileName(this, QStringLiteral("Save INI File"), start, IniFilter);
     if (chosen.isEmpty())
         return false;
     if (QFileInfo(chosen).suffix().isEmpty()) {
@@ -742,7 +744,7 @@ bool MainForm::saveTo(const QString &start)
         // The dialog asked about the name as typed; with its extension it may
         // name another file that already exists.
         if (QFileInfo::exists(chosen)
-            && !Dialogs::confirm(this, QStringLiteral("Save INI File"),
+            && !Gui::Dialogs::confirm(this, QStringLiteral("Save INI File"),
                                  QStringLiteral("%1 already exists.\nDo you want to replace it?")
                                      .arg(QFileInfo(chosen).fileName()),
                                  false))
@@ -780,7 +782,7 @@ void MainForm::MFileExitClick()
     // When the user asked to save and nothing was written (dialog cancelled,
     // file not writable), closing would throw the edits away: stay open.
     if (m_dirty && !m_file.isEmpty()
-        && Dialogs::confirm(this, QStringLiteral("Warning"), QStringLiteral("Save changes?"), true)
+        && Gui::Dialogs::confirm(this, QStringLiteral("Warning"), QStringLiteral("Save changes?"), true)
         && !saveTo(fileDialogStart(true)))
         return;
     close();
@@ -788,7 +790,7 @@ void MainForm::MFileExitClick()
 
 void MainForm::MHelpContentsClick()
 {
-    Help::showContents(this, AppTitle, QStringLiteral("vendal"));
+    Gui::Help::showContents(this, AppTitle, QStringLiteral("vendal"));
 }
 
 void MainForm::MHelpAboutClick()

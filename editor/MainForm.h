@@ -13,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace Vendal {
+using namespace Core;
 
 class ColorPicker;
 struct RotationPreset;

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+using namespace Core;
+
 namespace Vendal {
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QString>
 
 namespace Vendal {
+using namespace Core;
 
 struct RotationPreset {
     const char *objectName; // the menu item's name

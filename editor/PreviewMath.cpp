@@ -2,6 +2,8 @@
 
 #include "core/Schedule.h"
 
+using namespace Core;
+
 namespace Vendal {
 
 QDate PreviewMinDate()

@@ -15,6 +15,7 @@
 #include <QString>
 
 namespace Vendal {
+using namespace Core;
 
 inline constexpr int PreviewColumns = MonthColumns;
 inline constexpr int PreviewRows = MonthRows;

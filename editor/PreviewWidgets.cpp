@@ -5,6 +5,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace Core;
+
 namespace Vendal {
 
 QFont PreviewFont(const QString &name, const QString &styleText)

@@ -13,6 +13,7 @@
 class QToolButton;
 
 namespace Vendal {
+using namespace Core;
 
 // Everything the grid draws from.
 struct PreviewState {

@@ -10,6 +10,8 @@
 
 #include <csignal>
 
+using namespace Core;
+
 int main(int argc, char **argv)
 {
     // A save past a file size limit then fails with a message and keeps the

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 std::span<const EventRecord> EventsOfDay(const EventStore &store, StDate day)

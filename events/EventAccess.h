@@ -8,6 +8,7 @@
 #include <span>
 
 namespace Tarnwick {
+using namespace Core;
 
 // The events of one day, or of the days from..to (both included), in store
 // order (date, then priority), filter ignored. One binary search each; the

@@ -14,6 +14,8 @@
 #include <array>
 #include <cstring>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 ExtraValues::ExtraValues(QList<DataPacket::FieldValue> values)

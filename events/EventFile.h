@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace Tarnwick::EventFile {
+using namespace Core;
 
 // Texts of the event file are single-byte Windows-1252 (core/CodePage1252.h).
 // Cut to width characters, as a field of that width holds (a surrogate pair
@@ -73,6 +74,7 @@ bool isReadOnly(const QString &path);
 QString readOnlyMessage(const QString &path);
 
 namespace Testing {
+using namespace Core;
 // Called after the new contents are written and before the rename; return
 // false to make the write fail there (a full disk), or end the process in it
 // (a kill). Pass an empty function to remove.

@@ -8,6 +8,7 @@
 #include <optional>
 
 namespace Tarnwick {
+using namespace Core;
 
 namespace DataPacket {
 struct FieldValue;

@@ -11,6 +11,8 @@
 #include <deque>
 #include <numeric>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {

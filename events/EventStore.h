@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace Tarnwick {
+using namespace Core;
 
 // Identifies one record for as long as it lives (a bookmark of the grid).
 using EventBookmark = quint64;

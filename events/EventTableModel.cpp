@@ -2,6 +2,8 @@
 
 #include "core/FormatSettings.h"
 
+using namespace Core;
+
 namespace Tarnwick {
 
 TEventTableModel::TEventTableModel(EventStore *store, QObject *parent) : QAbstractTableModel(parent), m_store(store)

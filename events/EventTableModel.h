@@ -7,6 +7,7 @@
 #include <functional>
 
 namespace Tarnwick {
+using namespace Core;
 
 // The store as a table: Date, Message, Pri, Rpt. Rows are the records that
 // pass the store's filter, in store order.

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {
@@ -49,21 +51,21 @@ QString ToDialogFilter(const QString &pipeFilter)
     return out.join(QStringLiteral(";;"));
 }
 
-Dialogs::FileDialogSetup NewDialog(const DataLocations &loc)
+Gui::Dialogs::FileDialogSetup NewDialog(const DataLocations &loc)
 {
     return {QStringLiteral("Create New Event/Message (.cds) File"), loc.EventFolder,
             ToDialogFilter(QStringLiteral("CDS files (*.cds)|*.CDS|All Files (*.*)|*.*")), 0, QStringLiteral("cds"),
             false};
 }
 
-Dialogs::FileDialogSetup OpenDialog(const DataLocations &loc)
+Gui::Dialogs::FileDialogSetup OpenDialog(const DataLocations &loc)
 {
     return {QStringLiteral("Open Event/Message (.cds) file"), loc.EventFile,
             ToDialogFilter(QStringLiteral("CDS files (*.cds)|*.cds|Ini files (*.ini)| *.ini|All files (*.*)|*.*")), 0,
             QStringLiteral("cds"), false};
 }
 
-Dialogs::FileDialogSetup IniDialog(const DataLocations &loc, bool allIniFileSettings)
+Gui::Dialogs::FileDialogSetup IniDialog(const DataLocations &loc, bool allIniFileSettings)
 {
     return {allIniFileSettings ? QStringLiteral("Open Shift Schedule (.ini) File")
                                : QStringLiteral("Open subset of Shift Schedule (.ini) File"),
@@ -72,19 +74,19 @@ Dialogs::FileDialogSetup IniDialog(const DataLocations &loc, bool allIniFileSett
             QStringLiteral("ini"), false};
 }
 
-Dialogs::FileDialogSetup MergeDialog(const DataLocations &loc)
+Gui::Dialogs::FileDialogSetup MergeDialog(const DataLocations &loc)
 {
     return {QStringLiteral("Merge Event/Message (.cds) File"), loc.EventFolder,
             ToDialogFilter(QStringLiteral("CDS files (*.cds)|*.CDS")), 0, QStringLiteral("cds"), false};
 }
 
-Dialogs::FileDialogSetup SaveAsDialog(const DataLocations &loc, StDate today)
+Gui::Dialogs::FileDialogSetup SaveAsDialog(const DataLocations &loc, StDate today)
 {
     return {QStringLiteral("Save Event/Message (.cds) File As..."), inFolder(loc.EventFolder, cdsStartName(today)),
             ToDialogFilter(QStringLiteral("CDS files (*.cds)| *.cds")), 0, QStringLiteral("cds"), true};
 }
 
-Dialogs::FileDialogSetup SaveSelectedDialog(const DataLocations &loc, StDate today)
+Gui::Dialogs::FileDialogSetup SaveSelectedDialog(const DataLocations &loc, StDate today)
 {
     return {QStringLiteral("Save CDS File As..."), inFolder(loc.EventFolder, cdsStartName(today)),
             ToDialogFilter(QStringLiteral("CDS files (*.cds)| *.cds")), 0, QStringLiteral("cds"), true};
@@ -131,11 +133,11 @@ void TEventFileCommands::useEventFolder(const QString &folder)
     m_doc->setLocations(loc);
 }
 
-void TEventFileCommands::message(const QString &text) { Dialogs::information(m_host->hostWidget(), Title, text); }
+void TEventFileCommands::message(const QString &text) { Gui::Dialogs::information(m_host->hostWidget(), Title, text); }
 
 bool TEventFileCommands::ask(const QString &text, bool defaultYes)
 {
-    return Dialogs::confirm(m_host->hostWidget(), Title, text, defaultYes);
+    return Gui::Dialogs::confirm(m_host->hostWidget(), Title, text, defaultYes);
 }
 
 void TEventFileCommands::leaveStore()
@@ -188,7 +190,7 @@ void TEventFileCommands::finishSwitch()
 
 void TEventFileCommands::MFileNewClick()
 {
-    QString name = Dialogs::chooseFile(m_host->hostWidget(), NewDialog(m_doc->locations()));
+    QString name = Gui::Dialogs::chooseFile(m_host->hostWidget(), NewDialog(m_doc->locations()));
     if (name.isEmpty())
         return;
     name = ChosenName(name);
@@ -291,7 +293,7 @@ void TEventFileCommands::afterOpen()
 
 void TEventFileCommands::MFileOpenClick()
 {
-    QString name = Dialogs::chooseFile(m_host->hostWidget(), OpenDialog(m_doc->locations()));
+    QString name = Gui::Dialogs::chooseFile(m_host->hostWidget(), OpenDialog(m_doc->locations()));
     if (!name.isEmpty()) {
         name = ChosenName(name);
         if (HasExtension(name, QStringLiteral(".cds"))) {
@@ -306,7 +308,7 @@ void TEventFileCommands::MFileOpenClick()
 
 void TEventFileCommands::MFileIniClick()
 {
-    QString name = Dialogs::chooseFile(m_host->hostWidget(),
+    QString name = Gui::Dialogs::chooseFile(m_host->hostWidget(),
                                        IniDialog(m_doc->locations(), m_doc->settings().AllIniFileSettings));
     if (!name.isEmpty()) {
         name = ChosenName(name);
@@ -329,7 +331,7 @@ void TEventFileCommands::MFileMergeClick()
         message(QStringLiteral("Cannot merge into a read-only file!"));
         return;
     }
-    QString name = Dialogs::chooseFile(m_host->hostWidget(), MergeDialog(loc));
+    QString name = Gui::Dialogs::chooseFile(m_host->hostWidget(), MergeDialog(loc));
     if (name.isEmpty())
         return;
     name = ChosenName(name);
@@ -411,7 +413,7 @@ void TEventFileCommands::MFileSaveAsClick()
 {
     EventStore &store = m_doc->events();
     const StDate today = TodayStDate();
-    QString name = Dialogs::chooseFile(m_host->hostWidget(), SaveAsDialog(m_doc->locations(), today));
+    QString name = Gui::Dialogs::chooseFile(m_host->hostWidget(), SaveAsDialog(m_doc->locations(), today));
     if (!name.isEmpty()) {
         name = ChosenName(name);
         useEventFolder(FolderOf(name));

@@ -14,6 +14,7 @@
 #include <functional>
 
 namespace Tarnwick {
+using namespace Core;
 
 // Title of the message boxes and prompts of the events windows and commands.
 inline constexpr const char *EventMessageTitle = "Tarnwick - the Firefighter Calendar";
@@ -26,13 +27,13 @@ class TMsgForm;
 QString ToDialogFilter(const QString &pipeFilter);
 
 // The dialogs of the commands, set up from the data locations.
-Dialogs::FileDialogSetup NewDialog(const DataLocations &loc);
-Dialogs::FileDialogSetup OpenDialog(const DataLocations &loc);
-Dialogs::FileDialogSetup IniDialog(const DataLocations &loc, bool allIniFileSettings);
-Dialogs::FileDialogSetup MergeDialog(const DataLocations &loc);
-Dialogs::FileDialogSetup SaveAsDialog(const DataLocations &loc, StDate today);
+Gui::Dialogs::FileDialogSetup NewDialog(const DataLocations &loc);
+Gui::Dialogs::FileDialogSetup OpenDialog(const DataLocations &loc);
+Gui::Dialogs::FileDialogSetup IniDialog(const DataLocations &loc, bool allIniFileSettings);
+Gui::Dialogs::FileDialogSetup MergeDialog(const DataLocations &loc);
+Gui::Dialogs::FileDialogSetup SaveAsDialog(const DataLocations &loc, StDate today);
 // The messages window's "Save selected records" dialog.
-Dialogs::FileDialogSetup SaveSelectedDialog(const DataLocations &loc, StDate today);
+Gui::Dialogs::FileDialogSetup SaveSelectedDialog(const DataLocations &loc, StDate today);
 
 // A dialog's answer made absolute and clean.
 QString ChosenName(const QString &name);

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {

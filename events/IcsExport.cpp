@@ -10,6 +10,8 @@
 
 #include <libical/ical.h>
 
+using namespace Core;
+
 namespace Tarnwick::Ics {
 
 namespace {

@@ -12,6 +12,7 @@
 #include <span>
 
 namespace Tarnwick::Ics {
+using namespace Core;
 
 inline constexpr const char *ProductId = "-//Bramholt//Tarnwick//EN";
 

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <numeric>
 
+using namespace Core;
+
 namespace Tarnwick::Ics {
 
 namespace {

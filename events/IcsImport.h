@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace Tarnwick::Ics {
+using namespace Core;
 
 // Files larger than this are refused before they are read.
 inline constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;

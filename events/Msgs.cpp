@@ -25,6 +25,8 @@
 
 #include <algorithm>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {
@@ -106,7 +108,7 @@ TMsgForm::TMsgForm(CalendarDocument *document, MainWindowHost *host, QWidget *pa
     m_startError = m_doc->openError();
     if (!m_startError.isEmpty()) {
         PromptGuard guard(m_ownPrompts);
-        Dialogs::information(m_host->hostWidget(), Title, m_startError);
+        Gui::Dialogs::information(m_host->hostWidget(), Title, m_startError);
     }
     setCaption();
     setMulti(false);
@@ -129,13 +131,13 @@ void TMsgForm::finishEditing() { leaveRecord(); }
 void TMsgForm::say(const QString &text)
 {
     PromptGuard guard(m_ownPrompts);
-    Dialogs::information(this, Title, text);
+    Gui::Dialogs::information(this, Title, text);
 }
 
 bool TMsgForm::ask(const QString &text, bool defaultYes)
 {
     PromptGuard guard(m_ownPrompts);
-    return Dialogs::confirm(this, Title, text, defaultYes);
+    return Gui::Dialogs::confirm(this, Title, text, defaultYes);
 }
 
 void TMsgForm::ensureControls()
@@ -686,7 +688,7 @@ void TMsgForm::gridMouseUp(Qt::MouseButton button, const QPoint &globalPos)
             if (selected == 0) {
                 say(QStringLiteral("Select one or more records"));
             } else {
-                Dialogs::popupMenu(popRecs, globalPos);
+                Gui::Dialogs::popupMenu(popRecs, globalPos);
             }
         }
         return;
@@ -876,7 +878,7 @@ void TMsgForm::popSaveClick()
     QString path;
     {
         PromptGuard guard(m_ownPrompts);
-        path = Dialogs::chooseFile(m_host->hostWidget(), SaveSelectedDialog(m_doc->locations(), today));
+        path = Gui::Dialogs::chooseFile(m_host->hostWidget(), SaveSelectedDialog(m_doc->locations(), today));
     }
     if (path.isEmpty())
         return;
@@ -1003,7 +1005,7 @@ void TMsgForm::MEditMsgsClick()
 void TMsgForm::MEditFindDateClick()
 {
     bool ok = false;
-    const QString answer = Dialogs::inputText(
+    const QString answer = Gui::Dialogs::inputText(
         m_host->hostWidget(), QStringLiteral("User Date"),
         QStringLiteral("Enter Date (") + FormatSettings().shortDateFormat + QStringLiteral("): "),
         StDateToText(TodayStDate()), &ok);
@@ -1011,7 +1013,7 @@ void TMsgForm::MEditFindDateClick()
         return;
     StDate d = IntlTextToStDate(answer, m_doc->settings().Epoch);
     if (d == BadDate) {
-        Dialogs::information(m_host->hostWidget(), Title, QStringLiteral("Unable to process date\nUsing current date"));
+        Gui::Dialogs::information(m_host->hostWidget(), Title, QStringLiteral("Unable to process date\nUsing current date"));
         d = TodayStDate();
     }
     dateFilterText = StDateToText(d);
@@ -1024,7 +1026,7 @@ void TMsgForm::MEditFindDateClick()
 void TMsgForm::MEditFindTextClick()
 {
     bool ok = false;
-    const QString answer = Dialogs::inputText(m_host->hostWidget(), QStringLiteral("Search String"),
+    const QString answer = Gui::Dialogs::inputText(m_host->hostWidget(), QStringLiteral("Search String"),
                                               QStringLiteral("Enter search string: "), QString(), &ok);
     if (!ok || answer.isEmpty())
         return;

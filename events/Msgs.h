@@ -23,6 +23,7 @@ class QPushButton;
 class QToolButton;
 
 namespace Tarnwick {
+using namespace Core;
 
 class TRptForm;
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+using namespace Core;
+
 namespace Tarnwick::Repeat {
 
 Rule RuleFor(Tab tab, bool dayOfWeek, bool lastOccurrence, qint64 interval, StDate start, bool datesEdited)

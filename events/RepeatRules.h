@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace Tarnwick::Repeat {
+using namespace Core;
 
 enum class Tab { Daily = 0, Weekly = 1, Monthly = 2, Yearly = 3 };
 

@@ -19,6 +19,8 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 using namespace Repeat;
@@ -252,7 +254,7 @@ bool TRptForm::eventFilter(QObject *watched, QEvent *event)
 bool TRptForm::apply()
 {
     auto refuse = [this](const QString &why) {
-        Dialogs::information(this, title(), why);
+        Gui::Dialogs::information(this, title(), why);
         return false;
     };
     if (!m_store)

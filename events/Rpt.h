@@ -16,6 +16,7 @@ class QTabBar;
 class QPushButton;
 
 namespace Tarnwick {
+using namespace Core;
 
 using Repeat::Tab;
 

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+using namespace Core;
+
 namespace Morvane {
 
 namespace {

@@ -17,6 +17,7 @@
 class QSettings;
 
 namespace Morvane {
+using namespace Core;
 
 // ---- Per-user settings store ("Bramholt", "Morvane"); values are texts, booleans "0"/"1".
 inline constexpr const char *MorvaneStoreOrganization = "Bramholt";

@@ -14,6 +14,8 @@
 
 #include <optional>
 
+using namespace Core;
+
 namespace Morvane {
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 namespace Morvane::Text {
+using namespace Core;
 
 // A calendar date that may be 1 January 4000: the end date of a duty on the
 // last supported day lies one day beyond the day numbers.

@@ -32,6 +32,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace Core;
+
 namespace Morvane {
 
 namespace {
@@ -186,7 +188,7 @@ void MainForm::buildWindow()
 {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromLatin1(kTitle));
-    setWindowIcon(Icons::programIcon(QStringLiteral("morvane")));
+    setWindowIcon(Gui::Icons::programIcon(QStringLiteral("morvane")));
     resize(491, 320);
 
     auto *central = new QWidget(this);
@@ -334,10 +336,10 @@ void MainForm::readSchedule()
     case ScheduleRead::Loaded:
         break;
     case ScheduleRead::Unreadable:
-        Dialogs::information(this, QString::fromLatin1(kTitle), error);
+        Gui::Dialogs::information(this, QString::fromLatin1(kTitle), error);
         break;
     case ScheduleRead::BadStartDate:
-        Dialogs::information(this, QString::fromLatin1(kTitle), UnrecognizedStartDateMessage());
+        Gui::Dialogs::information(this, QString::fromLatin1(kTitle), UnrecognizedStartDateMessage());
         requestShutdown();
         return;
     }
@@ -381,7 +383,7 @@ bool MainForm::readRange(StDate &first, StDate &last)
     first = DMYToStDate(s.day(), s.month(), s.year(), m_schedule.Epoch);
     last = DMYToStDate(e.day(), e.month(), e.year(), m_schedule.Epoch);
     if (last < first) {
-        Dialogs::information(this, QString::fromLatin1(kTitle), StartDateMustPrecedeMessage());
+        Gui::Dialogs::information(this, QString::fromLatin1(kTitle), StartDateMustPrecedeMessage());
         return false;
     }
     return true;
@@ -436,7 +438,7 @@ void MainForm::bExportClick()
         m_export->setFocus(Qt::OtherFocusReason);
     m_exporting = false;
     if (outcome.result == ExportOutcome::Result::Failed)
-        Dialogs::information(this, QString::fromLatin1(kTitle), outcome.message);
+        Gui::Dialogs::information(this, QString::fromLatin1(kTitle), outcome.message);
 }
 
 void MainForm::MFilePublishClick()
@@ -463,7 +465,7 @@ void MainForm::publish(const QString &url, const QString &user, const QString &p
 {
     const QString refused = CheckPublishUrl(url);
     if (!refused.isEmpty()) {
-        Dialogs::information(this, QString::fromLatin1(kTitle), refused);
+        Gui::Dialogs::information(this, QString::fromLatin1(kTitle), refused);
         return;
     }
     PublishRequest request;
@@ -481,7 +483,7 @@ void MainForm::publish(const QString &url, const QString &user, const QString &p
         QString error;
         const QString entry = KeyringEntry(user, PlatoonCollectionUrl(url, QString()));
         if (WriteKeyringPassword(entry, password, &error) != KeyringResult::Ok)
-            Dialogs::information(this, QString::fromLatin1(kTitle),
+            Gui::Dialogs::information(this, QString::fromLatin1(kTitle),
                                  QStringLiteral("The password could not be stored in the keyring (%1); it is "
                                                 "used for this publish only.")
                                      .arg(error));
@@ -511,7 +513,7 @@ void MainForm::publish(const QString &url, const QString &user, const QString &p
         lines += outcome.problems.mid(0, shown);
         if (outcome.problems.size() > shown)
             lines << QStringLiteral("... and %1 more").arg(outcome.problems.size() - shown);
-        Dialogs::information(this, QString::fromLatin1(kTitle), lines.join(QLatin1Char('\n')));
+        Gui::Dialogs::information(this, QString::fromLatin1(kTitle), lines.join(QLatin1Char('\n')));
     }
 }
 
@@ -527,14 +529,14 @@ void MainForm::closeEvent(QCloseEvent *event)
 
 void MainForm::MFileIniClick()
 {
-    Dialogs::FileDialogSetup setup;
+    Gui::Dialogs::FileDialogSetup setup;
     setup.title = QStringLiteral("Open Ini File");
     setup.start = WithTrailingDelimiter(m_scheduleFolder) + QFileInfo(m_scheduleFile).fileName();
     setup.filter = QStringLiteral("Ini files (*.ini);;All files (*.*)");
     setup.selectedFilter = 0;
     // A name typed without an extension means the .ini file of that name.
     setup.defaultSuffix = QStringLiteral("ini");
-    const QString chosen = Dialogs::chooseFile(this, setup);
+    const QString chosen = Gui::Dialogs::chooseFile(this, setup);
     if (!chosen.isEmpty()) {
         const QFileInfo info(chosen);
         if (info.suffix().compare(QLatin1String("ini"), Qt::CaseInsensitive) == 0) {
@@ -548,10 +550,10 @@ void MainForm::MFileIniClick()
                 // The schedule in use stays, and so does its name.
                 m_scheduleFile = previousFile;
                 m_scheduleFolder = previousFolder;
-                Dialogs::information(this, QString::fromLatin1(kTitle), error);
+                Gui::Dialogs::information(this, QString::fromLatin1(kTitle), error);
             } else if (r == ScheduleRead::BadStartDate) {
                 m_lblFileName->setText(m_scheduleFile);
-                Dialogs::information(this, QString::fromLatin1(kTitle), UnrecognizedStartDateMessage());
+                Gui::Dialogs::information(this, QString::fromLatin1(kTitle), UnrecognizedStartDateMessage());
                 requestShutdown();
                 return;
             }
@@ -567,7 +569,7 @@ void MainForm::MFileOutToClick()
     if (base.isEmpty())
         base = m_previewBase;
     const QString proposed = WithTrailingDelimiter(m_outputFolder) + base + QStringLiteral(".ics");
-    const QString chosen = Dialogs::saveFileName(
+    const QString chosen = Gui::Dialogs::saveFileName(
         this, QStringLiteral("Output To"), proposed,
         QStringLiteral("iCalendar files (*.ics);;Comma-separated files (*.csv);;All files (*)"), false);
     if (chosen.isEmpty())
@@ -586,13 +588,13 @@ void MainForm::MEditSaveSettingsClick()
     QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
     SaveMorvaneSettings(store, m_scheduleFolder, m_outputFolder, m_iCalendar, m_pltPrefix, m_standard);
     if (store.status() != QSettings::NoError)
-        Dialogs::information(this, QString::fromLatin1(kTitle),
+        Gui::Dialogs::information(this, QString::fromLatin1(kTitle),
                              QStringLiteral("The settings could not be stored in %1.").arg(store.fileName()));
 }
 
 void MainForm::MHelpContentsClick()
 {
-    Help::showContents(this, QString::fromLatin1(kTitle), QStringLiteral("morvane"));
+    Gui::Help::showContents(this, QString::fromLatin1(kTitle), QStringLiteral("morvane"));
 }
 
 void MainForm::MHelpAboutClick()

@@ -19,6 +19,7 @@ class QProgressDialog;
 class QPushButton;
 
 namespace Morvane {
+using namespace Core;
 
 class MainForm : public QMainWindow {
     Q_OBJECT

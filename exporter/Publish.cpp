@@ -6,6 +6,8 @@
 #include <QHostAddress>
 #include <QNetworkAccessManager>
 
+using namespace Core;
+
 namespace Morvane {
 
 namespace {

@@ -8,6 +8,7 @@
 #include <QDateTime>
 
 namespace Morvane {
+using namespace Core;
 
 // Stands in the address for the platoon's title ("A-Plt", "Green").
 inline constexpr const char *PlatoonPlaceholder = "{platoon}";

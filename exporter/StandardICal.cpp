@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 
+using namespace Core;
+
 namespace Morvane {
 
 namespace {

@@ -23,6 +23,7 @@
 #include <string_view>
 
 namespace Morvane {
+using namespace Core;
 
 // "-//Bramholt//Tarnwick <suite version>//EN"
 QString StandardProductId();

@@ -12,6 +12,7 @@
 #include <functional>
 
 namespace Morvane {
+using namespace Core;
 
 // "Black", "Blue", "Red", "Green", "Yellow", "Purple" for K L R G Y P; empty otherwise.
 QString ColorPlatoonName(QChar code);

@@ -12,6 +12,8 @@
 #include <csignal>
 #include <cstdio>
 
+using namespace Core;
+
 int main(int argc, char **argv)
 {
     // A save past a file size limit then fails with a message and keeps the

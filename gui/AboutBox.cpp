@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+using namespace Core;
+
 namespace Gui {
 
 AboutBox::AboutBox(const AboutContent &content, QWidget *parent)

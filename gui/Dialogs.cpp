@@ -13,7 +13,7 @@
 #include <memory>
 #include <optional>
 
-namespace Dialogs {
+namespace Gui::Dialogs {
 namespace {
 std::deque<Answer> g_answers;
 std::deque<QString> g_fileNames;
@@ -243,4 +243,4 @@ void clear()
 }
 } // namespace Testing
 
-} // namespace Dialogs
+} // namespace Gui::Dialogs

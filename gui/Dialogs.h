@@ -14,7 +14,7 @@ class QMenu;
 class QPoint;
 class QWidget;
 
-namespace Dialogs {
+namespace Gui::Dialogs {
 
 enum class Answer { Ok, Yes, No, Cancel };
 
@@ -77,4 +77,4 @@ const FileDialogSetup &lastFileDialog();
 void clear(); // forget queued answers and shown prompts
 } // namespace Testing
 
-} // namespace Dialogs
+} // namespace Gui::Dialogs

@@ -22,7 +22,7 @@
 #define TK_HELP_FROM_BIN "../share/tarnwick/help"
 #endif
 
-namespace Help {
+namespace Gui::Help {
 namespace {
 std::function<bool(const QUrl &)> g_opener;
 int g_pendingOpeners = 0;
@@ -134,4 +134,4 @@ void setOpener(std::function<bool(const QUrl &)> opener) { g_opener = std::move(
 int pendingOpeners() { return g_pendingOpeners; }
 } // namespace Testing
 
-} // namespace Help
+} // namespace Gui::Help

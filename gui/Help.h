@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace Help {
+namespace Gui::Help {
 
 // The file that Help > Contents opens for this program, or empty when none
 // is installed. `programDir` defaults to the folder of the running binary.
@@ -38,4 +38,4 @@ void setOpener(std::function<bool(const QUrl &)> opener);
 int pendingOpeners();
 } // namespace Testing
 
-} // namespace Help
+} // namespace Gui::Help

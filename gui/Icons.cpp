@@ -9,7 +9,7 @@
 #include <array>
 #include <memory>
 
-namespace Icons {
+namespace Gui::Icons {
 namespace {
 
 constexpr std::array<int, 8> DrawnSizes = {16, 22, 24, 32, 48, 64, 128, 256};
@@ -82,4 +82,4 @@ QIcon programIcon(const QString &program)
     return QIcon(new ProgramIconEngine(program));
 }
 
-} // namespace Icons
+} // namespace Gui::Icons

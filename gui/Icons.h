@@ -3,9 +3,9 @@
 #include <QIcon>
 #include <QString>
 
-namespace Icons {
+namespace Gui::Icons {
 
 // Every drawn size (16 to 256 pixels) of "tarnwick", "vendal" or "morvane".
 QIcon programIcon(const QString &program);
 
-} // namespace Icons
+} // namespace Gui::Icons

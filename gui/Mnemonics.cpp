@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QProxyStyle>
 
-namespace Mnemonics {
+namespace Gui::Mnemonics {
 namespace {
 // The application's style in all but the underline of access keys.
 class NoUnderlineStyle : public QProxyStyle {
@@ -25,4 +25,4 @@ void hideUnderline(QAbstractButton *button)
     button->setStyle(style);
 }
 
-} // namespace Mnemonics
+} // namespace Gui::Mnemonics

@@ -3,9 +3,9 @@
 // with its underline reads as an I-beam. The button keeps its access key.
 class QAbstractButton;
 
-namespace Mnemonics {
+namespace Gui::Mnemonics {
 
 // Alt+letter still presses `button`; its caption is drawn without the underline.
 void hideUnderline(QAbstractButton *button);
 
-} // namespace Mnemonics
+} // namespace Gui::Mnemonics

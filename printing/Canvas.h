@@ -13,6 +13,7 @@
 #include <QString>
 
 namespace Tarnwick {
+using namespace Core;
 
 // A font as the layouts set it. Height follows the printer convention:
 // negative = character height in device pixels, positive = cell height

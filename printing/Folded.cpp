@@ -2,6 +2,8 @@
 
 #include "core/DayNumbers.h"
 
+using namespace Core;
+
 namespace Tarnwick {
 
 FoldedPanels ComputeFoldedPanels(const PrintRect &r, bool landscape, const Settings &s, bool hasTitle)

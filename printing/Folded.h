@@ -8,6 +8,7 @@
 #include <utility>
 
 namespace Tarnwick {
+using namespace Core;
 
 inline constexpr const char *FoldedDocumentTitle = "Tarnwick - Folded";
 inline constexpr const char *FoldedStraightPrompt =

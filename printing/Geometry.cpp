@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 PageMargins ResetPageSetupMargins(const PageMargins &current, const PrinterPageDefaults &defaults, int skoshi,

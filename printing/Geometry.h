@@ -9,6 +9,7 @@
 #include <QString>
 
 namespace Tarnwick {
+using namespace Core;
 
 class PrintCanvas;
 

@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {

@@ -18,6 +18,8 @@
 
 #include "core/ProfileFile.h"
 
+using namespace Core;
+
 namespace Tarnwick {
 
 QString QtImageFilter(const QString &pipeFilter)
@@ -209,7 +211,7 @@ void TImgForm::preview(const QString &file)
     const QImage image = reader.read();
     if (image.isNull()) {
         // The platform's loader could not read it: say so; the name is kept.
-        Dialogs::information(this, QStringLiteral("Tarnwick"),
+        Gui::Dialogs::information(this, QStringLiteral("Tarnwick"),
                              QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(file), reader.errorString()));
         return;
     }
@@ -223,7 +225,7 @@ void TImgForm::showKind(Kind kind) { lblPrOpt->setText(QString::fromLatin1(KindN
 
 void TImgForm::browse(Kind kind)
 {
-    Dialogs::FileDialogSetup setup;
+    Gui::Dialogs::FileDialogSetup setup;
     setup.title = QString::fromLatin1(BrowseTitles[kind]);
     if (legacy())
         setup.title += QStringLiteral(" (legacy code)");
@@ -233,7 +235,7 @@ void TImgForm::browse(Kind kind)
     edit(kind)->setText(fileOf(kind));
     m_filling = false;
     showKind(kind);
-    const QString picked = Dialogs::chooseFile(this, setup);
+    const QString picked = Gui::Dialogs::chooseFile(this, setup);
     if (!picked.isEmpty() && QFileInfo(picked).isFile()) {
         setSetting(kind, absoluteName(picked));
         m_filling = true;
@@ -277,7 +279,7 @@ void TImgForm::bSaveClick()
         [&s](ProfileFile &ini) { WriteImageSettings(ini, s); },
         &error);
     if (!ok)
-        Dialogs::information(this, QStringLiteral("Tarnwick"), error);
+        Gui::Dialogs::information(this, QStringLiteral("Tarnwick"), error);
 }
 
 void TImgForm::done(int result)

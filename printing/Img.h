@@ -17,6 +17,7 @@ class QPushButton;
 class QRadioButton;
 
 namespace Tarnwick {
+using namespace Core;
 
 inline constexpr const char *ImageFilterLegacy =
     "All (*.png;*.jpg;*.gif;*.bmp)|*.png;*.jpg;*.jpeg;*.gif;*.bmp|PNG Images (*.png)|*.png|"

@@ -12,6 +12,8 @@
 #include <QSettings>
 #include <QSpinBox>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 int MarginBoxValue(const QString &text)
@@ -133,7 +135,7 @@ void TOffsetsForm::showEvent(QShowEvent *e)
     const WalletPrinterInfo info = m_printer ? m_printer() : WalletPrinterInfo{};
     lblPrnName->setText(info.name);
     if (!info.valid) {
-        Dialogs::information(this, QStringLiteral("Tarnwick"), QString::fromLatin1(FailedToInitializePrinterMessage));
+        Gui::Dialogs::information(this, QStringLiteral("Tarnwick"), QString::fromLatin1(FailedToInitializePrinterMessage));
         return;
     }
     m_landscape = info.landscape;
@@ -195,7 +197,7 @@ void TOffsetsForm::bSaveIniClick()
         [&s](ProfileFile &ini) { WriteWalletMargins(ini, s); },
         &error);
     if (!ok)
-        Dialogs::information(this, QStringLiteral("Tarnwick"), error);
+        Gui::Dialogs::information(this, QStringLiteral("Tarnwick"), error);
 }
 
 void TOffsetsForm::done(int result)

@@ -16,6 +16,7 @@ class QPushButton;
 class QSpinBox;
 
 namespace Tarnwick {
+using namespace Core;
 
 inline constexpr const char *FailedToInitializePrinterMessage = "Failed to initialize printer";
 

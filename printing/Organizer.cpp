@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {

@@ -7,6 +7,7 @@
 #include "printing/Printouts.h"
 
 namespace Tarnwick {
+using namespace Core;
 
 inline constexpr const char *OrganizerDocumentTitle = "Tarnwick - Organizer";
 inline constexpr const char *ResetOrganizerDatesMessage = "Please reset from/to dates";

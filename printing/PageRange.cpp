@@ -2,6 +2,8 @@
 
 #include "printing/Organizer.h"
 
+using namespace Core;
+
 namespace Tarnwick {
 
 PageRangeCanvas::PageRangeCanvas(PrintCanvas &inner, int fromPage, int toPage)

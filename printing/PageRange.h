@@ -8,6 +8,7 @@
 #include "printing/PrintJob.h"
 
 namespace Tarnwick {
+using namespace Core;
 
 class PageRangeCanvas : public PrintCanvas {
 public:

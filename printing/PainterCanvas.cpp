@@ -3,6 +3,8 @@
 #include <QPagedPaintDevice>
 #include <QPen>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 PainterCanvas::PainterCanvas(QPagedPaintDevice *device, std::function<void(const QString &)> setTitle,

@@ -15,6 +15,7 @@
 class QPagedPaintDevice;
 
 namespace Tarnwick {
+using namespace Core;
 
 class PainterCanvas : public PrintCanvas {
 public:

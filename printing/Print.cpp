@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTabBar>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {
@@ -367,12 +369,12 @@ bool TPrintForm::storeState()
         const QString text = yearEdits[i]->text().trimmed();
         years[i] = text.toInt(&ok);
         if (!ok) {
-            Dialogs::information(this, windowTitle(), QStringLiteral("'%1' is not a valid integer value").arg(text));
+            Gui::Dialogs::information(this, windowTitle(), QStringLiteral("'%1' is not a valid integer value").arg(text));
             yearEdits[i]->setFocus();
             return false;
         }
         if (years[i] < FirstYear || years[i] > LastYear) {
-            Dialogs::information(this, windowTitle(),
+            Gui::Dialogs::information(this, windowTitle(),
                                  QStringLiteral("%1 is not a year from %2 to %3").arg(years[i]).arg(FirstYear).arg(LastYear));
             yearEdits[i]->setFocus();
             return false;
@@ -398,7 +400,7 @@ bool TPrintForm::storeState()
     job.OrganizerTo = IntlTextToStDate(EditToDate->text(), s.Epoch);
     m_doc.setPrintJob(job);
     if (job.OrganizerFrom == BadDate || job.OrganizerTo == BadDate || job.OrganizerTo < job.OrganizerFrom) {
-        if (!Dialogs::confirm(this, windowTitle(), QString::fromLatin1(ErrorInDatesQuestion), false)) {
+        if (!Gui::Dialogs::confirm(this, windowTitle(), QString::fromLatin1(ErrorInDatesQuestion), false)) {
             EditToDate->setFocus();
             return false;
         }

@@ -18,6 +18,7 @@ class QPushButton;
 class QTabBar;
 
 namespace Tarnwick {
+using namespace Core;
 
 inline constexpr const char *ErrorInDatesQuestion = "Error in dates! Close anyway?";
 

@@ -27,6 +27,8 @@
 #include <cstring>
 #include <deque>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 namespace {
@@ -55,7 +57,7 @@ std::function<bool(QPageSetupDialog &)> &pageSetupHook()
     return hook;
 }
 
-bool unattended() { return Dialogs::Testing::isUnattended(); }
+bool unattended() { return Gui::Dialogs::Testing::isUnattended(); }
 
 QString boxText(const QString &text)
 {
@@ -299,7 +301,7 @@ void TPrintCommands::ResetPageSetupDlgMargins()
     bool error = false;
     m_margins = ResetPageSetupMargins(m_margins, defaults, m_doc.settings().Skoshi, &error);
     if (error)
-        Dialogs::information(m_window, QStringLiteral("Tarnwick"), QString::fromLatin1(FailedToReadMarginsMessage));
+        Gui::Dialogs::information(m_window, QStringLiteral("Tarnwick"), QString::fromLatin1(FailedToReadMarginsMessage));
 }
 
 bool TPrintCommands::ReadPrinterGeometry(QPrinter &printer)
@@ -307,7 +309,7 @@ bool TPrintCommands::ReadPrinterGeometry(QPrinter &printer)
     const QPageLayout layout = printer.pageLayout();
     const int dpiX = printer.logicalDpiX(), dpiY = printer.logicalDpiY();
     if (!printer.isValid() || !layout.isValid() || dpiX <= 0 || dpiY <= 0) {
-        Dialogs::information(m_window, QStringLiteral("Tarnwick"), QString::fromLatin1(NoPrinterMessage));
+        Gui::Dialogs::information(m_window, QStringLiteral("Tarnwick"), QString::fromLatin1(NoPrinterMessage));
         return false;
     }
     const QSizeF paper = printer.paperRect(QPrinter::DevicePixel).size();
@@ -413,21 +415,21 @@ bool TPrintCommands::askJobQuestions(PrintContext &ctx)
 {
     const QString title = QStringLiteral("Tarnwick");
     const bool chosen = AnswerFormatQuestions(
-        ctx, [this, &title](const QString &question) { return Dialogs::confirm(m_window, title, question, true); });
+        ctx, [this, &title](const QString &question) { return Gui::Dialogs::confirm(m_window, title, question, true); });
     if (!chosen)
-        Dialogs::information(m_window, title, boxText(QString::fromLatin1(SelectFormatMessage)));
+        Gui::Dialogs::information(m_window, title, boxText(QString::fromLatin1(SelectFormatMessage)));
     return chosen;
 }
 
 void TPrintCommands::setPrompts(PrintContext &ctx, QPrinter &printer, bool toPrinter)
 {
     ctx.notify = [this](const QString &text) {
-        Dialogs::information(m_window, QStringLiteral("Tarnwick"), boxText(text));
+        Gui::Dialogs::information(m_window, QStringLiteral("Tarnwick"), boxText(text));
     };
     if (!toPrinter)
         return; // the preview shows both sides without asking
     ctx.askOkCancel = [this, &printer](const QString &text) {
-        if (!Dialogs::okCancel(m_window, QStringLiteral("Tarnwick"), boxText(text)))
+        if (!Gui::Dialogs::okCancel(m_window, QStringLiteral("Tarnwick"), boxText(text)))
             return false;
         // Printed to a file, the second side must not replace the first.
         if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
@@ -471,7 +473,7 @@ void TPrintCommands::printJobWithDialog(PrintContext ctx)
     const QString outputFile = p.outputFileName();
     setPrompts(ctx, p, true);
     SpoolingCanvas canvas(p, QPoint(m_geometry.OffsetX, m_geometry.OffsetY), [this](const QString &error) {
-        Dialogs::information(m_window, QStringLiteral("Tarnwick"),
+        Gui::Dialogs::information(m_window, QStringLiteral("Tarnwick"),
                              QStringLiteral("The job could not be passed on to the printer: %1").arg(error));
     });
     const bool ranged = p.printRange() == QPrinter::PageRange;
@@ -496,10 +498,10 @@ void TPrintCommands::printJobWithDialog(PrintContext ctx)
         return true;
     });
     if (canvas.beginFailed())
-        Dialogs::information(m_window, QStringLiteral("Tarnwick"),
+        Gui::Dialogs::information(m_window, QStringLiteral("Tarnwick"),
                              QStringLiteral("The printer could not start the job; nothing was printed."));
     else if (canvas.cancelled())
-        Dialogs::information(m_window, QStringLiteral("Tarnwick"), QString::fromLatin1(PrintCancelledMessage));
+        Gui::Dialogs::information(m_window, QStringLiteral("Tarnwick"), QString::fromLatin1(PrintCancelledMessage));
     if (p.outputFileName() != outputFile)
         p.setOutputFileName(outputFile);
 }

@@ -21,6 +21,7 @@ class QPrintDialog;
 class QWidget;
 
 namespace Tarnwick {
+using namespace Core;
 
 inline constexpr const char *SelectFormatMessage = "Select print format in\rPrint Options";
 inline constexpr const char *PrintCancelledMessage = "Printing was cancelled; nothing was sent to the printer.";
@@ -87,10 +88,11 @@ private:
 };
 
 namespace Testing {
+using namespace Core;
 // The print dialog's answer: true prints (to whatever the printer is set
 // to, e.g. a PDF file), false cancels; a page range and copies as a user
 // would choose them (0: all pages, one copy). Without a queued answer or a
-// hook, unattended tests (Dialogs::Testing::setUnattended) have the print
+// hook, unattended tests (Gui::Dialogs::Testing::setUnattended) have the print
 // and printer setup dialogs cancelled, the page setup dialog cancelled and
 // the preview not shown.
 struct PrintDialogAnswer {

@@ -15,6 +15,7 @@
 #include <functional>
 
 namespace Tarnwick {
+using namespace Core;
 
 inline constexpr const char *MonthlyDocumentTitle = "Tarnwick - Monthly";
 inline constexpr const char *AnnualDocumentTitle = "Tarnwick - Annual";

@@ -6,6 +6,7 @@
 #include <QString>
 
 namespace Tarnwick {
+using namespace Core;
 
 // The print format chosen by the print options window's tab.
 enum PrintFormatId { PrintMonthly = 0, PrintAnnual = 1, PrintOrganizer = 2, PrintWallet = 3 };

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QMenu>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 TPrintCommands *AttachPrintCommands(CalendarDocument &doc, PrintHost &host, QWidget &window,

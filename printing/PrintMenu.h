@@ -7,6 +7,7 @@ class QAction;
 class QMenu;
 
 namespace Tarnwick {
+using namespace Core;
 
 // The main window's File menu and its print items.
 struct PrintMenuItems {

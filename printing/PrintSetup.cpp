@@ -6,6 +6,8 @@
 #include "printing/Organizer.h"
 #include "printing/Wallet.h"
 
+using namespace Core;
+
 namespace Tarnwick {
 
 PrintContext MakePrintContext(const CalendarDocument &doc, const PrintWindowFacts &window)

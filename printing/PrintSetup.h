@@ -10,6 +10,7 @@
 #include <functional>
 
 namespace Tarnwick {
+using namespace Core;
 
 // What the main window is like when printing starts; the command line
 // stands in the window it would open.

@@ -8,6 +8,7 @@
 #include <limits>
 
 namespace Tarnwick {
+using namespace Core;
 
 // Shares of the month block's header (the top seventh of the block).
 inline constexpr double MonthNameShare = 0.75;

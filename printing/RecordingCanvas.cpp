@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+using namespace Core;
+
 namespace Tarnwick {
 
 RecordingCanvas::RecordingCanvas(int pixelsPerInch, Measurer measurer)

@@ -9,6 +9,7 @@
 #include <functional>
 
 namespace Tarnwick {
+using namespace Core;
 
 struct CanvasOp {
     enum Kind { Begin, NewPage, End, Text, MoveTo, LineTo, Rectangle, StretchImage, Image };

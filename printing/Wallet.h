@@ -8,6 +8,7 @@
 #include <array>
 
 namespace Tarnwick {
+using namespace Core;
 
 inline constexpr const char *WalletDocumentTitle = "Tarnwick - Wallet";
 inline constexpr const char *WalletOtherSidePrompt = "Click \"Ok\" to print other side";

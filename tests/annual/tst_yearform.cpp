@@ -9,8 +9,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
+using namespace Core;
+
 using namespace Annual;
-using Tarnwick::TYearForm;
 using Tarnwick::CalendarDocument;
 
 namespace {

@@ -15,9 +15,9 @@ struct DocumentHolder {
 
 class TestMainForm : private CalendarTest::DocumentHolder, public Tarnwick::TMainForm {
 public:
-    TestMainForm(const StartupOptions &options, const QString &programPath)
+    TestMainForm(const Core::StartupOptions &options, const QString &programPath)
         : CalendarTest::DocumentHolder{Tarnwick::CalendarDocument::located(options, programPath,
-                                                                            StandardDataFolderCandidates())},
+                                                                            Core::StandardDataFolderCandidates())},
           Tarnwick::TMainForm(document.get())
     {
     }

@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace CalendarTest {
+using namespace Core;
 
 // The whole program on dir/Tarnwick.ini (made empty) and the event file
 // dir/Crew.cds (created when missing, as a command-line file is not), shown.

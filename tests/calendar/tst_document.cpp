@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {
@@ -48,7 +50,7 @@ private slots:
         dir = freshFolder(QTest::currentTestFunction());
         program = CalendarTest::startProgram(dir, QStringLiteral("8/12/2020"));
         main = &program->main();
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
     }
     void cleanup()
     {
@@ -69,10 +71,10 @@ private slots:
             return true;
         });
         const size_t before = main->doc().events().records().size();
-        Dialogs::Testing::queueFileName(dir + QStringLiteral("/holidays.ics"));
+        Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/holidays.ics"));
         main->MFileImportIcs->trigger();
         QCOMPARE(seen, (QStringList{"Holidays", "2", "7/4/2020 to 8/12/2020, some repeat without end"}));
-        QCOMPARE(Dialogs::Testing::shown().last().text, QStringLiteral("2 events read: 3 added, 0 already there."));
+        QCOMPARE(Gui::Dialogs::Testing::shown().last().text, QStringLiteral("2 events read: 3 added, 0 already there."));
         QCOMPARE(main->doc().events().records().size(), before + 3);
         // The month on screen (August 2020) lists the new day.
         bool listed = false;
@@ -80,9 +82,9 @@ private slots:
             listed = listed || (r.Date == QLatin1String("20200812") && r.Msg == QLatin1String("Drill day") && r.Pri == QLatin1String("3"));
         QVERIFY(listed);
 
-        Dialogs::Testing::queueFileName(dir + QStringLiteral("/holidays.ics"));
+        Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/holidays.ics"));
         main->MFileImportIcs->trigger();
-        QCOMPARE(Dialogs::Testing::shown().last().text, QStringLiteral("2 events read: 0 added, 3 already there."));
+        QCOMPARE(Gui::Dialogs::Testing::shown().last().text, QStringLiteral("2 events read: 0 added, 3 already there."));
         QCOMPARE(main->doc().events().records().size(), before + 3);
     }
 
@@ -92,10 +94,10 @@ private slots:
         bool asked = false;
         IcsTesting::setImportFormHandler([&asked](TIcsImportForm &) { return asked = true; });
         const std::vector<EventRecord> before = main->doc().events().records();
-        Dialogs::Testing::queueFileName(dir + QStringLiteral("/bad.ics"));
+        Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/bad.ics"));
         main->MFileImportIcs->trigger();
         QVERIFY(!asked);
-        QCOMPARE(Dialogs::Testing::shown().last().text,
+        QCOMPARE(Gui::Dialogs::Testing::shown().last().text,
                  QStringLiteral("bad.ics: It is not an iCalendar file: it holds binary data.\nNothing was imported."));
         QCOMPARE(main->doc().events().records(), before);
     }
@@ -104,12 +106,12 @@ private slots:
     {
         main->doc().events().insertRecord(DMYToStDate(12, 8, 2020, 0), QStringLiteral("Inside"), QStringLiteral("1"));
         main->doc().events().insertRecord(DMYToStDate(1, 1, 2021, 0), QStringLiteral("Outside"), QStringLiteral("1"));
-        Dialogs::Testing::queueText(QStringLiteral("8/1/2020"));
-        Dialogs::Testing::queueText(QStringLiteral("8/31/2020"));
+        Gui::Dialogs::Testing::queueText(QStringLiteral("8/1/2020"));
+        Gui::Dialogs::Testing::queueText(QStringLiteral("8/31/2020"));
         const QString out = dir + QStringLiteral("/out.ics");
-        Dialogs::Testing::queueFileName(out);
+        Gui::Dialogs::Testing::queueFileName(out);
         main->MFileExportIcs->trigger();
-        QCOMPARE(Dialogs::Testing::shown().last().text, QStringLiteral("1 event(s) written to out.ics"));
+        QCOMPARE(Gui::Dialogs::Testing::shown().last().text, QStringLiteral("1 event(s) written to out.ics"));
         const QByteArray text = TestSupport::readFile(out);
         QVERIFY(text.contains("SUMMARY:Inside\r\n"));
         QVERIFY(!text.contains("Outside"));

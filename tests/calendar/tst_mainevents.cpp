@@ -23,6 +23,8 @@
 
 #include <memory>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {
@@ -75,7 +77,7 @@ private slots:
     void init()
     {
         Clock::setFixed(QDateTime(QDate(2020, 8, 14), QTime(10, 0)));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
     }
     void cleanup() { Clock::reset(); }
 
@@ -143,7 +145,7 @@ private slots:
         p.main->MEditMsgs->trigger();
         QVERIFY(p.msgs->isVisible());
         p.msgs->hide();
-        Dialogs::Testing::queueText(QStringLiteral("created"));
+        Gui::Dialogs::Testing::queueText(QStringLiteral("created"));
         p.main->MEditFindText->trigger();
         QVERIFY(p.msgs->isVisible());
         QCOMPARE(p.msgs->cdsEvents->recordCount(), 1);
@@ -161,12 +163,12 @@ private slots:
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
         const QString other = dir + QStringLiteral("/Bshift.ini");
         writeText(other, QByteArray("[Config]\r\nShowRecCount=0\r\n"));
-        Dialogs::Testing::queueFileName(other);
+        Gui::Dialogs::Testing::queueFileName(other);
         p.main->MFileIni->trigger();
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick: Bshift"));
         QCOMPARE(p.main->doc().locations().ScheduleFile, other);
         QVERIFY(!p.main->doc().settings().ShowRecCount);
-        Dialogs::Testing::queueFileName(dir + QStringLiteral("/TARNWICK.INI"));
+        Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/TARNWICK.INI"));
         p.main->MFileOpen->trigger();
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
 
@@ -175,11 +177,11 @@ private slots:
         const QString folderNamedIni = dir + QStringLiteral("/Crew.ini");
         QDir().mkpath(folderNamedIni);
         const QString inUse = p.main->doc().locations().ScheduleFile;
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueFileName(folderNamedIni);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueFileName(folderNamedIni);
         p.main->MFileIni->trigger();
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QVERIFY(Dialogs::Testing::shown()[0].text.contains(QStringLiteral("Crew.ini")));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QVERIFY(Gui::Dialogs::Testing::shown()[0].text.contains(QStringLiteral("Crew.ini")));
         QCOMPARE(p.main->doc().locations().ScheduleFile, inUse);
         QCOMPARE(p.main->windowTitle(), QStringLiteral("Tarnwick"));
     }
@@ -257,7 +259,7 @@ private slots:
         EventFile::Testing::setBeforeCommitHook({});
         QVERIFY(!ended);
         const QString rescue = dir + QStringLiteral("/Crew-01.cds");
-        QVERIFY(Dialogs::Testing::shown().last().text.endsWith(QStringLiteral("The events were saved to ") + rescue));
+        QVERIFY(Gui::Dialogs::Testing::shown().last().text.endsWith(QStringLiteral("The events were saved to ") + rescue));
         QCOMPARE(readEvents(rescue).size(), size_t(2));
         QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
     }
@@ -277,7 +279,7 @@ private slots:
             QString caption;
             bool modal = false;
             QTimer::singleShot(0, [&] {
-                auto *year = p.main->findChild<TYearForm *>();
+                auto *year = p.main->findChild<Annual::TYearForm *>();
                 QVERIFY(year && year->isVisible());
                 caption = year->windowTitle();
                 modal = year->isModal();
@@ -289,7 +291,7 @@ private slots:
                 QTest::keyClick(p.main->dgCal, key);
             QCOMPARE(caption, QStringLiteral("Tarnwick Annual Calendar beginning March 2024"));
             QVERIFY(modal);
-            QVERIFY(!p.main->findChild<TYearForm *>()->isVisible());
+            QVERIFY(!p.main->findChild<Annual::TYearForm *>()->isVisible());
         }
     }
 };

@@ -27,6 +27,8 @@
 
 #include <memory>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {
@@ -69,7 +71,7 @@ private slots:
     void init()
     {
         Clock::setFixed(Now);
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         TFontDialog::setTestDriver(nullptr);
     }
     void cleanup() { Clock::reset(); }
@@ -103,15 +105,15 @@ private slots:
                  QLocale(QLocale::English).monthName(current.month()) + QLatin1Char(' ') + QString::number(current.year()));
         QVERIFY(f->minimumSize() == QSize(198, 204));
         QCOMPARE(f->size(), QSize(350, 350));
-        QVERIFY(Dialogs::Testing::shown().isEmpty());
+        QVERIFY(Gui::Dialogs::Testing::shown().isEmpty());
     }
 
     void badStartDateEndsStart()
     {
         auto f = makeForm("[Shift Schedule]\nStartDate=31/31/31x\n");
         QVERIFY(!f->started());
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QCOMPARE(Dialogs::Testing::shown()[0].text, QStringLiteral("Unable to recognize StartDate in .Ini file!\nShutting Down..."));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Gui::Dialogs::Testing::shown()[0].text, QStringLiteral("Unable to recognize StartDate in .Ini file!\nShutting Down..."));
     }
 
     void keys_data()
@@ -362,12 +364,12 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QDate, expected);
         auto f = makeForm("", QStringLiteral("8/12/2020"));
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueText(text, ok);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueText(text, ok);
         f->MEditSetDate->trigger();
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QCOMPARE(Dialogs::Testing::shown()[0].title, QStringLiteral("User Date"));
-        QCOMPARE(Dialogs::Testing::shown()[0].text, QStringLiteral("Enter Date (M/d/yyyy): "));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Gui::Dialogs::Testing::shown()[0].title, QStringLiteral("User Date"));
+        QCOMPARE(Gui::Dialogs::Testing::shown()[0].text, QStringLiteral("Enter Date (M/d/yyyy): "));
         QCOMPARE(StDateToQDate(f->doc().currentDate()), expected);
         QCOMPARE(f->doc().returnDate(), f->doc().currentDate());
         QCOMPARE(f->doc().printJob().FromMonth, expected.month());
@@ -376,11 +378,11 @@ private slots:
     void functionKeys()
     {
         auto f = makeForm("[Vista]\nAlphaBlend=1\nTransparency=201\nMinTransparency=200\n");
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         QTest::keyClick(f->dgCal, Qt::Key_F5);
         QTest::keyClick(f->dgCal, Qt::Key_F5);
         QTest::keyClick(f->dgCal, Qt::Key_F6);
-        const auto &shown = Dialogs::Testing::shown();
+        const auto &shown = Gui::Dialogs::Testing::shown();
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[0].text, QStringLiteral("Font scaling for printing is now OFF"));
         QCOMPARE(shown[1].text, QStringLiteral("Font scaling for printing is now ON"));
@@ -409,7 +411,7 @@ private slots:
     void helpOpensThePage()
     {
         QUrl opened;
-        Help::Testing::setOpener([&](const QUrl &url) {
+        Gui::Help::Testing::setOpener([&](const QUrl &url) {
             opened = url;
             return true;
         });
@@ -420,14 +422,14 @@ private slots:
         f->MHelpContents->trigger();
         QVERIFY(!opened.isEmpty());
         // No program opens the page: a message says where it is.
-        Dialogs::Testing::clear();
-        Help::Testing::setOpener([](const QUrl &) { return false; });
+        Gui::Dialogs::Testing::clear();
+        Gui::Help::Testing::setOpener([](const QUrl &) { return false; });
         QTest::keyClick(f->dgCal, Qt::Key_F1);
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QCOMPARE(Dialogs::Testing::shown().front().title, QStringLiteral("Tarnwick - the Firefighter Calendar"));
-        QVERIFY2(Dialogs::Testing::shown().front().text.contains(opened.toLocalFile()),
-                 qPrintable(Dialogs::Testing::shown().front().text));
-        Help::Testing::setOpener(nullptr);
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Gui::Dialogs::Testing::shown().front().title, QStringLiteral("Tarnwick - the Firefighter Calendar"));
+        QVERIFY2(Gui::Dialogs::Testing::shown().front().text.contains(opened.toLocalFile()),
+                 qPrintable(Gui::Dialogs::Testing::shown().front().text));
+        Gui::Help::Testing::setOpener(nullptr);
     }
 
     void windowIcon()
@@ -647,18 +649,18 @@ private slots:
                      + SavedSettingsText::defaultConfigKeys("\r\n")
                      + "[Colors]\r\nAPlt=Maroon\r\n[Vista]\r\nAlphaBlend=0\r\nTransparency=230\r\n"
                      + SavedSettingsText::addedImagesAndFonts("\r\n"));
-        QVERIFY(Dialogs::Testing::shown().isEmpty());
+        QVERIFY(Gui::Dialogs::Testing::shown().isEmpty());
     }
 
     void saveSettingsMaximizedAsks()
     {
         auto f = makeForm("[Config]\nFormWidth=420\nFormHeight=390\nStartMaximized=1\n");
         QTRY_VERIFY(f->isMaximized());
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No);
         f->MSettingsSaveSettings->trigger();
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QCOMPARE(Dialogs::Testing::shown()[0].text, QStringLiteral("Startup with Tarnwick Maximized?"));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Gui::Dialogs::Testing::shown()[0].text, QStringLiteral("Startup with Tarnwick Maximized?"));
         QFile file(f->doc().locations().ScheduleFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray text = file.readAll();

@@ -15,6 +15,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 Q_DECLARE_METATYPE(StrokeGesture)
@@ -112,7 +114,7 @@ private slots:
         QFETCH(QDate, to);
         QFETCH(QDate, returnDate);
         Clock::setFixed(QDateTime(QDate(2023, 6, 14), QTime(10, 0)));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         const QString dir = TestSupport::scratchDir() + QStringLiteral("/strokes");
         QDir().mkpath(dir);
         StartupOptions o;

@@ -65,7 +65,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     // A prompt no test answered takes its preselected button instead of waiting.
-    Dialogs::Testing::setUnattended(true);
+    Gui::Dialogs::Testing::setUnattended(true);
 
     // TK_TEST_CLASS=Name runs one class; further arguments go to QTest.
     const QString only = qEnvironmentVariable("TK_TEST_CLASS");

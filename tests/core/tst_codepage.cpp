@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Core;
+
 class CodePageTests : public QObject {
     Q_OBJECT
 private slots:

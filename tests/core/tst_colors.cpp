@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QTest>
 
+using namespace Core;
+
 class ColorsTests : public QObject {
     Q_OBJECT
 

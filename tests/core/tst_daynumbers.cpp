@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Core;
+
 class DayNumberTests : public QObject {
     Q_OBJECT
 private slots:

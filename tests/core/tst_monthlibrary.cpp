@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTest>
 
+using namespace Core;
+
 namespace {
 StDate D(int d, int m, int y) { return DMYToStDate(d, m, y, 0); }
 QDate toQDate(const DMY &d) { return QDate(d.year, d.month, d.day); }

@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+using namespace Core;
+
 namespace {
 
 // A schedule file as saved on Windows: CRLF, Windows-1252 text (é is 0xE9,

@@ -3,6 +3,8 @@
 
 #include <QTest>
 
+using namespace Core;
+
 class ScheduleTests : public QObject {
     Q_OBJECT
     CapturedFormatSettings us = CapturedFormatSettings::fromLocale(QLocale(QStringLiteral("en_US")));

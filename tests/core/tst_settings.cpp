@@ -9,6 +9,8 @@
 
 #include <type_traits>
 
+using namespace Core;
+
 namespace {
 
 ProfileFile fromText(const QByteArray &text)

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Core;
+
 Q_DECLARE_METATYPE(DataFolderSource)
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Vendal;
 
 Q_DECLARE_METATYPE(PlatoonLetterSet)

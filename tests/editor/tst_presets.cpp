@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+using namespace Core;
+
 using namespace Vendal;
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Core;
+
 using namespace Vendal;
 
 Q_DECLARE_METATYPE(CellMonth)

@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Vendal;
 
 Q_DECLARE_METATYPE(PlatoonLetterSet)

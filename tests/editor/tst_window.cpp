@@ -26,6 +26,8 @@
 
 #include <memory>
 
+using namespace Core;
+
 using namespace Vendal;
 
 namespace {
@@ -34,7 +36,7 @@ const QDate Today(2025, 6, 18);
 QStringList shownTexts()
 {
     QStringList texts;
-    for (const Dialogs::Shown &s : Dialogs::Testing::shown())
+    for (const Gui::Dialogs::Shown &s : Gui::Dialogs::Testing::shown())
         texts << s.text;
     return texts;
 }
@@ -153,7 +155,7 @@ private slots:
     void init()
     {
         Clock::setFixed(QDateTime(Today, QTime(23, 30)));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         folder = TestSupport::scratchDir() + QStringLiteral("/window-") + QString::fromUtf8(QTest::currentTestFunction());
         QDir().mkpath(folder);
     }
@@ -161,7 +163,7 @@ private slots:
     {
         w.reset();
         Clock::reset();
-        Help::Testing::setOpener(nullptr);
+        Gui::Help::Testing::setOpener(nullptr);
     }
 
     void firstStartWithoutAFile()
@@ -236,13 +238,13 @@ private slots:
         button("bApply")->click();
         QVERIFY(w->isDirty());
         field("eStartDate")->setFocus();
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueFileName(path);
         QTest::keyClick(field("eStartDate"), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(!w->isDirty());
         QVERIFY(TestSupport::readFile(path).contains("StartDate=6/4/2025"));
         // Edited again: Ctrl+Q asks as File > Exit does; No leaves without saving.
         typeInto(field("eStartDate"), QStringLiteral("6/7/2025"));
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No);
         QTest::keyClick(field("eStartDate"), Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(shownTexts().value(0), QStringLiteral("Save changes?"));
         QVERIFY(!w->isVisible());
@@ -258,7 +260,7 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: crew-b.ini"));
         QCOMPARE(w->document().ShiftRotation, QStringLiteral("ABC"));
         // Save proposes that path; choosing it creates the file.
-        Dialogs::Testing::queueFileName(file);
+        Gui::Dialogs::Testing::queueFileName(file);
         trigger("MFileSave");
         QVERIFY(QFileInfo(file).isFile());
         QVERIFY(TestSupport::readFile(file).contains("ShiftRotation=ABC"));
@@ -318,7 +320,7 @@ private slots:
         }
         QCOMPARE(button("bFPlt")->text(), QStringLiteral("F Platoon"));
         // A number field that is not a number is refused and keeps its value.
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         typeInto(field("eNumPlt"), QStringLiteral("x"));
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("'x' is not a valid integer value")});
         QCOMPARE(w->document().NumberOfPlatoons, 4);
@@ -355,7 +357,7 @@ private slots:
         typeInto(field("eRotation"), QStringLiteral("ACABABABCBCACACABABCBCBC"));
         typeInto(field("eRotDays"), QStringLiteral("21"));
         typeInto(field("eStartDate"), QStringLiteral("1/1/2024"));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         button("bApply")->click();
         QCOMPARE(shownTexts(),
                  QStringList{QStringLiteral("\"Shift Rotation\" does not match number of \"Days in Rotation\"")});
@@ -364,7 +366,7 @@ private slots:
         // A start date that is no date: refused, nothing applied.
         typeInto(field("eRotDays"), QStringLiteral("24"));
         typeInto(field("eStartDate"), QStringLiteral("31/31/2024"));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         button("bApply")->click();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("'31/31/2024' is not a valid date")});
         QCOMPARE(w->document().StartDate, before.StartDate);
@@ -389,7 +391,7 @@ private slots:
 
         // Held values that disagree: message, start date kept.
         typeInto(field("eRotDays"), QStringLiteral("5"));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         button("bRetreat")->click();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("\"Days in Rotation\" does not match \"Shift Rotation\"")});
         QCOMPARE(w->document().StartDate, QDate(2025, 2, 14));
@@ -403,7 +405,7 @@ private slots:
         typeInto(field("eRotation"), QString()); // held rotation empty, 0 days: lengths agree
         button("bColors")->click();
         typeInto(field("eRetreatDate"), QStringLiteral("1/1/2020"));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         button("bRetreat")->click();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("\"Days in Rotation\" must be at least 1")});
         QCOMPARE(w->document().StartDate, QDate(2025, 6, 1));
@@ -448,7 +450,7 @@ private slots:
                  ExtendedPaletteColors().size());
         QCOMPARE(child<QLabel>("pBInv")->palette().color(QPalette::WindowText), QColor(Qt::white));
         pickColour("bCPlt", 20); // beyond the named colours: kept as a "$" text
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
         const ColorValue picked = ExtendedPaletteColors().at(20);
         QVERIFY(FontColorToText(picked) == QLatin1String("Unknown"));
@@ -473,7 +475,7 @@ private slots:
     {
         const QString path = scheduleFile(QStringLiteral("colours.ini"), "[Colors]\r\nBkGr=Gold\r\n");
         open(path);
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
         QVERIFY(!TestSupport::readFile(path).contains("LdTr"));
         QVERIFY(TestSupport::readFile(path).contains("BkGr=Gold"));
@@ -481,7 +483,7 @@ private slots:
         button("bColors")->click();
         pickColour("bBkGr", 15); // white
         QCOMPARE(child<QLabel>("pAPlt")->palette().color(QPalette::Window), QColor(Qt::white));
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
         QVERIFY(TestSupport::readFile(path).contains("BkGr=White\r\n"));
         QVERIFY(TestSupport::readFile(path).contains("LdTr=Silver\r\n"));
@@ -494,7 +496,7 @@ private slots:
         const QString path = folder + QStringLiteral("/held.ini");
         open(path);
         typeInto(field("eStartDate"), QStringLiteral("1/1/2030")); // typed, not applied
-        Dialogs::Testing::queueFileName(folder + QStringLiteral("/held")); // extension added
+        Gui::Dialogs::Testing::queueFileName(folder + QStringLiteral("/held")); // extension added
         trigger("MFileSave");
         QVERIFY(TestSupport::readFile(path).contains("StartDate=6/1/2025\n"));
         QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: held.ini"));
@@ -518,7 +520,7 @@ private slots:
         // Typed, then File > Save straight from the field: the menu does not
         // take the focus, so the field is never left.
         typeInto(field("eRotation"), typed);
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
         QVERIFY(TestSupport::readFile(path).contains(written));
         QVERIFY(!w->isDirty());
@@ -530,9 +532,9 @@ private slots:
                                           "[Shift Schedule]\nDaysInRotation=3\nShiftRotation=abc\nStartDate=1/1/2025\n");
         open(QString());
         typeInto(field("eRotation"), QStringLiteral("ab"));
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileOpen");
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
         QVERIFY(TestSupport::readFile(path).contains("ShiftRotation=abc\n"));
     }
@@ -545,17 +547,17 @@ private slots:
         typeInto(field("eNumPlt"), QStringLiteral("2"));
         const QString question = QStringLiteral("other.ini already exists.\nDo you want to replace it?");
 
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueFileName(folder + QStringLiteral("/other"));
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueFileName(folder + QStringLiteral("/other"));
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No);
         trigger("MFileSaveAs");
         QCOMPARE(shownTexts(), QStringList{question});
         QCOMPARE(TestSupport::readFile(path), before);
         QVERIFY(w->isDirty());
 
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueFileName(folder + QStringLiteral("/other"));
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueFileName(folder + QStringLiteral("/other"));
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Yes);
         trigger("MFileSaveAs");
         QCOMPARE(shownTexts(), QStringList{question});
         QVERIFY(TestSupport::readFile(path).contains("NumberOfPlatoons=2\n"));
@@ -568,8 +570,8 @@ private slots:
         open(path);
         QFile::setPermissions(path, QFile::ReadOwner);
         typeInto(field("eNumPlt"), QStringLiteral("2"));
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("Failed to save .ini file")});
         QVERIFY(w->isDirty());
@@ -577,8 +579,8 @@ private slots:
 
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         typeInto(field("eRotDays"), QStringLiteral("three"));
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
         QVERIFY(shownTexts().contains(QStringLiteral("Failed to save .ini file")));
         QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\nShiftRotation=ABC\n"));
@@ -591,8 +593,8 @@ private slots:
                                           "ShiftRotation=LKLK\nStartDate=4/10/1650\n");
         open(QString());
         typeInto(field("eNumPlt"), QStringLiteral("5"));
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileOpen");
         QCOMPARE(shownTexts(), (QStringList{QStringLiteral("Start date set to first of month"),
                                             QStringLiteral("Shift Rotation does not match number of Days in Rotation")}));
@@ -613,14 +615,14 @@ private slots:
     {
         const QString path = scheduleFile(QStringLiteral("in-use.ini"), "[Shift Schedule]\nStartDate=1/1/2025\n");
         open(QString());
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileOpen");
         const QString unreadable = scheduleFile(QStringLiteral("secret.ini"), "[Shift Schedule]\n");
         QFile::setPermissions(unreadable, QFileDevice::Permissions());
         if (QFile(unreadable).open(QIODevice::ReadOnly))
             QSKIP("running with rights that read any file");
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueFileName(unreadable);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueFileName(unreadable);
         trigger("MFileOpen");
         QCOMPARE(shownTexts().size(), 1);
         QCOMPARE(w->currentFile(), path);
@@ -648,7 +650,7 @@ private slots:
 
         // Exit after New and edits closes without a question.
         typeInto(field("eNumPlt"), QStringLiteral("4"));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         trigger("MFileExit");
         QVERIFY(shownTexts().isEmpty());
         QVERIFY(!w->isVisible());
@@ -660,8 +662,8 @@ private slots:
         open(path);
         typeInto(field("eRotation"), QStringLiteral("ABCD"));
         typeInto(field("eRotDays"), QStringLiteral("4"));
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Yes);
+        Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileExit");
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("Save changes?")});
         QVERIFY(TestSupport::readFile(path).contains("ShiftRotation=ABCD"));
@@ -674,9 +676,9 @@ private slots:
         QTest::addColumn<bool>("cancelDialog");
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("No: closes unsaved") << int(Dialogs::Answer::No) << false << false << true;
-        QTest::newRow("Yes, dialog cancelled: stays open") << int(Dialogs::Answer::Yes) << true << false << false;
-        QTest::newRow("Yes, file read-only: stays open") << int(Dialogs::Answer::Yes) << false << true << false;
+        QTest::newRow("No: closes unsaved") << int(Gui::Dialogs::Answer::No) << false << false << true;
+        QTest::newRow("Yes, dialog cancelled: stays open") << int(Gui::Dialogs::Answer::Yes) << true << false << false;
+        QTest::newRow("Yes, file read-only: stays open") << int(Gui::Dialogs::Answer::Yes) << false << true << false;
     }
     void exitWithoutASaveKeepsTheEdits()
     {
@@ -690,9 +692,9 @@ private slots:
         typeInto(field("eNumPlt"), QStringLiteral("4"));
         if (readOnly)
             QFile::setPermissions(path, QFile::ReadOwner);
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueAnswer(Dialogs::Answer(answer));
-        Dialogs::Testing::queueFileName(cancelDialog ? QString() : path);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer(answer));
+        Gui::Dialogs::Testing::queueFileName(cancelDialog ? QString() : path);
         trigger("MFileExit");
         QCOMPARE(w->isVisible(), !closes);
         QCOMPARE(TestSupport::readFile(path), before);
@@ -859,7 +861,7 @@ private slots:
         QVERIFY(cellShows(2, 1, green) && !cellShows(2, 1, blue));
         QVERIFY(cellShows(3, 1, red) && !cellShows(3, 1, green));
 
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueFileName(path);
         QTest::keyClick(w.get(), Qt::Key_F, Qt::AltModifier);
         QTRY_VERIFY(child<QMenu>("MFile")->isVisible());
         QTest::keyClick(child<QMenu>("MFile"), Qt::Key_S);
@@ -913,7 +915,7 @@ private slots:
         choosePreset(Qt::Key_1); // 1-1-1-5
         QCOMPARE(field("eRotation")->text(), QStringLiteral("ABABCDCD"));
         QCOMPARE(field("eStartDate")->text(), QStringLiteral("1/3/2024"));
-        Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueFileName(path);
         child<QAction>("MFileSave")->trigger();
         QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\r\n"
                                                          "NumberOfPlatoons=4\r\n"
@@ -990,7 +992,7 @@ private slots:
         }
 
         QList<QUrl> opened;
-        Help::Testing::setOpener([&opened](const QUrl &url) {
+        Gui::Help::Testing::setOpener([&opened](const QUrl &url) {
             opened << url;
             return true;
         });
@@ -998,7 +1000,7 @@ private slots:
         QCOMPARE(opened.size(), 1);
         QVERIFY(opened.front().toLocalFile().endsWith(QStringLiteral("/vendal.html")));
 
-        Help::Testing::setOpener([](const QUrl &) { return false; });
+        Gui::Help::Testing::setOpener([](const QUrl &) { return false; });
         trigger("MHelpContents");
         // The page beside the program is named, so it can be opened by hand.
         QCOMPARE(shownTexts().size(), 1);

@@ -73,6 +73,7 @@ public:
 };
 
 namespace MsgsTest {
+using namespace Core;
 
 // The messages window the way the program makes it: the event file is
 // opened first, then the window is made on the store; its controls are made
@@ -93,7 +94,7 @@ inline void endProgram(std::unique_ptr<TMsgForm> &form, TestProgram &link)
     form->finishEditing();
     const DocResult closed = link.doc.close();
     if (!closed.ok)
-        Dialogs::information(nullptr, QString::fromLatin1(EventMessageTitle), closed.error);
+        Gui::Dialogs::information(nullptr, QString::fromLatin1(EventMessageTitle), closed.error);
     form.reset();
 }
 
@@ -122,7 +123,7 @@ inline QString freshDir(const QString &name)
 inline QString beginTest()
 {
     fixToday();
-    Dialogs::Testing::clear();
+    Gui::Dialogs::Testing::clear();
     return freshDir(QString::fromLatin1(QTest::currentTestFunction()));
 }
 
@@ -150,7 +151,7 @@ inline std::vector<EventRecord> readEvents(const QString &path)
 inline QStringList shownTexts()
 {
     QStringList out;
-    for (const Dialogs::Shown &s : Dialogs::Testing::shown())
+    for (const Gui::Dialogs::Shown &s : Gui::Dialogs::Testing::shown())
         out << s.text;
     return out;
 }

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QXmlStreamReader>
 
+using namespace Core;
+
 using namespace Tarnwick;
 using namespace Tarnwick::DataPacket;
 

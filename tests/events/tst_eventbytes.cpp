@@ -15,6 +15,8 @@
 #include <cstring>
 #include <limits>
 
+using namespace Core;
+
 using namespace Tarnwick;
 using namespace Tarnwick::DataPacket;
 

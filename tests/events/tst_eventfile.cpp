@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Core;
+
 using namespace Tarnwick;
 using namespace Tarnwick::DataPacket;
 

@@ -11,6 +11,8 @@
 
 #include <random>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

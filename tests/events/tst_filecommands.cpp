@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+using namespace Core;
+
 using namespace MsgsTest;
 
 namespace {
@@ -200,14 +202,14 @@ private slots:
         QVERIFY(writeEvents(target, {{D(1, 1, 2024), QStringLiteral("Old"), QString(), std::nullopt}}));
 
         // Declined: nothing changes.
-        Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueFileName(target);
         cmd->MFileNewClick();
         QCOMPARE(shownTexts(), QStringList{"crew.cds exists! Overwrite?"});
         QCOMPARE(store().fileName(), before);
         QCOMPARE(readEvents(target).size(), size_t(1));
 
-        Dialogs::Testing::queueFileName(target);
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        Gui::Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Yes);
         cmd->MFileNewClick();
         const auto created = readEvents(target);
         QCOMPARE(created.size(), size_t(1));
@@ -232,7 +234,7 @@ private slots:
         const QString target = path(QStringLiteral("locked.cds"));
         QVERIFY(writeEvents(target, storeEvents()));
         makeReadOnly(target);
-        Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueFileName(target);
         cmd->MFileNewClick();
         QCOMPARE(shownTexts(), QStringList{"File: locked.cds is Read-Only"});
         QCOMPARE(store().fileName(), link->loc().EventFile);
@@ -246,7 +248,7 @@ private slots:
         store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
         const QString first = link->loc().EventFile;
         const QString target = path(QStringLiteral("fresh.cds"));
-        Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueFileName(target);
         cmd->MFileNewClick();
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(countMsg(readEvents(first), QStringLiteral("Unsaved")), 1); // the switch wrote it
@@ -264,14 +266,14 @@ private slots:
     {
         start();
         const QString target = path(QStringLiteral("missing.cds"));
-        Dialogs::Testing::queueFileName(target);
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        Gui::Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No);
         cmd->MFileOpenClick();
         QCOMPARE(shownTexts(), QStringList{"File does not exist! Create new file?"});
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(store().recordCount(), 2);
 
-        Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueFileName(target);
         cmd->MFileOpenClick(); // Yes preselected
         const auto created = readEvents(target);
         QCOMPARE(created.size(), size_t(1));
@@ -287,7 +289,7 @@ private slots:
         QVERIFY(writeEvents(good, {{D(16, 3, 2024), QStringLiteral("Other"), QStringLiteral("1"), std::nullopt}}));
         store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
         const QString first = link->loc().EventFile;
-        Dialogs::Testing::queueFileName(good);
+        Gui::Dialogs::Testing::queueFileName(good);
         cmd->MFileOpenClick();
         QCOMPARE(store().fileName(), good);
         QCOMPARE(store().recordCount(), 1);
@@ -300,8 +302,8 @@ private slots:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("garbage");
         f.close();
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueFileName(bad);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueFileName(bad);
         cmd->MFileOpenClick();
         QCOMPARE(shownTexts().size(), 1);
         QVERIFY(shownTexts()[0].contains(QStringLiteral("garbage.cds")));
@@ -339,7 +341,7 @@ private slots:
         const QString target = command == 1 ? path(QStringLiteral("fresh.cds"))
                              : command == 2 ? path(QStringLiteral("copy.cds"))
                                             : other;
-        Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueFileName(target);
         switch (command) {
         case 0:
             cmd->MFileOpenClick();
@@ -392,17 +394,17 @@ private slots:
         // A file read in all-settings mode may switch the mode off; in subset mode it is not read.
         QVERIFY(TestSupport::writeFile(ini, loadTurnsAllOff ? QByteArray("[Config]\nAllIniFileSettings=0\n")
                                                            : QByteArray("[Config]\n")));
-        Dialogs::Testing::queueFileName(ini);
+        Gui::Dialogs::Testing::queueFileName(ini);
         cmd->MFileIniClick();
         QCOMPARE(link->Applies, QList<bool>{appliedAs});
         QCOMPARE(link->loc().ScheduleFile, ini);
         QCOMPARE(link->loc().ScheduleFolder, dir);
         QVERIFY(shownTexts().isEmpty());
         // Open takes schedule files too; other names load nothing.
-        Dialogs::Testing::queueFileName(ini);
+        Gui::Dialogs::Testing::queueFileName(ini);
         cmd->MFileOpenClick();
         QCOMPARE(link->Applies.size(), 2);
-        Dialogs::Testing::queueFileName(path(QStringLiteral("notes.txt")));
+        Gui::Dialogs::Testing::queueFileName(path(QStringLiteral("notes.txt")));
         cmd->MFileOpenClick();
         QCOMPARE(link->Applies.size(), 2);
         QCOMPARE(store().fileName(), link->loc().EventFile);
@@ -417,9 +419,9 @@ private slots:
         // A folder by the name cannot be read as a settings file.
         const QString bad = path(QStringLiteral("other/huge.ini"));
         QVERIFY(QDir().mkpath(bad));
-        Dialogs::Testing::queueFileName(bad);
+        Gui::Dialogs::Testing::queueFileName(bad);
         cmd->MFileIniClick();
-        Dialogs::Testing::queueFileName(bad);
+        Gui::Dialogs::Testing::queueFileName(bad);
         cmd->MFileOpenClick();
         // Each command says why, and nothing is taken up.
         QCOMPARE(shownTexts().size(), 2);
@@ -497,8 +499,8 @@ private slots:
 
         const QString crew = path(QStringLiteral("crew.cds"));
         QVERIFY(writeEvents(crew, {{D(18, 3, 2024), QStringLiteral("Drill"), QStringLiteral("1"), std::nullopt}}));
-        Dialogs::Testing::clear();
-        Dialogs::Testing::queueFileName(crew);
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueFileName(crew);
         cmd->MFileMergeClick();
         QCOMPARE(shownTexts(), QStringList{"Merge crew.cds into Events.cds?"});
         store().insertRecord(D(20, 3, 2024), QStringLiteral("Typed"), QStringLiteral("1"));
@@ -547,7 +549,7 @@ private slots:
         QVERIFY(writeBytes(crew, extraFieldBytes({{D(18, 3, 2024), QStringLiteral("Drill"), QStringLiteral("1"), true},
                                                   {D(19, 3, 2024), QStringLiteral("Hose test"), QString(), std::nullopt}},
                                                  {"Yard", "Pier 4"}, {7, 8})));
-        Dialogs::Testing::queueFileName(crew);
+        Gui::Dialogs::Testing::queueFileName(crew);
         cmd->MFileMergeClick();
         if (clash)
             QCOMPARE(shownTexts(), (QStringList{"crew.cds has fields that Events.cds holds with another type: Crew. "
@@ -584,7 +586,7 @@ private slots:
                                         {D(10, 3, 2024), QStringLiteral("Meeting"), QStringLiteral("3"), true},
                                         {D(18, 3, 2024), QStringLiteral("Drill"), QStringLiteral("1"), true},
                                     }));
-        Dialogs::Testing::queueFileName(source);
+        Gui::Dialogs::Testing::queueFileName(source);
         cmd->MFileMergeClick();
         QCOMPARE(shownTexts(), QStringList{"Merge crew.cds into Events.cds?"});
         auto onDisk = readEvents(link->loc().EventFile);
@@ -595,7 +597,7 @@ private slots:
         QVERIFY(form->isVisible());
         QVERIFY(!store().isModified());
 
-        Dialogs::Testing::queueFileName(source);
+        Gui::Dialogs::Testing::queueFileName(source);
         cmd->MFileMergeClick();
         onDisk = readEvents(link->loc().EventFile);
         QCOMPARE(onDisk.size(), size_t(6));
@@ -622,7 +624,7 @@ private slots:
             makeReadOnly(link->loc().EventFile);
         const QByteArray before = fileBytes(link->loc().EventFile);
         QVERIFY(writeEvents(path(QStringLiteral("crew.cds")), {{D(1, 2, 2024), QStringLiteral("x"), {}, {}}}));
-        Dialogs::Testing::queueFileName(path(name));
+        Gui::Dialogs::Testing::queueFileName(path(name));
         cmd->MFileMergeClick();
         QCOMPARE(shownTexts(), QStringList{message});
         QCOMPARE(store().recordCount(), 2);
@@ -635,8 +637,8 @@ private slots:
         const QString source = path(QStringLiteral("shared.cds"));
         QVERIFY(writeEvents(source, {{D(1, 2, 2024), QStringLiteral("x"), {}, {}}}));
         makeReadOnly(source);
-        Dialogs::Testing::queueFileName(source);
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        Gui::Dialogs::Testing::queueFileName(source);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No);
         cmd->MFileMergeClick();
         QCOMPARE(shownTexts(), QStringList{"Merge Read-Only file shared.cds into Events.cds?"});
         QCOMPARE(store().recordCount(), 2);
@@ -653,7 +655,7 @@ private slots:
         f.write(QByteArray(40, '\x96'));
         f.close();
         const QByteArray before = fileBytes(link->loc().EventFile);
-        Dialogs::Testing::queueFileName(source);
+        Gui::Dialogs::Testing::queueFileName(source);
         cmd->MFileMergeClick();
         QCOMPARE(shownTexts().size(), 2);
         QVERIFY(shownTexts()[1].contains(QStringLiteral("broken.cds")));
@@ -680,7 +682,7 @@ private slots:
 
         store().insertRecord(D(21, 3, 2024), QStringLiteral("Kept in memory"), QStringLiteral("1"));
         makeReadOnly(link->loc().EventFile);
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         cmd->MFileSaveClick();
         QCOMPARE(shownTexts(), QStringList{"File is Read-Only!"});
         QCOMPARE(writes, 1);
@@ -711,13 +713,13 @@ private slots:
         QVERIFY(writeEvents(target, {{D(1, 1, 2024), QStringLiteral("Overwritten"), {}, {}}}));
         QVERIFY(writeEvents(path(QStringLiteral("team-01.cds")), {}));
 
-        Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueFileName(target);
         cmd->MFileSaveAsClick();
         QCOMPARE(shownTexts(), (QStringList{"team.events.cds exists! Overwrite?", "File NOT overwritten"}));
         QCOMPARE(readEvents(target).size(), size_t(1));
 
-        Dialogs::Testing::queueFileName(target);
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        Gui::Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Yes);
         cmd->MFileSaveAsClick();
         // What the overwritten file held is in the first free numbered copy.
         const auto copy = readEvents(path(QStringLiteral("team-02.cds")));
@@ -738,7 +740,7 @@ private slots:
     {
         start();
         const QString target = path(QStringLiteral("copy.cds"));
-        Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueFileName(target);
         cmd->MFileSaveAsClick();
         QVERIFY(shownTexts().isEmpty());
         QCOMPARE(readEvents(target).size(), size_t(2));
@@ -757,8 +759,8 @@ private slots:
         QVERIFY(writeEvents(target, {{D(1, 1, 2024), QStringLiteral("Kept"), {}, {}}}));
         makeReadOnly(target);
         const QByteArray before = fileBytes(target);
-        Dialogs::Testing::queueFileName(target);
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        Gui::Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Yes);
         cmd->MFileSaveAsClick();
         QCOMPARE(shownTexts().size(), 2);
         QVERIFY(shownTexts()[1].contains(QStringLiteral("locked.cds")));
@@ -776,7 +778,7 @@ private slots:
         start();
         const QString first = link->loc().EventFile;
         EventFile::Testing::setBeforeCommitHook([] { return false; });
-        Dialogs::Testing::queueFileName(path(QStringLiteral("copy.cds")));
+        Gui::Dialogs::Testing::queueFileName(path(QStringLiteral("copy.cds")));
         cmd->MFileSaveAsClick();
         EventFile::Testing::setBeforeCommitHook({});
         QCOMPARE(shownTexts().size(), 1);

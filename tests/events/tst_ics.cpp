@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace Core;
+
 using namespace MsgsTest;
 
 namespace {
@@ -223,7 +225,7 @@ private slots:
 
         // Right-click in Edit mode asks nothing.
         form->gridMouseUp(Qt::RightButton, QPoint());
-        QVERIFY(Dialogs::Testing::shown().isEmpty());
+        QVERIFY(Gui::Dialogs::Testing::shown().isEmpty());
         QVERIFY(!form->Multi);
 
         form->dgCalDblClick(D(2, 4, 2024));
@@ -280,7 +282,7 @@ private slots:
         QFETCH(QDate, currentDate);
         start(sampleEvents());
         link->changeSettings([](Settings &s) { s.ShowRecCount = true; });
-        Dialogs::Testing::queueText(answer);
+        Gui::Dialogs::Testing::queueText(answer);
         if (mode == 1)
             form->MEditFindDateClick();
         else
@@ -312,9 +314,9 @@ private slots:
     void searchCancelled()
     {
         start(sampleEvents());
-        Dialogs::Testing::queueText(QString(), false);
+        Gui::Dialogs::Testing::queueText(QString(), false);
         form->MEditFindDateClick();
-        Dialogs::Testing::queueText(QString(), true);
+        Gui::Dialogs::Testing::queueText(QString(), true);
         form->MEditFindTextClick();
         QVERIFY(!form->isVisible());
         QCOMPARE(form->filterMode, TMsgForm::FilterMode::None);
@@ -327,7 +329,7 @@ private slots:
         form->popEditRecordClick();
         QCOMPARE(shownTexts(), QStringList{"No matching record"});
         QCOMPARE(form->cdsEvents->fieldAsDate(), D(20, 3, 2024));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         link->doc.setCurrentDate(D(15, 3, 2024));
         form->popEditRecordClick();
         QVERIFY(shownTexts().isEmpty());
@@ -409,14 +411,14 @@ private slots:
     {
         start(sampleEvents());
         form->ShowMsgForm();
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No);
         form->gridMouseUp(Qt::RightButton, QPoint());
         QCOMPARE(shownTexts(), QStringList{"Switch to Multi-Record mode?"});
         QVERIFY(!form->Multi);
         form->gridMouseUp(Qt::RightButton, QPoint()); // preselected Yes
         QVERIFY(form->Multi);
         QCOMPARE(form->bMulti->text(), QStringLiteral("&Edit"));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         form->gridMouseUp(Qt::RightButton, QPoint());
         QCOMPARE(shownTexts(), QStringList{"Select one or more records"});
         selectRows(*form, {1});
@@ -452,9 +454,9 @@ private slots:
         form->bMultiClick();
         selectRows(*form, {2, 4});
         const QString target = QDir(dir).filePath(QStringLiteral("part.cds"));
-        Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueFileName(target);
         form->popSaveClick();
-        const Dialogs::FileDialogSetup &d = Dialogs::Testing::lastFileDialog();
+        const Gui::Dialogs::FileDialogSetup &d = Gui::Dialogs::Testing::lastFileDialog();
         QCOMPARE(d.title, QStringLiteral("Save CDS File As..."));
         QCOMPARE(d.start, QDir(dir).filePath(QStringLiteral("TK20240315")));
         QCOMPARE(d.defaultSuffix, QStringLiteral("cds"));
@@ -472,14 +474,14 @@ private slots:
         form->bMultiClick();
         selectRows(*form, {0});
         const QByteArray before = fileBytes(target);
-        Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueFileName(target);
         form->popSaveClick(); // overwrite prompt preselects No
         QCOMPARE(shownTexts().last(), QStringLiteral("part.cds exists! Overwrite?"));
         QCOMPARE(fileBytes(target), before);
         QVERIFY(form->Multi);
         // Yes replaces it.
-        Dialogs::Testing::queueFileName(target);
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        Gui::Dialogs::Testing::queueFileName(target);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Yes);
         form->popSaveClick();
         QCOMPARE(readEvents(target).size(), size_t(2));
     }
@@ -492,8 +494,8 @@ private slots:
         form->bMultiClick();
         selectRows(*form, {0});
         const QByteArray before = fileBytes(link->loc().EventFile);
-        Dialogs::Testing::queueFileName(link->loc().EventFile);
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::Yes);
+        Gui::Dialogs::Testing::queueFileName(link->loc().EventFile);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Yes);
         form->popSaveClick();
         QCOMPARE(shownTexts(), QStringList{"Cannot overwrite the event file in use: Events.cds"});
         QCOMPARE(fileBytes(link->loc().EventFile), before);
@@ -506,7 +508,7 @@ private slots:
         form->ShowMsgForm();
         form->bMultiClick();
         selectRows(*form, {0, 3});
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No);
         form->popDeleteClick();
         QCOMPARE(form->cdsEvents->recordCount(), 5);
         form->bMultiClick();
@@ -632,7 +634,7 @@ private slots:
         start(sampleEvents());
         link->changeSettings([](Settings &s) { s.ShowRecCount = true; });
         link->doc.setCurrentDate(D(15, 3, 2024));
-        Dialogs::Testing::queueText(answer);
+        Gui::Dialogs::Testing::queueText(answer);
         if (search == 1)
             form->MEditFindDateClick();
         else
@@ -705,7 +707,7 @@ private slots:
     {
         start(sampleEvents());
         link->changeSettings([](Settings &s) { s.ShowRecCount = true; });
-        Dialogs::Testing::queueText(QStringLiteral("shift"));
+        Gui::Dialogs::Testing::queueText(QStringLiteral("shift"));
         form->MEditFindTextClick();
         form->FormActivate();
         form->popNewRecordClick();
@@ -998,7 +1000,7 @@ private slots:
         QTest::mouseDClick(form->dbgEvents->viewport(), Qt::LeftButton, {}, cell.center());
         QVERIFY(!form->dbgEvents->editorOpen());
         QCOMPARE(form->cdsEvents->recordCount(), 5);
-        QVERIFY(Dialogs::Testing::shown().isEmpty());
+        QVERIFY(Gui::Dialogs::Testing::shown().isEmpty());
     }
 
     void designSize()

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+using namespace Core;
+
 using namespace Tarnwick;
 using namespace Tarnwick::Repeat;
 

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Tarnwick;
 using namespace Tarnwick::Repeat;
 
@@ -47,7 +49,7 @@ class RptFormTests : public QObject {
     }
 
 private slots:
-    void init() { Dialogs::Testing::clear(); }
+    void init() { Gui::Dialogs::Testing::clear(); }
 
     void dailyEveryTwoDays()
     {
@@ -249,8 +251,8 @@ private slots:
         store.setFileName(QStringLiteral("/nowhere/b.cds"));
         QVERIFY(!form.apply());
         QCOMPARE(store.recordCount(), 1);
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QVERIFY(Dialogs::Testing::shown().front().text.contains(QStringLiteral("Another event file")));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QVERIFY(Gui::Dialogs::Testing::shown().front().text.contains(QStringLiteral("Another event file")));
     }
 
     void tabChangeResetsEndDate()
@@ -301,9 +303,9 @@ private slots:
         child<QLineEdit>(form, "eInterval")->setText(interval);
         QVERIFY(!form.apply());
         QCOMPARE(store.recordCount(), 1);
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QVERIFY2(Dialogs::Testing::shown().front().text.contains(message),
-                 qPrintable(Dialogs::Testing::shown().front().text));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QVERIFY2(Gui::Dialogs::Testing::shown().front().text.contains(message),
+                 qPrintable(Gui::Dialogs::Testing::shown().front().text));
     }
 };
 

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTextStream>
 
+using namespace Core;
+
 using namespace Morvane;
 
 namespace {

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Core;
+
 using namespace Morvane;
 
 namespace {
@@ -77,7 +79,7 @@ private slots:
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ini"), "[Shift Schedule]\nStartDate=13/13/2025\n"));
         QSettings(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication)).clear();
         Clock::setFixed(QDateTime(QDate(2025, 3, 1), QTime(10, 0)));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         quitCalled = false;
         MainForm::Testing::setQuitter([this] { quitCalled = true; });
         MainForm::Testing::setProgressDelay(500);
@@ -86,7 +88,7 @@ private slots:
     {
         Clock::reset();
         MainForm::Testing::setQuitter({});
-        Help::Testing::setOpener({});
+        Gui::Help::Testing::setOpener({});
     }
 
     // No stored settings: iCal and Pre, tarnwick.ini in the data folder,
@@ -231,8 +233,8 @@ private slots:
         MainForm w({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
         setRange(w, QDate(2025, 5, 2), QDate(2025, 5, 1));
         click(w, "bExport");
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QCOMPARE(Dialogs::Testing::shown().first().text, QStringLiteral("Start Date must precede End Date"));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Gui::Dialogs::Testing::shown().first().text, QStringLiteral("Start Date must precede End Date"));
         QVERIFY(QDir(at("@/out")).isEmpty());
     }
 
@@ -243,8 +245,8 @@ private slots:
         setRange(w, QDate(2025, 1, 1), QDate(2025, 1, 1));
         click(w, "bExport");
         QCOMPARE(statusLines(w), (QStringList{"A Platoon - Done!", "", "", "", "", ""}));
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QVERIFY(Dialogs::Testing::shown().first().text.contains(at("@/out/B-Platoon.ics")));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QVERIFY(Gui::Dialogs::Testing::shown().first().text.contains(at("@/out/B-Platoon.ics")));
     }
 
     // A long export shows its progress and can be cancelled; nothing half-written stays.
@@ -274,11 +276,11 @@ private slots:
     {
         MainForm w({QStringLiteral("/Iletters"), at("/O@/out/")}, dir);
         // Not an .ini file: ignored without a message.
-        Dialogs::Testing::queueFileName(at("@/letters.txt"));
+        Gui::Dialogs::Testing::queueFileName(at("@/letters.txt"));
         w.MFileIniClick();
         QCOMPARE(w.scheduleFile(), at("@/letters.ini"));
-        QVERIFY(Dialogs::Testing::shown().isEmpty());
-        const Dialogs::FileDialogSetup &dialog = Dialogs::Testing::lastFileDialog();
+        QVERIFY(Gui::Dialogs::Testing::shown().isEmpty());
+        const Gui::Dialogs::FileDialogSetup &dialog = Gui::Dialogs::Testing::lastFileDialog();
         QCOMPARE(dialog.title, QStringLiteral("Open Ini File"));
         QCOMPARE(dialog.start, at("@/letters.ini"));
         QCOMPARE(dialog.filter, QStringLiteral("Ini files (*.ini);;All files (*.*)"));
@@ -287,17 +289,17 @@ private slots:
         QVERIFY(!dialog.save);
         // Any letter case of the extension; the preview is not recomputed.
         QFile::copy(at("@/colours.ini"), at("@/Colours.INI"));
-        Dialogs::Testing::queueFileName(at("@/Colours.INI"));
+        Gui::Dialogs::Testing::queueFileName(at("@/Colours.INI"));
         w.MFileIniClick();
         QCOMPARE(w.scheduleFile(), at("@/Colours.INI"));
         QCOMPARE(text(w, "lblFileName"), at("@/Colours.INI"));
         QCOMPARE(w.schedule().LetterSet, PlatoonLetterSet::ColorPlatoons);
         QCOMPARE(text(w, "lblOutputName"), at("@/out/A-Platoon.ics"));
         // A bad start date ends the program after its message.
-        Dialogs::Testing::queueFileName(at("@/bad.ini"));
+        Gui::Dialogs::Testing::queueFileName(at("@/bad.ini"));
         w.MFileIniClick();
         QVERIFY(quitCalled);
-        QCOMPARE(Dialogs::Testing::shown().last().text,
+        QCOMPARE(Gui::Dialogs::Testing::shown().last().text,
                  QStringLiteral("Unable to recognize StartDate in .Ini file!\nShutting Down..."));
     }
 
@@ -306,7 +308,7 @@ private slots:
         MainForm w({QStringLiteral("/Ibad")}, dir);
         QVERIFY(w.shutdownRequested());
         QVERIFY(quitCalled);
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
     }
 
     void outputToAndSaveSettings()
@@ -314,7 +316,7 @@ private slots:
         MainForm w({QStringLiteral("/Iletters")}, dir);
         w.show();
         QVERIFY(QDir().mkpath(at("@/elsewhere")));
-        Dialogs::Testing::queueFileName(at("@/elsewhere/my file.txt"));
+        Gui::Dialogs::Testing::queueFileName(at("@/elsewhere/my file.txt"));
         w.MFileOutToClick();
         QCOMPARE(w.outputFolder(), at("@/elsewhere/"));
         QCOMPARE(text(w, "lblOutputName"), at("@/elsewhere/my file.ics"));
@@ -332,7 +334,7 @@ private slots:
     void helpKeyOpensThePage()
     {
         QList<QUrl> opened;
-        Help::Testing::setOpener([&](const QUrl &url) {
+        Gui::Help::Testing::setOpener([&](const QUrl &url) {
             opened << url;
             return true;
         });
@@ -344,12 +346,12 @@ private slots:
         QCOMPARE(opened.size(), 1);
         QVERIFY(opened.first().toLocalFile().endsWith(QLatin1String("/morvane.html")));
         // No program opens the page: a message says where it is.
-        Dialogs::Testing::clear();
-        Help::Testing::setOpener([](const QUrl &) { return false; });
+        Gui::Dialogs::Testing::clear();
+        Gui::Help::Testing::setOpener([](const QUrl &) { return false; });
         QTest::keyClick(&w, Qt::Key_F1);
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QVERIFY2(Dialogs::Testing::shown().front().text.contains(opened.first().toLocalFile()),
-                 qPrintable(Dialogs::Testing::shown().front().text));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QVERIFY2(Gui::Dialogs::Testing::shown().front().text.contains(opened.first().toLocalFile()),
+                 qPrintable(Gui::Dialogs::Testing::shown().front().text));
     }
 
     // After exPort the focus is back on exPort: Space exports again and never

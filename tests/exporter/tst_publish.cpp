@@ -25,6 +25,8 @@
 
 #include <libical/ical.h>
 
+using namespace Core;
+
 using namespace Morvane;
 
 namespace {
@@ -613,13 +615,13 @@ private slots:
         KeyringTesting::setBackend({[](const QString &, QString &) { return KeyringResult::NoKeyring; }, {}, {}});
         {
             MainForm w({QStringLiteral("/I") + ini}, QString());
-            Dialogs::Testing::clear();
+            Gui::Dialogs::Testing::clear();
             PublishForm *form = publishOnce(w, QStringLiteral("guess"));
             QVERIFY(form);
             QVERIFY(!form->findChild<QCheckBox *>(QStringLiteral("cbRemember"))->isEnabled());
             QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("bPublish")), Qt::LeftButton);
-            QCOMPARE(Dialogs::Testing::shown().size(), 1);
-            QVERIFY(Dialogs::Testing::shown()[0].text.contains(QLatin1String("401 Unauthorized")));
+            QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+            QVERIFY(Gui::Dialogs::Testing::shown()[0].text.contains(QLatin1String("401 Unauthorized")));
             QVERIFY(w.findChild<QLabel *>(QStringLiteral("lbl1"))->text().startsWith(QLatin1String("A Platoon - Failed!")));
         }
         KeyringTesting::setBackend({});

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Morvane;
 
 namespace {

@@ -17,6 +17,8 @@
 #include <map>
 #include <memory>
 
+using namespace Core;
+
 using namespace Morvane;
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Morvane;
 
 namespace {

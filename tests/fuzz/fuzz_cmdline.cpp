@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QStringList>
 
+using namespace Core;
+
 using namespace Morvane;
 using namespace Vendal;
 

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+using namespace Core;
+
 namespace {
 
 const std::vector<CapturedFormatSettings> &formats()

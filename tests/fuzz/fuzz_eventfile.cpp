@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

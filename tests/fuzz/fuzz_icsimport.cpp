@@ -7,6 +7,8 @@
 
 #include <QSet>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

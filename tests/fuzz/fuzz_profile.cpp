@@ -8,6 +8,8 @@
 
 #include <QList>
 
+using namespace Core;
+
 namespace {
 
 // Lines without their endings (and without a byte-order mark). Carriage returns at a line's end are left

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+using namespace Core;
+
 using namespace Tarnwick;
 using namespace Tarnwick::DataPacket;
 

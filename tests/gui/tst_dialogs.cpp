@@ -15,29 +15,29 @@
 class DialogHookTests : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { Dialogs::Testing::clear(); }
+    void cleanup() { Gui::Dialogs::Testing::clear(); }
 
     void queuedAnswersComeBackInOrder()
     {
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::No);
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::Cancel);
-        QVERIFY(!Dialogs::confirm(nullptr, "Confirm", "Overwrite?", true));
-        QCOMPARE(Dialogs::confirmCancel(nullptr, "App", "Save changes?"), Dialogs::Answer::Cancel);
-        QCOMPARE(Dialogs::Testing::shown().size(), 2);
-        QCOMPARE(Dialogs::Testing::shown().at(1).text, QStringLiteral("Save changes?"));
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Cancel);
+        QVERIFY(!Gui::Dialogs::confirm(nullptr, "Confirm", "Overwrite?", true));
+        QCOMPARE(Gui::Dialogs::confirmCancel(nullptr, "App", "Save changes?"), Gui::Dialogs::Answer::Cancel);
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 2);
+        QCOMPARE(Gui::Dialogs::Testing::shown().at(1).text, QStringLiteral("Save changes?"));
     }
 
     // Unattended, an unanswered prompt takes its preselected button instead of hanging.
     void unansweredPromptsTakeTheirDefault()
     {
-        QVERIFY(!Dialogs::confirm(nullptr, "Confirm", "Overwrite?", false));
-        QVERIFY(Dialogs::confirm(nullptr, "Confirm", "Continue?", true));
-        QVERIFY(Dialogs::openFileName(nullptr, "Open", QString(), "*.cds").isEmpty());
+        QVERIFY(!Gui::Dialogs::confirm(nullptr, "Confirm", "Overwrite?", false));
+        QVERIFY(Gui::Dialogs::confirm(nullptr, "Confirm", "Continue?", true));
+        QVERIFY(Gui::Dialogs::openFileName(nullptr, "Open", QString(), "*.cds").isEmpty());
         bool ok = true;
-        Dialogs::inputText(nullptr, "User Date", "Enter Date: ", "x", &ok);
+        Gui::Dialogs::inputText(nullptr, "User Date", "Enter Date: ", "x", &ok);
         QVERIFY(!ok);
-        Dialogs::Testing::queueText("3/5/2021");
-        QCOMPARE(Dialogs::inputText(nullptr, "User Date", "Enter Date: ", "x", &ok), QStringLiteral("3/5/2021"));
+        Gui::Dialogs::Testing::queueText("3/5/2021");
+        QCOMPARE(Gui::Dialogs::inputText(nullptr, "User Date", "Enter Date: ", "x", &ok), QStringLiteral("3/5/2021"));
         QVERIFY(ok);
     }
 
@@ -58,7 +58,7 @@ private slots:
     {
         QFETCH(QString, title);
         QFETCH(QString, text);
-        const auto box = Dialogs::Testing::informationBox(nullptr, title, text);
+        const auto box = Gui::Dialogs::Testing::informationBox(nullptr, title, text);
         box->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
         QFont bold = box->font();
@@ -98,26 +98,26 @@ private slots:
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", bin.toLocal8Bit() + ":" + path);
         // The test programs sit beside the programs and their help pages.
-        const QString page = Help::helpFileFor("tarnwick");
+        const QString page = Gui::Help::helpFileFor("tarnwick");
         QVERIFY(!page.isEmpty());
-        Help::showContents(nullptr, "Title", "tarnwick");
+        Gui::Help::showContents(nullptr, "Title", "tarnwick");
         // Busy at once, while xdg-open has not answered yet.
         QVERIFY(QGuiApplication::overrideCursor());
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
-        QTRY_COMPARE(Help::Testing::pendingOpeners(), 0);
+        QTRY_COMPARE(Gui::Help::Testing::pendingOpeners(), 0);
         QVERIFY(!QGuiApplication::overrideCursor());
         qputenv("PATH", path);
         QCOMPARE(TestSupport::readFile(asked).trimmed(), page.toLocal8Bit());
-        QCOMPARE(Dialogs::Testing::shown().size(), message ? 1 : 0);
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), message ? 1 : 0);
         if (message)
-            QVERIFY(Dialogs::Testing::shown().at(0).text.contains("\n" + page + "\n"));
+            QVERIFY(Gui::Dialogs::Testing::shown().at(0).text.contains("\n" + page + "\n"));
     }
 
     // Whatever the platform, a prompt is a real modal box unless a test switched
     // unattended mode on.
     void realBoxUnlessUnattended()
     {
-        Dialogs::Testing::setUnattended(false);
+        Gui::Dialogs::Testing::setUnattended(false);
         QString seen;
         QTimer::singleShot(0, this, [&seen] {
             if (QWidget *box = QApplication::activeModalWidget()) {
@@ -125,8 +125,8 @@ private slots:
                 QTest::keyClick(box, Qt::Key_Escape);
             }
         });
-        Dialogs::information(nullptr, QStringLiteral("Crew"), QStringLiteral("Shown for real"));
-        Dialogs::Testing::setUnattended(true);
+        Gui::Dialogs::information(nullptr, QStringLiteral("Crew"), QStringLiteral("Shown for real"));
+        Gui::Dialogs::Testing::setUnattended(true);
         QCOMPARE(seen, QStringLiteral("Crew"));
     }
 
@@ -134,15 +134,15 @@ private slots:
     {
         const QString dir = TestSupport::scratchDir() + "/bin";
         QDir().mkpath(dir);
-        QVERIFY(Help::helpFileFor("tarnwick", dir).isEmpty());
+        QVERIFY(Gui::Help::helpFileFor("tarnwick", dir).isEmpty());
         QFile html(dir + "/tarnwick.html");
         QVERIFY(html.open(QIODevice::WriteOnly));
         html.close();
-        QCOMPARE(Help::helpFileFor("tarnwick", dir), dir + "/tarnwick.html");
+        QCOMPARE(Gui::Help::helpFileFor("tarnwick", dir), dir + "/tarnwick.html");
         QFile chm(dir + "/tarnwick.chm");
         QVERIFY(chm.open(QIODevice::WriteOnly));
         chm.close();
-        QCOMPARE(Help::helpFileFor("tarnwick", dir), dir + "/tarnwick.chm");
+        QCOMPARE(Gui::Help::helpFileFor("tarnwick", dir), dir + "/tarnwick.chm");
     }
 
     // An installed program (prefix/bin) finds its page in prefix/share/tarnwick/help;
@@ -152,11 +152,11 @@ private slots:
         const QString prefix = TestSupport::scratchDir() + "/usr";
         QDir().mkpath(prefix + "/bin");
         QDir().mkpath(prefix + "/share/tarnwick/help");
-        QVERIFY(Help::helpFileFor("vendal", prefix + "/bin").isEmpty());
+        QVERIFY(Gui::Help::helpFileFor("vendal", prefix + "/bin").isEmpty());
         QVERIFY(TestSupport::writeFile(prefix + "/share/tarnwick/help/vendal.html", "<html></html>"));
-        QCOMPARE(Help::helpFileFor("vendal", prefix + "/bin"), prefix + "/share/tarnwick/help/vendal.html");
+        QCOMPARE(Gui::Help::helpFileFor("vendal", prefix + "/bin"), prefix + "/share/tarnwick/help/vendal.html");
         QVERIFY(TestSupport::writeFile(prefix + "/bin/vendal.html", "<html></html>"));
-        QCOMPARE(Help::helpFileFor("vendal", prefix + "/bin"), prefix + "/bin/vendal.html");
+        QCOMPARE(Gui::Help::helpFileFor("vendal", prefix + "/bin"), prefix + "/bin/vendal.html");
     }
 
     // Without a program that opens help pages, the user is told where the page
@@ -164,23 +164,23 @@ private slots:
     void helpThatCannotOpenSaysWhereItIs()
     {
         const QString prefix = TestSupport::scratchDir() + "/opt";
-        QString message = Help::notOpenedMessage("morvane", QString(), prefix + "/bin");
+        QString message = Gui::Help::notOpenedMessage("morvane", QString(), prefix + "/bin");
         QVERIFY(message.startsWith("Unable to open Help file\n"));
         QVERIFY2(message.contains("morvane.html"), qPrintable(message));
         QVERIFY2(message.contains(prefix + "/bin\n"), qPrintable(message));
         QVERIFY2(message.contains(prefix + "/share/tarnwick/help"), qPrintable(message));
 
-        message = Help::notOpenedMessage("morvane", prefix + "/share/tarnwick/help/morvane.html", prefix + "/bin");
+        message = Gui::Help::notOpenedMessage("morvane", prefix + "/share/tarnwick/help/morvane.html", prefix + "/bin");
         QVERIFY2(message.contains("\n" + prefix + "/share/tarnwick/help/morvane.html\n"), qPrintable(message));
         QVERIFY(message.contains("web browser"));
 
         // The test program has no help page beside it: the message names the folders.
-        Help::Testing::setOpener([](const QUrl &) { return false; });
-        Help::showContents(nullptr, "Title", "tarnwick");
-        Help::Testing::setOpener(nullptr);
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QCOMPARE(Dialogs::Testing::shown().at(0).title, QStringLiteral("Title"));
-        QVERIFY(Dialogs::Testing::shown().at(0).text.contains(QCoreApplication::applicationDirPath()));
+        Gui::Help::Testing::setOpener([](const QUrl &) { return false; });
+        Gui::Help::showContents(nullptr, "Title", "tarnwick");
+        Gui::Help::Testing::setOpener(nullptr);
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Gui::Dialogs::Testing::shown().at(0).title, QStringLiteral("Title"));
+        QVERIFY(Gui::Dialogs::Testing::shown().at(0).text.contains(QCoreApplication::applicationDirPath()));
     }
 };
 

@@ -41,7 +41,7 @@ private slots:
     {
         QFETCH(int, asked);
         QFETCH(int, drawn);
-        const QIcon icon = Icons::programIcon(QStringLiteral("vendal"));
+        const QIcon icon = Gui::Icons::programIcon(QStringLiteral("vendal"));
         QCOMPARE(icon.availableSizes().size(), 8);
         const QImage source(QStringLiteral(":/icons/%1x%1/vendal.png").arg(drawn));
         QVERIFY(!source.isNull());
@@ -50,7 +50,7 @@ private slots:
             expected = source.scaled(asked, asked, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(imageOf(icon, asked), expected);
-        QVERIFY(Icons::programIcon(QStringLiteral("no-such-program")).pixmap(16).isNull());
+        QVERIFY(Gui::Icons::programIcon(QStringLiteral("no-such-program")).pixmap(16).isNull());
     }
 
     void styleIconsMatchTheBaseStyle_data()

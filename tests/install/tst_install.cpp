@@ -139,7 +139,7 @@ private slots:
     {
         QFETCH(QString, program);
         const QString page = at(QStringLiteral("share/tarnwick/help/%1.html").arg(program));
-        QCOMPARE(Help::helpFileFor(program, at(QStringLiteral("bin"))), page);
+        QCOMPARE(Gui::Help::helpFileFor(program, at(QStringLiteral("bin"))), page);
         QFile f(page);
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString html = QString::fromUtf8(f.readAll());

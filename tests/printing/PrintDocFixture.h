@@ -7,6 +7,7 @@
 #include <functional>
 
 namespace Tarnwick {
+using namespace Core;
 
 struct FakePrintHost : PrintHost {
     bool maximized = false;

@@ -12,10 +12,10 @@
 #include <QLocale>
 
 struct PrintFixture {
-    Settings S;
-    ShiftSchedule schedule;
-    CapturedFormatSettings fs = CapturedFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    QHash<StDate, QStringList> messages;
+    Core::Settings S;
+    Core::ShiftSchedule schedule;
+    Core::CapturedFormatSettings fs = Core::CapturedFormatSettings::fromLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    QHash<Core::StDate, QStringList> messages;
     Tarnwick::PrintContext ctx;
 
     PrintFixture()
@@ -24,8 +24,8 @@ struct PrintFixture {
         schedule.NumberOfPlatoons = 3;
         schedule.DaysInRotation = 3;
         schedule.ShiftRotation = QStringLiteral("ABC");
-        schedule.StartDate = DMYToStDate(1, 1, 2020, 0); // A on 1 January 2020
-        schedule.LetterSet = PlatoonLetterSet::LetterPlatoons;
+        schedule.StartDate = Core::DMYToStDate(1, 1, 2020, 0); // A on 1 January 2020
+        schedule.LetterSet = Core::PlatoonLetterSet::LetterPlatoons;
         refresh();
     }
     // Points the context at this fixture's members again (after copying or changing them).
@@ -34,7 +34,7 @@ struct PrintFixture {
         ctx.S = &S;
         ctx.schedule = &schedule;
         ctx.fs = &fs;
-        ctx.messagesOf = [this](StDate d) { return messages.value(d); };
+        ctx.messagesOf = [this](Core::StDate d) { return messages.value(d); };
         return ctx;
     }
 };

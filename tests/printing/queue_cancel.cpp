@@ -25,6 +25,8 @@
 #include <cstdlib>
 #include <memory>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {
@@ -168,7 +170,7 @@ private slots:
         if (!m_skip.isEmpty())
             QSKIP(qPrintable(m_skip));
         cupsCancelJob2(CUPS_HTTP_DEFAULT, Queue, CUPS_JOBID_ALL, 1); // and purge them
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
     }
 
     // Cancel in the progress dialog at the third month: no job reaches the
@@ -195,8 +197,8 @@ private slots:
         Tarnwick::Testing::queuePrintDialogAnswer(true);
         commands.MFilePrintClick();
         QCOMPARE(jobs().size(), 0);
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QCOMPARE(Dialogs::Testing::shown().front().text, QString::fromLatin1(PrintCancelledMessage));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Gui::Dialogs::Testing::shown().front().text, QString::fromLatin1(PrintCancelledMessage));
     }
 
     // The same job not cancelled reaches the queue once, with its title; the
@@ -227,7 +229,7 @@ private slots:
         QCOMPARE(copiesSeen, 1);
         QCOMPARE(p.pageLayout().pageSize().id(), QPageSize::Letter);
         QCOMPARE(p.outputFileName(), QString());
-        QVERIFY(Dialogs::Testing::shown().isEmpty());
+        QVERIFY(Gui::Dialogs::Testing::shown().isEmpty());
     }
 };
 

@@ -14,6 +14,8 @@
 
 #include <memory>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 Q_DECLARE_METATYPE(Tarnwick::PageMargins)

@@ -19,6 +19,8 @@
 #include <QSettings>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {
@@ -72,7 +74,7 @@ QString iniValue(const QString &path, const char *section, const char *key)
 class ImgOffsetsTests : public QObject {
     Q_OBJECT
 private slots:
-    void init() { Dialogs::Testing::clear(); }
+    void init() { Gui::Dialogs::Testing::clear(); }
 
     // Landscape: Clear zeroes the landscape pair and the card offset only.
     void clearInLandscape()
@@ -182,8 +184,8 @@ private slots:
         fx.printer.valid = false;
         TOffsetsForm form(fx.doc, fx.printerInfo());
         form.show();
-        QCOMPARE(Dialogs::Testing::shown().size(), 1);
-        QCOMPARE(Dialogs::Testing::shown().first().text, QStringLiteral("Failed to initialize printer"));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Gui::Dialogs::Testing::shown().first().text, QStringLiteral("Failed to initialize printer"));
         QCOMPARE(form.lPixelsX->text(), QString());
     }
 
@@ -265,9 +267,9 @@ private slots:
         QCOMPARE(ImageFilterFor(false, true), QString::fromLatin1(ImageFilterModern));
         QCOMPARE(ImageFilterFor(false, false), QString::fromLatin1(ImageFilterLegacy));
         QCOMPARE(ImageFilterFor(true, true), QString::fromLatin1(ImageFilterLegacy));
-        Dialogs::Testing::queueFileName(QString());
+        Gui::Dialogs::Testing::queueFileName(QString());
         form.bMon->click();
-        QCOMPARE(Dialogs::Testing::lastFileDialog().title, QStringLiteral("Monthly Calendar Graphic (legacy code)"));
+        QCOMPARE(Gui::Dialogs::Testing::lastFileDialog().title, QStringLiteral("Monthly Calendar Graphic (legacy code)"));
     }
 };
 

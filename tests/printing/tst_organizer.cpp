@@ -10,6 +10,8 @@
 #include <QImage>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

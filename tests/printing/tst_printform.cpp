@@ -29,6 +29,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {
@@ -47,7 +49,7 @@ struct FormFixture : PrintDocFixture {
 QStringList shownTexts()
 {
     QStringList out;
-    for (const Dialogs::Shown &s : Dialogs::Testing::shown())
+    for (const Gui::Dialogs::Shown &s : Gui::Dialogs::Testing::shown())
         out << s.text;
     return out;
 }
@@ -127,7 +129,7 @@ void setJob(FormFixture &fx, const QString &format)
 class PrintFormTests : public QObject {
     Q_OBJECT
 private slots:
-    void init() { Dialogs::Testing::clear(); }
+    void init() { Gui::Dialogs::Testing::clear(); }
 
     void visibilityByTab_data()
     {
@@ -282,11 +284,11 @@ private slots:
         form.TabCtrl->setCurrentIndex(tab);
         form.EditFromDate->setText(fromDate);
         form.EditToDate->setText(toDate);
-        Dialogs::Testing::queueAnswer(answer ? Dialogs::Answer::Yes : Dialogs::Answer::No);
+        Gui::Dialogs::Testing::queueAnswer(answer ? Gui::Dialogs::Answer::Yes : Gui::Dialogs::Answer::No);
         QTest::keyClick(&form, Qt::Key_Escape);
         QCOMPARE(shownTexts().contains(QStringLiteral("Error in dates! Close anyway?")), asked);
         QCOMPARE(form.isHidden(), closed);
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         if (!closed) {
             form.EditToDate->setText(QStringLiteral("12/31/2024"));
             form.EditFromDate->setText(QStringLiteral("12/1/2024"));
@@ -331,7 +333,7 @@ private slots:
         fx.job()->PrintFormat = PrintAnnual;
         QWidget window;
         TPrintCommands commands(fx.doc, fx.host, &window);
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         Tarnwick::Testing::queuePrintDialogAnswer(false); // cancel the print dialog
         commands.MFilePrintClick();
         QCOMPARE(shownTexts(), asked);
@@ -351,7 +353,7 @@ private slots:
         fx.job()->PrintFormat = format;
         QWidget window;
         TPrintCommands commands(fx.doc, fx.host, &window);
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         commands.MFilePrintClick();
         QCOMPARE(shownTexts(), QStringList{message});
     }
@@ -372,7 +374,7 @@ private slots:
         QFile::remove(pdf);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
         commands.printer().setOutputFileName(pdf);
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         Tarnwick::Testing::queuePrintDialogAnswer(true);
         commands.MFilePrintClick();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("Please reset from/to dates")});
@@ -404,9 +406,9 @@ private slots:
         QFile::remove(back);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
         commands.printer().setOutputFileName(pdf);
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         Tarnwick::Testing::queuePrintDialogAnswer(true);
-        Dialogs::Testing::queueAnswer(ok ? Dialogs::Answer::Ok : Dialogs::Answer::Cancel);
+        Gui::Dialogs::Testing::queueAnswer(ok ? Gui::Dialogs::Answer::Ok : Gui::Dialogs::Answer::Cancel);
         commands.MFilePrintClick();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("Click \"Ok\" to print other side")});
         QVERIFY(QFileInfo(pdf).size() > 0);
@@ -472,7 +474,7 @@ private slots:
         fx.job()->FromYear = 2025;
         QWidget window;
         TPrintCommands commands(fx.doc, fx.host, &window);
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         int shown = -1;
         Tarnwick::Testing::setPreviewHook([&shown](QWidget *dialog) {
             auto *view = dialog->findChild<QPrintPreviewWidget *>();
@@ -539,9 +541,9 @@ private slots:
         QFile::remove(backPdf);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
         commands.printer().setOutputFileName(pdf);
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         Tarnwick::Testing::queuePrintDialogAnswer(true, from, to);
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::Ok); // the paper prompt of two-sided jobs
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Ok); // the paper prompt of two-sided jobs
         commands.MFilePrintClick();
         const auto names = [](const QStringList &pages) {
             QStringList out;
@@ -584,7 +586,7 @@ private slots:
             TestSupport::scratchFile(QStringLiteral("dialog"), QStringLiteral("dialog.pdf")));
         // The job before: page 1 only, two copies.
         Tarnwick::Testing::queuePrintDialogAnswer(true, 1, 1, 2);
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::Cancel);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Cancel);
         commands.MFilePrintClick();
         int minPage = -1, maxPage = -1, copies = -1;
         QPrinter::PrintRange range = QPrinter::Selection;
@@ -647,7 +649,7 @@ private slots:
         QFile::remove(backPdf);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
         commands.printer().setOutputFileName(pdf);
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         bool pressed = false;
         Tarnwick::Testing::setPreviewHook([&pressed](QWidget *dialog) {
             for (QAction *action : dialog->findChildren<QAction *>()) {
@@ -659,7 +661,7 @@ private slots:
             }
         });
         Tarnwick::Testing::queuePrintDialogAnswer(true);
-        Dialogs::Testing::queueAnswer(Dialogs::Answer::Ok);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Ok);
         commands.MFilePrintPreviewClick();
         Tarnwick::Testing::setPreviewHook({});
         QVERIFY(pressed);
@@ -752,7 +754,7 @@ private slots:
         const QString pdf = TestSupport::scratchFile(QStringLiteral("cancel"), QStringLiteral("c.pdf"));
         QVERIFY(TestSupport::writeFile(pdf, "earlier job"));
         commands.printer().setOutputFileName(pdf);
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         Tarnwick::Testing::queuePrintDialogAnswer(true);
         commands.MFilePrintClick();
         QCOMPARE(minimumDuration, 500);
@@ -780,7 +782,7 @@ private slots:
         TPrintCommands commands(fx.doc, fx.host, &window);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
         commands.printer().setOutputFileName(TestSupport::scratchDir() + QStringLiteral("/no/such/folder/x.pdf"));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         Tarnwick::Testing::queuePrintDialogAnswer(true);
         commands.MFilePrintClick();
         QCOMPARE(shownTexts(), QStringList{QStringLiteral("The printer could not start the job; nothing was printed.")});

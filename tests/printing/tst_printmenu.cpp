@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 class PrintMenuTests : public QObject {
@@ -32,7 +34,7 @@ private slots:
     void init()
     {
         Clock::setFixed(QDateTime(QDate(2025, 3, 10), QTime(9, 0)));
-        Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::clear();
         const QString ini = TestSupport::scratchFile(QStringLiteral("menu"), QStringLiteral("Tarnwick.ini"));
         QVERIFY(TestSupport::writeFile(ini, "[Shift Schedule]\nStartDate=1/1/2020\n[Config]\nTitle=Engine 4\n"));
         StartupOptions o;

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QTest>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

@@ -6,6 +6,8 @@
 
 #include <QTest>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 class PrintSetupTests : public QObject {

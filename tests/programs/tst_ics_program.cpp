@@ -12,6 +12,8 @@
 
 #include <libical/ical.h>
 
+using namespace Core;
+
 using namespace Tarnwick;
 
 namespace {

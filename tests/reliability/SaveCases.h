@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace SaveCases {
+using namespace Core;
 
 using namespace Vendal;
 using namespace Morvane;

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <sys/resource.h>
 
+using namespace Core;
+
 using namespace Morvane;
 using namespace Vendal;
 

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+using namespace Core;
+
 using namespace Morvane;
 using namespace Tarnwick;
 using namespace Vendal;

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdio>
 
+using namespace Core;
+
 using namespace Morvane;
 using namespace Tarnwick;
 

@@ -17,6 +17,8 @@
 #include <functional>
 #include <map>
 
+using namespace Core;
+
 using namespace Morvane;
 using namespace Vendal;
 
