@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -256,12 +257,23 @@ public:
     }
 
 private:
+    // xdotool matches names ignoring case, so the messages window
+    // ("tarnwick - 2 records") passed for a box titled "Tarnwick - ...":
+    // each name is checked again here, case and all.
     QStringList matching(const QString &pattern)
     {
         QByteArray out;
         if (!run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), pattern}, &out))
             return {}; // xdotool reports "none found" as a failure
-        return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
+        const QRegularExpression exact(pattern);
+        QStringList ids;
+        for (const QString &id : QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts)) {
+            QByteArray name;
+            if (run({QStringLiteral("getwindowname"), id}, &name)
+                && exact.match(QString::fromUtf8(name).chopped(name.endsWith('\n') ? 1 : 0)).hasMatch())
+                ids << id;
+        }
+        return ids;
     }
 
     QString waitForMatch(const QString &pattern, const QStringList &known, int timeoutMs)
