@@ -3,7 +3,8 @@
 // locations, the per-user store values, the event store, the current and
 // return dates and the print options. Windows hold a pointer to it and follow
 // its signals; printing, the annual window and repeating events work on it.
-// main() opens it and closes it; the close writes the event file.
+// The program assembly (TarnwickProgram) opens it and closes it; the close
+// writes the event file.
 #include "core/Schedule.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
