@@ -161,6 +161,10 @@ private slots:
         step = answerBox(QStringLiteral("message that the merge was not saved"));
         QVERIFY2(step.isEmpty(), qPrintable(step));
 
+        // A merge ends by showing the messages window (named after the event
+        // file); it takes the focus, so the keys for File > Exit wait for it.
+        QVERIFY2(!xdo.waitForWindowStartingWith(QStringLiteral("tarnwick - "), {}, StepTimeoutMs).isEmpty(),
+                 qPrintable(QStringLiteral("no messages window after the merge; windows: ") + xdo.describeWindows()));
         QCOMPARE(TestSupport::readFile(eventFile), old);
         QCOMPARE(leftovers(folder), QStringList());
         QVERIFY2(tarnwick.state() == QProcess::Running, qPrintable(ended(tarnwick, session.said())));
