@@ -3,7 +3,11 @@
 //       with libical, expanded and added to a store of 100,000 events;
 //   (b) python3-icalendar only parsing the same file (Calendar.from_ical).
 // Peak memory of each run is reported as a counter (max RSS of the process
-// for ours, of the child for python).
+// for ours, the peak python itself read from /proc for python: a child's
+// getrusage peak counts the pages it shared with this process before exec).
+// StoreOnly is the floor under any import: the same number of records as the
+// daily rule gives, made in memory and merged into the same store, with no
+// iCalendar read at all.
 #include "events/IcsImport.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +16,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <sys/resource.h>
 
@@ -110,6 +116,28 @@ void Ours(benchmark::State &state)
     state.counters["maxrss_MB"] = double(maxRssKb(RUSAGE_SELF)) / 1024;
 }
 
+// The records the daily rule gives (one shared message, as the import makes
+// them), merged into the store as Apply merges them.
+void StoreOnly(benchmark::State &state)
+{
+    const StDate first = DMYToStDate(1, 1, 1600, 0), last = DMYToStDate(31, 12, 3999, 0);
+    const QString msg = QStringLiteral("Every day"), pri = QStringLiteral("1");
+    for (auto _ : state) {
+        state.PauseTiming();
+        EventStore store;
+        store.insertRecords(bigStore().records());
+        state.ResumeTiming();
+        std::vector<EventRecord> records;
+        records.reserve(size_t(last - first + 1));
+        for (StDate d = first; d <= last; ++d)
+            records.push_back({d, msg, pri, std::nullopt});
+        store.mergeInRecords(records);
+        benchmark::DoNotOptimize(store.records().data());
+        state.counters["records"] = double(records.size());
+    }
+    state.counters["maxrss_MB"] = double(maxRssKb(RUSAGE_SELF)) / 1024;
+}
+
 void PythonParseOnly(benchmark::State &state)
 {
     const QString path = writeFile(state.range(0) != 0);
@@ -119,24 +147,29 @@ void PythonParseOnly(benchmark::State &state)
         state.SkipWithError("python3-icalendar is not installed (apt-get install python3-icalendar)");
         return;
     }
+    double peakKb = 0;
     for (auto _ : state) {
         QProcess p;
         p.start(QStringLiteral("/usr/bin/python3"),
                 {QStringLiteral("-c"),
                  QStringLiteral("import sys, icalendar; c = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read()); "
-                                "print(len(c.walk('VEVENT')))"),
+                                "print(len(c.walk('VEVENT'))); "
+                                "print([l.split()[1] for l in open('/proc/self/status') if l.startswith('VmHWM:')][0])"),
                  path});
         if (!p.waitForFinished(600000) || p.exitCode() != 0) {
             state.SkipWithError("python3-icalendar failed");
             return;
         }
+        const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+        peakKb = std::max(peakKb, lines.last().trimmed().toDouble());
     }
-    state.counters["child_maxrss_MB"] = double(maxRssKb(RUSAGE_CHILDREN)) / 1024;
+    state.counters["child_maxrss_MB"] = peakKb / 1024;
 }
 
 } // namespace
 
 BENCHMARK(Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PythonParseOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)

@@ -3,6 +3,10 @@
 // calendars and an unchanged re-publish, beside a plain sequential client that
 // sends one request at a time and, knowing nothing of what is there, writes
 // every day again on the second run. Counters give requests per second.
+// The first publish runs with six requests in flight (as shipped) and with
+// one, to show what parallel requests do against this server: it writes one
+// item at a time, so they gain nothing here (they do against a server across
+// a network, where each request waits for its round trip).
 #include "RadicaleServer.h"
 #include "exporter/Publish.h"
 
@@ -55,8 +59,11 @@ void publishOrFail(benchmark::State &state, const PublishRequest &r, int *reques
 void BM_Publish_First(benchmark::State &state)
 {
     int requests = 0;
-    for (auto _ : state)
-        publishOrFail(state, year(QStringLiteral("first%1").arg(++g_run)), &requests);
+    for (auto _ : state) {
+        PublishRequest r = year(QStringLiteral("first%1").arg(++g_run));
+        r.Options.parallel = int(state.range(0));
+        publishOrFail(state, r, &requests);
+    }
     state.counters["requests/s"] = benchmark::Counter(requests, benchmark::Counter::kIsRate);
 }
 
@@ -120,7 +127,7 @@ void BM_Sequential_Again(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Publish_First)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Publish_First)->Arg(6)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_Sequential_First)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_Publish_Unchanged)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_Sequential_Again)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();

@@ -5,6 +5,7 @@
 #include "events/IcsImport.h"
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QFileInfo>
 #include <QHash>
 
@@ -16,14 +17,15 @@ namespace Tarnwick::Ics {
 
 namespace {
 
-icaltimetype dateValue(StDate day)
+// A DATE property built from its text: libical's typed constructors write
+// "00000000T000000" for every year after 3000, and the calendar runs to 3999
+// (the day after its last day too, as an end).
+icalproperty *dateProperty(icalproperty_kind kind, StDate day)
 {
-    const DMY d = StDateToDMY(day);
-    icaltimetype t = icaltime_null_date();
-    t.year = d.year;
-    t.month = d.month;
-    t.day = d.day;
-    return t;
+    const QByteArray text = QDate(FirstYear, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd")).toLatin1();
+    icalproperty *p = icalproperty_new(kind);
+    icalproperty_set_value(p, icalvalue_new_from_string(ICAL_DATE_VALUE, text.constData()));
+    return p;
 }
 
 void addX(icalcomponent *c, const char *xname, const QString &value)
@@ -78,9 +80,8 @@ QByteArray ExportText(std::span<const EventRecord> records, const QString &calen
         icalcomponent *ev = icalcomponent_new_vevent();
         icalcomponent_add_property(ev, icalproperty_new_uid(RecordUid(r, position).toUtf8().constData()));
         icalcomponent_add_property(ev, icalproperty_new_dtstamp(dtstamp));
-        icalproperty *start = icalproperty_new_dtstart(dateValue(r.date));
-        icalcomponent_add_property(ev, start);
-        icalcomponent_add_property(ev, icalproperty_new_dtend(dateValue(r.date + 1)));
+        icalcomponent_add_property(ev, dateProperty(ICAL_DTSTART_PROPERTY, r.date));
+        icalcomponent_add_property(ev, dateProperty(ICAL_DTEND_PROPERTY, r.date + 1));
         icalcomponent_add_property(ev, icalproperty_new_summary(r.msg.toUtf8().constData()));
         if (r.pri.size() == 1 && r.pri[0] >= QLatin1Char('0') && r.pri[0] <= QLatin1Char('9'))
             icalcomponent_add_property(ev, icalproperty_new_priority(r.pri[0].unicode() - '0'));

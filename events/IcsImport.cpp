@@ -78,6 +78,13 @@ StDate dayOf(int y, int m, int d)
     return DMYToStDate(d, m, y, 0);
 }
 
+// The calendar's day number of a date, also for dates before and after its
+// years (negative, or past the last day): the Julian day less that of
+// 1 January 1600, the calendar's day 0. One subtraction per occurrence rather
+// than a conversion of the whole date.
+constexpr qint64 FirstDayJulian = 2305448;
+qint64 daysFromFirst(const QDate &date) { return date.toJulianDay() - FirstDayJulian; }
+
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int ceilDiv(int a, int b) { return -floorDiv(-a, b); }
 
@@ -282,12 +289,10 @@ bool Collector::add(const Occurrence &o, int spanDays, const QString &summary)
 {
     if (!o.date.isValid())
         return true;
-    const StDate first = dayOf(o.date.year(), o.date.month(), o.date.day());
     const int index = messageIndex(o, summary);
     Seen &seen = m_seen[size_t(index)];
     // A day before 1600 still counts for the days after it.
-    const qint64 start = first != BadDate ? qint64(first)
-                                          : qint64(QDate(FirstYear, 1, 1).daysTo(o.date));
+    const qint64 start = daysFromFirst(o.date);
     for (qint64 day = std::max<qint64>(start, m_o.from); day < start + spanDays && day <= m_o.to; ++day) {
         if (seen.contains(StDate(day)))
             continue;
@@ -473,7 +478,9 @@ bool Collector::event(icalcomponent *ev, int ordinal)
     if (!timeOf(startProp, ev, dtstart, &zone))
         return fail(QStringLiteral("The event %1 uses the time zone \"%2\", which the file does not define.")
                         .arg(who, zone));
-    if (icaltime_is_null_time(dtstart) || !icaltime_is_valid_time(dtstart)
+    // Not icaltime_is_valid_time(): it refuses every year after 3000, and the
+    // calendar (and what we export) runs to 3999.
+    if (icaltime_is_null_time(dtstart) || dtstart.is_date < 0 || dtstart.is_date > 1
         || !QDate(dtstart.year, dtstart.month, dtstart.day).isValid())
         return fail(QStringLiteral("The event %1 has no valid start date.").arg(who));
 
@@ -548,7 +555,7 @@ bool Collector::event(icalcomponent *ev, int ordinal)
             return true;
         const Occurrence o = local(t);
         if (o.date.isValid()) {
-            const qint64 day = QDate(FirstYear, 1, 1).daysTo(o.date);
+            const qint64 day = daysFromFirst(o.date);
             if (day + spanDays > m_o.from && day <= m_o.to && ++inRange > m_rangeDays) {
                 tooMany = true;
                 return false;

@@ -369,6 +369,46 @@ private slots:
         QVERIFY(got == expected);
     }
 
+    // A batch may be the store's own list (adding a file's records again):
+    // growing the list must not pull the batch away under the copy.
+    void batchOfOwnRecords_data()
+    {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<bool>("scratch");
+        QTest::newRow("insert, events") << false << false;
+        QTest::newRow("merge, events") << true << false;
+        QTest::newRow("insert, scratch") << false << true;
+        QTest::newRow("merge, scratch") << true << true;
+    }
+    void batchOfOwnRecords()
+    {
+        QFETCH(bool, merge);
+        QFETCH(bool, scratch);
+        EventStore s(scratch ? EventStore::Kind::Scratch : EventStore::Kind::Events);
+        s.createEmpty();
+        const std::vector<EventRecord> given = {{day(2024, 5, 2), "Second", "1", std::nullopt},
+                                                {day(2024, 5, 1), "First", "2", std::nullopt},
+                                                {day(2024, 5, 3), "Third", "1", std::nullopt}};
+        s.insertRecords(given);
+        QCOMPARE(s.records().capacity(), s.records().size()); // so the next batch moves the list
+        const std::vector<EventRecord> before = s.records();
+        if (merge)
+            s.mergeInRecords(s.records());
+        else
+            s.insertRecords(s.records());
+        std::vector<EventRecord> expected;
+        if (scratch) { // order of adding: the list, then the list again
+            expected = before;
+            expected.insert(expected.end(), before.begin(), before.end());
+        } else { // index order, each record twice in a row
+            for (const EventRecord &r : before) {
+                expected.push_back(r);
+                expected.push_back(r);
+            }
+        }
+        QVERIFY(s.records() == expected);
+    }
+
     void markersCutToWidth()
     {
         const EventRecord m = CreationMarker(QStringLiteral("/x/") + QString(50, u'n') + ".cds", day(2024, 3, 15));

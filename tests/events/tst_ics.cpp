@@ -137,6 +137,12 @@ private slots:
             << vevent("UID:r\nDTSTART;VALUE=DATE:20001123\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=4TH\nSUMMARY:Thanks\n")
             << QDate(2999, 1, 1) << QDate(3001, 12, 31)
             << QStringList{"29991128|Thanks", "30001127|Thanks", "30011126|Thanks"};
+        QTest::newRow("days from 1599 into the first days")
+            << vevent("UID:s0\nDTSTART;VALUE=DATE:15991230\nDTEND;VALUE=DATE:16000103\nSUMMARY:Turn\n")
+            << QDate(1600, 1, 1) << QDate(1600, 12, 31) << QStringList{"16000101|Turn", "16000102|Turn"};
+        QTest::newRow("days from the last days past 3999")
+            << vevent("UID:s1\nDTSTART;VALUE=DATE:39991230\nDTEND;VALUE=DATE:40000103\nSUMMARY:End\n")
+            << QDate(3999, 1, 1) << QDate(3999, 12, 31) << QStringList{"39991230|End", "39991231|End"};
         QTest::newRow("daily rule counted from 1600 into 3999")
             << vevent("UID:s\nDTSTART;VALUE=DATE:16000101\nRRULE:FREQ=DAILY;INTERVAL=7\nSUMMARY:Sat\n")
             << QDate(3999, 12, 20) << QDate(3999, 12, 31) << QStringList{"39991225|Sat"};
@@ -390,27 +396,34 @@ private slots:
 
     void exportThenImportGivesTheRecords()
     {
+        // The calendar's first and last days too: libical's own date check
+        // stops at 3000.
         std::vector<EventRecord> records = {
+            {d(1600, 1, 1), QStringLiteral("First day"), QStringLiteral("1"), std::nullopt},
             {d(2025, 1, 1), QStringLiteral("New year"), QStringLiteral("1"), std::nullopt},
             {d(2025, 1, 1), QStringLiteral("Created: team.cds"), QStringLiteral("~"), false},
             {d(2025, 2, 14), QStringLiteral("Caf\u00e9 \u20ac 40 characters exactly........."), QStringLiteral("5"), true},
             {d(2025, 2, 14), QStringLiteral("Second"), QStringLiteral("A"), false},
             {d(2025, 12, 31), QStringLiteral("Last"), QStringLiteral("9"), std::nullopt},
+            {d(3500, 7, 1), QStringLiteral("Far"), QStringLiteral("2"), std::nullopt},
+            {d(3999, 12, 31), QStringLiteral("Last day"), QStringLiteral("1"), std::nullopt},
         };
         Clock::setFixed(QDateTime(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc()));
         int written = 0;
         const QByteArray text = Ics::ExportText(records, QStringLiteral("Team"), Clock::now(), &written);
         Clock::reset();
-        QCOMPARE(written, 4);
+        QCOMPARE(written, 7);
         QVERIFY(text.contains("DTSTAMP:20250601T120000Z\r\n"));
         QVERIFY(text.contains("PRODID:-//Bramholt//Tarnwick//EN\r\n"));
         QVERIFY(!text.contains("Created:"));
         QVERIFY(text.contains("PRIORITY:5\r\n"));
+        QVERIFY(text.contains("DTSTART;VALUE=DATE:35000701\r\nDTEND;VALUE=DATE:35000702\r\n"));
+        QVERIFY(text.contains("DTSTART;VALUE=DATE:39991231\r\nDTEND;VALUE=DATE:40000101\r\n"));
 
         EventStore empty;
-        const Ics::ImportResult r = importText(text, empty, options(d(2025, 1, 1), d(2025, 12, 31)));
+        const Ics::ImportResult r = importText(text, empty, options(d(1600, 1, 1), d(3999, 12, 31)));
         QVERIFY2(r.ok, qPrintable(r.error));
-        records.erase(records.begin() + 1); // the marker stays home
+        records.erase(records.begin() + 2); // the marker stays home
         QCOMPARE(r.records, records);
     }
 

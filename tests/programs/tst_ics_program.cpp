@@ -126,6 +126,33 @@ private slots:
         QCOMPARE(summaries, (QStringList{"2025-1-1 New Year", "2025-3-10 Inspection", "2025-7-4 1:00 PM Parade"}));
     }
 
+    // The calendar's last years: libical's typed date values stop at 3000,
+    // so an export through them would lose these days.
+    void exportKeepsTheLastYears()
+    {
+        const std::vector<EventRecord> records = {
+            {d(3001, 1, 1), QStringLiteral("Millennium"), QStringLiteral("1"), std::nullopt},
+            {d(3999, 12, 31), QStringLiteral("Last day"), QStringLiteral("1"), std::nullopt}};
+        QString error;
+        QVERIFY2(EventFile::write(dir + QStringLiteral("/far.cds"), records, EvtRptName, &error), qPrintable(error));
+        const Run r = tarnwick({QStringLiteral("--export-ics"), QStringLiteral("far.ics"), QStringLiteral("--events"),
+                                QStringLiteral("far.cds"), QStringLiteral("--from"), QStringLiteral("3000-01-01"),
+                                QStringLiteral("--to"), QStringLiteral("3999-12-31")});
+        QCOMPARE(r.code, 0);
+        const QByteArray ics = TestSupport::readFile(dir + QStringLiteral("/far.ics"));
+        icalcomponent *cal = icalparser_parse_string(ics.constData());
+        QVERIFY(cal);
+        QStringList days;
+        for (icalcomponent *ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
+             ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
+            const icaltimetype start = icalcomponent_get_dtstart(ev), end = icalcomponent_get_dtend(ev);
+            days << QStringLiteral("%1-%2-%3..%4-%5-%6")
+                        .arg(start.year).arg(start.month).arg(start.day).arg(end.year).arg(end.month).arg(end.day);
+        }
+        icalcomponent_free(cal);
+        QCOMPARE(days, (QStringList{"3001-1-1..3001-1-2", "3999-12-31..4000-1-1"}));
+    }
+
     void badInputChangesNothing_data()
     {
         QTest::addColumn<QByteArray>("ics");
