@@ -10,6 +10,7 @@
 #include "printing/PrintSetup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPdfWriter>
@@ -18,6 +19,8 @@
 #include <QTextStream>
 
 #include <memory>
+#include <qplatformdefs.h>
+#include <unistd.h>
 #include <optional>
 
 using namespace Core;
@@ -88,6 +91,15 @@ QString outputProblem(const QString &path, const QString &systemReason)
 // One PDF file. A regular (or new) file is written beside its place and
 // renamed only when complete; a device or pipe is written in place, since
 // renaming over it would put a plain file where the device was.
+// Whether path is this program's standard output (/dev/stdout, or the pipe
+// or file it names): the page count must not go into the PDF.
+bool IsStandardOutput(const QString &path)
+{
+    QT_STATBUF target, standard;
+    return QT_STAT(QFile::encodeName(path).constData(), &target) == 0 && QT_FSTAT(STDOUT_FILENO, &standard) == 0
+           && target.st_dev == standard.st_dev && target.st_ino == standard.st_ino;
+}
+
 struct PdfOutput {
     QString path;
     bool inPlace;
@@ -445,10 +457,11 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
             QFile::remove(second->path);
         return failure(err, first.writeProblem());
     }
-    out << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdfPath)).arg(first.canvas->pages());
+    QTextStream &report = first.inPlace && IsStandardOutput(pdfPath) ? err : out;
+    report << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdfPath)).arg(first.canvas->pages());
     if (second)
-        out << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(second->path)).arg(second->canvas->pages());
-    out.flush();
+        report << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(second->path)).arg(second->canvas->pages());
+    report.flush();
     return 0;
 }
 

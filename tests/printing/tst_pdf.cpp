@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <qplatformdefs.h>
@@ -490,6 +491,28 @@ private slots:
         QVERIFY(QT_STAT(QFile::encodeName(path).constData(), &st) == 0);
         QVERIFY2(S_ISCHR(st.st_mode), "the device was replaced by a file");
         QVERIFY(!QFileInfo::exists(BackSideFileName(path)));
+    }
+
+    // A PDF sent to standard output (a pipe here) is the whole of it: the
+    // page count goes to standard error instead of into the PDF's bytes.
+    void pdfToStandardOutput()
+    {
+        QProcess p;
+        p.setProcessEnvironment(cleanEnvironment(dir));
+        p.setWorkingDirectory(dir);
+        p.start(QStringLiteral(TK_TARNWICK), {QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"),
+                                              QStringLiteral("/dev/stdout"), QStringLiteral("--ini"), QStringLiteral("abc.ini")});
+        QVERIFY(p.waitForFinished(120000));
+        QCOMPARE(p.exitCode(), 0);
+        const QByteArray pdf = p.readAllStandardOutput();
+        QVERIFY2(pdf.startsWith("%PDF-"), pdf.left(40).constData());
+        QVERIFY(!pdf.contains("page(s)"));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        QVERIFY2(err.endsWith(QStringLiteral("\n/dev/stdout: 1 page(s)\n")) || err == QStringLiteral("/dev/stdout: 1 page(s)\n"),
+                 qPrintable(err));
+        const QString copy = dir + QStringLiteral("/piped.pdf");
+        QVERIFY(TestSupport::writeFile(copy, pdf));
+        QVERIFY2(info(copy).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))), qPrintable(info(copy)));
     }
 
     // A failed job keeps the PDF that was there.
