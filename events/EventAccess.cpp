@@ -59,6 +59,9 @@ bool CloseEventStore(EventStore &store, QString *error)
     QString rescueError;
     if (!rescue.isEmpty() && store.saveToFile(rescue, &rescueError))
         why += QStringLiteral("\nThe events were saved to ") + rescue;
+    else // the end of the program follows: the user must not think a copy exists
+        why += (rescueError.isEmpty() ? QString() : QStringLiteral("\n") + rescueError)
+               + QStringLiteral("\nThe changes since the last save are lost.");
     if (error)
         *error = why;
     return false;

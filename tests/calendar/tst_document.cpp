@@ -95,20 +95,36 @@ private slots:
         QCOMPARE(onDisk[1].msg, QStringLiteral("Hose test"));
     }
 
-    // A close that cannot write keeps the events in a numbered copy and says so.
+    // A close that cannot write keeps the events in a numbered copy and says
+    // so; when the copy cannot be written either, it says the changes are lost.
+    void failedCloseRescuesTheEvents_data()
+    {
+        QTest::addColumn<int>("failedWrites");
+        QTest::newRow("the file") << 1;
+        QTest::newRow("the file and its copy") << 2;
+    }
     void failedCloseRescuesTheEvents()
     {
-        const QString dir = folder(QStringLiteral("rescue"));
+        QFETCH(int, failedWrites);
+        const QString dir = folder(QStringLiteral("rescue%1").arg(failedWrites));
         auto doc = documentOn(dir, {{D(1, 3, 2021), QStringLiteral("Drill"), QStringLiteral("1"), {}}});
         QVERIFY(doc->open(D(3, 2, 2021)).ok);
         doc->events().insertRecord(D(2, 3, 2021), QStringLiteral("Hose test"), QStringLiteral("1"));
         int calls = 0;
-        EventFile::Testing::setBeforeCommitHook([&calls] { return ++calls > 1; }); // the first write fails
+        EventFile::Testing::setBeforeCommitHook([&] { return ++calls > failedWrites; });
         const DocResult closed = doc->close();
         QVERIFY(!closed.ok);
         const QString rescue = dir + QStringLiteral("/Crew-01.cds");
-        QVERIFY(closed.error.endsWith(QStringLiteral("The events were saved to ") + rescue));
-        QCOMPARE(readEvents(rescue).size(), size_t(2));
+        if (failedWrites == 1) {
+            QVERIFY2(closed.error.endsWith(QStringLiteral("The events were saved to ") + rescue), qPrintable(closed.error));
+            QCOMPARE(readEvents(rescue).size(), size_t(2));
+        } else {
+            QVERIFY2(closed.error.endsWith(QStringLiteral("\nThe changes since the last save are lost.")),
+                     qPrintable(closed.error));
+            QVERIFY2(closed.error.contains(QStringLiteral("Crew-01.cds")), qPrintable(closed.error));
+            QVERIFY(!closed.error.contains(QStringLiteral("were saved to")));
+            QVERIFY(!QFileInfo::exists(rescue));
+        }
         QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
     }
 
