@@ -1,7 +1,10 @@
 // iCalendar import beside Debian's python3-icalendar, in one run:
 //   (a) ours: a 10,000-event .ics (and one daily rule over 1600..3999) read
 //       with libical, expanded and added to a store of 100,000 events;
-//   (b) python3-icalendar only parsing the same file (Calendar.from_ical).
+//   (b) python3-icalendar only parsing the same file (Calendar.from_ical);
+//   (c) python3-icalendar parsing it and dateutil expanding its rules over the
+//       same range into (day, summary) pairs (bench/ics_expand_reference.py):
+//       the same work as (a) short of the store.
 // Peak memory of each run is reported as a counter (max RSS of the process
 // for ours, the peak python itself read from /proc for python: a child's
 // getrusage peak counts the pages it shared with this process before exec).
@@ -166,11 +169,35 @@ void PythonParseOnly(benchmark::State &state)
     state.counters["child_maxrss_MB"] = peakKb / 1024;
 }
 
+void PythonParseAndExpand(benchmark::State &state)
+{
+    const bool daily = state.range(0) != 0;
+    const QString path = writeFile(daily);
+    const QStringList args = {QStringLiteral(TK_SOURCE_DIR "/bench/ics_expand_reference.py"), path,
+                              daily ? QStringLiteral("1600-01-01") : QStringLiteral("2025-01-01"),
+                              daily ? QStringLiteral("3999-12-31") : QStringLiteral("2026-12-31")};
+    double peakKb = 0, listed = 0;
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), args);
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            state.SkipWithError("python3-icalendar or python3-dateutil failed (apt-get install python3-icalendar)");
+            return;
+        }
+        const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+        listed = lines.first().trimmed().toDouble();
+        peakKb = std::max(peakKb, lines.last().trimmed().toDouble());
+    }
+    state.counters["records"] = listed;
+    state.counters["child_maxrss_MB"] = peakKb / 1024;
+}
+
 } // namespace
 
 BENCHMARK(Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PythonParseOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PythonParseAndExpand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
