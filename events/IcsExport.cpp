@@ -82,7 +82,8 @@ QByteArray ExportText(std::span<const EventRecord> records, const QString &calen
         icalcomponent_add_property(ev, icalproperty_new_dtstamp(dtstamp));
         icalcomponent_add_property(ev, dateProperty(ICAL_DTSTART_PROPERTY, r.date));
         icalcomponent_add_property(ev, dateProperty(ICAL_DTEND_PROPERTY, r.date + 1));
-        icalcomponent_add_property(ev, icalproperty_new_summary(r.msg.toUtf8().constData()));
+        if (!r.msg.isEmpty()) // an empty value is a parse error to libical and others
+            icalcomponent_add_property(ev, icalproperty_new_summary(r.msg.toUtf8().constData()));
         if (r.pri.size() == 1 && r.pri[0] >= QLatin1Char('0') && r.pri[0] <= QLatin1Char('9'))
             icalcomponent_add_property(ev, icalproperty_new_priority(r.pri[0].unicode() - '0'));
         icalcomponent_add_property(ev, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));

@@ -396,8 +396,8 @@ private slots:
 
     void exportThenImportGivesTheRecords()
     {
-        // The calendar's first and last days too: libical's own date check
-        // stops at 3000.
+        // The calendar's first and last days too (libical's own date check
+        // stops at 3000), texts that iCalendar escapes, an empty message.
         std::vector<EventRecord> records = {
             {d(1600, 1, 1), QStringLiteral("First day"), QStringLiteral("1"), std::nullopt},
             {d(2025, 1, 1), QStringLiteral("New year"), QStringLiteral("1"), std::nullopt},
@@ -405,6 +405,8 @@ private slots:
             {d(2025, 2, 14), QStringLiteral("Caf\u00e9 \u20ac 40 characters exactly........."), QStringLiteral("5"), true},
             {d(2025, 2, 14), QStringLiteral("Second"), QStringLiteral("A"), false},
             {d(2025, 12, 31), QStringLiteral("Last"), QStringLiteral("9"), std::nullopt},
+            {d(2025, 12, 31), QStringLiteral("a,b;c\\d \"q\" \\n"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 12, 31), QString(), QStringLiteral("1"), std::nullopt},
             {d(3500, 7, 1), QStringLiteral("Far"), QStringLiteral("2"), std::nullopt},
             {d(3999, 12, 31), QStringLiteral("Last day"), QStringLiteral("1"), std::nullopt},
         };
@@ -412,10 +414,11 @@ private slots:
         int written = 0;
         const QByteArray text = Ics::ExportText(records, QStringLiteral("Team"), Clock::now(), &written);
         Clock::reset();
-        QCOMPARE(written, 7);
+        QCOMPARE(written, 9);
         QVERIFY(text.contains("DTSTAMP:20250601T120000Z\r\n"));
         QVERIFY(text.contains("PRODID:-//Bramholt//Tarnwick//EN\r\n"));
         QVERIFY(!text.contains("Created:"));
+        QVERIFY(!text.contains(":\r\n")); // no property without a value
         QVERIFY(text.contains("PRIORITY:5\r\n"));
         QVERIFY(text.contains("DTSTART;VALUE=DATE:35000701\r\nDTEND;VALUE=DATE:35000702\r\n"));
         QVERIFY(text.contains("DTSTART;VALUE=DATE:39991231\r\nDTEND;VALUE=DATE:40000101\r\n"));
