@@ -119,24 +119,33 @@ void Ours(benchmark::State &state)
     state.counters["maxrss_MB"] = double(maxRssKb(RUSAGE_SELF)) / 1024;
 }
 
-// The records the daily rule gives (one shared message, as the import makes
-// them), merged into the store as Apply merges them.
+// The records the daily rule gives (one message, as the import makes them),
+// made one at a time as the store merges them in, as Apply does.
+class EveryDay final : public RecordBatch {
+public:
+    EveryDay(StDate first, StDate last) : m_first(first), m_count(size_t(last - first + 1)) {}
+    size_t size() const override { return m_count; }
+    StDate date(size_t i) const override { return m_first + StDate(i); }
+    const QString &pri(size_t) const override { return m_pri; }
+    EventRecord record(size_t i) const override { return {date(i), m_msg, m_pri, std::nullopt}; }
+
+private:
+    StDate m_first;
+    size_t m_count;
+    QString m_msg = QStringLiteral("Every day"), m_pri = QStringLiteral("1");
+};
+
 void StoreOnly(benchmark::State &state)
 {
-    const StDate first = DMYToStDate(1, 1, 1600, 0), last = DMYToStDate(31, 12, 3999, 0);
-    const QString msg = QStringLiteral("Every day"), pri = QStringLiteral("1");
+    const EveryDay batch(DMYToStDate(1, 1, 1600, 0), DMYToStDate(31, 12, 3999, 0));
     for (auto _ : state) {
         state.PauseTiming();
         EventStore store;
         store.insertRecords(bigStore().records());
         state.ResumeTiming();
-        std::vector<EventRecord> records;
-        records.reserve(size_t(last - first + 1));
-        for (StDate d = first; d <= last; ++d)
-            records.push_back({d, msg, pri, std::nullopt});
-        store.mergeInRecords(records);
+        store.mergeInRecords(batch);
         benchmark::DoNotOptimize(store.records().data());
-        state.counters["records"] = double(records.size());
+        state.counters["records"] = double(batch.size());
     }
     state.counters["maxrss_MB"] = double(maxRssKb(RUSAGE_SELF)) / 1024;
 }

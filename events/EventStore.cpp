@@ -17,15 +17,20 @@ namespace Tarnwick {
 
 namespace {
 
+bool keyPartsLess(StDate aDate, const QString &aPri, StDate bDate, const QString &bPri)
+{
+    if (aDate != bDate)
+        return aDate < bDate;
+    // Priorities are one character or none; those compare without a call.
+    const qsizetype na = aPri.size(), nb = bPri.size();
+    if (na <= 1 && nb <= 1)
+        return (na == 0 || nb == 0) ? na < nb : aPri.front() < bPri.front();
+    return QStringView(aPri).compare(QStringView(bPri)) < 0;
+}
+
 bool keyLess(const EventRecord &a, const EventRecord &b)
 {
-    if (a.date != b.date)
-        return a.date < b.date;
-    // Priorities are one character or none; those compare without a call.
-    const qsizetype na = a.pri.size(), nb = b.pri.size();
-    if (na <= 1 && nb <= 1)
-        return (na == 0 || nb == 0) ? na < nb : a.pri.front() < b.pri.front();
-    return QStringView(a.pri).compare(QStringView(b.pri)) < 0;
+    return keyPartsLess(a.date, a.pri, b.date, b.pri);
 }
 
 EventRecord fitted(EventRecord r)
@@ -231,45 +236,47 @@ void EventStore::insertRecords(const std::vector<EventRecord> &records)
     setCurrentPos(posOf(firstId));
 }
 
-void EventStore::mergeInRecords(const std::vector<EventRecord> &records)
+void EventStore::mergeInRecords(const RecordBatch &batch)
 {
-    if (&records == &m_records) { // the store's own list changes below
-        mergeInRecords(std::vector<EventRecord>(records));
-        return;
-    }
-    if (m_kind != Kind::Events || records.empty()) {
+    const size_t count = batch.size();
+    if (m_kind != Kind::Events || count == 0) {
+        std::vector<EventRecord> records;
+        records.reserve(count);
+        for (size_t n = 0; n < count; ++n)
+            records.push_back(batch.record(n));
         insertRecords(records);
         return;
     }
     // The batch's own order, stable: equal keys keep the order given.
-    std::vector<int> order(records.size());
+    std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
-    const auto batchLess = [&records](int a, int b) { return keyLess(records[a], records[b]); };
+    const auto batchLess = [&batch](int a, int b) {
+        return keyPartsLess(batch.date(size_t(a)), batch.pri(size_t(a)), batch.date(size_t(b)), batch.pri(size_t(b)));
+    };
     if (!std::is_sorted(order.begin(), order.end(), batchLess))
         std::stable_sort(order.begin(), order.end(), batchLess);
     const EventBookmark firstId = m_nextId;
-    m_nextId += records.size();
+    m_nextId += count;
     // Filled from the back: a stored record goes after an added one only when
     // its key is greater, so on equal keys the stored records stay first, as a
     // stable sort of stored-then-added gives.
-    size_t i = m_records.size(), j = records.size();
+    size_t i = m_records.size(), j = count;
     m_records.resize(i + j);
     m_ids.resize(i + j);
     for (size_t k = i + j; j > 0;) {
         --k;
-        const int from = order[j - 1];
-        const EventRecord &add = records[size_t(from)];
-        if (i > 0 && keyLess(add, m_records[i - 1])) {
+        const size_t from = size_t(order[j - 1]);
+        if (i > 0 && keyPartsLess(batch.date(from), batch.pri(from), m_records[i - 1].date, m_records[i - 1].pri)) {
             --i;
             m_records[k] = std::move(m_records[i]);
             m_ids[k] = m_ids[i];
         } else {
             --j;
+            EventRecord add = batch.record(from);
             // Nearly always fitted already; the check spares a copy per record.
             if (add.msg.size() > EventMsgWidth || add.pri.size() > EventPriWidth)
-                m_records[k] = fitted(add);
-            else
-                m_records[k] = add;
+                add = fitted(std::move(add));
+            m_records[k] = std::move(add);
             m_ids[k] = firstId + EventBookmark(from);
         }
     }

@@ -20,6 +20,19 @@ using namespace Core;
 // Identifies one record for as long as it lives (a bookmark of the grid).
 using EventBookmark = quint64;
 
+// Records made one at a time from a compact list, for merging a large batch
+// without holding all of it as records first (an import of a rule over
+// centuries gives nearly a million).
+class RecordBatch {
+public:
+    virtual ~RecordBatch() = default;
+    virtual size_t size() const = 0;
+    // The sort key of record i, as record(i) will give it.
+    virtual StDate date(size_t i) const = 0;
+    virtual const QString &pri(size_t i) const = 0;
+    virtual EventRecord record(size_t i) const = 0;
+};
+
 class EventStore : public QObject {
     Q_OBJECT
 public:
@@ -72,10 +85,11 @@ public:
     // Adds many records with one re-sort (merges, bulk loads). Current record
     // becomes the first of the added ones.
     void insertRecords(const std::vector<EventRecord> &records);
-    // The same result as insertRecords(), for a large batch into a large
-    // store: the batch is ordered on its own and merged in, in one pass from
-    // the end, so the store is neither re-sorted nor held twice.
-    void mergeInRecords(const std::vector<EventRecord> &records);
+    // The same result as insertRecords() of the batch's records, for a large
+    // batch into a large store: the batch is ordered on its own and merged
+    // in, in one pass from the end, so the store is neither re-sorted nor
+    // held twice, and each record is made only where it goes.
+    void mergeInRecords(const RecordBatch &batch);
     // Replaces a record's values (re-sorted); false when the bookmark is gone.
     bool updateRecord(EventBookmark bookmark, const EventRecord &record);
     bool deleteRecord(EventBookmark bookmark);

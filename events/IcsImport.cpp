@@ -168,9 +168,9 @@ private:
     QString m_timeFormat;
     qint64 m_rangeDays = 0;
     qint64 m_steps = 0;
-    // Records to add, compact: date and an index into the message table.
-    std::vector<std::pair<StDate, int>> m_new;
-    std::vector<int> m_newEvent; // index of the event's carried fields per record
+    // Records to add, compact: date, an index into the message table and one
+    // into the events' carried fields.
+    std::vector<NewRecords::Entry> m_new;
     QStringList m_msgs;
     QHash<QString, int> m_msgIndex;
     // Days each message already has among the records to add or in the store.
@@ -202,10 +202,7 @@ private:
     // Where the store's records of the last day looked up begin.
     StDate m_cursorDay = BadDate;
     size_t m_cursor = 0;
-    struct Carried {
-        QString pri;
-        std::optional<bool> rpt;
-    };
+    using Carried = NewRecords::Fields;
     std::vector<Carried> m_carried;
     // Occurrences replaced by another VEVENT (RECURRENCE-ID), per UID.
     QHash<QString, std::vector<icaltimetype>> m_overridden;
@@ -304,8 +301,7 @@ bool Collector::add(const Occurrence &o, int spanDays, const QString &summary)
         if (m_new.size() >= size_t(MaxNewRecords))
             return fail(QStringLiteral("The file would add more than %1 events; choose a shorter date range.")
                             .arg(QLocale(QLocale::English).toString(MaxNewRecords)));
-        m_new.emplace_back(StDate(day), index);
-        m_newEvent.push_back(int(m_carried.size()) - 1);
+        m_new.push_back({StDate(day), index, int(m_carried.size()) - 1});
     }
     return true;
 }
@@ -344,10 +340,8 @@ bool Collector::followSteps(const icaltimetype &dtstart, int stepDays, int count
     if (count > 0)
         expected = std::min<qint64>(expected, std::max<qint64>(0, count - emitted + 1));
     const size_t room = size_t(std::min<qint64>(qint64(m_new.size()) + expected, MaxNewRecords));
-    if (room > m_new.capacity()) {
+    if (room > m_new.capacity())
         m_new.reserve(room);
-        m_newEvent.reserve(room);
-    }
     icaltimetype t = dtstart;
     for (; day <= to; day += stepDays, ++emitted) {
         if (count > 0 && emitted > count)
@@ -645,16 +639,7 @@ bool Collector::run(const std::vector<icalcomponent *> &calendars)
 
 void Collector::finish()
 {
-    m_r.records.reserve(m_new.size());
-    for (size_t i = 0; i < m_new.size(); ++i) {
-        const Carried &c = m_carried[size_t(m_newEvent[i])];
-        EventRecord r;
-        r.date = m_new[i].first;
-        r.msg = m_msgs[m_new[i].second];
-        r.pri = c.pri;
-        r.rpt = c.rpt;
-        m_r.records.push_back(std::move(r));
-    }
+    m_r.records = NewRecords(std::move(m_new), std::move(m_msgs), std::move(m_carried));
 }
 
 bool isUtf8(const QByteArray &bytes, int *badLine)
@@ -820,6 +805,29 @@ ImportResult Collect(const Calendar &calendar, const EventStore &store, const Im
     collector.finish();
     r.ok = true;
     return r;
+}
+
+void NewRecords::add(const EventRecord &record)
+{
+    m_entries.push_back({record.date, int(m_messages.size()), int(m_fields.size())});
+    m_messages << record.msg;
+    m_fields.push_back({record.pri, record.rpt});
+}
+
+EventRecord NewRecords::record(size_t i) const
+{
+    const Entry &e = m_entries[i];
+    const Fields &f = m_fields[size_t(e.fields)];
+    return {e.date, m_messages[e.msg], f.pri, f.rpt};
+}
+
+std::vector<EventRecord> NewRecords::all() const
+{
+    std::vector<EventRecord> out;
+    out.reserve(m_entries.size());
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        out.push_back(record(i));
+    return out;
 }
 
 int Apply(EventStore &store, const ImportResult &result)

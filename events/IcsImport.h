@@ -10,10 +10,12 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Tarnwick::Ics {
@@ -74,11 +76,48 @@ struct ImportOptions {
     std::function<bool(int, int)> progress;
 };
 
+// The records an import adds, in file order, held compactly: a day, its
+// message and the fields its event carries, each message and event's fields
+// kept once. A rule over the whole calendar gives nearly a million records;
+// the store makes them one at a time as it merges them in.
+class NewRecords final : public RecordBatch {
+public:
+    struct Fields {
+        QString pri;
+        std::optional<bool> rpt;
+    };
+    struct Entry {
+        StDate date;
+        int msg;    // into the messages
+        int fields; // into the fields
+    };
+
+    NewRecords() = default;
+    NewRecords(std::vector<Entry> entries, QStringList messages, std::vector<Fields> fields)
+        : m_entries(std::move(entries)), m_messages(std::move(messages)), m_fields(std::move(fields))
+    {
+    }
+    // One record more, with a message and fields of its own.
+    void add(const EventRecord &record);
+
+    size_t size() const override { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    StDate date(size_t i) const override { return m_entries[i].date; }
+    const QString &pri(size_t i) const override { return m_fields[size_t(m_entries[i].fields)].pri; }
+    EventRecord record(size_t i) const override;
+    std::vector<EventRecord> all() const;
+
+private:
+    std::vector<Entry> m_entries;
+    QStringList m_messages;
+    std::vector<Fields> m_fields;
+};
+
 struct ImportResult {
     bool ok = false;
     bool cancelled = false;
     QString error;
-    std::vector<EventRecord> records; // to add, in file order
+    NewRecords records; // to add, in file order
     int events = 0;          // VEVENTs read
     int duplicates = 0;      // records left out: the store or the file already has them
     int cancelledEvents = 0; // STATUS:CANCELLED

@@ -373,16 +373,12 @@ private slots:
     // growing the list must not pull the batch away under the copy.
     void batchOfOwnRecords_data()
     {
-        QTest::addColumn<bool>("merge");
         QTest::addColumn<bool>("scratch");
-        QTest::newRow("insert, events") << false << false;
-        QTest::newRow("merge, events") << true << false;
-        QTest::newRow("insert, scratch") << false << true;
-        QTest::newRow("merge, scratch") << true << true;
+        QTest::newRow("events") << false;
+        QTest::newRow("scratch") << true;
     }
     void batchOfOwnRecords()
     {
-        QFETCH(bool, merge);
         QFETCH(bool, scratch);
         EventStore s(scratch ? EventStore::Kind::Scratch : EventStore::Kind::Events);
         s.createEmpty();
@@ -392,10 +388,7 @@ private slots:
         s.insertRecords(given);
         QCOMPARE(s.records().capacity(), s.records().size()); // so the next batch moves the list
         const std::vector<EventRecord> before = s.records();
-        if (merge)
-            s.mergeInRecords(s.records());
-        else
-            s.insertRecords(s.records());
+        s.insertRecords(s.records());
         std::vector<EventRecord> expected;
         if (scratch) { // order of adding: the list, then the list again
             expected = before;

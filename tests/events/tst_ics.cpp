@@ -223,7 +223,7 @@ private slots:
         const Ics::ImportResult iterated = importText(calendar(limited), store, o);
         QVERIFY2(fast.ok, qPrintable(fast.error));
         QVERIFY2(iterated.ok, qPrintable(iterated.error));
-        QCOMPARE(keys(fast.records), keys(iterated.records));
+        QCOMPARE(keys(fast.records.all()), keys(iterated.records.all()));
         QCOMPARE(int(fast.records.size()), count);
     }
 
@@ -237,10 +237,12 @@ private slots:
                              {d(2025, 1, 3), QStringLiteral("old C"), QStringLiteral("2"), std::nullopt}});
         Ics::ImportResult r;
         r.ok = true;
-        r.records = {{d(2025, 1, 3), QStringLiteral("new 1"), QStringLiteral("1"), std::nullopt},
-                     {d(2025, 1, 2), QStringLiteral("new 2"), QStringLiteral("1"), std::nullopt},
-                     {d(2024, 12, 31), QStringLiteral("new 3"), QStringLiteral("12"), true},
-                     {d(2025, 1, 2), QStringLiteral("new 4"), QStringLiteral("1"), std::nullopt}};
+        for (const EventRecord &rec : std::vector<EventRecord>{
+                 {d(2025, 1, 3), QStringLiteral("new 1"), QStringLiteral("1"), std::nullopt},
+                 {d(2025, 1, 2), QStringLiteral("new 2"), QStringLiteral("1"), std::nullopt},
+                 {d(2024, 12, 31), QStringLiteral("new 3"), QStringLiteral("12"), true},
+                 {d(2025, 1, 2), QStringLiteral("new 4"), QStringLiteral("1"), std::nullopt}})
+            r.records.add(rec);
         QCOMPARE(Ics::Apply(store, r), 4);
         QStringList order;
         for (const EventRecord &rec : store.records())
@@ -266,8 +268,8 @@ private slots:
             EventStore store;
             const Ics::ImportResult r = importText(text, store, options(day(from), day(to)));
             QVERIFY2(r.ok, qPrintable(r.error));
-            QCOMPARE(keys(r.records), expected);
-            for (const EventRecord &rec : r.records)
+            QCOMPARE(keys(r.records.all()), expected);
+            for (const EventRecord &rec : r.records.all())
                 QCOMPARE(rec.pri, QStringLiteral("1"));
         }
     }
@@ -427,7 +429,7 @@ private slots:
         const Ics::ImportResult r = importText(text, empty, options(d(1600, 1, 1), d(3999, 12, 31)));
         QVERIFY2(r.ok, qPrintable(r.error));
         records.erase(records.begin() + 2); // the marker stays home
-        QCOMPARE(r.records, records);
+        QCOMPARE(r.records.all(), records);
     }
 
     void uidsStable()

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     FUZZ_CHECK(r.records.size() <= size_t(Ics::MaxNewRecords), "bounded records");
     QSet<QString> seen;
-    for (const EventRecord &rec : r.records) {
+    for (const EventRecord &rec : r.records.all()) {
         FUZZ_CHECK(rec.date >= options.from && rec.date <= options.to, "records inside the range");
         FUZZ_CHECK(rec.msg.size() <= 2 * EventMsgWidth, "message cut to the field");
         FUZZ_CHECK(DecodeWindows1252(EncodeWindows1252(rec.msg)) == rec.msg, "message in the code page");
