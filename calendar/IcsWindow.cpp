@@ -215,11 +215,15 @@ void TIcsImportForm::accept()
         QDialog::accept();
 }
 
-void AttachIcsCommands(TMainForm &main)
+void AttachIcsCommands(TMainForm &main, std::function<void()> postEdits)
 {
     for (auto [action, command] : {std::pair{main.MFileImportIcs, &importIcs}, std::pair{main.MFileExportIcs, &exportIcs}}) {
         action->setEnabled(true);
-        QObject::connect(action, &QAction::triggered, &main, [&main, command] { command(main); });
+        QObject::connect(action, &QAction::triggered, &main, [&main, command, postEdits] {
+            if (postEdits)
+                postEdits();
+            command(main);
+        });
     }
 }
 

@@ -33,8 +33,11 @@ public:
     void accept() override;
 };
 
-// Enables File > Import iCalendar... and Export iCalendar... of the main window.
-void AttachIcsCommands(TMainForm &main);
+// Enables File > Import iCalendar... and Export iCalendar... of the main
+// window. postEdits is called first: text still in a cell editor of the
+// messages window goes to the store, so the import sees it and the export
+// writes it.
+void AttachIcsCommands(TMainForm &main, std::function<void()> postEdits);
 
 namespace IcsTesting {
 using namespace Core;

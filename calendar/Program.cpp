@@ -82,7 +82,7 @@ void TarnwickProgram::createMessages()
     wire(main.MFileMerge, commands, [commands] { commands->MFileMergeClick(); });
     wire(main.MFileSave, commands, [commands] { commands->MFileSaveClick(); });
     wire(main.MFileSaveAs, commands, [commands] { commands->MFileSaveAsClick(); });
-    AttachIcsCommands(main);
+    AttachIcsCommands(main, [form] { form->finishEditing(); });
     QObject::connect(&main, &TMainForm::dayDoubleClicked, form, &TMsgForm::dgCalDblClick);
 
     // The grid's record menu.

@@ -88,6 +88,55 @@ private slots:
         QCOMPARE(main->doc().events().records().size(), before + 3);
     }
 
+    // Text still in the messages window's cell editor counts: an import
+    // finds it in the store (and, for the same day and message, adds nothing),
+    // and an export writes it.
+    void typedTextCountsForImportAndExport_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("import") << true;
+        QTest::newRow("export") << false;
+    }
+    void typedTextCountsForImportAndExport()
+    {
+        QFETCH(bool, import);
+        main->doc().events().insertRecord(DMYToStDate(12, 8, 2020, 0), QStringLiteral("Old text"), QStringLiteral("1"));
+        main->MEditMsgs->trigger();
+        TMsgForm *form = program->messages();
+        QVERIFY(form && form->dbgEvents);
+        QVERIFY(form->cdsEvents->findKey(DMYToStDate(12, 8, 2020, 0)));
+        form->dbgEvents->setFocus();
+        form->dbgEvents->setCurrentIndex(form->dbgEvents->model()->index(form->cdsEvents->currentRow(), 1));
+        QTest::keyClick(form->dbgEvents, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(form->dbgEvents->indexWidget(form->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Drill day"));
+        if (import) {
+            QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/holidays.ics"), kHolidays));
+            IcsTesting::setImportFormHandler([](TIcsImportForm &form) {
+                form.eFromDate->setText(QStringLiteral("8/1/2020"));
+                form.eToDate->setText(QStringLiteral("8/31/2020"));
+                return true;
+            });
+            Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/holidays.ics"));
+            main->MFileImportIcs->trigger();
+            QCOMPARE(Gui::Dialogs::Testing::shown().last().text, QStringLiteral("2 events read: 0 added, 1 already there."));
+            int drills = 0;
+            for (const EventRecord &r : main->doc().events().records())
+                drills += r.msg == QLatin1String("Drill day") ? 1 : 0;
+            QCOMPARE(drills, 1);
+        } else {
+            Gui::Dialogs::Testing::queueText(QStringLiteral("8/1/2020"));
+            Gui::Dialogs::Testing::queueText(QStringLiteral("8/31/2020"));
+            const QString out = dir + QStringLiteral("/out.ics");
+            Gui::Dialogs::Testing::queueFileName(out);
+            main->MFileExportIcs->trigger();
+            const QByteArray text = TestSupport::readFile(out);
+            QVERIFY(text.contains("SUMMARY:Drill day\r\n"));
+            QVERIFY(!text.contains("Old text"));
+        }
+    }
+
     void badFileKeepsEvents()
     {
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ics"), QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)));
