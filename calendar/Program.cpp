@@ -38,6 +38,7 @@ public:
         if (m_messages.isVisible())
             m_messages.hide();
     }
+    void postEdits() override { m_messages.finishEditing(); }
 
 private:
     TMainForm &m_form;

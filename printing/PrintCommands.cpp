@@ -453,6 +453,7 @@ bool TPrintCommands::printJob(PrintContext &ctx, PrintCanvas &first, PrintCanvas
 
 void TPrintCommands::MFilePrintClick()
 {
+    m_host.postEdits();
     PrintContext ctx = makeContext(printer());
     if (!askJobQuestions(ctx))
         return;
@@ -508,6 +509,7 @@ void TPrintCommands::printJobWithDialog(PrintContext ctx)
 
 void TPrintCommands::MFilePrintPreviewClick()
 {
+    m_host.postEdits();
     QPrinter &p = printer();
     PrintContext ctx = makeContext(p);
     if (!askJobQuestions(ctx))

@@ -15,6 +15,9 @@ public:
     virtual int transparency() const = 0;
     // The messages window goes out of the way before a job is printed.
     virtual void hideMessages() = 0;
+    // Text still in a cell editor of the messages window goes to the store,
+    // so that a printout or preview shows what was typed.
+    virtual void postEdits() = 0;
 };
 
 } // namespace Tarnwick

@@ -229,6 +229,34 @@ private slots:
         QCOMPARE(onDisk[0].msg, QStringLiteral("Typed at the end")); // 13 August, before the marker of the 14th
     }
 
+    // File > Print and Print Preview take what is still typed in the cell
+    // editor: the job reads the events after the editor is posted.
+    void printTakesTypedText_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("print") << QStringLiteral("MFilePrint");
+        QTest::newRow("preview") << QStringLiteral("MFilePrintPreview");
+    }
+    void printTakesTypedText()
+    {
+        QFETCH(QString, action);
+        const QString dir = folder(QStringLiteral("print-") + action);
+        Program p = start(dir);
+        p.msgs->dgCalDblClick(D(13, 8, 2020));
+        QTest::keyClick(p.msgs->dbgEvents, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(p.msgs->dbgEvents->indexWidget(p.msgs->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("Typed before printing"));
+        QAction *command = p.main->findChild<QAction *>(action);
+        QVERIFY(command && command->isEnabled());
+        command->trigger(); // unattended: the dialog is cancelled, the preview not shown
+        bool found = false;
+        for (const EventRecord &r : p.main->doc().events().records())
+            found = found || (r.date == D(13, 8, 2020) && r.msg == QLatin1String("Typed before printing"));
+        QVERIFY(found);
+        QVERIFY(p.program->end());
+    }
+
     // The main window follows the document: a date set there moves the
     // header and the grid's list, a settings change there ticks the menu.
     void mainWindowFollowsTheDocument()

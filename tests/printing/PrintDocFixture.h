@@ -24,6 +24,7 @@ struct FakePrintHost : PrintHost {
         if (onHideMessages)
             onHideMessages();
     }
+    void postEdits() override {} // no messages window here
 };
 
 // A changed copy of the document's settings or print options, handed back
