@@ -69,6 +69,12 @@ bool SafeSave::open()
     mode_t mode;
     struct stat st;
     if (::stat(QFile::encodeName(m_target).constData(), &st) == 0) {
+        // A rename would put a plain file where a device or pipe was (run as
+        // root, even in /dev); a folder is refused by the rename itself.
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            m_error = QStringLiteral("it is a device or pipe, not a file, and is not replaced");
+            return false;
+        }
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

@@ -19,6 +19,7 @@ public:
     SafeSave(const SafeSave &) = delete;
     SafeSave &operator=(const SafeSave &) = delete;
 
+    // Fails for a device or pipe: it is not replaced by a file.
     bool open();
     bool write(const char *data, qint64 size);
     bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }

@@ -14,6 +14,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <qplatformdefs.h>
+#include <sys/stat.h>
 #include <functional>
 #include <map>
 
@@ -258,6 +260,36 @@ private slots:
         QVERIFY2(message.contains(QStringLiteral("File too large")), qPrintable(message));
         const Snapshot after = snapshot(folder);
         QVERIFY2(after == before, qPrintable(QStringLiteral("the folder now holds: ") + names(after)));
+    }
+
+    // A pipe (or, for root, a device) where the file should be is refused and
+    // stays what it is: a rename would put a plain file in its place.
+    void pipeIsNotReplaced_data()
+    {
+        QTest::addColumn<bool>("eventFile");
+        QTest::newRow("a save") << false;
+        QTest::newRow("an event file") << true;
+    }
+    void pipeIsNotReplaced()
+    {
+        QFETCH(bool, eventFile);
+        const QString folder = freshFolder(QStringLiteral("pipe-%1").arg(eventFile));
+        const QString path = folder + QStringLiteral("/target");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0644) == 0);
+        QString error;
+        if (eventFile) {
+            QVERIFY(!SaveCases::saveEvents(path, 0, &error));
+        } else {
+            SafeSave save(path);
+            QVERIFY(!save.open());
+            error = save.errorString();
+        }
+        QVERIFY2(error.contains(QStringLiteral("device or pipe")), qPrintable(error));
+        QT_STATBUF st;
+        QVERIFY(QT_STAT(QFile::encodeName(path).constData(), &st) == 0);
+        QVERIFY(S_ISFIFO(st.st_mode));
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("target")});
     }
 };
 
