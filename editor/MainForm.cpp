@@ -758,8 +758,9 @@ bool MainForm::saveTo(const QString &start)
     v.LetterSet = m_doc.LetterSet;
     v.Colors = m_doc.Colors;
     v.ColorsChanged = m_colorsChanged;
-    if (!SaveEditorFile(chosen, v, m_fs)) {
-        message(QStringLiteral("Failed to save .ini file"));
+    QString why;
+    if (!SaveEditorFile(chosen, v, m_fs, &why)) {
+        message(QStringLiteral("Failed to save .ini file") + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return false;
     }
     firstStartHint->hide();

@@ -573,7 +573,9 @@ private slots:
         Gui::Dialogs::Testing::clear();
         Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
-        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Failed to save .ini file")});
+        // The reason follows on its own line.
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Failed to save .ini file\n\"%1\" is read-only; the settings were "
+                                                          "not saved.").arg(path)});
         QVERIFY(w->isDirty());
         QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\nShiftRotation=ABC\n"));
 
@@ -582,7 +584,8 @@ private slots:
         Gui::Dialogs::Testing::clear();
         Gui::Dialogs::Testing::queueFileName(path);
         trigger("MFileSave");
-        QVERIFY(shownTexts().contains(QStringLiteral("Failed to save .ini file")));
+        QVERIFY(shownTexts().contains(
+            QStringLiteral("Failed to save .ini file\nA number field does not hold a whole number.")));
         QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\nShiftRotation=ABC\n"));
     }
 
