@@ -132,8 +132,10 @@ public:
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = m_server.nextPendingConnection())
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                ++connections;
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+            }
         });
     }
     QString url(const QString &path) const
@@ -141,6 +143,7 @@ public:
         return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
     }
     QList<QByteArray> requests; // "METHOD path"
+    int connections = 0;        // opened by the client
 
 private:
     void serve(QTcpSocket *s)
@@ -302,6 +305,33 @@ private slots:
             QCOMPARE(report.created, 3);
         }
         QCOMPARE(server.requests.size(), requests);
+    }
+
+    // Many writes go over a few connections that stay open (the pool of the
+    // network access manager), several at once: a server that keeps
+    // connections alive sees no new connection per request.
+    void writesShareKeptConnections()
+    {
+        ScriptedServer server([](const QByteArray &method, const QByteArray &, int) {
+            return method == "REPORT" ? answer(207, "Multi-Status", kEmptyListing)
+                                      : answer(201, "Created", {}, "ETag: \"e\"\r\n");
+        });
+        QList<CalDavResource> wanted;
+        for (int d = 1; d <= 60; ++d)
+            wanted << CalDavResource{QStringLiteral("d%1.ics").arg(d), QStringLiteral("day %1").arg(d),
+                                     foreignEvent(QStringLiteral("d%1").arg(d),
+                                                  QDate(2025, 1, 1).addDays(d - 1).toString(QStringLiteral("yyyyMMdd")),
+                                                  QStringLiteral("A-Plt"))};
+        CalDavTarget target;
+        target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/")));
+        CalDavOptions options; // as shipped: six at once
+        QNetworkAccessManager network;
+        const CalDavReport report = SyncCollection(network, target, wanted, {}, options);
+        QVERIFY2(report.status == CalDavReport::Status::Done, qPrintable(report.message));
+        QCOMPARE(report.created, 60);
+        QCOMPARE(server.requests.size(), 61); // the listing and one PUT a day
+        QVERIFY2(server.connections >= 2 && server.connections <= options.parallel,
+                 qPrintable(QStringLiteral("%1 connections").arg(server.connections)));
     }
 };
 TK_TEST_CLASS(PublishRulesTests)
