@@ -8,9 +8,9 @@
 // Peak memory of each run is reported as a counter (max RSS of the process
 // for ours, the peak python itself read from /proc for python: a child's
 // getrusage peak counts the pages it shared with this process before exec).
-// StoreOnly is the floor under any import: the same number of records as the
-// daily rule gives, made in memory and merged into the same store, with no
-// iCalendar read at all.
+// StoreOnly is the floor under any import that stores a record per day: the
+// records the daily rule gives, made one at a time as the store merges them
+// in (as the import's Apply does), with no iCalendar read at all.
 #include "events/IcsImport.h"
 
 #include <benchmark/benchmark.h>
