@@ -22,6 +22,12 @@ std::function<bool(const QString &)> &beforeRenameHook()
     return hook;
 }
 
+std::function<int(const QString &)> &folderSyncHook()
+{
+    static std::function<int(const QString &)> hook;
+    return hook;
+}
+
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
 QString randomSuffix()
@@ -147,17 +153,22 @@ bool SafeSave::commit()
         return false;
     }
     m_tempPath.clear();
+    m_replaced = true;
     removeStale(m_target);
     // The new name lives in the folder: until the folder is synced, a power
     // cut can bring back the old file (or none) although the save succeeded.
-    const int dir = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
-                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const bool synced = dir >= 0 && (::fsync(dir) == 0 || errno == EINVAL); // EINVAL: folders are not synced there
-    if (!synced)
-        m_error = QStringLiteral("the new file is in place, but its folder could not be synced: ") + systemError(errno);
+    const QString folder = QFileInfo(m_target).absolutePath();
+    const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int syncError = dir < 0 ? errno : 0;
+    if (dir >= 0 && ::fsync(dir) != 0 && errno != EINVAL) // EINVAL: folders are not synced there
+        syncError = errno;
     if (dir >= 0)
         ::close(dir);
-    return synced;
+    if (const auto &hook = folderSyncHook(); hook && syncError == 0)
+        syncError = hook(folder);
+    if (syncError != 0)
+        m_error = QStringLiteral("the new file is in place, but its folder could not be synced: ") + systemError(syncError);
+    return syncError == 0;
 }
 
 void SafeSave::cancel()
@@ -173,5 +184,7 @@ void SafeSave::cancel()
 }
 
 void SafeSave::setBeforeRenameHook(std::function<bool(const QString &)> hook) { beforeRenameHook() = std::move(hook); }
+
+void SafeSave::setFolderSyncHook(std::function<int(const QString &)> hook) { folderSyncHook() = std::move(hook); }
 
 } // namespace Core

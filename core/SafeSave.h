@@ -24,7 +24,10 @@ public:
     bool write(const char *data, qint64 size);
     bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
     // Syncs, renames over the file and removes stale temporary files of it.
+    // False also when only the folder's sync failed after the rename; then
+    // replaced() tells that the new contents are in place.
     bool commit();
+    bool replaced() const { return m_replaced; }
     void cancel();
 
     QString fileName() const { return m_path; }
@@ -39,6 +42,9 @@ public:
     // Tests: called after the new contents are synced and before the rename;
     // return false to make the save fail there.
     static void setBeforeRenameHook(std::function<bool(const QString &path)> hook);
+    // Tests: called after the rename with the folder; a nonzero errno makes
+    // its sync count as failed.
+    static void setFolderSyncHook(std::function<int(const QString &folder)> hook);
 
 private:
     QString m_path;
@@ -46,6 +52,7 @@ private:
     QString m_tempPath;
     int m_fd = -1; // the temporary file, written unbuffered so each failure has its errno
     QString m_error;
+    bool m_replaced = false;
 };
 
 } // namespace Core

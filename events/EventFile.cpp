@@ -669,8 +669,14 @@ bool write(const QString &path, const std::vector<EventRecord> &records, const c
         out.cancel();
         return fail(QStringLiteral("the write was interrupted"));
     }
-    if (!out.commit())
-        return fail(out.errorString());
+    if (!out.commit()) {
+        if (!out.replaced())
+            return fail(out.errorString());
+        // The new records are there; only their survival of a power cut is in doubt.
+        if (error)
+            *error = QStringLiteral("Cannot be sure the event file \"%1\" is saved: %2.").arg(shown(path), out.errorString());
+        return false;
+    }
     return true;
 }
 

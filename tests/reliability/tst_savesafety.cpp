@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <qplatformdefs.h>
 #include <sys/stat.h>
@@ -290,6 +291,30 @@ private slots:
         QVERIFY(S_ISFIFO(st.st_mode));
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("target")});
+    }
+
+    // A folder that cannot be synced after the rename fails the save, and the
+    // message says the new file is in place rather than that nothing changed.
+    void folderSyncFailureSaysTheFileIsInPlace()
+    {
+        const QString folder = freshFolder(QStringLiteral("folder-sync"));
+        const QString path = folder + QStringLiteral("/tarnwick.cds");
+        QString error;
+        QVERIFY2(SaveCases::saveEvents(path, 0, &error), qPrintable(error));
+        QString synced;
+        SafeSave::setFolderSyncHook([&synced](const QString &dir) {
+            synced = dir;
+            return EIO;
+        });
+        const bool saved = SaveCases::saveEvents(path, 1, &error);
+        SafeSave::setFolderSyncHook({});
+        QVERIFY(!saved);
+        QCOMPARE(synced, folder);
+        QVERIFY2(error.startsWith(QStringLiteral("Cannot be sure the event file")), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("the new file is in place")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("not changed")), qPrintable(error));
+        QVERIFY2(SaveCases::saveEvents(folder + QStringLiteral("/expected.cds"), 1, &error), qPrintable(error));
+        QCOMPARE(TestSupport::readFile(path), TestSupport::readFile(folder + QStringLiteral("/expected.cds")));
     }
 };
 
