@@ -150,6 +150,20 @@ void StoreOnly(benchmark::State &state)
     state.counters["maxrss_MB"] = double(maxRssKb(RUSAGE_SELF)) / 1024;
 }
 
+// Runs /usr/bin/python3 with args; its last output line is its own peak
+// memory in kB, its first a count. False when it failed.
+bool runPython(const QStringList &args, double *count, double *peakKb)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0)
+        return false;
+    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
+    *count = lines.first().trimmed().toDouble();
+    *peakKb = std::max(*peakKb, lines.last().trimmed().toDouble());
+    return true;
+}
+
 void PythonParseOnly(benchmark::State &state)
 {
     const QString path = writeFile(state.range(0) != 0);
@@ -159,21 +173,18 @@ void PythonParseOnly(benchmark::State &state)
         state.SkipWithError("python3-icalendar is not installed (apt-get install python3-icalendar)");
         return;
     }
-    double peakKb = 0;
+    const QStringList args = {
+        QStringLiteral("-c"),
+        QStringLiteral("import sys, icalendar; c = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read()); "
+                       "print(len(c.walk('VEVENT'))); "
+                       "print([l.split()[1] for l in open('/proc/self/status') if l.startswith('VmHWM:')][0])"),
+        path};
+    double peakKb = 0, events = 0;
     for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-c"),
-                 QStringLiteral("import sys, icalendar; c = icalendar.Calendar.from_ical(open(sys.argv[1], 'rb').read()); "
-                                "print(len(c.walk('VEVENT'))); "
-                                "print([l.split()[1] for l in open('/proc/self/status') if l.startswith('VmHWM:')][0])"),
-                 path});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        if (!runPython(args, &events, &peakKb)) {
             state.SkipWithError("python3-icalendar failed");
             return;
         }
-        const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
-        peakKb = std::max(peakKb, lines.last().trimmed().toDouble());
     }
     state.counters["child_maxrss_MB"] = peakKb / 1024;
 }
@@ -187,15 +198,10 @@ void PythonParseAndExpand(benchmark::State &state)
                               daily ? QStringLiteral("3999-12-31") : QStringLiteral("2026-12-31")};
     double peakKb = 0, listed = 0;
     for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), args);
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        if (!runPython(args, &listed, &peakKb)) {
             state.SkipWithError("python3-icalendar or python3-dateutil failed (apt-get install python3-icalendar)");
             return;
         }
-        const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
-        listed = lines.first().trimmed().toDouble();
-        peakKb = std::max(peakKb, lines.last().trimmed().toDouble());
     }
     state.counters["records"] = listed;
     state.counters["child_maxrss_MB"] = peakKb / 1024;

@@ -19,9 +19,9 @@
 #include <QTextStream>
 
 #include <memory>
+#include <optional>
 #include <qplatformdefs.h>
 #include <unistd.h>
-#include <optional>
 
 using namespace Core;
 
@@ -88,9 +88,6 @@ QString outputProblem(const QString &path, const QString &systemReason)
         .arg(name, folder, systemReason);
 }
 
-// One PDF file. A regular (or new) file is written beside its place and
-// renamed only when complete; a device or pipe is written in place, since
-// renaming over it would put a plain file where the device was.
 // Whether path is this program's standard output (/dev/stdout, or the pipe
 // or file it names): the page count must not go into the PDF.
 bool IsStandardOutput(const QString &path)
@@ -100,6 +97,9 @@ bool IsStandardOutput(const QString &path)
            && target.st_dev == standard.st_dev && target.st_ino == standard.st_ino;
 }
 
+// One PDF file. A regular (or new) file is written beside its place and
+// renamed only when complete; a device or pipe is written in place, since
+// renaming over it would put a plain file where the device was.
 struct PdfOutput {
     QString path;
     bool inPlace;
