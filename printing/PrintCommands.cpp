@@ -9,6 +9,7 @@
 #include "printing/Printouts.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QTabBar>
 
@@ -58,6 +60,61 @@ std::function<bool(QPageSetupDialog &)> &pageSetupHook()
 }
 
 bool unattended() { return Gui::Dialogs::Testing::isUnattended(); }
+
+// The queue's own entry for a sheet: under its usual name ("Letter" rather
+// than a second name the queue gives the same size), which is the entry the
+// page setup dialog lists it by.
+QPageSize queuePaper(const QPrinter &printer, const QPageSize &paper)
+{
+    const QList<QPageSize> sizes = QPrinterInfo(printer).supportedPageSizes();
+    if (paper.id() != QPageSize::Custom) {
+        const QString key = QPageSize(paper.id()).key();
+        for (const QPageSize &s : sizes) {
+            if (s.id() == paper.id() && s.key() == key)
+                return s;
+        }
+    }
+    for (const QPageSize &s : sizes) {
+        if (s.isEquivalentTo(paper))
+            return s;
+    }
+    return paper;
+}
+
+// The page setup dialog opens on the queue's default paper whatever the
+// printer holds: put its list on the printer's paper before the user sees it.
+void showPrinterPaper(QPageSetupDialog &dialog, const QPageSize &paper)
+{
+    auto *combo = dialog.findChild<QComboBox *>(QStringLiteral("pageSizeCombo"));
+    if (!combo || !paper.isValid())
+        return;
+    int equivalent = -1;
+    for (int i = 0; i < combo->count(); ++i) {
+        const QVariant data = combo->itemData(i);
+        if (!data.canConvert<QPageSize>())
+            continue;
+        const QPageSize item = data.value<QPageSize>();
+        if (item == paper) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+        if (equivalent < 0 && item.isEquivalentTo(paper))
+            equivalent = i;
+    }
+    if (equivalent >= 0)
+        combo->setCurrentIndex(equivalent);
+}
+
+// Whether the user opened the dialog's printer properties, the only place
+// in it where the paper is chosen.
+bool watchProperties(QPrintDialog &dialog, bool *opened)
+{
+    auto *button = dialog.findChild<QPushButton *>(QStringLiteral("properties"));
+    if (!button)
+        return false;
+    QObject::connect(button, &QPushButton::clicked, &dialog, [opened] { *opened = true; });
+    return true;
+}
 
 QString boxText(const QString &text)
 {
@@ -214,6 +271,17 @@ TPrintCommands::TPrintCommands(CalendarDocument &doc, PrintHost &host, QWidget *
 {
 }
 
+void TPrintCommands::restorePaper()
+{
+    QPrinter &p = printer();
+    if (!m_paper.isValid())
+        return;
+    const QPageSize paper = queuePaper(p, m_paper);
+    const QPageSize now = p.pageLayout().pageSize();
+    if (now != paper)
+        p.setPageSize(paper);
+}
+
 QPrinter &TPrintCommands::printer()
 {
     if (!m_printer) {
@@ -347,12 +415,25 @@ bool TPrintCommands::runPrintDialog(int pages)
     }
     if (unattended() && !printDialogHook())
         return false;
+    restorePaper();
     QPrintDialog dialog(&p, m_window);
     dialog.setMinMax(1, qMax(1, pages));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
-    if (printDialogHook())
-        return printDialogHook()(dialog);
-    return dialog.exec() == QDialog::Accepted;
+    bool properties = false;
+    const bool watched = watchProperties(dialog, &properties);
+    const bool accepted = printDialogHook() ? printDialogHook()(dialog) : dialog.exec() == QDialog::Accepted;
+    keepDialogPaper(accepted, watched && !properties);
+    return accepted;
+}
+
+void TPrintCommands::keepDialogPaper(bool accepted, bool untouched)
+{
+    // A dialog whose properties were left closed chose no paper, whatever
+    // it put on the printer.
+    if (!accepted || untouched)
+        restorePaper();
+    else
+        rememberPaper();
 }
 
 void TPrintCommands::MFilePrintSetupClick()
@@ -371,11 +452,11 @@ void TPrintCommands::MFilePrintSetupClick()
         if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
             ok->setText(QString::fromLatin1(PrinterSetupButtonText));
     }
-    if (printDialogHook()) {
-        printDialogHook()(dialog);
-        return;
-    }
-    dialog.exec();
+    restorePaper();
+    bool properties = false;
+    const bool watched = watchProperties(dialog, &properties);
+    const bool accepted = printDialogHook() ? printDialogHook()(dialog) : dialog.exec() == QDialog::Accepted;
+    keepDialogPaper(accepted, watched && !properties);
 }
 
 void TPrintCommands::MFilePageSetupClick()
@@ -383,6 +464,7 @@ void TPrintCommands::MFilePageSetupClick()
     // The dialog works on the printer's layout; the margins go in and come
     // back in thousandths of an inch.
     QPrinter &p = printer();
+    restorePaper();
     QPageLayout layout = p.pageLayout();
     layout.setUnits(QPageLayout::Inch);
     layout.setMargins(QMarginsF(m_margins.left / 1000.0, m_margins.top / 1000.0, m_margins.right / 1000.0,
@@ -391,9 +473,13 @@ void TPrintCommands::MFilePageSetupClick()
     if (unattended() && !pageSetupHook())
         return;
     QPageSetupDialog dialog(&p, m_window);
+    showPrinterPaper(dialog, p.pageLayout().pageSize());
     const bool accepted = pageSetupHook() ? pageSetupHook()(dialog) : dialog.exec() == QDialog::Accepted;
-    if (!accepted)
+    if (!accepted) {
+        restorePaper();
         return;
+    }
+    rememberPaper();
     QPageLayout chosen = p.pageLayout();
     chosen.setUnits(QPageLayout::Inch);
     const QMarginsF m = chosen.margins();
@@ -511,6 +597,7 @@ void TPrintCommands::MFilePrintPreviewClick()
 {
     m_host.postEdits();
     QPrinter &p = printer();
+    restorePaper();
     PrintContext ctx = makeContext(p);
     if (!askJobQuestions(ctx))
         return;

@@ -11,6 +11,7 @@
 #include "printing/Printouts.h"
 
 #include <QObject>
+#include <QPageSize>
 #include <QPrinter>
 
 #include <functional>
@@ -76,10 +77,19 @@ private:
     // The pages of the job's format on `first` (and `second` for the other
     // side); false when stopped or when nothing was printed.
     bool printJob(PrintContext &ctx, PrintCanvas &first, PrintCanvas &second, const PrintProgress &progress);
+    // The paper last chosen in a dialog, back on the printer: the printer
+    // system's dialogs start on the queue's default paper, and a queue may
+    // list one sheet under two names.
+    void restorePaper();
+    void rememberPaper() { m_paper = printer().pageLayout().pageSize(); }
+    // After the print or printer setup dialog: what it chose, or the paper
+    // as it was when it was cancelled or its properties were left closed.
+    void keepDialogPaper(bool accepted, bool untouched);
     CalendarDocument &m_doc;
     PrintHost &m_host;
     QWidget *m_window;
     std::unique_ptr<QPrinter> m_printer;
+    QPageSize m_paper; // invalid until a dialog chose one
     PageMargins m_margins = DesignPageMargins;
     PrinterGeometry m_geometry;
     TPrintForm *m_form = nullptr;

@@ -16,11 +16,17 @@ QString SubmitToPrintQueue(const QPrinter &printer, const QString &file, const Q
     // The options the platform's own printing gives a queue.
     std::vector<std::pair<QByteArray, QByteArray>> options;
     const QPageLayout layout = printer.pageLayout();
-    options.emplace_back("media", layout.pageSize().key().toLocal8Bit());
+    // The sheet by its standard name ("na_letter_8.5x11in"), which every
+    // queue maps to its own: the printer's name for it may be one of several
+    // the queue gives the same size, or one only its driver knows.
+    const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
+    const pwg_media_t *standard = pwgMediaForSize(qRound(mm.width() * 100), qRound(mm.height() * 100));
+    options.emplace_back("media", standard && standard->pwg ? QByteArray(standard->pwg)
+                                                            : layout.pageSize().key().toLocal8Bit());
     if (printer.copyCount() > 1) {
         options.emplace_back("copies", QByteArray::number(printer.copyCount()));
-        if (printer.collateCopies())
-            options.emplace_back("Collate", "True");
+        // Both ways, so that the queue's own default does not decide.
+        options.emplace_back("Collate", printer.collateCopies() ? "True" : "False");
     }
     const bool portrait = layout.orientation() == QPageLayout::Portrait;
     switch (printer.duplex()) {
@@ -37,8 +43,9 @@ QString SubmitToPrintQueue(const QPrinter &printer, const QString &file, const Q
         options.emplace_back("sides", "two-sided-short-edge");
         break;
     }
-    if (!portrait)
-        options.emplace_back("landscape", "");
+    // The pages are drawn in the job's orientation; the queue is told which
+    // one it is (an empty "landscape" option reaches it as false).
+    options.emplace_back("orientation-requested", portrait ? "3" : "4");
     // The print dialog's queue options (name, value, name, value...), kept by
     // the engine under the printing system's own property key.
     constexpr auto CupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
