@@ -9,12 +9,15 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <span>
 
 namespace Tarnwick::Ics {
 using namespace Core;
 
 inline constexpr const char *ProductId = "-//Bramholt//Tarnwick//EN";
+// The SUMMARY of a record without a message: every event shows a text.
+inline constexpr const char *EmptySummaryText = "(no text)";
 
 // "Created: ..." and "Merged: ..." with the marker priority.
 bool IsMarkerRecord(const EventRecord &record);
@@ -24,8 +27,14 @@ bool IsMarkerRecord(const EventRecord &record);
 // every export.
 QString RecordUid(const EventRecord &record, int position);
 
-// The iCalendar text of the records (in store order), stamped at `stamp`
-// (written in UTC). `written` tells how many VEVENTs it holds.
+// The iCalendar text of the records (in store order, by date), stamped at
+// `stamp` (written in UTC), handed to `sink` a piece at a time; stops at the
+// first piece the sink refuses (false). `written` tells how many VEVENTs it
+// holds.
+bool WriteCalendar(std::span<const EventRecord> records, const QString &calendarName, const QDateTime &stamp,
+                   const std::function<bool(const QByteArray &)> &sink, int *written = nullptr);
+
+// The same text whole, for small exports and tests.
 QByteArray ExportText(std::span<const EventRecord> records, const QString &calendarName, const QDateTime &stamp,
                       int *written = nullptr);
 

@@ -429,6 +429,7 @@ private slots:
         const Ics::ImportResult r = importText(text, empty, options(d(1600, 1, 1), d(3999, 12, 31)));
         QVERIFY2(r.ok, qPrintable(r.error));
         records.erase(records.begin() + 2); // the marker stays home
+        records[6].msg = QStringLiteral("(no text)"); // a message-less record shows a text
         QCOMPARE(r.records.all(), records);
     }
 
