@@ -4,11 +4,17 @@
 // Fixtures are short literal texts; expected records are written out by hand.
 #include "TestSupport.h"
 #include "core/Clock.h"
+#include "events/EventFile.h"
+#include "events/IcsCommand.h"
 #include "events/IcsExport.h"
 #include "events/IcsImport.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
+#include <QTimeZone>
 
 using namespace Core;
 
@@ -431,6 +437,91 @@ private slots:
         records.erase(records.begin() + 2); // the marker stays home
         records[6].msg = QStringLiteral("(no text)"); // a message-less record shows a text
         QCOMPARE(r.records.all(), records);
+    }
+
+    // With no --from and --to, an export covers this year and an import
+    // this year and next, by the clock, at both ends of the year.
+    void defaultRangesFollowTheClock_data()
+    {
+        QTest::addColumn<QDateTime>("now");
+        QTest::newRow("new year's first second") << QDateTime(QDate(2027, 1, 1), QTime(0, 0));
+        QTest::newRow("new year's eve, last second") << QDateTime(QDate(2027, 12, 31), QTime(23, 59, 59));
+    }
+
+    void defaultRangesFollowTheClock()
+    {
+        QFETCH(QDateTime, now);
+        QTemporaryDir tmp;
+        const QString dir = tmp.path();
+        const QList<QDate> days = {QDate(2026, 12, 31), QDate(2027, 1, 1),  QDate(2027, 12, 31),
+                                   QDate(2028, 1, 1),   QDate(2028, 12, 31), QDate(2029, 1, 1)};
+        std::vector<EventRecord> records;
+        QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+        for (const QDate &day : days) {
+            records.push_back({QDateToStDate(day), day.toString(Qt::ISODate), QStringLiteral("1"), std::nullopt});
+            ics += "BEGIN:VEVENT\r\nUID:" + day.toString(Qt::ISODate).toLatin1() + "\r\nDTSTART;VALUE=DATE:"
+                   + day.toString(QStringLiteral("yyyyMMdd")).toLatin1() + "\r\nSUMMARY:x\r\nEND:VEVENT\r\n";
+        }
+        ics += "END:VCALENDAR\r\n";
+        QString error;
+        QVERIFY2(EventFile::write(dir + QStringLiteral("/e.cds"), records, EvtRptName, &error), qPrintable(error));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/in.ics"), ics));
+
+        Clock::setFixed(now);
+        QString outText, errText;
+        QTextStream out(&outText), err(&errText);
+        const int exported = RunIcsCommand({QStringLiteral("--export-ics"), QStringLiteral("out.ics"),
+                                            QStringLiteral("--events"), QStringLiteral("e.cds")},
+                                           dir, {}, out, err);
+        const int imported = RunIcsCommand({QStringLiteral("--import-ics"), QStringLiteral("in.ics"),
+                                            QStringLiteral("--events"), QStringLiteral("new.cds")},
+                                           dir, {}, out, err);
+        Clock::reset();
+        QCOMPARE(exported, 0);
+        QCOMPARE(imported, 0);
+        static const QRegularExpression start(QStringLiteral("DTSTART;VALUE=DATE:(\\d{8})\r\n"));
+        QStringList starts;
+        for (const QRegularExpressionMatch &m : start.globalMatch(QString::fromUtf8(
+                 TestSupport::readFile(dir + QStringLiteral("/out.ics")))))
+            starts << m.captured(1);
+        QCOMPARE(starts, (QStringList{"20270101", "20271231"}));
+        std::vector<EventRecord> got;
+        QVERIFY2(EventFile::read(dir + QStringLiteral("/new.cds"), got, &error), qPrintable(error));
+        QStringList importedDays;
+        for (const EventRecord &r : got) {
+            if (r.pri != QLatin1String("~"))
+                importedDays << StDateToQDate(r.date).toString(Qt::ISODate);
+        }
+        QCOMPARE(importedDays, (QStringList{"2027-01-01", "2027-12-31", "2028-01-01", "2028-12-31"}));
+    }
+
+    // Written a piece at a time: a destination that refuses a piece ends
+    // the export with false, and the pieces make the same text as the whole.
+    void exportStreams()
+    {
+        std::vector<EventRecord> records;
+        for (int i = 0; i < 3000; ++i)
+            records.push_back({d(2025, 1, 1) + i / 10, QStringLiteral("Event %1").arg(i), QStringLiteral("1"),
+                               std::nullopt});
+        const QDateTime stamp(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
+        QList<QByteArray> pieces;
+        int written = 0;
+        QVERIFY(Ics::WriteCalendar(records, QStringLiteral("Team"), stamp,
+                                   [&pieces](const QByteArray &piece) {
+                                       pieces << piece;
+                                       return true;
+                                   },
+                                   &written));
+        QCOMPARE(written, 3000);
+        QVERIFY(pieces.size() > 2);
+        qsizetype largest = 0;
+        for (const QByteArray &piece : pieces)
+            largest = std::max(largest, piece.size());
+        QVERIFY(largest < 128 * 1024); // not the whole calendar at once
+        QCOMPARE(pieces.join(), Ics::ExportText(records, QStringLiteral("Team"), stamp));
+        int calls = 0;
+        QVERIFY(!Ics::WriteCalendar(records, QString(), stamp, [&calls](const QByteArray &) { return ++calls < 2; }));
+        QCOMPARE(calls, 2);
     }
 
     void uidsStable()
