@@ -8,15 +8,20 @@
 // Peak memory of each run is reported as a counter (max RSS of the process
 // for ours, the peak python itself read from /proc for python: a child's
 // getrusage peak counts the pages it shared with this process before exec).
+// Export writes a million events of a store to a file (as --export-ics
+// does); its extra_MB counter is the peak memory the export added over the
+// store it read (it runs first, so the process peak before it is the store's).
 // StoreOnly is the floor under any import that stores a record per day: the
 // records the daily rule gives, made one at a time as the store merges them
 // in (as the import's Apply does), with no iCalendar read at all.
+#include "events/IcsExport.h"
 #include "events/IcsImport.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -150,6 +155,29 @@ void StoreOnly(benchmark::State &state)
     state.counters["maxrss_MB"] = double(maxRssKb(RUSAGE_SELF)) / 1024;
 }
 
+void Export(benchmark::State &state)
+{
+    std::vector<EventRecord> records;
+    records.reserve(1000000);
+    for (int i = 0; i < 1000000; ++i)
+        records.push_back({DMYToStDate(1, 1, 2000, 0) + i / 40, QStringLiteral("Shift change at the east gate %1").arg(i % 1000),
+                           QStringLiteral("1"), std::nullopt});
+    const long before = maxRssKb(RUSAGE_SELF);
+    const QString path = folder().path() + QStringLiteral("/export.ics");
+    const QDateTime stamp = QDateTime::currentDateTimeUtc();
+    for (auto _ : state) {
+        int written = 0;
+        QString error;
+        if (!Ics::ExportFile(records, path, QStringLiteral("Bench"), stamp, &written, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        state.counters["events"] = written;
+    }
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1024 * 1024);
+    state.counters["extra_MB"] = double(maxRssKb(RUSAGE_SELF) - before) / 1024;
+}
+
 // Runs /usr/bin/python3 with args; its last output line is its own peak
 // memory in kB, its first a count. False when it failed.
 bool runPython(const QStringList &args, double *count, double *peakKb)
@@ -209,6 +237,7 @@ void PythonParseAndExpand(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PythonParseOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
