@@ -444,6 +444,7 @@ void TPrintCommands::MFilePrintSetupClick()
     }
     if (unattended() && !printDialogHook())
         return;
+    restorePaper();
     QPrintDialog dialog(&printer(), m_window);
     dialog.setWindowTitle(QStringLiteral("Printer Setup"));
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
@@ -452,7 +453,6 @@ void TPrintCommands::MFilePrintSetupClick()
         if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
             ok->setText(QString::fromLatin1(PrinterSetupButtonText));
     }
-    restorePaper();
     bool properties = false;
     const bool watched = watchProperties(dialog, &properties);
     const bool accepted = printDialogHook() ? printDialogHook()(dialog) : dialog.exec() == QDialog::Accepted;
