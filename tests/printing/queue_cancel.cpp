@@ -1,6 +1,6 @@
 // The print command against a real print queue: a private print server
 // (cupsd on a socket in a temporary folder, its own configuration and spool)
-// with a cups-pdf queue that is kept stopped, so that every job the program
+// with a queue on the cups-pdf driver that is kept stopped, so that every job the program
 // sends stays listed and nothing is printed. Skipped, with the reason, where
 // the server cannot be run.
 #include "PrintDocFixture.h"
@@ -30,6 +30,8 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace Core;
 
@@ -198,7 +200,7 @@ private slots:
                                QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\n"
                                               "StateDir %1/state\nTempDir %1/tmp\nErrorLog %1/log/error_log\n"
                                               "AccessLog %1/log/access_log\nPageLog %1/log/page_log\n"
-                                              "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\n")
+                                              "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\nFileDevice Yes\n")
                                    .arg(d)
                                    .toUtf8());
         m_server.setProcessChannelMode(QProcess::MergedChannels);
@@ -236,9 +238,12 @@ private slots:
                   "*Duplex DuplexTumble/Short Edge: \"<</Duplex true/Tumble true>>setpagedevice\"\n"
                   "*CloseUI: *Duplex\n";
         const QString queuePpd = d + QStringLiteral("/ppd/queue.ppd");
+        // The cups-pdf backend runs for a server started by root only; the
+        // queue never prints, so elsewhere a file device stands in for it.
+        const QString device = geteuid() == 0 ? QStringLiteral("cups-pdf:/") : QStringLiteral("file:///dev/null");
         TestSupport::writeFile(queuePpd, driver);
         if (!run(lpadmin, {QStringLiteral("-h"), m_socket, QStringLiteral("-p"), QString::fromLatin1(Queue),
-                           QStringLiteral("-v"), QStringLiteral("cups-pdf:/"), QStringLiteral("-P"), queuePpd,
+                           QStringLiteral("-v"), device, QStringLiteral("-P"), queuePpd,
                            QStringLiteral("-E"), QStringLiteral("-o"), QStringLiteral("media=iso_a4_210x297mm")},
                  &out) ||
             !run(lpadmin, {QStringLiteral("-h"), m_socket, QStringLiteral("-d"), QString::fromLatin1(Queue)}, &out) ||
