@@ -211,6 +211,7 @@ private slots:
             {d(2025, 3, 2), QStringLiteral("Created: by hand"), QStringLiteral("1"), std::nullopt},
             {d(2025, 3, 2), QStringLiteral("Merger talks"), QStringLiteral("~"), std::nullopt},
             {d(2025, 3, 2), QStringLiteral("Created"), QStringLiteral("~"), std::nullopt},
+            {d(2025, 3, 2), QStringLiteral("Merged:old.cds"), QStringLiteral("~"), std::nullopt},
             {d(2025, 3, 3), QString(), QStringLiteral("1"), std::nullopt},
             {d(2025, 3, 3), QStringLiteral("   "), QStringLiteral("2"), std::nullopt},
             {d(2025, 3, 4), QStringLiteral("Bell\aTab\tEsc\x1b" "Del\x7f" "CR\rLF\nend"), QStringLiteral("1"),
@@ -222,7 +223,7 @@ private slots:
                                 QStringLiteral("mix.cds"), QStringLiteral("--from"), QStringLiteral("2025-03-01"),
                                 QStringLiteral("--to"), QStringLiteral("2025-03-31")});
         QCOMPARE(r.code, 0);
-        QVERIFY2(r.out.contains(QStringLiteral("6 event(s) written")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral("7 event(s) written")), qPrintable(r.out));
         const QByteArray ics = TestSupport::readFile(dir + QStringLiteral("/mix.ics"));
         for (const char c : ics)
             QVERIFY2((uchar(c) >= 0x20 && uchar(c) != 0x7f) || c == '\r' || c == '\n', qPrintable(QString::number(uchar(c))));
@@ -235,7 +236,8 @@ private slots:
         QCOMPARE(view.problems, 0);
         QStringList events = view.events;
         events.sort();
-        QCOMPARE(events, (QStringList{"2025-3-2 Created", "2025-3-2 Created: by hand", "2025-3-2 Merger talks",
+        QCOMPARE(events, (QStringList{"2025-3-2 Created", "2025-3-2 Created: by hand", "2025-3-2 Merged:old.cds",
+                                      "2025-3-2 Merger talks",
                                       "2025-3-3 (no text)", "2025-3-3 (no text)",
                                       "2025-3-4 Bell Tab Esc Del CR LF end"}));
     }
