@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QTabBar>
@@ -459,7 +460,9 @@ void TPrintCommands::MFilePrintSetupClick()
     keepDialogPaper(accepted, watched && !properties);
 }
 
-void TPrintCommands::MFilePageSetupClick()
+void TPrintCommands::MFilePageSetupClick() { runPageSetup(m_window); }
+
+bool TPrintCommands::runPageSetup(QWidget *parent)
 {
     // The dialog works on the printer's layout; the margins go in and come
     // back in thousandths of an inch.
@@ -471,13 +474,13 @@ void TPrintCommands::MFilePageSetupClick()
                                 m_margins.bottom / 1000.0));
     p.setPageLayout(layout);
     if (unattended() && !pageSetupHook())
-        return;
-    QPageSetupDialog dialog(&p, m_window);
+        return false;
+    QPageSetupDialog dialog(&p, parent);
     showPrinterPaper(dialog, p.pageLayout().pageSize());
     const bool accepted = pageSetupHook() ? pageSetupHook()(dialog) : dialog.exec() == QDialog::Accepted;
     if (!accepted) {
         restorePaper();
-        return;
+        return false;
     }
     rememberPaper();
     QPageLayout chosen = p.pageLayout();
@@ -485,6 +488,7 @@ void TPrintCommands::MFilePageSetupClick()
     const QMarginsF m = chosen.margins();
     const auto thousandths = [](qreal inches) { return static_cast<int>(inches * 1000 + 0.5); };
     m_margins = {thousandths(m.left()), thousandths(m.top()), thousandths(m.right()), thousandths(m.bottom())};
+    return true;
 }
 
 PrintContext TPrintCommands::makeContext(const QPrinter &printer) const
@@ -629,6 +633,27 @@ void TPrintCommands::MFilePrintPreviewClick()
         connect(action, &QAction::triggered, &preview, [&preview, &printRequested] {
             printRequested = true;
             preview.accept();
+        });
+    }
+    // Its page setup is the File menu's, which opens on the printer's paper;
+    // the orientation buttons then follow what was chosen there.
+    const QString pageSetupText = QCoreApplication::translate("QPrintPreviewDialog", "Page setup");
+    for (QAction *action : preview.findChildren<QAction *>()) {
+        if (action->text() != pageSetupText)
+            continue;
+        disconnect(action, &QAction::triggered, nullptr, nullptr);
+        connect(action, &QAction::triggered, &preview, [this, &preview, &p] {
+            if (!runPageSetup(&preview))
+                return;
+            const bool landscape = p.pageLayout().orientation() == QPageLayout::Landscape;
+            const QString orientation =
+                QCoreApplication::translate("QPrintPreviewDialog", landscape ? "Landscape" : "Portrait");
+            for (QAction *button : preview.findChildren<QAction *>()) {
+                if (button->text() == orientation)
+                    button->trigger();
+            }
+            if (auto *pages = preview.findChild<QPrintPreviewWidget *>())
+                pages->updatePreview();
         });
     }
     if (previewHook())

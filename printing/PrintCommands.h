@@ -70,6 +70,8 @@ private:
     // The print dialog with the job's pages (per side); every job starts on
     // all pages and one copy.
     bool runPrintDialog(int pages);
+    // The page setup dialog over `parent`; true when it was accepted.
+    bool runPageSetup(QWidget *parent);
     // The print dialog and the job on the printer, questions already asked.
     void printJobWithDialog(PrintContext ctx);
     // Messages and the paper prompt of a job; the preview asks nothing.

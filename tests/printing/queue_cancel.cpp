@@ -8,6 +8,7 @@
 #include "gui/Dialogs.h"
 #include "printing/PrintCommands.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -433,7 +434,9 @@ private slots:
         });
         QList<int> shown; // the paper each page setup opened on
         bool chooseInPageSetup = where == QLatin1String("page setup");
-        Tarnwick::Testing::setPageSetupHook([&shown, &chooseInPageSetup](QPageSetupDialog &dialog) {
+        int pageSetups = 0; // the program's page setups begun
+        Tarnwick::Testing::setPageSetupHook([&shown, &chooseInPageSetup, &pageSetups](QPageSetupDialog &dialog) {
+            ++pageSetups;
             return runAccepted(dialog, [&dialog, &shown, &chooseInPageSetup] {
                 shown.append(pickedPaper(&dialog));
                 if (chooseInPageSetup)
@@ -454,15 +457,38 @@ private slots:
         commands.MFilePrintClick();
         commands.MFilePrintClick();
         commands.MFilePageSetupClick();
+        // The preview's own page setup button.
+        bool previewPageSetup = false, foreignDialog = false;
+        Tarnwick::Testing::setPreviewHook([&](QWidget *preview) {
+            for (QAction *action : preview->findChildren<QAction *>()) {
+                if (action->text() != QLatin1String("Page setup"))
+                    continue;
+                previewPageSetup = true;
+                // A page setup that is not the program's is closed, not waited for.
+                const int before = pageSetups;
+                QTimer::singleShot(0, preview, [&pageSetups, &foreignDialog, before] {
+                    auto *open = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                    if (pageSetups == before && open) {
+                        foreignDialog = true;
+                        open->reject();
+                    }
+                });
+                action->trigger();
+            }
+        });
+        commands.MFilePrintPreviewClick();
+        QVERIFY(previewPageSetup);
+        QVERIFY(!foreignDialog);
         commands.MFilePrintClick();
         Tarnwick::Testing::setPrintDialogHook({});
         Tarnwick::Testing::setPageSetupHook({});
+        Tarnwick::Testing::setPreviewHook({});
 
         const QList<Job> sent = jobs();
         QCOMPARE(sent.size(), 3);
         for (const Job &job : sent)
             QCOMPARE(jobAttributes(job.id).value(QStringLiteral("media")), QStringLiteral("na_letter_8.5x11in"));
-        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown.size(), where == QLatin1String("print dialog") ? 2 : 3);
         // The first page setup of the "page setup" row opened before Letter was chosen.
         if (where == QLatin1String("page setup"))
             QCOMPARE(shown.takeFirst(), int(QPageSize::A4));
