@@ -16,6 +16,8 @@
 #include <QTextStream>
 #include <QTimeZone>
 
+#include <libical/ical.h>
+
 using namespace Core;
 
 using namespace Tarnwick;
@@ -55,6 +57,20 @@ QStringList keys(const std::vector<EventRecord> &records)
         out << StDateToYMDString(r.date) + u'|' + r.msg;
     out.sort();
     return out;
+}
+
+// The problems libical's own restriction check finds in a whole calendar
+// (-1: not a calendar).
+int libicalProblems(const QByteArray &text)
+{
+    icalcomponent *cal = icalparser_parse_string(text.constData());
+    if (!cal)
+        return -1;
+    const bool isCalendar = icalcomponent_isa(cal) == ICAL_VCALENDAR_COMPONENT;
+    icalrestriction_check(cal);
+    const int problems = icalcomponent_count_errors(cal);
+    icalcomponent_free(cal);
+    return isCalendar ? problems : -1;
 }
 
 Ics::ImportResult importText(const QByteArray &text, const EventStore &store, const Ics::ImportOptions &o)
@@ -430,6 +446,7 @@ private slots:
         QVERIFY(text.contains("PRIORITY:5\r\n"));
         QVERIFY(text.contains("DTSTART;VALUE=DATE:35000701\r\nDTEND;VALUE=DATE:35000702\r\n"));
         QVERIFY(text.contains("DTSTART;VALUE=DATE:39991231\r\nDTEND;VALUE=DATE:40000101\r\n"));
+        QCOMPARE(libicalProblems(text), 0);
 
         EventStore empty;
         const Ics::ImportResult r = importText(text, empty, options(d(1600, 1, 1), d(3999, 12, 31)));
@@ -519,6 +536,7 @@ private slots:
             largest = std::max(largest, piece.size());
         QVERIFY(largest < 128 * 1024); // not the whole calendar at once
         QCOMPARE(pieces.join(), Ics::ExportText(records, QStringLiteral("Team"), stamp));
+        QCOMPARE(libicalProblems(pieces.join()), 0);
         int calls = 0;
         QVERIFY(!Ics::WriteCalendar(records, QString(), stamp, [&calls](const QByteArray &) { return ++calls < 2; }));
         QCOMPARE(calls, 2);

@@ -185,6 +185,7 @@ private slots:
                                 QStringLiteral("--to"), QStringLiteral("3999-12-31")});
         QCOMPARE(r.code, 0);
         const QByteArray ics = TestSupport::readFile(dir + QStringLiteral("/far.ics"));
+        QCOMPARE(readWithLibical(ics).problems, 0);
         icalcomponent *cal = icalparser_parse_string(ics.constData());
         QVERIFY(cal);
         QStringList days;
