@@ -120,7 +120,10 @@ private slots:
             });
             Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/holidays.ics"));
             main->MFileImportIcs->trigger();
-            QCOMPARE(Gui::Dialogs::Testing::shown().last().text, QStringLiteral("2 events read: 0 added, 1 already there."));
+            // Independence Day has no day in August.
+            QCOMPARE(Gui::Dialogs::Testing::shown().last().text,
+                     QStringLiteral("2 events read: 0 added, 1 already there; skipped: 1 outside the range 8/1/2020 "
+                                    "to 8/31/2020."));
             int drills = 0;
             for (const EventRecord &r : main->doc().events().records())
                 drills += r.msg == QLatin1String("Drill day") ? 1 : 0;
