@@ -250,10 +250,11 @@ std::unique_ptr<QInputDialog> inputBox(QWidget *parent, const QString &caption, 
     // title ("Export...lendar"). The box sizes itself to its layout, made
     // when its size is first asked for, so the width goes there.
     (void)dialog->minimumSizeHint();
+    const int titleWidth = titleBarWidth(dialog.get(), caption);
     if (QLayout *layout = dialog->layout())
-        layout->addItem(new QSpacerItem(titleBarWidth(dialog.get(), caption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
+        layout->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
     else
-        dialog->setMinimumWidth(titleBarWidth(dialog.get(), caption));
+        dialog->setMinimumWidth(titleWidth);
     return dialog;
 }
 void setUnattended(bool on) { g_unattended = on; }

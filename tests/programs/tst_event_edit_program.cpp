@@ -263,7 +263,8 @@ private slots:
         // The menu is a window without a title: it shows as one more mapped window.
         const auto mapped = [&xdo] {
             QByteArray out;
-            xdo.run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"), QStringLiteral(".")},
+            xdo.run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                     QStringLiteral(".")},
                     &out);
             return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
         };

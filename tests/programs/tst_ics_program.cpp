@@ -197,8 +197,8 @@ private slots:
             "BEGIN:VEVENT\r\nUID:2\r\nDTSTART:20250704T130000\r\nSUMMARY:Parade\r\nEND:VEVENT\r\n"
             "END:VCALENDAR\r\n"));
         QString error;
-        QVERIFY(EventFile::write(dir + QStringLiteral("/e.cds"), {{d(2025, 5, 5), QStringLiteral("x"), QStringLiteral("1"), {}}},
-                                 EvtRptName, &error));
+        QVERIFY(EventFile::write(dir + QStringLiteral("/e.cds"),
+                                 {{d(2025, 5, 5), QStringLiteral("x"), QStringLiteral("1"), {}}}, EvtRptName, &error));
         const QByteArray bytes = TestSupport::readFile(dir + QStringLiteral("/e.cds"));
         const Run r = tarnwick({QStringLiteral("--import-ics"), QStringLiteral("in.ics"), QStringLiteral("--events"),
                                 QStringLiteral("e.cds"), QStringLiteral("--from"), QStringLiteral("2030-01-01"),
