@@ -19,6 +19,8 @@
 #include <QProgressDialog>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Core;
 
 namespace Tarnwick {
@@ -58,6 +60,33 @@ bool rangeFromText(QWidget *parent, const QString &fromText, const QString &toTe
         return false;
     }
     return true;
+}
+
+// One day of the export range, asked again until it is a date the range
+// can hold and, for the last day, not before the first: each box is checked
+// as it is left, so a mistyped date is typed again, not the whole export.
+bool askExportDay(QWidget *parent, const QString &prompt, StDate proposed, StDate first, StDate &day)
+{
+    QString text = StDateToText(proposed);
+    for (;;) {
+        bool ok = false;
+        text = Gui::Dialogs::inputText(parent, QStringLiteral("Export iCalendar"), prompt, text, &ok);
+        if (!ok)
+            return false;
+        day = typedDate(text);
+        if (day == BadDate)
+            Gui::Dialogs::information(parent, title(),
+                                      QStringLiteral("\"%1\" is not a date (%2) from %3 to %4.")
+                                          .arg(text.trimmed(), FormatSettings().shortDateFormat)
+                                          .arg(Ics::FirstYear)
+                                          .arg(Ics::LastYear));
+        else if (first != BadDate && day < first)
+            Gui::Dialogs::information(parent, title(),
+                                      QStringLiteral("The last day, %1, is before the first, %2.")
+                                          .arg(StDateToText(day), StDateToText(first)));
+        else
+            return true;
+    }
 }
 
 Gui::Dialogs::FileDialogSetup icsDialog(const QString &title, const QString &folder, bool save)
@@ -130,17 +159,9 @@ void exportIcs(TMainForm &main)
 {
     CalendarDocument &doc = main.doc();
     const auto [defaultFrom, defaultTo] = Ics::DefaultExportRange(TodayStDate());
-    bool ok = false;
-    const QString fromText = Gui::Dialogs::inputText(&main, QStringLiteral("Export iCalendar"), QStringLiteral("From:"),
-                                                StDateToText(defaultFrom), &ok);
-    if (!ok)
-        return;
-    const QString toText = Gui::Dialogs::inputText(&main, QStringLiteral("Export iCalendar"), QStringLiteral("To:"),
-                                              StDateToText(defaultTo), &ok);
-    if (!ok)
-        return;
-    StDate from, to;
-    if (!rangeFromText(&main, fromText, toText, from, to))
+    StDate from = BadDate, to = BadDate;
+    if (!askExportDay(&main, QStringLiteral("From:"), defaultFrom, BadDate, from)
+        || !askExportDay(&main, QStringLiteral("To:"), std::max(defaultTo, from), from, to))
         return;
     const QString chosen =
         Gui::Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Export iCalendar (.ics) File"), doc.locations().EventFolder, true));

@@ -593,6 +593,8 @@ bool Collector::event(icalcomponent *ev, int ordinal)
                                       .arg(who))
                            : false;
     }
+    if (inRange == 0)
+        ++m_r.outsideRange;
     return true;
 }
 
@@ -796,6 +798,8 @@ ImportResult Collect(const Calendar &calendar, const EventStore &store, const Im
         r.error = QStringLiteral("The date range must run forward within the years %1 to %2.").arg(FirstYear).arg(LastYear);
         return r;
     }
+    r.from = options.from;
+    r.to = options.to;
     Collector collector(store, options, r);
     if (!collector.run(calendarsOf(comp(calendar.root())))) {
         if (r.cancelled)
@@ -846,6 +850,10 @@ QString SummaryText(const ImportResult &result)
                        .arg(result.records.size())
                        .arg(result.duplicates);
     QStringList skipped;
+    if (result.outsideRange > 0)
+        skipped << QStringLiteral("%1 outside the range %2 to %3")
+                       .arg(result.outsideRange)
+                       .arg(StDateToText(result.from), StDateToText(result.to));
     if (result.cancelledEvents > 0)
         skipped << QStringLiteral("%1 cancelled").arg(result.cancelledEvents);
     if (result.otherComponents > 0)

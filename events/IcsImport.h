@@ -122,6 +122,8 @@ struct ImportResult {
     int duplicates = 0;      // records left out: the store or the file already has them
     int cancelledEvents = 0; // STATUS:CANCELLED
     int otherComponents = 0; // to-dos, journal entries and other non-events
+    int outsideRange = 0;    // events with no day from `from` to `to`
+    StDate from = BadDate, to = BadDate; // the range asked for
 };
 
 // The records the file gives for the store: nothing in the store changes.
@@ -129,7 +131,8 @@ ImportResult Collect(const Calendar &calendar, const EventStore &store, const Im
 // Adds the collected records in one batch; returns how many.
 int Apply(EventStore &store, const ImportResult &result);
 
-// The message after an import, e.g. "12 events added, 3 already there; skipped: 1 cancelled".
+// The message after an import, e.g. "5 events read: 12 added, 3 already there;
+// skipped: 1 outside the range 1/1/2027 to 12/31/2028, 1 cancelled."
 QString SummaryText(const ImportResult &result);
 
 // A summary made fit for an event message: line breaks and other control

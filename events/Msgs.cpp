@@ -530,6 +530,17 @@ void TMsgForm::bMultiClick() { setMulti(!Multi); }
 void TMsgForm::FormActivate()
 {
     ensureControls();
+    // New Record opens its editor before the window is activated: the
+    // activation leaves the keys with it. Given to the grid, they would go
+    // to its type-to-find, which moves to another record and edits that.
+    if (!Multi && !readOnly() && dbgEvents->editorOpen()) {
+        QWidget *editor = dbgEvents->indexWidget(dbgEvents->currentIndex());
+        if (editor && editor->isVisible()) {
+            applyReadOnlyLook();
+            editor->setFocus();
+            return;
+        }
+    }
     setMulti(false);
     applyReadOnlyLook();
     if (readOnly())

@@ -49,15 +49,11 @@ void centre(QWidget *box)
 constexpr double TitleFontScale = 1.25;
 constexpr int TitleBarAllowance = 150;
 
-std::unique_ptr<QMessageBox> makeBox(QWidget *parent, const QString &title, const QString &text,
-                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton preselected,
-                                     QMessageBox::Icon icon)
+// The width a window needs for its whole title in the title bar (at most
+// most of the screen).
+int titleBarWidth(const QWidget *window, const QString &title)
 {
-    auto box = std::make_unique<QMessageBox>(icon, title, text, buttons, parent);
-    box->setDefaultButton(preselected);
-    // A box sized to a short text would cut its title in the middle
-    // ("Tarnwick - the Fir...ndar"); it is made as wide as the title needs.
-    QFont titleFont = box->font();
+    QFont titleFont = window->font();
     titleFont.setBold(true);
     if (titleFont.pointSizeF() > 0)
         titleFont.setPointSizeF(titleFont.pointSizeF() * TitleFontScale);
@@ -66,6 +62,18 @@ std::unique_ptr<QMessageBox> makeBox(QWidget *parent, const QString &title, cons
     int titleWidth = QFontMetrics(titleFont).horizontalAdvance(title) + TitleBarAllowance;
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         titleWidth = std::min(titleWidth, screen->availableGeometry().width() * 9 / 10);
+    return titleWidth;
+}
+
+std::unique_ptr<QMessageBox> makeBox(QWidget *parent, const QString &title, const QString &text,
+                                     QMessageBox::StandardButtons buttons, QMessageBox::StandardButton preselected,
+                                     QMessageBox::Icon icon)
+{
+    auto box = std::make_unique<QMessageBox>(icon, title, text, buttons, parent);
+    box->setDefaultButton(preselected);
+    // A box sized to a short text would cut its title in the middle
+    // ("Tarnwick - the Fir...ndar"); it is made as wide as the title needs.
+    const int titleWidth = titleBarWidth(box.get(), title);
     if (auto *grid = qobject_cast<QGridLayout *>(box->layout()))
         grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0,
                       1, grid->columnCount());
@@ -211,7 +219,11 @@ QString inputText(QWidget *parent, const QString &caption, const QString &prompt
             *ok = false;
         return initial;
     }
-    return QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, ok);
+    const auto dialog = Testing::inputBox(parent, caption, prompt, initial);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (ok)
+        *ok = accepted;
+    return accepted ? dialog->textValue() : QString();
 }
 
 void popupMenu(QMenu *menu, const QPoint &globalPos)
@@ -225,6 +237,25 @@ namespace Testing {
 std::unique_ptr<QMessageBox> informationBox(QWidget *parent, const QString &title, const QString &text)
 {
     return makeBox(parent, title, text, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Information);
+}
+std::unique_ptr<QInputDialog> inputBox(QWidget *parent, const QString &caption, const QString &prompt,
+                                       const QString &initial)
+{
+    auto dialog = std::make_unique<QInputDialog>(parent);
+    dialog->setWindowTitle(caption);
+    dialog->setLabelText(prompt);
+    dialog->setTextValue(initial);
+    dialog->setInputMode(QInputDialog::TextInput);
+    // A short prompt makes a narrow box, whose title bar would cut the
+    // title ("Export...lendar"). The box sizes itself to its layout, made
+    // when its size is first asked for, so the width goes there.
+    (void)dialog->minimumSizeHint();
+    const int titleWidth = titleBarWidth(dialog.get(), caption);
+    if (QLayout *layout = dialog->layout())
+        layout->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    else
+        dialog->setMinimumWidth(titleWidth);
+    return dialog;
 }
 void setUnattended(bool on) { g_unattended = on; }
 bool isUnattended() { return g_unattended; }

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class QInputDialog;
 class QMessageBox;
 class QMenu;
 class QPoint;
@@ -64,6 +65,9 @@ void popupMenu(QMenu *menu, const QPoint &globalPos);
 namespace Testing {
 // The box `information` shows, built but not shown.
 std::unique_ptr<QMessageBox> informationBox(QWidget *parent, const QString &title, const QString &text);
+// The box `inputText` shows, built but not shown.
+std::unique_ptr<QInputDialog> inputBox(QWidget *parent, const QString &caption, const QString &prompt,
+                                       const QString &initial);
 // Unanswered prompts take their preselected answer and menus stay closed;
 // test programs switch this on before any test runs.
 void setUnattended(bool on);

@@ -36,6 +36,18 @@ OrganizerRange WidenOrganizerRange(StDate from, StDate to)
     return r;
 }
 
+QString OrganizerRangeProblem(PrintJobSettings &job)
+{
+    if (job.OrganizerFrom == BadDate || job.OrganizerTo == BadDate)
+        return QString::fromLatin1(InvalidOrganizerDatesMessage);
+    const OrganizerRange range = WidenOrganizerRange(job.OrganizerFrom, job.OrganizerTo);
+    if (!range.reset)
+        return {};
+    job.OrganizerFrom = range.from;
+    job.OrganizerTo = range.to;
+    return QString::fromLatin1(ResetOrganizerDatesMessage);
+}
+
 bool OrganizerBlankAfter(StDate day, StDate to) { return day < to && oddDay(day) && lastDayOfMonth(day); }
 
 int OrganizerPageCount(StDate from, StDate to)

@@ -12,6 +12,9 @@ using namespace Core;
 inline constexpr const char *OrganizerDocumentTitle = "Tarnwick - Organizer";
 inline constexpr const char *ResetOrganizerDatesMessage = "Please reset from/to dates";
 inline constexpr const char *OrganizerImageTooLargeMessage = "Non-scaled image too large to fit!";
+inline constexpr const char *InvalidOrganizerDatesMessage =
+    "The Organizer's From or To date is not a valid date: there is nothing to print.\r"
+    "Please reset from/to dates in Print Options";
 
 // The range widened to whole sheets: an even first day starts a day earlier,
 // an odd last day ends a day later. A range that still runs backwards is
@@ -22,6 +25,13 @@ struct OrganizerRange {
     friend bool operator==(const OrganizerRange &, const OrganizerRange &) = default;
 };
 OrganizerRange WidenOrganizerRange(StDate from, StDate to);
+
+// Why the organizer would print nothing from the job's range, said before
+// any print dialog or preview opens: dates left invalid by "Close anyway",
+// or a range that still runs backwards once widened (replaced in the job by
+// the whole month of its last day, as printing it would). Empty when the
+// range prints.
+QString OrganizerRangeProblem(PrintJobSettings &job);
 
 // Pages of a widened range: one per day, plus a blank back after an odd last
 // day of a month that is not the last day printed.

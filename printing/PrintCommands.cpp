@@ -2,6 +2,7 @@
 
 #include "gui/Dialogs.h"
 #include "printing/Headless.h"
+#include "printing/Organizer.h"
 #include "printing/PageRange.h"
 #include "printing/PainterCanvas.h"
 #include "printing/PrintQueue.h"
@@ -504,6 +505,18 @@ PrintContext TPrintCommands::makeContext(const QPrinter &printer) const
 bool TPrintCommands::askJobQuestions(PrintContext &ctx)
 {
     const QString title = QStringLiteral("Tarnwick");
+    if (ctx.job.PrintFormat == PrintOrganizer) {
+        // Dates that print nothing are said before any question or dialog.
+        const QString problem = OrganizerRangeProblem(ctx.job);
+        if (!problem.isEmpty()) {
+            PrintJobSettings job = m_doc.printJob();
+            job.OrganizerFrom = ctx.job.OrganizerFrom;
+            job.OrganizerTo = ctx.job.OrganizerTo;
+            m_doc.setPrintJob(job);
+            Gui::Dialogs::information(m_window, title, boxText(problem));
+            return false;
+        }
+    }
     const bool chosen = AnswerFormatQuestions(
         ctx, [this, &title](const QString &question) { return Gui::Dialogs::confirm(m_window, title, question, true); });
     if (!chosen)

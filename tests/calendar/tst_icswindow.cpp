@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -120,7 +121,10 @@ private slots:
             });
             Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/holidays.ics"));
             main->MFileImportIcs->trigger();
-            QCOMPARE(Gui::Dialogs::Testing::shown().last().text, QStringLiteral("2 events read: 0 added, 1 already there."));
+            // Independence Day has no day in August.
+            QCOMPARE(Gui::Dialogs::Testing::shown().last().text,
+                     QStringLiteral("2 events read: 0 added, 1 already there; skipped: 1 outside the range 8/1/2020 "
+                                    "to 8/31/2020."));
             int drills = 0;
             for (const EventRecord &r : main->doc().events().records())
                 drills += r.msg == QLatin1String("Drill day") ? 1 : 0;
@@ -149,6 +153,57 @@ private slots:
         QCOMPARE(Gui::Dialogs::Testing::shown().last().text,
                  QStringLiteral("bad.ics: It is not an iCalendar file: it holds binary data.\nNothing was imported."));
         QCOMPARE(main->doc().events().records(), before);
+    }
+
+    // Each day of the export range is checked as its box is left: a wrong
+    // one is said at once and asked again, keeping the other.
+    void exportChecksEachDayAsItIsLeft_data()
+    {
+        QTest::addColumn<QStringList>("typed"); // the answers, in order; "" cancels
+        QTest::addColumn<QStringList>("shown"); // prompts and messages, in order
+        QTest::addColumn<bool>("written");
+        const QString done = QStringLiteral("1 event(s) written to out.ics");
+        QTest::newRow("From not a date")
+            << QStringList{"13/45/2020", "8/1/2020", "8/31/2020"}
+            << QStringList{"From:", "\"13/45/2020\" is not a date (M/d/yyyy) from 1600 to 3999.", "From:", "To:", done}
+            << true;
+        QTest::newRow("From before 1600")
+            << QStringList{"8/1/1599", "8/1/2020", "8/31/2020"}
+            << QStringList{"From:", "\"8/1/1599\" is not a date (M/d/yyyy) from 1600 to 3999.", "From:", "To:", done}
+            << true;
+        QTest::newRow("To not a date")
+            << QStringList{"8/1/2020", "8/32/2020", "8/31/2020"}
+            << QStringList{"From:", "To:", "\"8/32/2020\" is not a date (M/d/yyyy) from 1600 to 3999.", "To:", done}
+            << true;
+        QTest::newRow("To before From")
+            << QStringList{"8/1/2020", "7/31/2020", "8/31/2020"}
+            << QStringList{"From:", "To:", "The last day, 7/31/2020, is before the first, 8/1/2020.", "To:", done}
+            << true;
+        QTest::newRow("cancelled after a wrong day")
+            << QStringList{"8/1/2020", "8/32/2020", ""}
+            << QStringList{"From:", "To:", "\"8/32/2020\" is not a date (M/d/yyyy) from 1600 to 3999.", "To:"}
+            << false;
+    }
+    void exportChecksEachDayAsItIsLeft()
+    {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, shown);
+        QFETCH(bool, written);
+        main->doc().events().insertRecord(DMYToStDate(12, 8, 2020, 0), QStringLiteral("Inside"), QStringLiteral("1"));
+        for (const QString &text : typed)
+            Gui::Dialogs::Testing::queueText(text, !text.isEmpty());
+        const QString out = dir + QStringLiteral("/out.ics");
+        Gui::Dialogs::Testing::queueFileName(out);
+        main->MFileExportIcs->trigger();
+        QStringList texts;
+        for (const Gui::Dialogs::Shown &s : Gui::Dialogs::Testing::shown())
+            texts << s.text;
+        QCOMPARE(texts, shown);
+        QCOMPARE(QFileInfo::exists(out), written);
+        if (written) {
+            const QByteArray text = TestSupport::readFile(out);
+            QVERIFY(text.contains("DTSTART;VALUE=DATE:20200812\r\n"));
+        }
     }
 
     void exportWritesTheRange()

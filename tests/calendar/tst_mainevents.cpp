@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include <memory>
 
 using namespace Core;
@@ -153,6 +155,104 @@ private slots:
         p.main->dgCal->findChild<QAction *>(QStringLiteral("popNewRecord"))->trigger();
         QCOMPARE(p.msgs->cdsEvents->recordCount(), 2);
         QCOMPARE(p.msgs->cdsEvents->fieldAsDate(), D(12, 8, 2020));
+    }
+
+    // New Record from the month grid's menu, and Insert in the messages
+    // window, open the cell editor on the new record, whatever the search:
+    // the program shows and activates the window, and the keys then go
+    // wherever the focus is. A later record starts with the first letter
+    // typed, so a grid that took the keys would jump there and edit it.
+    void typedTextGoesToTheNewRecord_data()
+    {
+        QTest::addColumn<int>("search"); // 0 none, 1 Find Text, 2 Find Date
+        QTest::addColumn<int>("how");    // 0 New Record, 1 Insert key, 2 navigator Insert, 3 double click
+        for (int search : {0, 1, 2}) {
+            const char *name = search == 0 ? "no search" : search == 1 ? "Find Text" : "Find Date";
+            QTest::addRow("New Record, %s", name) << search << 0;
+            QTest::addRow("day double click, %s", name) << search << 3;
+            QTest::addRow("Insert key, %s", name) << search << 1;
+            QTest::addRow("navigator Insert, %s", name) << search << 2;
+        }
+    }
+    void typedTextGoesToTheNewRecord()
+    {
+        QFETCH(int, search);
+        QFETCH(int, how);
+        const QString dir = folder(QStringLiteral("newrecord-%1-%2").arg(search).arg(how));
+        Program p = start(dir);
+        QVERIFY(QTest::qWaitForWindowActive(p.main));
+        p.main->doc().events().insertRecord(D(20, 8, 2020), QStringLiteral("Team meeting"), QStringLiteral("2"));
+        p.main->doc().notifyEventsChanged();
+        auto typeToFocus = [](const QString &text) {
+            for (QChar c : text) {
+                QWidget *target = QApplication::focusWidget();
+                QVERIFY(target);
+                QTest::keyClick(target, c.toLatin1());
+            }
+        };
+        auto activateMessages = [&] {
+            QTRY_VERIFY(p.msgs->isVisible());
+            QTRY_COMPARE(QApplication::activeWindow(), p.msgs);
+        };
+        if (search == 1) {
+            Gui::Dialogs::Testing::queueText(QStringLiteral("team"));
+            p.main->MEditFindText->trigger();
+        } else if (search == 2) {
+            Gui::Dialogs::Testing::queueText(QStringLiteral("8/20/2020"));
+            p.main->MEditFindDate->trigger();
+        } else if (how == 1 || how == 2) {
+            p.main->MEditMsgs->trigger();
+        }
+        if (search != 0 || how == 1 || how == 2) {
+            activateMessages();
+            QCOMPARE(p.msgs->model->rowCount(), search == 0 ? 2 : 1);
+        }
+        QString typed = QStringLiteral("Team drill");
+        EventRecord expected{D(12, 8, 2020), typed, QStringLiteral("1"), std::nullopt};
+        if (how == 0 || how == 3) {
+            // Back to the month grid, whose day is 12 August: its menu's New
+            // Record, or a double click on the day (a Wednesday, third row).
+            p.main->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), p.main);
+            if (how == 0) {
+                p.main->dgCal->findChild<QAction *>(QStringLiteral("popNewRecord"))->trigger();
+            } else {
+                const QPoint day(3 * p.main->dgCal->colWidth() + p.main->dgCal->colWidth() / 2,
+                                 2 * p.main->dgCal->rowHeight() + p.main->dgCal->rowHeight() / 2);
+                QTest::mouseClick(p.main->dgCal, Qt::LeftButton, {}, day);
+                QTest::mouseDClick(p.main->dgCal, Qt::LeftButton, {}, day);
+            }
+        } else {
+            // Insert opens the date of a blank record.
+            if (how == 1)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert);
+            else
+                p.msgs->navButtons[TMsgForm::nbInsert]->click();
+            // A date: both records shown start with its first digit.
+            typed = QStringLiteral("8/24/2020");
+            expected = EventRecord{D(24, 8, 2020), {}, {}, std::nullopt};
+        }
+        activateMessages();
+        QTest::qWait(20); // whatever the activation still has queued
+        typeToFocus(typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Gui::Dialogs::Testing::clear();
+        p.main->MFileSave->trigger();
+        QCOMPARE(Gui::Dialogs::Testing::shown().last().text, QStringLiteral("File: \"Crew\"  saved!"));
+
+        std::vector<EventRecord> want{
+            expected,
+            EventRecord{D(14, 8, 2020), QStringLiteral("Created: Crew.cds"), QStringLiteral("~"), std::nullopt},
+            EventRecord{D(20, 8, 2020), QStringLiteral("Team meeting"), QStringLiteral("2"), std::nullopt},
+        };
+        std::sort(want.begin(), want.end(), [](const EventRecord &a, const EventRecord &b) { return a.date < b.date; });
+        const auto onDisk = readEvents(dir + QStringLiteral("/Crew.cds"));
+        QCOMPARE(onDisk.size(), want.size());
+        for (size_t i = 0; i < want.size(); ++i) {
+            QCOMPARE(onDisk[i].date, want[i].date);
+            QCOMPARE(onDisk[i].msg, want[i].msg);
+            QCOMPARE(onDisk[i].pri, want[i].pri);
+        }
     }
 
     // Ini File loads another schedule and names it in the caption.

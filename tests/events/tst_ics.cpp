@@ -310,6 +310,45 @@ private slots:
                                 "2 not an event (to-dos, journal entries and others)."));
     }
 
+    // Events none of whose days falls in the range are counted apart: an
+    // event that starts before the range and runs into it, a rule with some
+    // days inside, or days already in the store are not outside it.
+    void summaryCountsOutsideTheRange_data()
+    {
+        QTest::addColumn<QByteArray>("events");
+        QTest::addColumn<QString>("summary");
+        const QString range = QStringLiteral("outside the range 1/1/2025 to 12/31/2025.");
+        QTest::newRow("all before and after")
+            << vevent("UID:a\nDTSTART;VALUE=DATE:20241231\nSUMMARY:Late\n")
+                   + vevent("UID:b\nDTSTART:20260101T090000\nSUMMARY:Early\n")
+                   + vevent("UID:c\nDTSTART;VALUE=DATE:20240101\nRRULE:FREQ=MONTHLY;UNTIL=20241231\nSUMMARY:Monthly\n")
+            << QStringLiteral("3 events read: 0 added, 0 already there; skipped: 3 ") + range;
+        QTest::newRow("some inside")
+            << vevent("UID:a\nDTSTART;VALUE=DATE:20250610\nSUMMARY:In\n")
+                   + vevent("UID:b\nDTSTART;VALUE=DATE:20260610\nSUMMARY:Out\n")
+                   + vevent("UID:c\nDTSTART;VALUE=DATE:20241225\nRRULE:FREQ=WEEKLY;COUNT=3\nSUMMARY:Weekly\n")
+                   + vevent("UID:d\nDTSTART;VALUE=DATE:20241230\nDTEND;VALUE=DATE:20250102\nSUMMARY:Span\n")
+            << QStringLiteral("4 events read: 4 added, 0 already there; skipped: 1 ") + range;
+        QTest::newRow("already there is inside")
+            << vevent("UID:a\nDTSTART;VALUE=DATE:20250304\nSUMMARY:On\n")
+                   + vevent("UID:b\nDTSTART;VALUE=DATE:20240304\nSTATUS:CANCELLED\nSUMMARY:Off\n")
+                   + vevent("UID:c\nDTSTART;VALUE=DATE:20240304\nSUMMARY:Old\n")
+            << QStringLiteral("3 events read: 0 added, 1 already there; skipped: 1 ") + range.chopped(1)
+                   + QStringLiteral(", 1 cancelled.");
+        QTest::newRow("none outside") << vevent("UID:a\nDTSTART;VALUE=DATE:20250304\nSUMMARY:On\n")
+                                      << QStringLiteral("1 event read: 0 added, 1 already there.");
+    }
+    void summaryCountsOutsideTheRange()
+    {
+        QFETCH(QByteArray, events);
+        QFETCH(QString, summary);
+        EventStore store;
+        store.insertRecord(d(2025, 3, 4), QStringLiteral("On"), QStringLiteral("1"));
+        const Ics::ImportResult r = importText(calendar(events), store, options(d(2025, 1, 1), d(2025, 12, 31)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(Ics::SummaryText(r), summary);
+    }
+
     void refused_data()
     {
         QTest::addColumn<QByteArray>("text");

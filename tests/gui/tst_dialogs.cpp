@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QCursor>
 #include <QGuiApplication>
@@ -68,6 +69,32 @@ private slots:
         QVERIFY2(box->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(needed)));
         QCOMPARE(box->windowTitle(), title);
         QCOMPARE(box->text(), text);
+    }
+
+    // An input box with a short prompt is as wide as its title too.
+    void inputBoxFitsItsTitle_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("prompt");
+        QTest::newRow("export") << QStringLiteral("Export iCalendar") << QStringLiteral("From:");
+        QTest::newRow("search") << QStringLiteral("Search String") << QStringLiteral("Enter search string: ");
+        QTest::newRow("long title") << QStringLiteral("Tarnwick - the Firefighter Calendar") << QStringLiteral("To:");
+    }
+    void inputBoxFitsItsTitle()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, prompt);
+        const auto box = Gui::Dialogs::Testing::inputBox(nullptr, title, prompt, QStringLiteral("1/1/2027"));
+        box->show();
+        QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+        QFont bold = box->font();
+        bold.setBold(true);
+        bold.setPointSizeF(bold.pointSizeF() * 1.25);
+        const int needed = QFontMetrics(bold).horizontalAdvance(title) + 100;
+        QVERIFY2(box->width() >= needed, qPrintable(QStringLiteral("%1 < %2").arg(box->width()).arg(needed)));
+        QCOMPARE(box->windowTitle(), title);
+        QCOMPARE(box->labelText(), prompt);
+        QCOMPARE(box->textValue(), QStringLiteral("1/1/2027"));
     }
 
     // On a real desktop the page goes to xdg-open, whose exit status tells

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QDialogButtonBox>
 #include <QAction>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -358,29 +359,68 @@ private slots:
         QCOMPARE(shownTexts(), QStringList{message});
     }
 
-    // Organizer from the menu with 20 June .. 10 June: the message after the
-    // print dialog, nothing printed, and the options hold 1 .. 30 June.
-    void organizerReversedDatesFromMenu()
+    // Organizer dates that print nothing, as the options window leaves them
+    // when closed with "Close anyway": Print and Print Preview say so at
+    // once and open no dialog. A range still reversed once widened (20 June
+    // .. 10 June) is replaced by the whole month of its last day.
+    void organizerDatesThatPrintNothing_data()
     {
+        QTest::addColumn<bool>("preview");
+        QTest::addColumn<QDate>("from"); // null: not a date
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QDate>("fromAfter");
+        QTest::addColumn<QDate>("toAfter");
+        const QString invalid = QStringLiteral("The Organizer's From or To date is not a valid date: there is nothing "
+                                               "to print.\nPlease reset from/to dates in Print Options");
+        const QString reset = QStringLiteral("Please reset from/to dates");
+        for (bool preview : {false, true}) {
+            const char *command = preview ? "Print Preview" : "Print";
+            QTest::addRow("%s, reversed", command) << preview << QDate(2025, 6, 20) << QDate(2025, 6, 10) << reset
+                                                   << QDate(2025, 6, 1) << QDate(2025, 6, 30);
+            QTest::addRow("%s, From not a date", command) << preview << QDate() << QDate(2025, 6, 10) << invalid
+                                                          << QDate() << QDate(2025, 6, 10);
+            QTest::addRow("%s, To not a date", command) << preview << QDate(2025, 6, 20) << QDate() << invalid
+                                                        << QDate(2025, 6, 20) << QDate();
+            QTest::addRow("%s, neither a date", command) << preview << QDate() << QDate() << invalid << QDate()
+                                                         << QDate();
+        }
+    }
+    void organizerDatesThatPrintNothing()
+    {
+        QFETCH(bool, preview);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, message);
+        QFETCH(QDate, fromAfter);
+        QFETCH(QDate, toAfter);
+        const auto day = [](QDate d) { return d.isValid() ? DMYToStDate(d.day(), d.month(), d.year(), 0) : BadDate; };
         FormFixture fx;
         fx.job()->PrintFormat = PrintOrganizer;
-        fx.S()->CenterDate = true;
+        fx.S()->CenterDate = false; // a question would be asked before the dialog
         QWidget window;
         TPrintCommands commands(fx.doc, fx.host, &window);
-        // As the options window leaves them when closed with "Close anyway".
-        fx.job()->OrganizerFrom = DMYToStDate(20, 6, 2025, 0);
-        fx.job()->OrganizerTo = DMYToStDate(10, 6, 2025, 0);
+        fx.job()->OrganizerFrom = day(from);
+        fx.job()->OrganizerTo = day(to);
         const QString pdf = TestSupport::scratchFile(QStringLiteral("menu-org"), QStringLiteral("org.pdf"));
         QFile::remove(pdf);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
         commands.printer().setOutputFileName(pdf);
         Gui::Dialogs::Testing::clear();
-        Tarnwick::Testing::queuePrintDialogAnswer(true);
-        commands.MFilePrintClick();
-        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Please reset from/to dates")});
-        QCOMPARE(fx.doc.printJob().OrganizerFrom, DMYToStDate(1, 6, 2025, 0));
-        QCOMPARE(fx.doc.printJob().OrganizerTo, DMYToStDate(30, 6, 2025, 0));
+        int dialogs = 0;
+        Tarnwick::Testing::setPrintDialogHook([&dialogs](QPrintDialog &) { return ++dialogs > 0; });
+        Tarnwick::Testing::setPreviewHook([&dialogs](QWidget *) { ++dialogs; });
+        if (preview)
+            commands.MFilePrintPreviewClick();
+        else
+            commands.MFilePrintClick();
+        Tarnwick::Testing::setPrintDialogHook({});
+        Tarnwick::Testing::setPreviewHook({});
+        QCOMPARE(shownTexts(), QStringList{message});
+        QCOMPARE(dialogs, 0);
         QVERIFY(!QFileInfo::exists(pdf));
+        QCOMPARE(fx.doc.printJob().OrganizerFrom, day(fromAfter));
+        QCOMPARE(fx.doc.printJob().OrganizerTo, day(toAfter));
     }
 
     // Wallet from the menu into a PDF printer: OK at the prompt writes the

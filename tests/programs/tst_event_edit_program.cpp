@@ -1,7 +1,8 @@
 // The calendar as a user edits events: started on an event file of its own
 // on a virtual X display, the messages window opened with Edit > Messages...,
 // a message overwritten in place, a record inserted with Insert and one
-// deleted with Ctrl+Delete, and the program left through File > Exit. The
+// deleted with Ctrl+Delete, or one made with the month grid's New Record,
+// and the program left through File > Exit. The
 // event file it leaves is the real end-of-program write; its bytes are
 // compared with a file laid out here by hand: the fixed header with the four
 // field descriptors, then per record a status byte, the null bits and the
@@ -230,6 +231,70 @@ private slots:
         // No temporary file of the save is left beside it.
         QCOMPARE(QDir(root).entryList({QStringLiteral("events*")}, QDir::Files | QDir::Hidden),
                  QStringList({QStringLiteral("events.cds")}));
+    }
+
+    // New Record from the month grid's menu (the Menu key, then "n"): the
+    // messages window opens on the new "-" record of the day with its editor
+    // open, and what is typed next replaces that "-". A later record starts
+    // with the same letter: keys that reached the grid's type-to-find would
+    // jump to it and overwrite it ("eam drill").
+    void newRecordTakesTheTypedText()
+    {
+        const QString root = freshRoot("newrecord-tarnwick");
+        const QString file = root + QStringLiteral("/events.cds");
+        QVERIFY(TestSupport::writeFile(file, eventFile({
+                                                 {2025, 1, 2, "Created: events.cds", "~", false},
+                                                 {2025, 3, 20, "Team meeting", "1", std::nullopt},
+                                             })));
+        ProgramOnDisplay session;
+        QString error;
+        QVERIFY2(session.open(m_xvfb, root, freshHome(root), &error), qPrintable(error));
+        QProcess &tarnwick = session.program();
+        tarnwick.setWorkingDirectory(root);
+        QVERIFY2(session.start(QStringLiteral(TK_TARNWICK), {QStringLiteral("/D") + file, QStringLiteral("3/15/2025")},
+                               &error),
+                 qPrintable(error));
+        Xdo xdo(m_xdotool, session.env(), tarnwick);
+        const QString window = xdo.waitForWindow(QStringLiteral("Tarnwick"), {}, StartTimeoutMs);
+        QVERIFY2(!window.isEmpty(),
+                 qPrintable(QStringLiteral("no calendar window; windows: ") + xdo.describeWindows()
+                            + QStringLiteral("; ") + ended(tarnwick, session.said())));
+        QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
+        // The menu is a window without a title: it shows as one more mapped window.
+        const auto mapped = [&xdo] {
+            QByteArray out;
+            xdo.run({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--class"),
+                     QStringLiteral(".")},
+                    &out);
+            return QString::fromLatin1(out).split(u'\n', Qt::SkipEmptyParts);
+        };
+        const QStringList before = mapped();
+        QVERIFY2(xdo.keys({QStringLiteral("Menu")}), qPrintable(xdo.lastError()));
+        QTRY_VERIFY2_WITH_TIMEOUT(mapped().size() > before.size(), "no menu on the Menu key", StepTimeoutMs);
+        QVERIFY2(xdo.keys({QStringLiteral("n")}), qPrintable(xdo.lastError()));
+        const QString caption = QStringLiteral("events - 3 records (edit)");
+        const QString messages = xdo.waitForWindow(caption, {}, StepTimeoutMs);
+        QVERIFY2(!messages.isEmpty(), qPrintable(QStringLiteral("no messages window after New Record; windows: ")
+                                                 + xdo.describeWindows() + QStringLiteral("; ")
+                                                 + ended(tarnwick, session.said())));
+        // The window is activated after New Record has opened the editor.
+        QVERIFY2(xdo.focus(messages), qPrintable(xdo.lastError()));
+        QVERIFY2(xdo.type(QStringLiteral("Team drill")), qPrintable(xdo.lastError()));
+        QVERIFY2(xdo.keys({QStringLiteral("Return"), QStringLiteral("alt+c")}), qPrintable(xdo.lastError()));
+        QVERIFY2(xdo.waitUntilGone(caption, StepTimeoutMs),
+                 qPrintable(QStringLiteral("the messages window stayed open; windows: ") + xdo.describeWindows()));
+        QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
+        QVERIFY2(xdo.keys({QStringLiteral("alt+f"), QStringLiteral("x")}), qPrintable(xdo.lastError()));
+        QVERIFY2(tarnwick.waitForFinished(StepTimeoutMs),
+                 qPrintable(QStringLiteral("the calendar did not end after File > Exit; windows: ")
+                            + xdo.describeWindows()));
+        QVERIFY2(tarnwick.exitStatus() == QProcess::NormalExit && tarnwick.exitCode() == 0,
+                 qPrintable(ended(tarnwick, session.said())));
+        QCOMPARE(TestSupport::readFile(file), eventFile({
+                                                  {2025, 1, 2, "Created: events.cds", "~", false},
+                                                  {2025, 3, 15, "Team drill", "1", std::nullopt},
+                                                  {2025, 3, 20, "Team meeting", "1", std::nullopt},
+                                              }));
     }
 };
 

@@ -354,6 +354,30 @@ private slots:
         QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/e.cds")), bytes);
         QCOMPARE(QDir(dir).entryList(QDir::Files).size(), 2); // no backup, no temporary file
     }
+
+    // A range that holds none of the file's events says so, and the event
+    // file stays as it was.
+    void importOutsideTheRangeSaysSo()
+    {
+        QVERIFY(TestSupport::writeFile(
+            dir + QStringLiteral("/in.ics"),
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+            "BEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:20250310\r\nSUMMARY:Inspection\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:2\r\nDTSTART:20250704T130000\r\nSUMMARY:Parade\r\nEND:VEVENT\r\n"
+            "END:VCALENDAR\r\n"));
+        QString error;
+        QVERIFY(EventFile::write(dir + QStringLiteral("/e.cds"),
+                                 {{d(2025, 5, 5), QStringLiteral("x"), QStringLiteral("1"), {}}}, EvtRptName, &error));
+        const QByteArray bytes = TestSupport::readFile(dir + QStringLiteral("/e.cds"));
+        const Run r = tarnwick({QStringLiteral("--import-ics"), QStringLiteral("in.ics"), QStringLiteral("--events"),
+                                QStringLiteral("e.cds"), QStringLiteral("--from"), QStringLiteral("2030-01-01"),
+                                QStringLiteral("--to"), QStringLiteral("2030-12-31")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("2 events read: 0 added, 0 already there; skipped: 2 outside the range "
+                                               "1/1/2030 to 12/31/2030.")),
+                 qPrintable(r.out));
+        QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/e.cds")), bytes);
+    }
 };
 
 TK_TEST_CLASS(IcsProgramTests)
