@@ -251,6 +251,52 @@ private slots:
         QVERIFY(TestSupport::readFile(path).contains("StartDate=6/4/2025"));
     }
 
+    // Ctrl+S and Ctrl+Q reach File > Save and Exit in the states a new user
+    // meets, sent to whatever has the focus there (the preview grid after
+    // the start and after a preset, the colour button after Set Colors),
+    // while the grid keeps its own keys.
+    void shortcutsWhateverHasTheFocus_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("fresh start") << QString();
+        QTest::newRow("after a preset") << QStringLiteral("preset");
+        QTest::newRow("after Set Colors") << QStringLiteral("colors");
+    }
+    void shortcutsWhateverHasTheFocus()
+    {
+        QFETCH(QString, before);
+        const QString path = folder + QStringLiteral("/Tarnwick.ini");
+        QFile::remove(path);
+        open(path);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        if (before == QLatin1String("preset"))
+            choosePreset(Qt::Key_2);
+        else if (before == QLatin1String("colors"))
+            QTest::mouseClick(button("bColors"), Qt::LeftButton);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        if (before.isEmpty() || before == QLatin1String("preset"))
+            QCOMPARE(focused, static_cast<QWidget *>(child<PreviewGrid>("dgCal")));
+        else
+            QCOMPARE(button("bColors")->text(), QStringLiteral("&Hide Colors"));
+
+        Gui::Dialogs::Testing::queueFileName(path);
+        QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(!w->isDirty());
+        QVERIFY(TestSupport::readFile(path).contains("[Shift Schedule]"));
+
+        // The grid's own keys still move the preview from there.
+        auto *grid = child<PreviewGrid>("dgCal");
+        grid->setFocus();
+        const QDate shown = w->viewDate();
+        QTest::keyClick(grid, Qt::Key_PageDown);
+        QCOMPARE(w->viewDate(), shown.addMonths(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(shownTexts().isEmpty());
+    }
+
     void commandLineFileThatDoesNotExist()
     {
         const QString file = EditorStartFile({QStringLiteral("crew-b")}, folder, QString());
