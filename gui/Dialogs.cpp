@@ -80,8 +80,10 @@ Answer ask(QWidget *parent, const QString &title, const QString &text, QMessageB
     const auto box = makeBox(parent, title, text, buttons, preselected, icon);
     switch (box->exec()) {
     case QMessageBox::Yes:
+    case QMessageBox::Save:
         return Answer::Yes;
     case QMessageBox::No:
+    case QMessageBox::Discard:
         return Answer::No;
     case QMessageBox::Cancel:
         return Answer::Cancel;
@@ -145,6 +147,20 @@ Answer confirmCancel(QWidget *parent, const QString &title, const QString &text,
                                                   : QMessageBox::Yes;
     return ask(parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, button,
                QMessageBox::Question);
+}
+
+Answer saveDiscardCancel(QWidget *parent, const QString &title, const QString &text)
+{
+    if (auto a = take(g_answers)) {
+        g_shown.append({title, text});
+        return *a;
+    }
+    if (unattended()) {
+        g_shown.append({title, text});
+        return Answer::Yes;
+    }
+    return ask(parent, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+               QMessageBox::Save, QMessageBox::Warning);
 }
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)

@@ -34,6 +34,10 @@ bool okCancel(QWidget *parent, const QString &title, const QString &text);
 Answer confirmCancel(QWidget *parent, const QString &title, const QString &text,
                      Answer preselected = Answer::Yes);
 
+// Save/Discard/Cancel question about unsaved changes, Save preselected and
+// Escape as Cancel: Yes for Save, No for Discard, Cancel.
+Answer saveDiscardCancel(QWidget *parent, const QString &title, const QString &text);
+
 // File and folder choices; an empty result means cancelled.
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 // The save dialog asks before overwriting unless `askOverwrite` is false.

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -88,6 +89,13 @@ class EditorWindowTests : public QObject {
         return c;
     }
     QLineEdit *field(const char *name) { return child<QLineEdit>(name); }
+    // The caption as the title bar shows it: Qt puts "*" for the "[*]" mark
+    // of an unsaved window.
+    QString shownTitle() const
+    {
+        QString title = w->windowTitle();
+        return title.replace(QStringLiteral("[*]"), w->isWindowModified() ? QStringLiteral("*") : QString());
+    }
     QPushButton *button(const char *name) { return child<QPushButton>(name); }
     void trigger(const char *action) { child<QAction>(action)->trigger(); }
 
@@ -175,7 +183,7 @@ private slots:
         QCOMPARE(file, dataFolder + QStringLiteral("/Tarnwick.ini"));
 
         open(file);
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: Tarnwick.ini"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: Tarnwick.ini"));
         QCOMPARE(w->currentFile(), file);
         QCOMPARE(field("eNumPlt")->text(), QStringLiteral("3"));
         QCOMPARE(field("eRotDays")->text(), QStringLiteral("3"));
@@ -303,7 +311,7 @@ private slots:
         QCOMPARE(file, folder + QStringLiteral("/crew-b.ini"));
         open(file);
         QCOMPARE(w->currentFile(), file);
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: crew-b.ini"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: crew-b.ini"));
         QCOMPARE(w->document().ShiftRotation, QStringLiteral("ABC"));
         // Save proposes that path; choosing it creates the file.
         Gui::Dialogs::Testing::queueFileName(file);
@@ -545,7 +553,7 @@ private slots:
         Gui::Dialogs::Testing::queueFileName(folder + QStringLiteral("/held")); // extension added
         trigger("MFileSave");
         QVERIFY(TestSupport::readFile(path).contains("StartDate=6/1/2025\n"));
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: held.ini"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: held.ini"));
     }
 
     void rotationStillBeingTypedIsSavedAsLeft_data()
@@ -647,7 +655,7 @@ private slots:
         trigger("MFileOpen");
         QCOMPARE(shownTexts(), (QStringList{QStringLiteral("Start date set to first of month"),
                                             QStringLiteral("Shift Rotation does not match number of Days in Rotation")}));
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: editing Old Crew.ini"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: editing Old Crew.ini"));
         QCOMPARE(w->currentFile(), path);
         QCOMPARE(w->document().StartDate, QDate(2025, 6, 1));
         QCOMPARE(w->viewDate(), QDate(2025, 6, 1));
@@ -675,7 +683,7 @@ private slots:
         trigger("MFileOpen");
         QCOMPARE(shownTexts().size(), 1);
         QCOMPARE(w->currentFile(), path);
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: editing in-use.ini"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: editing in-use.ini"));
     }
 
     void fileNewAfterAColourSchedule()
@@ -689,7 +697,7 @@ private slots:
         QCOMPARE(child<HeaderPanel>("pHeader")->caption(), QStringLiteral("June"));
         typeInto(field("eNumPlt"), QStringLiteral("2"));
         trigger("MFileNew");
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal utility for Tarnwick\u00AE"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal utility for Tarnwick\u00AE"));
         QCOMPARE(w->currentFile(), QString());
         QVERIFY(!w->isDirty());
         QCOMPARE(button("bAPlt")->text(), QStringLiteral("&A Platoon"));
@@ -697,11 +705,12 @@ private slots:
         QVERIFY(button("bAPlt")->isVisible() && button("bBPlt")->isVisible());
         QCOMPARE(child<HeaderPanel>("pHeader")->caption(), QStringLiteral("June")); // options stay
 
-        // Exit after New and edits closes without a question.
+        // Edits after New are unsaved work too: Exit asks, Discard closes.
         typeInto(field("eNumPlt"), QStringLiteral("4"));
         Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No);
         trigger("MFileExit");
-        QVERIFY(shownTexts().isEmpty());
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Save changes?")});
         QVERIFY(!w->isVisible());
     }
 
@@ -752,6 +761,52 @@ private slots:
             QCOMPARE(w->document().NumberOfPlatoons, 4);
         }
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Closed by the title bar (a close event, as the window manager sends):
+    // an unsaved schedule, marked in the caption, is saved, dropped or kept
+    // open as the answer says; nothing asks when nothing changed.
+    void closingByTheTitleBarAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Save") << int(Gui::Dialogs::Answer::Yes) << true << true;
+        QTest::newRow("Discard") << int(Gui::Dialogs::Answer::No) << true << false;
+        QTest::newRow("Cancel (Escape)") << int(Gui::Dialogs::Answer::Cancel) << false << false;
+    }
+    void closingByTheTitleBarAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        const QByteArray before = "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\nStartDate=6/1/2025\n";
+        const QString path = scheduleFile(QStringLiteral("close.ini"), before);
+        open(path);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: close.ini"));
+        choosePreset(Qt::Key_1);
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: close.ini*"));
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer(answer));
+        Gui::Dialogs::Testing::queueFileName(path);
+        QCloseEvent event;
+        QApplication::sendEvent(w.get(), &event);
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Save changes?")});
+        QCOMPARE(event.isAccepted(), closes);
+        QCOMPARE(TestSupport::readFile(path).contains("ShiftRotation=ABABCDCD"), saved);
+        if (saved)
+            QCOMPARE(shownTitle(), QStringLiteral("Vendal: close.ini"));
+        if (!closes)
+            QVERIFY(w->isDirty());
+
+        // Saved or not, a window with nothing new closes without a word.
+        if (closes) {
+            open(path);
+            Gui::Dialogs::Testing::clear();
+            QVERIFY(w->close());
+            QVERIFY(shownTexts().isEmpty());
+        }
     }
 
     void previewKeysAndArrows()
