@@ -620,7 +620,11 @@ void MainForm::presetClick(const RotationPreset &preset)
     if (!takeFields(true))
         return;
     DetectLetterSet(m_doc.ShiftRotation);
-    m_doc.Colors = ColorsForRotation(m_doc.Colors, m_doc.ShiftRotation);
+    m_doc.Colors = ColorsForRotation(m_doc.Colors, m_doc.ShiftRotation, m_doc.DefaultColorLetters);
+    // The platoons the preset coloured now have a colour that was chosen.
+    for (const QChar code : m_doc.ShiftRotation)
+        m_doc.DefaultColorLetters.remove(code);
+    firstStartHint->hide();
     RefreshColorSamples();
     SetPlatoonCaptions();
     SetPlatoonVisibility();

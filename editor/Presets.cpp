@@ -17,12 +17,13 @@ constexpr PlatoonColors DutyPairs[] = {
 };
 } // namespace
 
-EditorColors ColorsForRotation(const EditorColors &colors, const QString &rotation)
+EditorColors ColorsForRotation(const EditorColors &colors, const QString &rotation, const QString &defaultLetters)
 {
     EditorColors out = colors;
     for (int i = 0; i < int(std::size(DutyPairs)); ++i) {
         PlatoonColors &pair = out.at(PlatoonLetterSet::LetterPlatoons, i + 1);
-        if (pair.Plt == ColorGray && rotation.contains(PlatoonCode(PlatoonLetterSet::LetterPlatoons, i + 1)))
+        const QChar code = PlatoonCode(PlatoonLetterSet::LetterPlatoons, i + 1);
+        if ((pair.Plt == ColorGray || defaultLetters.contains(code)) && rotation.contains(code))
             pair = DutyPairs[i];
     }
     return out;

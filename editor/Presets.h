@@ -34,7 +34,10 @@ inline constexpr RotationPreset RotationPresets[] = {
 // shows no duty at all. Each letter platoon the rotation uses and that still
 // has that gray takes a distinct colour that reads on white and prints in
 // colour (A red, B blue, C green, D purple, with white on them when
-// highlighted); every colour already chosen stays.
-EditorColors ColorsForRotation(const EditorColors &colors, const QString &rotation);
+// highlighted); so does one whose colour a schedule file left at its default
+// (`defaultLetters`, e.g. D of a three-platoon file). Every colour already
+// chosen stays.
+EditorColors ColorsForRotation(const EditorColors &colors, const QString &rotation,
+                               const QString &defaultLetters = QString());
 
 } // namespace Vendal

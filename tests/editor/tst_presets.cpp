@@ -132,21 +132,32 @@ private slots:
         QTest::addColumn<QList<ColorValue>>("inv");
         QTest::addColumn<QList<ColorValue>>("expectedPlt");
         QTest::addColumn<QList<ColorValue>>("expectedInv");
+        QTest::addColumn<QString>("defaultLetters"); // the file held no colour for these
         const QList<ColorValue> gray{Gray, Gray, Gray, Gray}, white{White, White, White, White};
         QTest::newRow("three gray platoons") << "ABC" << gray << white << QList<ColorValue>{Red, Blue, Green, Gray}
-                                             << white;
+                                             << white << QString();
         QTest::newRow("four gray platoons") << "ABCD" << gray << white << QList<ColorValue>{Red, Blue, Green, Purple}
-                                            << white;
+                                            << white << QString();
         QTest::newRow("a chosen colour stays")
             << "ABABCDCD" << QList<ColorValue>{Gray, Teal, Gray, Yellow} << QList<ColorValue>{White, Black, White, Black}
-            << QList<ColorValue>{Red, Teal, Green, Yellow} << QList<ColorValue>{White, Black, White, Black};
+            << QList<ColorValue>{Red, Teal, Green, Yellow} << QList<ColorValue>{White, Black, White, Black} << QString();
         QTest::newRow("a schedule file's own colours stay")
             << "ABC" << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00}
             << QList<ColorValue>{White, White, Black, Black} << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00}
-            << QList<ColorValue>{White, White, Black, Black};
+            << QList<ColorValue>{White, White, Black, Black} << QString();
         QTest::newRow("gray with another inverse")
             << "CCBBCCAACCAABBAABB" << QList<ColorValue>{Gray, Gray, Gray, Gray}
-            << QList<ColorValue>{Black, White, White, White} << QList<ColorValue>{Red, Blue, Green, Gray} << white;
+            << QList<ColorValue>{Black, White, White, White} << QList<ColorValue>{Red, Blue, Green, Gray} << white << QString();
+        // A three-platoon file without D's keys reads D as Aqua on white,
+        // which nobody chose; a D the file names stays even in that colour.
+        QTest::newRow("a file's default for an absent key")
+            << "ABCD" << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00} << QList<ColorValue>{White, White, Black, Black}
+            << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, Purple} << QList<ColorValue>{White, White, Black, White}
+            << QStringLiteral("DEF");
+        QTest::newRow("a file's default not in the rotation")
+            << "ABC" << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00} << QList<ColorValue>{White, White, Black, Black}
+            << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00} << QList<ColorValue>{White, White, Black, Black}
+            << QStringLiteral("DEF");
     }
     void grayPlatoonsTakeDutyColours()
     {
@@ -155,10 +166,11 @@ private slots:
         QFETCH(QList<ColorValue>, inv);
         QFETCH(QList<ColorValue>, expectedPlt);
         QFETCH(QList<ColorValue>, expectedInv);
+        QFETCH(QString, defaultLetters);
         EditorColors before = BuiltInEditorColors();
         for (int i = 0; i < 4; ++i)
             before.at(PlatoonLetterSet::LetterPlatoons, i + 1) = {plt[i], inv[i]};
-        const EditorColors after = ColorsForRotation(before, rotation);
+        const EditorColors after = ColorsForRotation(before, rotation, defaultLetters);
         for (int i = 0; i < 4; ++i) {
             const PlatoonColors &pair = after.at(PlatoonLetterSet::LetterPlatoons, i + 1);
             QCOMPARE(pair.Plt, expectedPlt[i]);

@@ -954,6 +954,7 @@ private slots:
         QCOMPARE(field("eNumPlt")->text(), QStringLiteral("3"));
         QCOMPARE(field("eRotDays")->text(), QStringLiteral("3"));
         QCOMPARE(field("eRotation")->text(), QStringLiteral("ABC"));
+        QVERIFY(!w->firstStartHintShown()); // its first step is done
         QCOMPARE(field("eStartDate")->text(), QStringLiteral("6/1/2025"));
         QVERIFY(w->isDirty());
         QVERIFY(!QFileInfo::exists(path)); // nothing saved yet
@@ -992,7 +993,8 @@ private slots:
 
     // Over a schedule file of the calendar: the preset's keys replace the
     // old ones where they stand, colours the crew chose stay, a fourth
-    // platoon joins, and every other line is kept.
+    // platoon joins in the preset's fourth colour (the file had none for it,
+    // so not the file's default Aqua), and every other line is kept.
     void presetOverAnExistingFile()
     {
         const QString path = folder + QStringLiteral("/crew.ini");
@@ -1039,8 +1041,8 @@ private slots:
                                                          "CPlt=Navy\r\n"
                                                          "CInv=White\r\n"
                                                          "GridColor=Black\r\n"
-                                                         "DPlt=Aqua\r\n"
-                                                         "DInv=Black\r\n"));
+                                                         "DPlt=Purple\r\n"
+                                                         "DInv=White\r\n"));
     }
 
     // The start date typed on screen is taken as Apply Rotation takes it;
