@@ -606,12 +606,32 @@ void MainForm::bRetreatClick()
 
 void MainForm::presetClick(const RotationPreset &preset)
 {
-    // The start date on screen stays, taken as Apply Rotation takes it; one
-    // that does not parse stops the preset before anything changes.
-    if (!EditorTextToDate(eStartDate->text(), m_fs).isValid()) {
-        message(invalidDateMessage(eStartDate->text()));
+    // A preset's letters say nothing of where the crew is in the rotation:
+    // the platoon on duty on one known day fixes it. Cancelling either
+    // question leaves everything as it was.
+    const QString rotation = QLatin1String(preset.rotation);
+    bool ok = false;
+    const QString dayText = Gui::Dialogs::inputText(this, QStringLiteral("Platoon on duty"),
+                                                    QStringLiteral("A day whose platoon on duty you know:"),
+                                                    EditorDateText(today(), m_fs), &ok);
+    if (!ok)
+        return;
+    const QDate day = EditorTextToDate(dayText.trimmed(), m_fs);
+    if (!day.isValid() || day < PreviewMinDate() || day > PreviewMaxDate()) {
+        message(invalidDateMessage(dayText));
         return;
     }
+    const QList<DutyPhase> phases = DutyPhases(rotation);
+    QStringList labels;
+    for (const DutyPhase &phase : phases)
+        labels << phase.label;
+    const int chosen = Gui::Dialogs::chooseItem(
+        this, QStringLiteral("Platoon on duty"),
+        QStringLiteral("Which platoon is (or was) on duty on %1?").arg(EditorDateText(day, m_fs)), labels);
+    if (chosen < 0)
+        return;
+    eStartDate->setText(EditorDateText(StartDateForPhase(day, phases.at(chosen).offset, rotation), m_fs));
+    eRetreatDate->setText(eStartDate->text());
     setDirty(true);
     eNumPlt->setText(QString::number(preset.platoons));
     eRotDays->setText(QString::number(preset.days));
@@ -628,7 +648,7 @@ void MainForm::presetClick(const RotationPreset &preset)
     RefreshColorSamples();
     SetPlatoonCaptions();
     SetPlatoonVisibility();
-    RefreshPreview();
+    setViewDate(day); // the month of the answer, to check it at a glance
 }
 
 // ---- colours

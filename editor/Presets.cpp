@@ -1,5 +1,8 @@
 #include "editor/Presets.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <iterator>
 
 using namespace Core;
@@ -27,6 +30,34 @@ EditorColors ColorsForRotation(const EditorColors &colors, const QString &rotati
             pair = DutyPairs[i];
     }
     return out;
+}
+
+QList<DutyPhase> DutyPhases(const QString &rotation)
+{
+    QList<DutyPhase> phases;
+    const int days = int(rotation.size());
+    for (int k = 0; k < days; ++k) {
+        const QChar platoon = rotation.at(k);
+        QString label(platoon);
+        if (rotation.count(platoon) > 1) {
+            QStringList after;
+            for (int i = 1; i < days; ++i)
+                after << QString(rotation.at((k + i) % days));
+            label += QStringLiteral(", then ") + after.join(QLatin1Char(' '));
+        }
+        phases.append({k, label});
+    }
+    std::stable_sort(phases.begin(), phases.end(), [&rotation](const DutyPhase &a, const DutyPhase &b) {
+        return rotation.at(a.offset) < rotation.at(b.offset);
+    });
+    return phases;
+}
+
+QDate StartDateForPhase(const QDate &day, int offset, const QString &rotation)
+{
+    const int days = int(rotation.size());
+    const QDate start = day.addDays(-offset);
+    return RetreatStartDate(start, days, rotation, QDate(1900, 1, 1)).startDate;
 }
 
 } // namespace Vendal

@@ -230,6 +230,21 @@ QString inputText(QWidget *parent, const QString &caption, const QString &prompt
     return QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, initial, ok);
 }
 
+int chooseItem(QWidget *parent, const QString &caption, const QString &prompt, const QStringList &items)
+{
+    if (auto t = take(g_texts)) {
+        g_shown.append({caption, prompt});
+        return t->second ? int(items.indexOf(t->first)) : -1;
+    }
+    if (unattended()) {
+        g_shown.append({caption, prompt});
+        return -1;
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent, caption, prompt, items, 0, false, &ok);
+    return ok ? int(items.indexOf(chosen)) : -1;
+}
+
 void popupMenu(QMenu *menu, const QPoint &globalPos)
 {
     if (unattended())

@@ -6,6 +6,7 @@
 // instead of blocking. Every prompt shown is recorded.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -61,6 +62,11 @@ QString chooseFile(QWidget *parent, const FileDialogSetup &setup);
 // Input box; `ok` false when cancelled.
 QString inputText(QWidget *parent, const QString &caption, const QString &prompt,
                   const QString &initial, bool *ok);
+
+// A choice from a list (a drop-down, the first item preselected); the
+// index chosen, or -1 when cancelled. Tests answer with queueText naming the
+// item's text.
+int chooseItem(QWidget *parent, const QString &caption, const QString &prompt, const QStringList &items);
 
 // A context menu popped up at a screen position (not shown when unattended).
 void popupMenu(QMenu *menu, const QPoint &globalPos);

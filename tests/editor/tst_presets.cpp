@@ -122,6 +122,63 @@ private slots:
             QVERIFY2(checked.contains(QLatin1String(p.objectName)), p.objectName);
     }
 
+    // The answers the preset's question offers: one per rotation day, by
+    // platoon; a platoon on duty on several days of the rotation is told
+    // apart by the days that follow.
+    void dutyPhasesOfferEveryRotationDay_data()
+    {
+        QTest::addColumn<QString>("rotation");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QList<int>>("offsets");
+        QTest::newRow("24/48") << "ABC" << QStringList{"A", "B", "C"} << QList<int>{0, 1, 2};
+        QTest::newRow("48/96") << "AABBCC"
+                               << QStringList{"A, then A B B C C", "A, then B B C C A", "B, then B C C A A",
+                                              "B, then C C A A B", "C, then C A A B B", "C, then A A B B C"}
+                               << QList<int>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("Kelly") << "ACABABCBC"
+                               << QStringList{"A, then C A B A B C B C", "A, then B A B C B C A C",
+                                              "A, then B C B C A C A B", "B, then A B C B C A C A",
+                                              "B, then C B C A C A B A", "B, then C A C A B A B C",
+                                              "C, then A B A B C B C A", "C, then B C A C A B A B",
+                                              "C, then A C A B A B C B"}
+                               << QList<int>{0, 2, 4, 3, 5, 7, 1, 6, 8};
+    }
+    void dutyPhasesOfferEveryRotationDay()
+    {
+        QFETCH(QString, rotation);
+        QFETCH(QStringList, labels);
+        QFETCH(QList<int>, offsets);
+        QStringList gotLabels;
+        QList<int> gotOffsets;
+        for (const DutyPhase &p : DutyPhases(rotation)) {
+            gotLabels << p.label;
+            gotOffsets << p.offset;
+        }
+        QCOMPARE(gotLabels, labels);
+        QCOMPARE(gotOffsets, offsets);
+    }
+
+    // The start date puts the chosen day on the chosen rotation day and lies
+    // on or before 1 January 1900, less than a rotation before it.
+    void startDateForPhase_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("rotation");
+        QTest::addColumn<QDate>("start");
+        QTest::newRow("on 1900-01-01 exactly") << QDate(2025, 6, 18) << 2 << "ABC" << QDate(1900, 1, 1);
+        QTest::newRow("Kelly, third day") << QDate(2025, 2, 14) << 2 << "ACABABCBC" << QDate(1899, 12, 28);
+        QTest::newRow("a day before 1900 stays near") << QDate(1850, 3, 10) << 1 << "ABC" << QDate(1850, 3, 9);
+    }
+    void startDateForPhase()
+    {
+        QFETCH(QDate, day);
+        QFETCH(int, offset);
+        QFETCH(QString, rotation);
+        QFETCH(QDate, start);
+        QCOMPARE(StartDateForPhase(day, offset, rotation), start);
+    }
+
     // Gray platoons the rotation uses take red, blue, green and purple (white
     // on them when highlighted); chosen colours, unused letters and the
     // digit and colour platoons stay.

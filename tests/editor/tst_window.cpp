@@ -129,9 +129,14 @@ class EditorWindowTests : public QObject {
         QVERIFY(!picker->isVisible());
     }
 
-    // Alt+P, then the item's access key, as a user chooses a preset.
-    void choosePreset(Qt::Key itemKey)
+    // Alt+P, then the item's access key, as a user chooses a preset; the
+    // preset's question is answered with a day (today's date by default)
+    // and the platoon on duty then.
+    void choosePreset(Qt::Key itemKey, const QString &platoon = QStringLiteral("A"),
+                      const QString &day = QStringLiteral("6/18/2025"))
     {
+        Gui::Dialogs::Testing::queueText(day);
+        Gui::Dialogs::Testing::queueText(platoon);
         auto *menu = child<QMenu>("MPresets");
         QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
         QTRY_VERIFY(menu->isVisible());
@@ -277,8 +282,10 @@ private slots:
         QFile::remove(path);
         open(path);
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        if (before == QLatin1String("preset"))
+        if (before == QLatin1String("preset")) {
             choosePreset(Qt::Key_2);
+            Gui::Dialogs::Testing::clear();
+        }
         else if (before == QLatin1String("colors"))
             QTest::mouseClick(button("bColors"), Qt::LeftButton);
         QWidget *focused = QApplication::focusWidget();
@@ -785,7 +792,7 @@ private slots:
         open(path);
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QCOMPARE(shownTitle(), QStringLiteral("Vendal: close.ini"));
-        choosePreset(Qt::Key_1);
+        choosePreset(Qt::Key_1, QStringLiteral("A, then B A B C D C D"));
         QCOMPARE(shownTitle(), QStringLiteral("Vendal: close.ini*"));
         Gui::Dialogs::Testing::clear();
         Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer(answer));
@@ -950,12 +957,17 @@ private slots:
                  QStringLiteral("Pick a rotation in Presets, then File > Save."));
         QVERIFY(!w->isDirty());
 
-        choosePreset(Qt::Key_2);
+        // C works today, so A worked on 1 June, 17 days (5 rotations and 2
+        // days) before; the start date goes back whole rotations to 1900.
+        choosePreset(Qt::Key_2, QStringLiteral("C"));
+        QCOMPARE(shownTexts(), (QStringList{QStringLiteral("A day whose platoon on duty you know:"),
+                                            QStringLiteral("Which platoon is (or was) on duty on 6/18/2025?")}));
+        Gui::Dialogs::Testing::clear();
         QCOMPARE(field("eNumPlt")->text(), QStringLiteral("3"));
         QCOMPARE(field("eRotDays")->text(), QStringLiteral("3"));
         QCOMPARE(field("eRotation")->text(), QStringLiteral("ABC"));
         QVERIFY(!w->firstStartHintShown()); // its first step is done
-        QCOMPARE(field("eStartDate")->text(), QStringLiteral("6/1/2025"));
+        QCOMPARE(field("eStartDate")->text(), QStringLiteral("1/1/1900"));
         QVERIFY(w->isDirty());
         QVERIFY(!QFileInfo::exists(path)); // nothing saved yet
         // June 2025 begins on a Sunday, in the second row: 1 June (the
@@ -975,7 +987,7 @@ private slots:
                                                          "NumberOfPlatoons=3\n"
                                                          "DaysInRotation=3\n"
                                                          "ShiftRotation=ABC\n"
-                                                         "StartDate=6/1/2025\n"
+                                                         "StartDate=1/1/1900\n"
                                                          "\n"
                                                          "[Config]\n"
                                                          "DateFormat=M/d/yyyy\n"
@@ -1018,16 +1030,16 @@ private slots:
         open(path);
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QVERIFY(!w->firstStartHintShown());
-        choosePreset(Qt::Key_1); // 1-1-1-5
+        choosePreset(Qt::Key_1, QStringLiteral("A, then B A B C D C D")); // 1-1-1-5
         QCOMPARE(field("eRotation")->text(), QStringLiteral("ABABCDCD"));
-        QCOMPARE(field("eStartDate")->text(), QStringLiteral("1/3/2024"));
+        QCOMPARE(field("eStartDate")->text(), QStringLiteral("1/1/1900")); // 18 June 2025 less 5728 rotations
         Gui::Dialogs::Testing::queueFileName(path);
         child<QAction>("MFileSave")->trigger();
         QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\r\n"
                                                          "NumberOfPlatoons=4\r\n"
                                                          "DaysInRotation=8\r\n"
                                                          "ShiftRotation=ABABCDCD\r\n"
-                                                         "StartDate=1/3/2024\r\n"
+                                                         "StartDate=1/1/1900\r\n"
                                                          "\r\n"
                                                          "[Config]\r\n"
                                                          "ShowDOW=0\r\n"
@@ -1045,25 +1057,44 @@ private slots:
                                                          "DInv=White\r\n"));
     }
 
-    // The start date typed on screen is taken as Apply Rotation takes it;
-    // one that is no date stops the preset with the date message, and
-    // nothing changes.
-    void presetTakesTheStartDateOnScreen()
+    // The preset asks for a day and the platoon on duty then; a platoon that
+    // works several days of the rotation is offered once for each, told apart
+    // by the days that follow. The answer fixes the phase: the start date is
+    // that day less the chosen rotation day, moved back by whole rotations to
+    // 1900. A day that is no date, or a cancelled question, changes nothing.
+    void presetAsksWhoIsOnDuty()
     {
         open(QString());
-        field("eStartDate")->setText(QStringLiteral("2/14/2025"));
+        // Kelly: A on rotation days 1, 3 and 5. 14 February 2025 as its
+        // third day: 12 February less 5,078 rotations of 9 days is 28
+        // December 1899, and 14 February is again A.
+        Gui::Dialogs::Testing::queueText(QStringLiteral("2/14/2025"));
+        Gui::Dialogs::Testing::queueText(QStringLiteral("A, then B A B C B C A C"));
         child<QAction>("MPresetKelly")->trigger();
-        QCOMPARE(w->document().StartDate, QDate(2025, 2, 14));
         QCOMPARE(w->document().ShiftRotation, QStringLiteral("ACABABCBC"));
         QCOMPARE(w->document().DaysInRotation, 9);
+        QCOMPARE(w->document().StartDate, QDate(1899, 12, 28));
+        QCOMPARE(field("eStartDate")->text(), QStringLiteral("12/28/1899"));
+        QCOMPARE(w->viewDate(), QDate(2025, 2, 14)); // the preview shows the answer's month
+        QCOMPARE(PreviewDuty(w->document().ShiftRotation, 9, w->document().StartDate, QDate(2025, 2, 14)), QChar('A'));
+        QCOMPARE(PreviewDuty(w->document().ShiftRotation, 9, w->document().StartDate, QDate(2025, 2, 15)), QChar('B'));
+        QCOMPARE(PreviewDuty(w->document().ShiftRotation, 9, w->document().StartDate, QDate(2025, 2, 12)), QChar('A'));
 
-        field("eStartDate")->setText(QStringLiteral("2/30/2025"));
+        const EditorDocument before = w->document();
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueText(QStringLiteral("2/30/2025"));
         child<QAction>("MPreset2472")->trigger();
-        QCOMPARE(shownTexts(), QStringList{QStringLiteral("'2/30/2025' is not a valid date")});
+        QCOMPARE(shownTexts(), (QStringList{QStringLiteral("A day whose platoon on duty you know:"),
+                                            QStringLiteral("'2/30/2025' is not a valid date")}));
+        Gui::Dialogs::Testing::queueText(QStringLiteral("2/14/2025"));
+        Gui::Dialogs::Testing::queueText(QString(), false); // Cancel
+        child<QAction>("MPreset2472")->trigger();
+        Gui::Dialogs::Testing::queueText(QString(), false);
+        child<QAction>("MPreset2472")->trigger();
         QCOMPARE(field("eRotation")->text(), QStringLiteral("ACABABCBC"));
-        QCOMPARE(w->document().ShiftRotation, QStringLiteral("ACABABCBC"));
+        QCOMPARE(w->document().ShiftRotation, before.ShiftRotation);
         QCOMPARE(w->document().NumberOfPlatoons, 3);
-        QCOMPARE(w->document().StartDate, QDate(2025, 2, 14));
+        QCOMPARE(w->document().StartDate, before.StartDate);
     }
 
     // The Today button's caption is a plain T: its underline would make it an
