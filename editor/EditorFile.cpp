@@ -111,6 +111,8 @@ EditorReadResult ReadEditorDocument(const ProfileFile &file, EditorDocument &doc
             const PlatoonColorKey &k = colorKey(code);
             pair.Plt = readColor(file, QLatin1String(k.pltKey), k.pltDefault);
             pair.Inv = readColor(file, QLatin1String(k.invKey), k.invDefault);
+            if (set == 0 && !file.hasKey(ColorsSection, QLatin1String(k.pltKey)))
+                doc.DefaultColorLetters += QLatin1Char(code);
         }
     }
     doc.Colors.BkGr = readColor(file, TK_SETTING_KEY(BkGr), "White");

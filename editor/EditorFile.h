@@ -42,6 +42,9 @@ struct EditorDocument {
     bool ExtendedColors = false;
     EditorFonts Fonts;
     EditorColors Colors = BuiltInEditorColors();
+    // The letter platoons (A to F) whose colour the file did not hold, so
+    // they show the file's default colour, which nobody chose.
+    QString DefaultColorLetters;
 };
 
 // The first day of the month of `today`.

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QCloseEvent>
 #include <QShortcut>
 #include <QStatusBar>
 
@@ -100,7 +101,7 @@ MainForm::MainForm(const QString &scheduleFile, const QString &dataFolder, QWidg
         m_view = m_doc.StartDate;
         cpColor->setExtended(m_doc.ExtendedColors);
     }
-    setWindowTitle(QStringLiteral("Vendal: ") + QFileInfo(m_file).fileName());
+    setWindowTitle(QStringLiteral("Vendal: ") + QFileInfo(m_file).fileName() + QStringLiteral("[*]"));
     // Without a schedule file the calendar shows nothing of the crew's duty
     // yet, and nothing else would tell a new user what to do first.
     firstStartHint->setVisible(!QFileInfo(m_file).isFile());
@@ -239,7 +240,7 @@ void MainForm::buildWindow()
     connect(eNumPlt, &QLineEdit::textEdited, this, &MainForm::eNumPltEdited);
     connect(eRotDays, &QLineEdit::textEdited, this, &MainForm::eRotDaysEdited);
     connect(eRotation, &QLineEdit::textEdited, this, &MainForm::eRotationEdited);
-    connect(eStartDate, &QLineEdit::textEdited, this, [this] { m_dirty = true; });
+    connect(eStartDate, &QLineEdit::textEdited, this, [this] { setDirty(true); });
     connect(bApply, &QPushButton::clicked, this, &MainForm::bApplyClick);
     connect(bColors, &QPushButton::clicked, this, &MainForm::bColorsClick);
     connect(bRetreat, &QPushButton::clicked, this, &MainForm::bRetreatClick);
@@ -352,7 +353,7 @@ void MainForm::fillFields()
 
 void MainForm::clearFlags()
 {
-    m_dirty = false;
+    setDirty(false);
     m_colorsChanged = false;
 }
 
@@ -443,7 +444,7 @@ void MainForm::setViewDate(const QDate &date)
 
 bool MainForm::editedNumber(const QString &text, int *value)
 {
-    m_dirty = true;
+    setDirty(true);
     if (parseWhole(text, value))
         return true;
     // An emptied field is a number being retyped; anything else is refused.
@@ -472,7 +473,7 @@ void MainForm::eRotDaysEdited(const QString &text)
 
 void MainForm::eRotationEdited(const QString &text)
 {
-    m_dirty = true;
+    setDirty(true);
     m_rotationTyping = true;
     if (!text.isEmpty()) {
         DetectLetterSet(text);
@@ -584,7 +585,7 @@ void MainForm::bColorsClick()
 
 void MainForm::bRetreatClick()
 {
-    m_dirty = true;
+    setDirty(true);
     if (!RotationMatchesDays(m_doc.DaysInRotation, m_doc.ShiftRotation)) {
         message(QStringLiteral("\"Days in Rotation\" does not match \"Shift Rotation\""));
         return;
@@ -605,13 +606,33 @@ void MainForm::bRetreatClick()
 
 void MainForm::presetClick(const RotationPreset &preset)
 {
-    // The start date on screen stays, taken as Apply Rotation takes it; one
-    // that does not parse stops the preset before anything changes.
-    if (!EditorTextToDate(eStartDate->text(), m_fs).isValid()) {
-        message(invalidDateMessage(eStartDate->text()));
+    // A preset's letters say nothing of where the crew is in the rotation:
+    // the platoon on duty on one known day fixes it. Cancelling either
+    // question leaves everything as it was.
+    const QString rotation = QLatin1String(preset.rotation);
+    bool ok = false;
+    const QString dayText = Gui::Dialogs::inputText(this, QStringLiteral("Platoon on duty"),
+                                                    QStringLiteral("A day whose platoon on duty you know:"),
+                                                    EditorDateText(today(), m_fs), &ok);
+    if (!ok)
+        return;
+    const QDate day = EditorTextToDate(dayText.trimmed(), m_fs);
+    if (!day.isValid() || day < PreviewMinDate() || day > PreviewMaxDate()) {
+        message(invalidDateMessage(dayText));
         return;
     }
-    m_dirty = true;
+    const QList<DutyPhase> phases = DutyPhases(rotation);
+    QStringList labels;
+    for (const DutyPhase &phase : phases)
+        labels << phase.label;
+    const int chosen = Gui::Dialogs::chooseItem(
+        this, QStringLiteral("Platoon on duty"),
+        QStringLiteral("Which platoon is (or was) on duty on %1?").arg(EditorDateText(day, m_fs)), labels);
+    if (chosen < 0)
+        return;
+    eStartDate->setText(EditorDateText(StartDateForPhase(day, phases.at(chosen).offset, rotation), m_fs));
+    eRetreatDate->setText(eStartDate->text());
+    setDirty(true);
     eNumPlt->setText(QString::number(preset.platoons));
     eRotDays->setText(QString::number(preset.days));
     eRotation->setText(QLatin1String(preset.rotation));
@@ -619,18 +640,22 @@ void MainForm::presetClick(const RotationPreset &preset)
     if (!takeFields(true))
         return;
     DetectLetterSet(m_doc.ShiftRotation);
-    m_doc.Colors = ColorsForRotation(m_doc.Colors, m_doc.ShiftRotation);
+    m_doc.Colors = ColorsForRotation(m_doc.Colors, m_doc.ShiftRotation, m_doc.DefaultColorLetters);
+    // The platoons the preset coloured now have a colour that was chosen.
+    for (const QChar code : m_doc.ShiftRotation)
+        m_doc.DefaultColorLetters.remove(code);
+    firstStartHint->hide();
     RefreshColorSamples();
     SetPlatoonCaptions();
     SetPlatoonVisibility();
-    RefreshPreview();
+    setViewDate(day); // the month of the answer, to check it at a glance
 }
 
 // ---- colours
 
 void MainForm::colorButtonClick(int tag)
 {
-    m_dirty = true;
+    setDirty(true);
     cpColor->setTag(tag);
     ColorValue color = 0;
     if (tag == 0) {
@@ -690,7 +715,7 @@ void MainForm::MFileNewClick()
     m_doc = BuiltInDocument(today(), m_doc);
     m_view = m_doc.StartDate;
     m_file.clear();
-    setWindowTitle(QStringLiteral("Vendal utility for Tarnwick\u00AE"));
+    setWindowTitle(QStringLiteral("Vendal utility for Tarnwick\u00AE[*]"));
     fillFields();
     RefreshColorSamples();
     SetPlatoonCaptions();
@@ -724,7 +749,7 @@ void MainForm::MFileOpenClick()
     RefreshColorSamples();
     SetPlatoonCaptions();
     SetPlatoonVisibility();
-    setWindowTitle(QStringLiteral("Vendal: editing ") + QFileInfo(chosen).fileName());
+    setWindowTitle(QStringLiteral("Vendal: editing ") + QFileInfo(chosen).fileName() + QStringLiteral("[*]"));
     clearFlags();
     RefreshPreview();
 }
@@ -780,13 +805,38 @@ void MainForm::MFileSaveAsClick()
 
 void MainForm::MFileExitClick()
 {
-    // When the user asked to save and nothing was written (dialog cancelled,
-    // file not writable), closing would throw the edits away: stay open.
-    if (m_dirty && !m_file.isEmpty()
-        && Gui::Dialogs::confirm(this, QStringLiteral("Warning"), QStringLiteral("Save changes?"), true)
-        && !saveTo(fileDialogStart(true)))
-        return;
     close();
+}
+
+void MainForm::setDirty(bool dirty)
+{
+    m_dirty = dirty;
+    // The caption's mark tells that the schedule on screen is not the saved one.
+    setWindowModified(dirty);
+}
+
+void MainForm::closeEvent(QCloseEvent *event)
+{
+    // However the window is closed (File > Exit, Ctrl+Q, the title bar),
+    // unsaved edits are saved, dropped on purpose, or kept with the window
+    // open; Escape is Cancel. A save that writes nothing (dialog cancelled,
+    // file not writable) keeps the window open too.
+    if (m_dirty) {
+        switch (Gui::Dialogs::saveDiscardCancel(this, QStringLiteral("Warning"), QStringLiteral("Save changes?"))) {
+        case Gui::Dialogs::Answer::Yes:
+            if (!saveTo(fileDialogStart(true))) {
+                event->ignore();
+                return;
+            }
+            break;
+        case Gui::Dialogs::Answer::No:
+            break;
+        default:
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void MainForm::MHelpContentsClick()

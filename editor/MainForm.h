@@ -74,6 +74,7 @@ private slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildWindow();
@@ -99,6 +100,7 @@ private:
     QString fileDialogStart(bool withName) const;
     void setSample(QLabel *sample, ColorValue background, ColorValue text);
     void message(const QString &text);
+    void setDirty(bool dirty);
 
     EditorDocument m_doc;
     CapturedFormatSettings m_fs;

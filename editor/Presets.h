@@ -3,6 +3,8 @@
 // and the colours that make the duty days show on a new schedule. No widgets.
 #include "editor/EditorRules.h"
 
+#include <QDate>
+#include <QList>
 #include <QString>
 
 namespace Vendal {
@@ -34,7 +36,26 @@ inline constexpr RotationPreset RotationPresets[] = {
 // shows no duty at all. Each letter platoon the rotation uses and that still
 // has that gray takes a distinct colour that reads on white and prints in
 // colour (A red, B blue, C green, D purple, with white on them when
-// highlighted); every colour already chosen stays.
-EditorColors ColorsForRotation(const EditorColors &colors, const QString &rotation);
+// highlighted); so does one whose colour a schedule file left at its default
+// (`defaultLetters`, e.g. D of a three-platoon file). Every colour already
+// chosen stays.
+EditorColors ColorsForRotation(const EditorColors &colors, const QString &rotation,
+                               const QString &defaultLetters = QString());
+
+// The places a crew can be at in a rotation, for the question that fixes a
+// preset's phase: "which platoon is on duty on this day?". One entry per
+// day of the rotation, ordered by platoon; where a platoon works more than
+// one day of the rotation its entries name the days that follow, so that
+// each reads differently ("A, then C A B ...").
+struct DutyPhase {
+    int offset = 0; // the rotation day the chosen day falls on (0 = first)
+    QString label;
+};
+QList<DutyPhase> DutyPhases(const QString &rotation);
+
+// The start date that puts `day` on rotation day `offset`, moved back by
+// whole rotations to on or before 1 January 1900, so that every day a
+// calendar shows has its platoon.
+QDate StartDateForPhase(const QDate &day, int offset, const QString &rotation);
 
 } // namespace Vendal

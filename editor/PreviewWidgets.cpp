@@ -88,13 +88,11 @@ void PreviewGrid::paintEvent(QPaintEvent *)
 
 bool PreviewGrid::event(QEvent *event)
 {
-    // Shortcuts would otherwise take keys such as Alt+F5 before the grid;
-    // Alt+letter stays with the menus' access keys.
+    // The grid's own keys (Alt+F5 among them) come before the shortcuts;
+    // every other key, Ctrl+S and Ctrl+Q included, stays with the menus.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool mnemonic = (key->modifiers() & Qt::AltModifier)
-            && ((key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z) || (key->key() >= Qt::Key_0 && key->key() <= Qt::Key_9));
-        if (key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab && !mnemonic) {
+        if (PreviewKeyStep(key->key(), key->modifiers(), false).kind != ViewStep::None) {
             event->accept();
             return true;
         }

@@ -35,7 +35,8 @@ using HeaderPanel = Gui::MonthHeader;
 using UpDownControl = Gui::UpDownArrows;
 
 // `dgCal`: draws one month of the edited rotation; every key pressed here is
-// reported and consumed (arrow keys do not move between cells).
+// reported and consumed (arrow keys do not move between cells), but only its
+// own keys are taken before the menus' shortcuts.
 class PreviewGrid : public QWidget {
     Q_OBJECT
 public:

@@ -88,8 +88,10 @@ Answer ask(QWidget *parent, const QString &title, const QString &text, QMessageB
     const auto box = makeBox(parent, title, text, buttons, preselected, icon);
     switch (box->exec()) {
     case QMessageBox::Yes:
+    case QMessageBox::Save:
         return Answer::Yes;
     case QMessageBox::No:
+    case QMessageBox::Discard:
         return Answer::No;
     case QMessageBox::Cancel:
         return Answer::Cancel;
@@ -153,6 +155,20 @@ Answer confirmCancel(QWidget *parent, const QString &title, const QString &text,
                                                   : QMessageBox::Yes;
     return ask(parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, button,
                QMessageBox::Question);
+}
+
+Answer saveDiscardCancel(QWidget *parent, const QString &title, const QString &text)
+{
+    if (auto a = take(g_answers)) {
+        g_shown.append({title, text});
+        return *a;
+    }
+    if (unattended()) {
+        g_shown.append({title, text});
+        return Answer::Yes;
+    }
+    return ask(parent, title, text, QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+               QMessageBox::Save, QMessageBox::Warning);
 }
 
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter)
@@ -224,6 +240,21 @@ QString inputText(QWidget *parent, const QString &caption, const QString &prompt
     if (ok)
         *ok = accepted;
     return accepted ? dialog->textValue() : QString();
+}
+
+int chooseItem(QWidget *parent, const QString &caption, const QString &prompt, const QStringList &items)
+{
+    if (auto t = take(g_texts)) {
+        g_shown.append({caption, prompt});
+        return t->second ? int(items.indexOf(t->first)) : -1;
+    }
+    if (unattended()) {
+        g_shown.append({caption, prompt});
+        return -1;
+    }
+    bool ok = false;
+    const QString chosen = QInputDialog::getItem(parent, caption, prompt, items, 0, false, &ok);
+    return ok ? int(items.indexOf(chosen)) : -1;
 }
 
 void popupMenu(QMenu *menu, const QPoint &globalPos)

@@ -6,6 +6,7 @@
 // instead of blocking. Every prompt shown is recorded.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -35,6 +36,10 @@ bool okCancel(QWidget *parent, const QString &title, const QString &text);
 Answer confirmCancel(QWidget *parent, const QString &title, const QString &text,
                      Answer preselected = Answer::Yes);
 
+// Save/Discard/Cancel question about unsaved changes, Save preselected and
+// Escape as Cancel: Yes for Save, No for Discard, Cancel.
+Answer saveDiscardCancel(QWidget *parent, const QString &title, const QString &text);
+
 // File and folder choices; an empty result means cancelled.
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);
 // The save dialog asks before overwriting unless `askOverwrite` is false.
@@ -58,6 +63,11 @@ QString chooseFile(QWidget *parent, const FileDialogSetup &setup);
 // Input box; `ok` false when cancelled.
 QString inputText(QWidget *parent, const QString &caption, const QString &prompt,
                   const QString &initial, bool *ok);
+
+// A choice from a list (a drop-down, the first item preselected); the
+// index chosen, or -1 when cancelled. Tests answer with queueText naming the
+// item's text.
+int chooseItem(QWidget *parent, const QString &caption, const QString &prompt, const QStringList &items);
 
 // A context menu popped up at a screen position (not shown when unattended).
 void popupMenu(QMenu *menu, const QPoint &globalPos);

@@ -121,7 +121,10 @@ ColorValue PlatoonPrintColorValue(const Settings &s, QChar letter)
     case 'R': return s.RPlt;
     case 'X': return s.XPlt;
     case 'Y': return s.YPlt;
-    default: return s.BkGr;
+    // Days before the start date (and letters without colours) print in
+    // the grey the annual window shows them in; the background colour would
+    // leave paper with no number at all.
+    default: return DaysWithoutPlatoonColor;
     }
 }
 

@@ -82,7 +82,9 @@ inline constexpr int PercentOf(int value, int percent)
 }
 
 // The colour a day prints in for the platoon letter on duty: the letter's
-// first colour; BkGr for 'Z' and letters without colours.
+// first colour; a mid grey for 'Z' (before the start date) and letters
+// without colours.
+inline constexpr ColorValue DaysWithoutPlatoonColor = 0x808080;
 ColorValue PlatoonPrintColorValue(const Settings &s, QChar letter);
 QColor PlatoonPrintColor(const Settings &s, QChar letter);
 

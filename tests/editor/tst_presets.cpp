@@ -122,6 +122,63 @@ private slots:
             QVERIFY2(checked.contains(QLatin1String(p.objectName)), p.objectName);
     }
 
+    // The answers the preset's question offers: one per rotation day, by
+    // platoon; a platoon on duty on several days of the rotation is told
+    // apart by the days that follow.
+    void dutyPhasesOfferEveryRotationDay_data()
+    {
+        QTest::addColumn<QString>("rotation");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QList<int>>("offsets");
+        QTest::newRow("24/48") << "ABC" << QStringList{"A", "B", "C"} << QList<int>{0, 1, 2};
+        QTest::newRow("48/96") << "AABBCC"
+                               << QStringList{"A, then A B B C C", "A, then B B C C A", "B, then B C C A A",
+                                              "B, then C C A A B", "C, then C A A B B", "C, then A A B B C"}
+                               << QList<int>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("Kelly") << "ACABABCBC"
+                               << QStringList{"A, then C A B A B C B C", "A, then B A B C B C A C",
+                                              "A, then B C B C A C A B", "B, then A B C B C A C A",
+                                              "B, then C B C A C A B A", "B, then C A C A B A B C",
+                                              "C, then A B A B C B C A", "C, then B C A C A B A B",
+                                              "C, then A C A B A B C B"}
+                               << QList<int>{0, 2, 4, 3, 5, 7, 1, 6, 8};
+    }
+    void dutyPhasesOfferEveryRotationDay()
+    {
+        QFETCH(QString, rotation);
+        QFETCH(QStringList, labels);
+        QFETCH(QList<int>, offsets);
+        QStringList gotLabels;
+        QList<int> gotOffsets;
+        for (const DutyPhase &p : DutyPhases(rotation)) {
+            gotLabels << p.label;
+            gotOffsets << p.offset;
+        }
+        QCOMPARE(gotLabels, labels);
+        QCOMPARE(gotOffsets, offsets);
+    }
+
+    // The start date puts the chosen day on the chosen rotation day and lies
+    // on or before 1 January 1900, less than a rotation before it.
+    void startDateForPhase_data()
+    {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("rotation");
+        QTest::addColumn<QDate>("start");
+        QTest::newRow("on 1900-01-01 exactly") << QDate(2025, 6, 18) << 2 << "ABC" << QDate(1900, 1, 1);
+        QTest::newRow("Kelly, third day") << QDate(2025, 2, 14) << 2 << "ACABABCBC" << QDate(1899, 12, 28);
+        QTest::newRow("a day before 1900 stays near") << QDate(1850, 3, 10) << 1 << "ABC" << QDate(1850, 3, 9);
+    }
+    void startDateForPhase()
+    {
+        QFETCH(QDate, day);
+        QFETCH(int, offset);
+        QFETCH(QString, rotation);
+        QFETCH(QDate, start);
+        QCOMPARE(StartDateForPhase(day, offset, rotation), start);
+    }
+
     // Gray platoons the rotation uses take red, blue, green and purple (white
     // on them when highlighted); chosen colours, unused letters and the
     // digit and colour platoons stay.
@@ -132,21 +189,32 @@ private slots:
         QTest::addColumn<QList<ColorValue>>("inv");
         QTest::addColumn<QList<ColorValue>>("expectedPlt");
         QTest::addColumn<QList<ColorValue>>("expectedInv");
+        QTest::addColumn<QString>("defaultLetters"); // the file held no colour for these
         const QList<ColorValue> gray{Gray, Gray, Gray, Gray}, white{White, White, White, White};
         QTest::newRow("three gray platoons") << "ABC" << gray << white << QList<ColorValue>{Red, Blue, Green, Gray}
-                                             << white;
+                                             << white << QString();
         QTest::newRow("four gray platoons") << "ABCD" << gray << white << QList<ColorValue>{Red, Blue, Green, Purple}
-                                            << white;
+                                            << white << QString();
         QTest::newRow("a chosen colour stays")
             << "ABABCDCD" << QList<ColorValue>{Gray, Teal, Gray, Yellow} << QList<ColorValue>{White, Black, White, Black}
-            << QList<ColorValue>{Red, Teal, Green, Yellow} << QList<ColorValue>{White, Black, White, Black};
+            << QList<ColorValue>{Red, Teal, Green, Yellow} << QList<ColorValue>{White, Black, White, Black} << QString();
         QTest::newRow("a schedule file's own colours stay")
             << "ABC" << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00}
             << QList<ColorValue>{White, White, Black, Black} << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00}
-            << QList<ColorValue>{White, White, Black, Black};
+            << QList<ColorValue>{White, White, Black, Black} << QString();
         QTest::newRow("gray with another inverse")
             << "CCBBCCAACCAABBAABB" << QList<ColorValue>{Gray, Gray, Gray, Gray}
-            << QList<ColorValue>{Black, White, White, White} << QList<ColorValue>{Red, Blue, Green, Gray} << white;
+            << QList<ColorValue>{Black, White, White, White} << QList<ColorValue>{Red, Blue, Green, Gray} << white << QString();
+        // A three-platoon file without D's keys reads D as Aqua on white,
+        // which nobody chose; a D the file names stays even in that colour.
+        QTest::newRow("a file's default for an absent key")
+            << "ABCD" << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00} << QList<ColorValue>{White, White, Black, Black}
+            << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, Purple} << QList<ColorValue>{White, White, Black, White}
+            << QStringLiteral("DEF");
+        QTest::newRow("a file's default not in the rotation")
+            << "ABC" << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00} << QList<ColorValue>{White, White, Black, Black}
+            << QList<ColorValue>{0x0000FF, 0xFF0000, 0x00FF00, 0xFFFF00} << QList<ColorValue>{White, White, Black, Black}
+            << QStringLiteral("DEF");
     }
     void grayPlatoonsTakeDutyColours()
     {
@@ -155,10 +223,11 @@ private slots:
         QFETCH(QList<ColorValue>, inv);
         QFETCH(QList<ColorValue>, expectedPlt);
         QFETCH(QList<ColorValue>, expectedInv);
+        QFETCH(QString, defaultLetters);
         EditorColors before = BuiltInEditorColors();
         for (int i = 0; i < 4; ++i)
             before.at(PlatoonLetterSet::LetterPlatoons, i + 1) = {plt[i], inv[i]};
-        const EditorColors after = ColorsForRotation(before, rotation);
+        const EditorColors after = ColorsForRotation(before, rotation, defaultLetters);
         for (int i = 0; i < 4; ++i) {
             const PlatoonColors &pair = after.at(PlatoonLetterSet::LetterPlatoons, i + 1);
             QCOMPARE(pair.Plt, expectedPlt[i]);

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QImage>
 #include <QFile>
@@ -88,6 +89,13 @@ class EditorWindowTests : public QObject {
         return c;
     }
     QLineEdit *field(const char *name) { return child<QLineEdit>(name); }
+    // The caption as the title bar shows it: Qt puts "*" for the "[*]" mark
+    // of an unsaved window.
+    QString shownTitle() const
+    {
+        QString title = w->windowTitle();
+        return title.replace(QStringLiteral("[*]"), w->isWindowModified() ? QStringLiteral("*") : QString());
+    }
     QPushButton *button(const char *name) { return child<QPushButton>(name); }
     void trigger(const char *action) { child<QAction>(action)->trigger(); }
 
@@ -121,9 +129,14 @@ class EditorWindowTests : public QObject {
         QVERIFY(!picker->isVisible());
     }
 
-    // Alt+P, then the item's access key, as a user chooses a preset.
-    void choosePreset(Qt::Key itemKey)
+    // Alt+P, then the item's access key, as a user chooses a preset; the
+    // preset's question is answered with a day (today's date by default)
+    // and the platoon on duty then.
+    void choosePreset(Qt::Key itemKey, const QString &platoon = QStringLiteral("A"),
+                      const QString &day = QStringLiteral("6/18/2025"))
     {
+        Gui::Dialogs::Testing::queueText(day);
+        Gui::Dialogs::Testing::queueText(platoon);
         auto *menu = child<QMenu>("MPresets");
         QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
         QTRY_VERIFY(menu->isVisible());
@@ -175,7 +188,7 @@ private slots:
         QCOMPARE(file, dataFolder + QStringLiteral("/Tarnwick.ini"));
 
         open(file);
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: Tarnwick.ini"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: Tarnwick.ini"));
         QCOMPARE(w->currentFile(), file);
         QCOMPARE(field("eNumPlt")->text(), QStringLiteral("3"));
         QCOMPARE(field("eRotDays")->text(), QStringLiteral("3"));
@@ -251,13 +264,61 @@ private slots:
         QVERIFY(TestSupport::readFile(path).contains("StartDate=6/4/2025"));
     }
 
+    // Ctrl+S and Ctrl+Q reach File > Save and Exit in the states a new user
+    // meets, sent to whatever has the focus there (the preview grid after
+    // the start and after a preset, the colour button after Set Colors),
+    // while the grid keeps its own keys.
+    void shortcutsWhateverHasTheFocus_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::newRow("fresh start") << QString();
+        QTest::newRow("after a preset") << QStringLiteral("preset");
+        QTest::newRow("after Set Colors") << QStringLiteral("colors");
+    }
+    void shortcutsWhateverHasTheFocus()
+    {
+        QFETCH(QString, before);
+        const QString path = folder + QStringLiteral("/Tarnwick.ini");
+        QFile::remove(path);
+        open(path);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        if (before == QLatin1String("preset")) {
+            choosePreset(Qt::Key_2);
+            Gui::Dialogs::Testing::clear();
+        }
+        else if (before == QLatin1String("colors"))
+            QTest::mouseClick(button("bColors"), Qt::LeftButton);
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        if (before.isEmpty() || before == QLatin1String("preset"))
+            QCOMPARE(focused, static_cast<QWidget *>(child<PreviewGrid>("dgCal")));
+        else
+            QCOMPARE(button("bColors")->text(), QStringLiteral("&Hide Colors"));
+
+        Gui::Dialogs::Testing::queueFileName(path);
+        QTest::keyClick(focused, Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(!w->isDirty());
+        QVERIFY(TestSupport::readFile(path).contains("[Shift Schedule]"));
+
+        // The grid's own keys still move the preview from there.
+        auto *grid = child<PreviewGrid>("dgCal");
+        grid->setFocus();
+        const QDate shown = w->viewDate();
+        QTest::keyClick(grid, Qt::Key_PageDown);
+        QCOMPARE(w->viewDate(), shown.addMonths(1));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Q, Qt::ControlModifier);
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(shownTexts().isEmpty());
+    }
+
     void commandLineFileThatDoesNotExist()
     {
         const QString file = EditorStartFile({QStringLiteral("crew-b")}, folder, QString());
         QCOMPARE(file, folder + QStringLiteral("/crew-b.ini"));
         open(file);
         QCOMPARE(w->currentFile(), file);
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: crew-b.ini"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: crew-b.ini"));
         QCOMPARE(w->document().ShiftRotation, QStringLiteral("ABC"));
         // Save proposes that path; choosing it creates the file.
         Gui::Dialogs::Testing::queueFileName(file);
@@ -499,7 +560,7 @@ private slots:
         Gui::Dialogs::Testing::queueFileName(folder + QStringLiteral("/held")); // extension added
         trigger("MFileSave");
         QVERIFY(TestSupport::readFile(path).contains("StartDate=6/1/2025\n"));
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: held.ini"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: held.ini"));
     }
 
     void rotationStillBeingTypedIsSavedAsLeft_data()
@@ -601,7 +662,7 @@ private slots:
         trigger("MFileOpen");
         QCOMPARE(shownTexts(), (QStringList{QStringLiteral("Start date set to first of month"),
                                             QStringLiteral("Shift Rotation does not match number of Days in Rotation")}));
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: editing Old Crew.ini"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: editing Old Crew.ini"));
         QCOMPARE(w->currentFile(), path);
         QCOMPARE(w->document().StartDate, QDate(2025, 6, 1));
         QCOMPARE(w->viewDate(), QDate(2025, 6, 1));
@@ -629,7 +690,7 @@ private slots:
         trigger("MFileOpen");
         QCOMPARE(shownTexts().size(), 1);
         QCOMPARE(w->currentFile(), path);
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal: editing in-use.ini"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: editing in-use.ini"));
     }
 
     void fileNewAfterAColourSchedule()
@@ -643,7 +704,7 @@ private slots:
         QCOMPARE(child<HeaderPanel>("pHeader")->caption(), QStringLiteral("June"));
         typeInto(field("eNumPlt"), QStringLiteral("2"));
         trigger("MFileNew");
-        QCOMPARE(w->windowTitle(), QStringLiteral("Vendal utility for Tarnwick\u00AE"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal utility for Tarnwick\u00AE"));
         QCOMPARE(w->currentFile(), QString());
         QVERIFY(!w->isDirty());
         QCOMPARE(button("bAPlt")->text(), QStringLiteral("&A Platoon"));
@@ -651,11 +712,12 @@ private slots:
         QVERIFY(button("bAPlt")->isVisible() && button("bBPlt")->isVisible());
         QCOMPARE(child<HeaderPanel>("pHeader")->caption(), QStringLiteral("June")); // options stay
 
-        // Exit after New and edits closes without a question.
+        // Edits after New are unsaved work too: Exit asks, Discard closes.
         typeInto(field("eNumPlt"), QStringLiteral("4"));
         Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No);
         trigger("MFileExit");
-        QVERIFY(shownTexts().isEmpty());
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Save changes?")});
         QVERIFY(!w->isVisible());
     }
 
@@ -706,6 +768,52 @@ private slots:
             QCOMPARE(w->document().NumberOfPlatoons, 4);
         }
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    }
+
+    // Closed by the title bar (a close event, as the window manager sends):
+    // an unsaved schedule, marked in the caption, is saved, dropped or kept
+    // open as the answer says; nothing asks when nothing changed.
+    void closingByTheTitleBarAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("Save") << int(Gui::Dialogs::Answer::Yes) << true << true;
+        QTest::newRow("Discard") << int(Gui::Dialogs::Answer::No) << true << false;
+        QTest::newRow("Cancel (Escape)") << int(Gui::Dialogs::Answer::Cancel) << false << false;
+    }
+    void closingByTheTitleBarAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closes);
+        QFETCH(bool, saved);
+        const QByteArray before = "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\nStartDate=6/1/2025\n";
+        const QString path = scheduleFile(QStringLiteral("close.ini"), before);
+        open(path);
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: close.ini"));
+        choosePreset(Qt::Key_1, QStringLiteral("A, then B A B C D C D"));
+        QCOMPARE(shownTitle(), QStringLiteral("Vendal: close.ini*"));
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer(answer));
+        Gui::Dialogs::Testing::queueFileName(path);
+        QCloseEvent event;
+        QApplication::sendEvent(w.get(), &event);
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Save changes?")});
+        QCOMPARE(event.isAccepted(), closes);
+        QCOMPARE(TestSupport::readFile(path).contains("ShiftRotation=ABABCDCD"), saved);
+        if (saved)
+            QCOMPARE(shownTitle(), QStringLiteral("Vendal: close.ini"));
+        if (!closes)
+            QVERIFY(w->isDirty());
+
+        // Saved or not, a window with nothing new closes without a word.
+        if (closes) {
+            open(path);
+            Gui::Dialogs::Testing::clear();
+            QVERIFY(w->close());
+            QVERIFY(shownTexts().isEmpty());
+        }
     }
 
     void previewKeysAndArrows()
@@ -849,11 +957,17 @@ private slots:
                  QStringLiteral("Pick a rotation in Presets, then File > Save."));
         QVERIFY(!w->isDirty());
 
-        choosePreset(Qt::Key_2);
+        // C works today, so A worked on 1 June, 17 days (5 rotations and 2
+        // days) before; the start date goes back whole rotations to 1900.
+        choosePreset(Qt::Key_2, QStringLiteral("C"));
+        QCOMPARE(shownTexts(), (QStringList{QStringLiteral("A day whose platoon on duty you know:"),
+                                            QStringLiteral("Which platoon is (or was) on duty on 6/18/2025?")}));
+        Gui::Dialogs::Testing::clear();
         QCOMPARE(field("eNumPlt")->text(), QStringLiteral("3"));
         QCOMPARE(field("eRotDays")->text(), QStringLiteral("3"));
         QCOMPARE(field("eRotation")->text(), QStringLiteral("ABC"));
-        QCOMPARE(field("eStartDate")->text(), QStringLiteral("6/1/2025"));
+        QVERIFY(!w->firstStartHintShown()); // its first step is done
+        QCOMPARE(field("eStartDate")->text(), QStringLiteral("1/1/1900"));
         QVERIFY(w->isDirty());
         QVERIFY(!QFileInfo::exists(path)); // nothing saved yet
         // June 2025 begins on a Sunday, in the second row: 1 June (the
@@ -873,7 +987,7 @@ private slots:
                                                          "NumberOfPlatoons=3\n"
                                                          "DaysInRotation=3\n"
                                                          "ShiftRotation=ABC\n"
-                                                         "StartDate=6/1/2025\n"
+                                                         "StartDate=1/1/1900\n"
                                                          "\n"
                                                          "[Config]\n"
                                                          "DateFormat=M/d/yyyy\n"
@@ -891,7 +1005,8 @@ private slots:
 
     // Over a schedule file of the calendar: the preset's keys replace the
     // old ones where they stand, colours the crew chose stay, a fourth
-    // platoon joins, and every other line is kept.
+    // platoon joins in the preset's fourth colour (the file had none for it,
+    // so not the file's default Aqua), and every other line is kept.
     void presetOverAnExistingFile()
     {
         const QString path = folder + QStringLiteral("/crew.ini");
@@ -915,16 +1030,16 @@ private slots:
         open(path);
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         QVERIFY(!w->firstStartHintShown());
-        choosePreset(Qt::Key_1); // 1-1-1-5
+        choosePreset(Qt::Key_1, QStringLiteral("A, then B A B C D C D")); // 1-1-1-5
         QCOMPARE(field("eRotation")->text(), QStringLiteral("ABABCDCD"));
-        QCOMPARE(field("eStartDate")->text(), QStringLiteral("1/3/2024"));
+        QCOMPARE(field("eStartDate")->text(), QStringLiteral("1/1/1900")); // 18 June 2025 less 5728 rotations
         Gui::Dialogs::Testing::queueFileName(path);
         child<QAction>("MFileSave")->trigger();
         QCOMPARE(TestSupport::readFile(path), QByteArray("[Shift Schedule]\r\n"
                                                          "NumberOfPlatoons=4\r\n"
                                                          "DaysInRotation=8\r\n"
                                                          "ShiftRotation=ABABCDCD\r\n"
-                                                         "StartDate=1/3/2024\r\n"
+                                                         "StartDate=1/1/1900\r\n"
                                                          "\r\n"
                                                          "[Config]\r\n"
                                                          "ShowDOW=0\r\n"
@@ -938,29 +1053,48 @@ private slots:
                                                          "CPlt=Navy\r\n"
                                                          "CInv=White\r\n"
                                                          "GridColor=Black\r\n"
-                                                         "DPlt=Aqua\r\n"
-                                                         "DInv=Black\r\n"));
+                                                         "DPlt=Purple\r\n"
+                                                         "DInv=White\r\n"));
     }
 
-    // The start date typed on screen is taken as Apply Rotation takes it;
-    // one that is no date stops the preset with the date message, and
-    // nothing changes.
-    void presetTakesTheStartDateOnScreen()
+    // The preset asks for a day and the platoon on duty then; a platoon that
+    // works several days of the rotation is offered once for each, told apart
+    // by the days that follow. The answer fixes the phase: the start date is
+    // that day less the chosen rotation day, moved back by whole rotations to
+    // 1900. A day that is no date, or a cancelled question, changes nothing.
+    void presetAsksWhoIsOnDuty()
     {
         open(QString());
-        field("eStartDate")->setText(QStringLiteral("2/14/2025"));
+        // Kelly: A on rotation days 1, 3 and 5. 14 February 2025 as its
+        // third day: 12 February less 5,078 rotations of 9 days is 28
+        // December 1899, and 14 February is again A.
+        Gui::Dialogs::Testing::queueText(QStringLiteral("2/14/2025"));
+        Gui::Dialogs::Testing::queueText(QStringLiteral("A, then B A B C B C A C"));
         child<QAction>("MPresetKelly")->trigger();
-        QCOMPARE(w->document().StartDate, QDate(2025, 2, 14));
         QCOMPARE(w->document().ShiftRotation, QStringLiteral("ACABABCBC"));
         QCOMPARE(w->document().DaysInRotation, 9);
+        QCOMPARE(w->document().StartDate, QDate(1899, 12, 28));
+        QCOMPARE(field("eStartDate")->text(), QStringLiteral("12/28/1899"));
+        QCOMPARE(w->viewDate(), QDate(2025, 2, 14)); // the preview shows the answer's month
+        QCOMPARE(PreviewDuty(w->document().ShiftRotation, 9, w->document().StartDate, QDate(2025, 2, 14)), QChar('A'));
+        QCOMPARE(PreviewDuty(w->document().ShiftRotation, 9, w->document().StartDate, QDate(2025, 2, 15)), QChar('B'));
+        QCOMPARE(PreviewDuty(w->document().ShiftRotation, 9, w->document().StartDate, QDate(2025, 2, 12)), QChar('A'));
 
-        field("eStartDate")->setText(QStringLiteral("2/30/2025"));
+        const EditorDocument before = w->document();
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueText(QStringLiteral("2/30/2025"));
         child<QAction>("MPreset2472")->trigger();
-        QCOMPARE(shownTexts(), QStringList{QStringLiteral("'2/30/2025' is not a valid date")});
+        QCOMPARE(shownTexts(), (QStringList{QStringLiteral("A day whose platoon on duty you know:"),
+                                            QStringLiteral("'2/30/2025' is not a valid date")}));
+        Gui::Dialogs::Testing::queueText(QStringLiteral("2/14/2025"));
+        Gui::Dialogs::Testing::queueText(QString(), false); // Cancel
+        child<QAction>("MPreset2472")->trigger();
+        Gui::Dialogs::Testing::queueText(QString(), false);
+        child<QAction>("MPreset2472")->trigger();
         QCOMPARE(field("eRotation")->text(), QStringLiteral("ACABABCBC"));
-        QCOMPARE(w->document().ShiftRotation, QStringLiteral("ACABABCBC"));
+        QCOMPARE(w->document().ShiftRotation, before.ShiftRotation);
         QCOMPARE(w->document().NumberOfPlatoons, 3);
-        QCOMPARE(w->document().StartDate, QDate(2025, 2, 14));
+        QCOMPARE(w->document().StartDate, before.StartDate);
     }
 
     // The Today button's caption is a plain T: its underline would make it an

@@ -2,6 +2,7 @@
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -40,6 +41,38 @@ private slots:
         Gui::Dialogs::Testing::queueText("3/5/2021");
         QCOMPARE(Gui::Dialogs::inputText(nullptr, "User Date", "Enter Date: ", "x", &ok), QStringLiteral("3/5/2021"));
         QVERIFY(ok);
+    }
+
+    // The real unsaved-changes box, keys to what has the focus in it:
+    // Escape is Cancel, never Discard; Return takes the preselected Save.
+    void saveDiscardCancelKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Gui::Dialogs::Answer::Cancel);
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(Gui::Dialogs::Answer::Yes);
+    }
+    void saveDiscardCancelKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        const bool wasUnattended = Gui::Dialogs::Testing::isUnattended();
+        Gui::Dialogs::Testing::setUnattended(false);
+        QStringList buttons;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(QApplication::activeModalWidget());
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            for (QAbstractButton *b : box->buttons())
+                buttons << b->text().remove(QLatin1Char('&'));
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : box;
+            QTest::keyClick(target, Qt::Key(key));
+        });
+        const auto got = Gui::Dialogs::saveDiscardCancel(nullptr, "Vendal", "Save changes?");
+        Gui::Dialogs::Testing::setUnattended(wasUnattended);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{QStringLiteral("Cancel"), QStringLiteral("Discard"), QStringLiteral("Save")}));
+        QCOMPARE(int(got), answer);
     }
 
     // A box with a short text is still as wide as its title, in a title-bar

@@ -171,7 +171,10 @@ private slots:
         QCOMPARE(texts[9].pos, QPoint(1000 + 500 - 125, 3000 + 500 - 125));
     }
 
-    void beforeStartDatePrintsInBackground()
+    // Days before the start date have no platoon; their numbers print in
+    // mid grey, never in the paper's white, so a month before the start is
+    // still a readable calendar.
+    void beforeStartDatePrintsInGrey()
     {
         PrintFixture fx;
         RecordingCanvas canvas;
@@ -179,7 +182,7 @@ private slots:
         const QList<CanvasOp> texts = canvas.texts();
         QCOMPARE(texts.size(), 31);
         for (const CanvasOp &t : texts)
-            QCOMPARE(t.font.color, QColor(Qt::white));
+            QCOMPARE(t.font.color, QColor(0x80, 0x80, 0x80));
     }
 
     void monthlyPages_data()

@@ -90,6 +90,19 @@ class EditorProgramTests : public QObject {
         if (!save.presetKey.isEmpty()) {
             QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
             QVERIFY2(xdo.keys({QStringLiteral("alt+p"), save.presetKey}), qPrintable(xdo.lastError()));
+            // The preset asks for a day (today proposed) and the platoon on
+            // duty then (the first one proposed): Return takes both.
+            QStringList answered;
+            for (int question = 0; question < 2; ++question) {
+                const QString asked = xdo.waitForWindow(QStringLiteral("Platoon on duty"), answered, StepTimeoutMs);
+                QVERIFY2(!asked.isEmpty(), qPrintable(QStringLiteral("the preset asked nothing; windows: ")
+                                                      + xdo.describeWindows()));
+                QVERIFY2(xdo.focus(asked), qPrintable(xdo.lastError()));
+                QVERIFY2(xdo.keys({QStringLiteral("Return")}), qPrintable(xdo.lastError()));
+                answered << asked;
+            }
+            QVERIFY2(xdo.waitUntilGone(QStringLiteral("Platoon on duty"), StepTimeoutMs),
+                     "the preset's question stayed open");
         }
 
         // File, then the item's access key; the open menu takes the keys
@@ -175,10 +188,11 @@ private slots:
         QCOMPARE(TestSupport::readFile(root + QStringLiteral("/in.ini")), SourceFile);
     }
 
-    // A new user's first start: no schedule file anywhere, Presets > 24/48,
-    // File > Save keeping the proposed name. The schedule file appears in the
-    // data folder the calendar reads, with the three platoons in red, blue
-    // and green from the first of this month.
+    // A new user's first start: no schedule file anywhere, Presets > 24/48
+    // with A on duty today, File > Save keeping the proposed name. The
+    // schedule file appears in the data folder the calendar reads, with the
+    // three platoons in red, blue and green, A on today and a start date
+    // on or before 1 January 1900 so that no earlier day lacks a platoon.
     void firstStartPresetSavesAColouredSchedule()
     {
         const QString root = freshRoot("vendal-first");
@@ -186,27 +200,32 @@ private slots:
         if (QTest::currentTestFailed())
             return;
 
-        // The program runs in UTC.
+        const QByteArray saved = TestSupport::readFile(root + QStringLiteral("/home/.local/share/Bramholt/Tarnwick6/Tarnwick.ini"));
+        const qsizetype at = saved.indexOf("StartDate=");
+        QVERIFY(at > 0);
+        const QByteArray startText = saved.mid(at + 10, saved.indexOf('\n', at) - at - 10);
+        const QDate start = QDate::fromString(QString::fromLatin1(startText), QStringLiteral("M/d/yyyy"));
+        QVERIFY2(start.isValid(), startText.constData());
+        // The program runs in UTC; A is on duty on days 0, 3, 6 ... from the start.
         const QDate today = QDateTime::currentDateTimeUtc().date();
-        const QDate first(today.year(), today.month(), 1);
-        const QByteArray start = QStringLiteral("%1/1/%2").arg(first.month()).arg(first.year()).toLatin1();
-        QCOMPARE(TestSupport::readFile(root + QStringLiteral("/home/.local/share/Bramholt/Tarnwick6/Tarnwick.ini")),
-                 QByteArray("[Shift Schedule]\n"
-                            "NumberOfPlatoons=3\n"
-                            "DaysInRotation=3\n"
-                            "ShiftRotation=ABC\n"
-                            "StartDate=") + start + QByteArray("\n"
-                                                              "\n"
-                                                              "[Config]\n"
-                                                              "DateFormat=M/d/yyyy\n"
-                                                              "\n"
-                                                              "[Colors]\n"
-                                                              "APlt=Red\n"
-                                                              "AInv=White\n"
-                                                              "BPlt=Blue\n"
-                                                              "BInv=White\n"
-                                                              "CPlt=Green\n"
-                                                              "CInv=White\n"));
+        QCOMPARE(start.daysTo(today) % 3, 0);
+        QVERIFY(start <= QDate(1900, 1, 1) && start.addDays(3) > QDate(1900, 1, 1));
+        QCOMPARE(saved, QByteArray("[Shift Schedule]\n"
+                                   "NumberOfPlatoons=3\n"
+                                   "DaysInRotation=3\n"
+                                   "ShiftRotation=ABC\n"
+                                   "StartDate=") + startText + QByteArray("\n"
+                                                                    "\n"
+                                                                    "[Config]\n"
+                                                                    "DateFormat=M/d/yyyy\n"
+                                                                    "\n"
+                                                                    "[Colors]\n"
+                                                                    "APlt=Red\n"
+                                                                    "AInv=White\n"
+                                                                    "BPlt=Blue\n"
+                                                                    "BInv=White\n"
+                                                                    "CPlt=Green\n"
+                                                                    "CInv=White\n"));
     }
 
     // Save As... onto another schedule file, confirming the replacement: its
