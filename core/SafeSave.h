@@ -31,6 +31,10 @@ public:
     void cancel();
 
     QString fileName() const { return m_path; }
+    // The open temporary file, for a writer that opens it by name itself (a
+    // PDF engine): what it has written and closed there, commit() syncs and
+    // renames. Empty before open().
+    QString tempFileName() const { return m_tempPath; }
     // The system's reason for the failure ("No space left on device").
     QString errorString() const { return m_error; }
 
