@@ -239,7 +239,7 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
     if (!result.records.empty()) {
         if (eventsExist) {
             // The file as it was, beside it, before it is replaced.
-            if (!store.saveToFile(BackupFileName(events, today), &error))
+            if (!SaveBackup(store, events, today, &error))
                 return failure(err, error);
         } else {
             // A new event file starts with its creation marker, as at start-up.
