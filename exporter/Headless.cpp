@@ -312,6 +312,8 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
         scheduleFile = CommandLineFilePath(values.value(QStringLiteral("--ini")), base);
         // A schedule named on purpose must be there: exporting the built-in
         // schedule instead would hand out wrong duty days without a word.
+        if (const QString what = NonFileKind(scheduleFile); !what.isEmpty())
+            return failure(err, QStringLiteral("Schedule file is %1, not a file: %2").arg(what, scheduleFile));
         if (!QFileInfo(scheduleFile).isFile())
             return failure(err, QStringLiteral("Schedule file not found: %1").arg(scheduleFile));
     }
