@@ -6,6 +6,7 @@
 #include "core/SafeSave.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
+#include "events/EventFile.h"
 #include "printing/Organizer.h"
 #include "printing/PainterCanvas.h"
 #include "printing/PrintSetup.h"
@@ -457,6 +458,10 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
             }
         }
     }
+    // A read-only PDF is not printed over, also where the system would allow it (root).
+    for (const QString &output : outputs)
+        if (EventFile::isReadOnly(output))
+            return failure(err, QStringLiteral("cannot write %1: the file is read-only").arg(QDir::toNativeSeparators(output)));
     PdfOutput first(pdfPath);
     // The back goes beside the front; a device has no "beside".
     if (twoSided && first.inPlace)

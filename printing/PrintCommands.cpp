@@ -2,6 +2,7 @@
 
 #include "core/SafeSave.h"
 #include "core/Startup.h"
+#include "events/EventFile.h"
 #include "gui/Dialogs.h"
 #include "printing/Headless.h"
 #include "printing/PageRange.h"
@@ -160,6 +161,8 @@ public:
                 m_save = std::make_unique<SafeSave>(m_target);
                 if (!kind.isEmpty())
                     reason = QStringLiteral("it is a folder, not a file");
+                else if (EventFile::isReadOnly(m_target)) // the rule of every file the program writes
+                    reason = QStringLiteral("the file is read-only");
                 else if (!m_save->open())
                     reason = m_save->errorString();
                 if (!reason.isEmpty()) {

@@ -469,6 +469,26 @@ private slots:
         QCOMPARE(commands.printer().outputFileName(), chosen);
     }
 
+    // A read-only PDF file is not printed over (by root either).
+    void printToReadOnlyPdfFileRefused()
+    {
+        FormFixture fx;
+        QWidget window;
+        TPrintCommands commands(fx.doc, fx.host, &window);
+        const QString pdf = TestSupport::scratchFile(QStringLiteral("menu-readonly"), QStringLiteral("kept.pdf"));
+        QVERIFY(TestSupport::writeFile(pdf, "kept pages"));
+        QCOMPARE(::chmod(QFile::encodeName(pdf).constData(), 0444), 0);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(pdf);
+        Gui::Dialogs::Testing::clear();
+        Tarnwick::Testing::queuePrintDialogAnswer(true);
+        commands.MFilePrintClick();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Cannot write %1: the file is read-only; nothing was printed.").arg(pdf)});
+        QCOMPARE(TestSupport::readFile(pdf), QByteArray("kept pages"));
+        QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.pdf")});
+        ::chmod(QFile::encodeName(pdf).constData(), 0644);
+    }
+
     // The menu's print path into a PDF printer, and the preview, from the same pages.
     void printAndPreviewPages()
     {

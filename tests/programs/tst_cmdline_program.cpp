@@ -266,6 +266,10 @@ private slots:
             << QStringList{"--export-ics", "x.ics", "--events", "sub"} << 1 << "sub is a folder, not a file";
         QTest::newRow("import into a pipe")
             << QStringList{"--import-ics", "one.ics", "--events", "fifo"} << 1 << "fifo is a pipe, not a file";
+        QTest::newRow("PDF onto a read-only file")
+            << QStringList{"--print", "monthly", "--pdf", "ro.pdf"} << 1 << "ro.pdf: the file is read-only";
+        QTest::newRow("wallet backs onto a read-only file")
+            << QStringList{"--print", "wallet", "--pdf", "rw.pdf"} << 1 << "rw-back.pdf: the file is read-only";
     }
     void wrongKindOfName()
     {
@@ -276,6 +280,11 @@ private slots:
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/one.ics"), ParadeIcs));
         QVERIFY(QDir().mkpath(dir + QStringLiteral("/sub")));
         QCOMPARE(::mkfifo(QFile::encodeName(dir + QStringLiteral("/fifo")).constData(), 0600), 0);
+        for (const char *name : {"/ro.pdf", "/rw-back.pdf"}) {
+            const QString path = dir + QLatin1String(name);
+            QVERIFY(TestSupport::writeFile(path, "kept"));
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+        }
         const auto before = snapshot();
         const Run r = tarnwick(args, 30000);
         QCOMPARE(r.code, code);
