@@ -113,6 +113,7 @@ struct PdfOutput {
     QPdfWriter *writer = nullptr;
     std::unique_ptr<PainterCanvas> canvas;
     QString error;
+    bool readOnly = false;
     explicit PdfOutput(const QString &p) : path(p)
     {
         const QFileInfo info(p);
@@ -133,6 +134,13 @@ struct PdfOutput {
             save = std::make_unique<SafeSave>(path);
             if (!save->open()) {
                 error = save->errorString();
+                return false;
+            }
+            // Not printed over, also where the system would allow it (root).
+            if (EventFile::isReadOnly(path)) {
+                readOnly = true;
+                error = QStringLiteral("the file is read-only");
+                cancel();
                 return false;
             }
         }
@@ -458,10 +466,6 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
             }
         }
     }
-    // A read-only PDF is not printed over, also where the system would allow it (root).
-    for (const QString &output : outputs)
-        if (EventFile::isReadOnly(output))
-            return failure(err, QStringLiteral("cannot write %1: the file is read-only").arg(QDir::toNativeSeparators(output)));
     PdfOutput first(pdfPath);
     // The back goes beside the front; a device has no "beside".
     if (twoSided && first.inPlace)
@@ -470,12 +474,12 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
                                 .arg(QDir::toNativeSeparators(pdfPath)));
     std::unique_ptr<PdfOutput> second;
     if (!open(first))
-        return failure(err, outputProblem(pdfPath, first.error));
+        return failure(err, first.readOnly ? first.writeProblem() : outputProblem(pdfPath, first.error));
     if (twoSided) {
         second = std::make_unique<PdfOutput>(BackSideFileName(pdfPath));
         if (!open(*second)) {
             first.cancel();
-            return failure(err, outputProblem(second->path, second->error));
+            return failure(err, second->readOnly ? second->writeProblem() : outputProblem(second->path, second->error));
         }
     }
     const QSize page(first.writer->width(), first.writer->height());
