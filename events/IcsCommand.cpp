@@ -198,9 +198,13 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
 
     if (const QString what = NonFileKind(events); !what.isEmpty())
         return failure(err, QStringLiteral("the event file %1 is %2, not a file").arg(shownEvents, what));
-    if (!importing && IsSameFile(ics, events))
-        return usageError(err, QStringLiteral("%1 is the event file, which is only read: choose another file for the export")
-                                   .arg(shownIcs));
+    if (!importing && IsSameFile(ics, events)) {
+        err << "tarnwick: " << QStringLiteral("%1 is the event file %2, which is only read: choose another file for the export")
+                                   .arg(shownIcs, shownEvents)
+            << "\n";
+        err.flush();
+        return ExitUsage;
+    }
 
     EventStore store;
     const bool eventsExist = QFileInfo(events).isFile();
