@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <fcntl.h>
 #include <qplatformdefs.h>
 #include <unistd.h>
 
@@ -143,6 +144,22 @@ struct PdfOutput {
                 cancel();
                 return false;
             }
+        }
+        if (inPlace && NonFileKind(path) == QLatin1String("a pipe")) {
+            // Opened plainly, a pipe that no program reads would keep the job waiting for ever.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                error = errno == ENXIO ? QStringLiteral("it is a pipe that no program reads")
+                                       : QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                error = file.errorString();
+                return false;
+            }
+            return true;
         }
         file.setFileName(inPlace ? path : save->tempFileName());
         if (!file.open(QIODevice::WriteOnly)) {
@@ -474,7 +491,7 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
                                 .arg(QDir::toNativeSeparators(pdfPath)));
     std::unique_ptr<PdfOutput> second;
     if (!open(first))
-        return failure(err, first.readOnly ? first.writeProblem() : outputProblem(pdfPath, first.error));
+        return failure(err, first.readOnly || first.inPlace ? first.writeProblem() : outputProblem(pdfPath, first.error));
     if (twoSided) {
         second = std::make_unique<PdfOutput>(BackSideFileName(pdfPath));
         if (!open(*second)) {

@@ -266,6 +266,8 @@ private slots:
             << QStringList{"--export-ics", "x.ics", "--events", "sub"} << 1 << "sub is a folder, not a file";
         QTest::newRow("import into a pipe")
             << QStringList{"--import-ics", "one.ics", "--events", "fifo"} << 1 << "fifo is a pipe, not a file";
+        QTest::newRow("PDF into a pipe nobody reads")
+            << QStringList{"--print", "monthly", "--pdf", "fifo"} << 1 << "fifo: it is a pipe that no program reads";
         QTest::newRow("PDF onto a read-only file")
             << QStringList{"--print", "monthly", "--pdf", "ro.pdf"} << 1 << "ro.pdf: the file is read-only";
         QTest::newRow("wallet backs onto a read-only file")
