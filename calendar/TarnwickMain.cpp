@@ -46,12 +46,10 @@ int runPrintCommand(int argc, char **argv, const QStringList &arguments)
         screen.availableHeight = primary->availableGeometry().height();
         screen.pixelsPerInch = qRound(primary->logicalDotsPerInchY());
     }
-    const DataFolderCandidates candidates = StandardDataFolderCandidates();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return Tarnwick::RunPrintCommand(arguments, QDir::currentPath(),
-                                     {candidates.PerUser, candidates.AllUsers, candidates.Documents}, screen, out,
-                                     err);
+    return Tarnwick::RunPrintCommand(arguments, QDir::currentPath(), QCoreApplication::applicationFilePath(),
+                                     StandardDataFolderCandidates(), screen, out, err);
 }
 
 // --import-ics and --export-ics need neither a window nor a display.
@@ -61,11 +59,10 @@ int runIcsCommand(int argc, char **argv, const QStringList &arguments)
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QCoreApplication::setOrganizationName(QStringLiteral("Bramholt"));
     SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale()));
-    const DataFolderCandidates candidates = StandardDataFolderCandidates();
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return Tarnwick::RunIcsCommand(arguments, QDir::currentPath(),
-                                   {candidates.PerUser, candidates.AllUsers, candidates.Documents}, out, err);
+    return Tarnwick::RunIcsCommand(arguments, QDir::currentPath(), QCoreApplication::applicationFilePath(),
+                                   StandardDataFolderCandidates(), out, err);
 }
 
 } // namespace

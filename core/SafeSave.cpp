@@ -59,9 +59,13 @@ QString SafeSave::tempPrefix(const QString &path) { return QFileInfo(path).fileN
 void SafeSave::removeStale(const QString &path)
 {
     const QFileInfo fi(path);
-    QDir dir = fi.absoluteDir();
-    const QString prefix = tempPrefix(path);
-    const QStringList stale = dir.entryList({prefix + QStringLiteral("??????")},
+    removeStaleLike(fi.absolutePath(), fi.fileName());
+}
+
+void SafeSave::removeStaleLike(const QString &folder, const QString &namePattern)
+{
+    QDir dir(folder);
+    const QStringList stale = dir.entryList({tempPrefix(namePattern) + QStringLiteral("??????")},
                                              QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
     for (const QString &name : stale)
         dir.remove(name);

@@ -31,6 +31,10 @@ public:
     void cancel();
 
     QString fileName() const { return m_path; }
+    // The open temporary file, for a writer that opens it by name itself (a
+    // PDF engine): what it has written and closed there, commit() syncs and
+    // renames. Empty before open().
+    QString tempFileName() const { return m_tempPath; }
     // The system's reason for the failure ("No space left on device").
     QString errorString() const { return m_error; }
 
@@ -38,6 +42,10 @@ public:
     static QString tempPrefix(const QString &path);
     // Removes temporary files of path that earlier saves left behind.
     static void removeStale(const QString &path);
+    // The same for every file in folder whose name matches the wildcard
+    // pattern (a family of files named by date, whose earlier members are
+    // never saved again).
+    static void removeStaleLike(const QString &folder, const QString &namePattern);
 
     // Tests: called after the new contents are synced and before the rename;
     // return false to make the save fail there.

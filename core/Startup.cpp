@@ -1,12 +1,14 @@
 #include "core/Startup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <algorithm>
 #include <span>
+#include <sys/stat.h>
 
 namespace Core {
 
@@ -119,13 +121,43 @@ QString JustName(const QString &path)
     return dot < 0 ? path.mid(start) : path.mid(start, dot - start);
 }
 
+QString CommandLineFilePath(const QString &value, const QString &currentDir)
+{
+    if (value.isEmpty())
+        return QString();
+    // Joined by hand: QDir takes ":/x" for an absolute resource path.
+    if (value.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(value);
+    const QString base = currentDir.isEmpty() ? QDir::currentPath() : currentDir;
+    return QDir::cleanPath(base + QLatin1Char('/') + value);
+}
+
+QString NonFileKind(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return QString();
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(st.st_mode))
+        return QStringLiteral("a pipe");
+    if (S_ISSOCK(st.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
+bool IsSameFile(const QString &a, const QString &b)
+{
+    struct stat sa, sb;
+    return !a.isEmpty() && !b.isEmpty() && ::stat(QFile::encodeName(a).constData(), &sa) == 0
+           && ::stat(QFile::encodeName(b).constData(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 QString ExpandCommandLinePath(const QString &value, const QString &currentDir, const QString &extension)
 {
     if (value.isEmpty())
         return QString();
-    const QString base = currentDir.isEmpty() ? QDir::currentPath() : currentDir;
-    const QString full = QDir::cleanPath(QDir(base).absoluteFilePath(value));
-    return WithExtension(full, extension);
+    return WithExtension(CommandLineFilePath(value, currentDir), extension);
 }
 
 StartupOptions ParseCommandLine(const QStringList &arguments, const QString &currentDir)

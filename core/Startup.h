@@ -30,6 +30,20 @@ struct StartupOptions {
 // no value clears its file.
 StartupOptions ParseCommandLine(const QStringList &arguments, const QString &currentDir);
 
+// A command-line value as a plain file path: absolute against currentDir (the
+// process's folder when empty) and cleaned. Nothing in it has a meaning of its
+// own to the file layer: a leading ":" is a file name, not a resource.
+QString CommandLineFilePath(const QString &value, const QString &currentDir);
+
+// What stands at path, for a message about a file that is not one: "a folder",
+// "a pipe", "a device", "a socket"; empty for a regular file and for nothing
+// at all. A link is followed.
+QString NonFileKind(const QString &path);
+
+// Whether both paths name one existing file (same device and inode, so links
+// and other names of it count as the same file).
+bool IsSameFile(const QString &a, const QString &b);
+
 // A command-line file value made absolute against currentDir, cleaned, with its
 // extension replaced by (or, without one, given) `extension` (".cds", ".ini").
 // Empty for an empty value. The exporter's and editor's command lines use it too.

@@ -1,5 +1,6 @@
 #include "events/EventAccess.h"
 
+#include "core/SafeSave.h"
 #include "core/Startup.h"
 
 #include <QDir>
@@ -40,6 +41,15 @@ QString NumberedCopyName(const QString &chosenFile, const std::function<bool(con
 QString BackupFileName(const QString &chosenFile, StDate today)
 {
     return QDir(QFileInfo(chosenFile).absolutePath()).filePath(QStringLiteral("tkbak") + StDateToYMDString(today) + QStringLiteral(".cds"));
+}
+
+bool SaveBackup(const EventStore &store, const QString &chosenFile, StDate today, QString *error)
+{
+    const QString backup = BackupFileName(chosenFile, today);
+    if (!store.saveToFile(backup, error))
+        return false;
+    SafeSave::removeStaleLike(QFileInfo(backup).absolutePath(), QStringLiteral("tkbak????????.cds"));
+    return true;
 }
 
 QString RescueFileName(const QString &eventFile)

@@ -22,6 +22,10 @@ QString NumberedCopyCandidate(const QString &chosenFile, int counter);
 QString NumberedCopyName(const QString &chosenFile, const std::function<bool(const QString &)> &exists);
 // "tkbak" + today's YMD key + ".cds" in the chosen file's folder.
 QString BackupFileName(const QString &chosenFile, StDate today);
+// The store's events written to today's backup of chosenFile. A temporary
+// file that a killed backup of any day left behind is removed with it: a
+// backup of an earlier day is never saved again to take its own away.
+bool SaveBackup(const EventStore &store, const QString &chosenFile, StDate today, QString *error);
 // Where the events go when the event file cannot be written at program end:
 // the first free numbered copy beside it (empty for no file).
 QString RescueFileName(const QString &eventFile);

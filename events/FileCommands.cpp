@@ -209,7 +209,7 @@ void TEventFileCommands::MFileNewClick()
         EventStore::SuspendedUpdates quiet(store);
         QString error;
         // The events in memory go to the backup; without it nothing is overwritten.
-        if (!store.saveToFile(BackupFileName(name, today), &error)) {
+        if (!SaveBackup(store, name, today, &error)) {
             message(error);
             return;
         }

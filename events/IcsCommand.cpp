@@ -14,6 +14,11 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
 using namespace Core;
 
 namespace Tarnwick {
@@ -28,6 +33,68 @@ int usageError(QTextStream &err, const QString &problem)
     err << "tarnwick: " << problem << "\n" << IcsUsage();
     err.flush();
     return ExitUsage;
+}
+
+// The window's file switches: "/D" or "-D" (also "/F") and "/I", a letter of
+// either case, the file right after it.
+bool IsFileSwitch(const QString &arg)
+{
+    if (arg.size() < 2 || (arg[0] != QLatin1Char('/') && arg[0] != QLatin1Char('-')))
+        return false;
+    const QChar letter = arg[1].toUpper();
+    return letter == QLatin1Char('D') || letter == QLatin1Char('F') || letter == QLatin1Char('I');
+}
+
+// How long standard input may stay silent: a pipe nobody writes to would
+// otherwise keep the import waiting for ever.
+constexpr int StandardInputIdleMs = 10000;
+
+// The iCalendar file to import: "-" or the program's own standard input is
+// read from there, with a time limit; anything else must be a regular file
+// (a pipe without a writer would block the open itself).
+bool ReadIcsInput(const QString &value, const QString &path, Ics::Calendar &calendar, QString *error)
+{
+    const bool standardInput = value == QLatin1String("-") || IsSameFile(path, QStringLiteral("/dev/stdin"));
+    if (!standardInput) {
+        if (const QString what = NonFileKind(path); !what.isEmpty()) {
+            *error = QStringLiteral("cannot read %1: it is %2, not a file (give - to read standard input)")
+                         .arg(QDir::toNativeSeparators(path), what);
+            return false;
+        }
+        return Ics::ReadFile(path, calendar, error);
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&p, 1, StandardInputIdleMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            *error = QStringLiteral("nothing came on standard input for %1 seconds").arg(StandardInputIdleMs / 1000);
+            return false;
+        }
+        const ssize_t n = ready < 0 ? -1 : ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+        if (bytes.size() > Ics::MaxFileBytes) {
+            *error = QStringLiteral("standard input is too large to import (more than %1 MB).").arg(Ics::MaxFileBytes >> 20);
+            return false;
+        }
+    }
+    QString why;
+    if (!Ics::Parse(bytes, calendar, &why)) {
+        *error = QStringLiteral("standard input: ") + why;
+        return false;
+    }
+    return true;
 }
 
 int failure(QTextStream &err, const QString &message)
@@ -63,35 +130,45 @@ QString IcsUsage()
         "       tarnwick --import-ics FILE [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
         "       tarnwick --export-ics FILE [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
         "\n"
-        "--import-ics adds the events of an iCalendar file to the event file (default:\n"
-        "  the one in the data folder), repeats expanded from --from to --to (default:\n"
-        "  this year and next); events already there are not added again. The event\n"
-        "  file is backed up beside it (tkbakYYYYMMDD.cds) before it is written.\n"
+        "--import-ics adds the events of an iCalendar file (- for standard input) to\n"
+        "  the event file (default: the window's, or the one /D<events> names),\n"
+        "  repeats expanded from --from to --to (default: this year and next); events\n"
+        "  already there are not added again. The event file is backed up beside it\n"
+        "  (tkbakYYYYMMDD.cds) before it is written.\n"
         "--export-ics writes the events from --from to --to (default: this year) to an\n"
-        "  iCalendar file, one all-day event each.\n"
+        "  iCalendar file, one all-day event each; the event file is only read.\n"
         "Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n");
 }
 
-int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const QStringList &dataFolders,
-                  QTextStream &out, QTextStream &err)
+int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const QString &programPath,
+                  const DataFolderCandidates &candidates, QTextStream &out, QTextStream &err)
 {
     static const QStringList valueOptions = {QStringLiteral("--import-ics"), QStringLiteral("--export-ics"),
                                              QStringLiteral("--events"), QStringLiteral("--from"),
                                              QStringLiteral("--to")};
     QHash<QString, QString> values;
+    QStringList switches; // the window's /D and /I
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
+        if (IsFileSwitch(a)) {
+            switches << a;
+            continue;
+        }
         if (!valueOptions.contains(a))
             return usageError(err, QStringLiteral("unknown argument %1").arg(a));
         if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
             return usageError(err, QStringLiteral("%1 needs a value").arg(a));
+        // A forgotten value would take the next option's name; a file whose
+        // name starts with "--" is given as "./--name".
+        if (arguments[i + 1].startsWith(QLatin1String("--")))
+            return usageError(err, QStringLiteral("%1 needs a value, not the option %2").arg(a, arguments[i + 1]));
         values.insert(a, arguments[++i]);
     }
     const bool importing = values.contains(QStringLiteral("--import-ics"));
     if (importing == values.contains(QStringLiteral("--export-ics")))
         return usageError(err, QStringLiteral("give either --import-ics or --export-ics"));
-    const QString ics = QDir(currentDir).absoluteFilePath(
-        values.value(importing ? QStringLiteral("--import-ics") : QStringLiteral("--export-ics")));
+    const QString icsValue = values.value(importing ? QStringLiteral("--import-ics") : QStringLiteral("--export-ics"));
+    const QString ics = CommandLineFilePath(icsValue, currentDir);
 
     const StDate today = TodayStDate();
     auto [from, to] = importing ? Ics::DefaultImportRange(today) : Ics::DefaultExportRange(today);
@@ -106,21 +183,28 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
     if (from > to)
         return usageError(err, QStringLiteral("--from must not be after --to"));
 
-    QString events = values.value(QStringLiteral("--events"));
-    if (!events.isEmpty()) {
-        events = QDir(currentDir).absoluteFilePath(events);
-    } else {
-        for (const QString &folder : dataFolders) {
-            if (!folder.isEmpty() && QFileInfo(folder).isDir()) {
-                events = ResolveDataFileName(folder, QStringLiteral("Tarnwick.cds"));
-                break;
-            }
-        }
+    // The window's event file, found as the window finds it, unless one is named.
+    const StartupOptions switchFiles = ParseCommandLine(switches, currentDir);
+    QString events = CommandLineFilePath(values.value(QStringLiteral("--events")), currentDir);
+    if (events.isEmpty())
+        events = switchFiles.CmdEventFile;
+    if (events.isEmpty()) {
+        events = ComputeDataLocations(programPath, switchFiles, candidates).EventFile;
         if (events.isEmpty())
             return failure(err, QStringLiteral("no data folder holds an event file; give --events"));
     }
     const QString shownEvents = QDir::toNativeSeparators(events);
     const QString shownIcs = QDir::toNativeSeparators(ics);
+
+    if (const QString what = NonFileKind(events); !what.isEmpty())
+        return failure(err, QStringLiteral("the event file %1 is %2, not a file").arg(shownEvents, what));
+    if (!importing && IsSameFile(ics, events)) {
+        err << "tarnwick: " << QStringLiteral("%1 is the event file %2, which is only read: choose another file for the export")
+                                   .arg(shownIcs, shownEvents)
+            << "\n";
+        err.flush();
+        return ExitUsage;
+    }
 
     EventStore store;
     const bool eventsExist = QFileInfo(events).isFile();
@@ -147,7 +231,7 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
         return failure(err, EventFile::readOnlyMessage(events));
     Ics::Calendar calendar;
     QString error;
-    if (!Ics::ReadFile(ics, calendar, &error))
+    if (!ReadIcsInput(icsValue, ics, calendar, &error))
         return failure(err, error);
     Ics::ImportOptions options;
     options.from = from;
@@ -159,7 +243,7 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
     if (!result.records.empty()) {
         if (eventsExist) {
             // The file as it was, beside it, before it is replaced.
-            if (!store.saveToFile(BackupFileName(events, today), &error))
+            if (!SaveBackup(store, events, today, &error))
                 return failure(err, error);
         } else {
             // A new event file starts with its creation marker, as at start-up.

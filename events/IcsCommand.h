@@ -9,14 +9,20 @@
 
 class QTextStream;
 
+namespace Core {
+struct DataFolderCandidates;
+}
+
 namespace Tarnwick {
 
 bool IsIcsCommand(const QStringList &arguments);
 QString IcsUsage();
 
 // Exit codes as --print has them: 0 done, 1 failed (the reason on `err`),
-// 2 usage error. `dataFolders` are searched for the default event file.
-int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const QStringList &dataFolders,
-                  QTextStream &out, QTextStream &err);
+// 2 usage error. The default event file is the window's, found as the window
+// finds it from `programPath` and `candidates` (Core::ComputeDataLocations);
+// /D names another as it does there. FILE "-" is standard input.
+int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const QString &programPath,
+                  const Core::DataFolderCandidates &candidates, QTextStream &out, QTextStream &err);
 
 } // namespace Tarnwick

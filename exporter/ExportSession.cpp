@@ -78,7 +78,7 @@ MorvaneCommandLine ParseMorvaneCommandLine(const QStringList &arguments, const Q
         } else if (letter == u'O') {
             QString full;
             if (!value.isEmpty()) {
-                full = QDir::cleanPath(QDir(base).absoluteFilePath(value));
+                full = CommandLineFilePath(value, base);
                 // The final delimiter decides which folder is meant, so it survives the clean-up.
                 if (value.endsWith(QLatin1Char('/')) && !full.endsWith(QLatin1Char('/')))
                     full += QLatin1Char('/');

@@ -309,15 +309,17 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
                                                          StandardDataFolderCandidates(), StandardDesktopFolder());
     QString scheduleFile = loc.ScheduleFile;
     if (values.contains(QStringLiteral("--ini"))) {
-        scheduleFile = QDir::cleanPath(QDir(base).absoluteFilePath(values.value(QStringLiteral("--ini"))));
+        scheduleFile = CommandLineFilePath(values.value(QStringLiteral("--ini")), base);
         // A schedule named on purpose must be there: exporting the built-in
         // schedule instead would hand out wrong duty days without a word.
+        if (const QString what = NonFileKind(scheduleFile); !what.isEmpty())
+            return failure(err, QStringLiteral("Schedule file is %1, not a file: %2").arg(what, scheduleFile));
         if (!QFileInfo(scheduleFile).isFile())
             return failure(err, QStringLiteral("Schedule file not found: %1").arg(scheduleFile));
     }
     request.OutputFolder = loc.OutputFolder;
     if (values.contains(QStringLiteral("--out")))
-        request.OutputFolder = QDir::cleanPath(QDir(base).absoluteFilePath(values.value(QStringLiteral("--out"))));
+        request.OutputFolder = CommandLineFilePath(values.value(QStringLiteral("--out")), base);
 
     ExportSchedule schedule;
     QString error;

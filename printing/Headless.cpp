@@ -3,8 +3,10 @@
 #include "calendar/CalendarDocument.h"
 #include "core/DayNumbers.h"
 #include "core/MonthGrid.h"
+#include "core/SafeSave.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
+#include "events/EventFile.h"
 #include "printing/Organizer.h"
 #include "printing/PainterCanvas.h"
 #include "printing/PrintSetup.h"
@@ -15,11 +17,13 @@
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextStream>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <fcntl.h>
 #include <qplatformdefs.h>
 #include <unistd.h>
 
@@ -97,56 +101,115 @@ bool IsStandardOutput(const QString &path)
            && target.st_dev == standard.st_dev && target.st_ino == standard.st_ino;
 }
 
-// One PDF file. A regular (or new) file is written beside its place and
-// renamed only when complete; a device or pipe is written in place, since
-// renaming over it would put a plain file where the device was.
+// One PDF file. A regular (or new) file is written through the safe save
+// every file of the program uses (a temporary file of its own name pattern
+// beside it, synced and renamed when complete, a link kept and the file's
+// permissions too); a device or pipe is written in place, since renaming over
+// it would put a plain file where the device was.
 struct PdfOutput {
     QString path;
     bool inPlace;
-    std::unique_ptr<QFileDevice> file;
+    QFile file;
+    std::unique_ptr<SafeSave> save;
     QPdfWriter *writer = nullptr;
     std::unique_ptr<PainterCanvas> canvas;
+    QString error;
+    bool readOnly = false;
     explicit PdfOutput(const QString &p) : path(p)
     {
         const QFileInfo info(p);
         inPlace = info.exists() && !info.isFile() && !info.isDir();
-        if (inPlace)
-            file = std::make_unique<QFile>(p);
-        else
-            file = std::make_unique<QSaveFile>(p);
     }
-    ~PdfOutput() { delete writer; }
-    bool open() { return file->open(inPlace ? QIODevice::WriteOnly : QIODevice::WriteOnly | QIODevice::Truncate); }
+    ~PdfOutput()
+    {
+        delete writer;
+        cancel();
+    }
+    bool open()
+    {
+        if (QFileInfo(path).isDir()) {
+            error = QString::fromLocal8Bit(std::strerror(EISDIR));
+            return false;
+        }
+        if (!inPlace) {
+            save = std::make_unique<SafeSave>(path);
+            if (!save->open()) {
+                error = save->errorString();
+                return false;
+            }
+            // Not printed over, also where the system would allow it (root).
+            if (EventFile::isReadOnly(path)) {
+                readOnly = true;
+                error = QStringLiteral("the file is read-only");
+                cancel();
+                return false;
+            }
+        }
+        if (inPlace && NonFileKind(path) == QLatin1String("a pipe")) {
+            // Opened plainly, a pipe that no program reads would keep the job waiting for ever.
+            const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                error = errno == ENXIO ? QStringLiteral("it is a pipe that no program reads")
+                                       : QString::fromLocal8Bit(std::strerror(errno));
+                return false;
+            }
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+                ::close(fd);
+                error = file.errorString();
+                return false;
+            }
+            return true;
+        }
+        file.setFileName(inPlace ? path : save->tempFileName());
+        if (!file.open(QIODevice::WriteOnly)) {
+            error = file.errorString();
+            return false;
+        }
+        return true;
+    }
     // Every write error counts, also the last buffered bytes and the close.
     bool commit()
     {
-        if (inPlace) {
-            auto *f = static_cast<QFile *>(file.get());
-            const bool ok = f->error() == QFileDevice::NoError && f->flush();
-            f->close();
-            return ok && f->error() == QFileDevice::NoError;
+        bool ok = file.error() == QFileDevice::NoError && file.flush();
+        file.close();
+        ok = ok && file.error() == QFileDevice::NoError;
+        if (!ok) {
+            error = file.errorString();
+            cancel();
+            return false;
         }
-        return static_cast<QSaveFile *>(file.get())->commit();
+        if (save && !save->commit()) {
+            error = save->errorString();
+            return false;
+        }
+        return true;
     }
+    // Whether the new file took the old one's place (also when only syncing
+    // its folder failed afterwards).
+    bool replaced() const { return save && save->replaced(); }
     void cancel()
     {
-        if (inPlace)
-            file->close();
-        else
-            static_cast<QSaveFile *>(file.get())->cancelWriting();
+        file.close();
+        if (save)
+            save->cancel();
     }
-    QString writeProblem() const
-    {
-        return QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), file->errorString());
-    }
+    QString writeProblem() const { return QStringLiteral("cannot write %1: %2").arg(QDir::toNativeSeparators(path), error); }
 };
 
 // A schedule or event file named on the command line that cannot be read.
 QString inputProblem(const QString &kind, const QString &path)
 {
-    if (QFileInfo(path).isDir())
-        return QStringLiteral("the %1 %2 is a folder, not a file").arg(kind, QDir::toNativeSeparators(path));
+    if (const QString what = NonFileKind(path); !what.isEmpty())
+        return QStringLiteral("the %1 %2 is %3, not a file").arg(kind, QDir::toNativeSeparators(path), what);
     return QStringLiteral("the %1 %2 does not exist").arg(kind, QDir::toNativeSeparators(path));
+}
+
+// An output that is one of the files read: writing it would destroy the input.
+QString sameFileProblem(const QString &output, const QString &kind, const QString &input)
+{
+    return QStringLiteral("%1 is the %2 %3, which is only read: choose another file for the PDF")
+        .arg(QDir::toNativeSeparators(output), kind, QDir::toNativeSeparators(input));
 }
 
 int usageError(QTextStream &err, const QString &problem)
@@ -161,15 +224,6 @@ int failure(QTextStream &err, const QString &message)
     err << "tarnwick: " << message << "\n";
     err.flush();
     return ExitFailed;
-}
-
-QString defaultFile(const QStringList &folders, const QString &name)
-{
-    for (const QString &folder : folders) {
-        if (!folder.isEmpty() && QFileInfo(folder).isDir())
-            return ResolveDataFileName(folder, name);
-    }
-    return {};
 }
 
 } // namespace
@@ -219,8 +273,9 @@ QString PrintUsage()
         "Exit status: 0 written, 1 the job failed, 2 the command line was wrong.\n");
 }
 
-int RunPrintCommand(const QStringList &arguments, const QString &currentDir, const QStringList &dataFolders,
-                    const PrintScreen &screen, QTextStream &out, QTextStream &err)
+int RunPrintCommand(const QStringList &arguments, const QString &currentDir, const QString &programPath,
+                    const DataFolderCandidates &candidates, const PrintScreen &screen, QTextStream &out,
+                    QTextStream &err)
 {
     if (arguments.contains(QLatin1String("--help"))) {
         out << PrintUsage();
@@ -239,6 +294,10 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         if (valueOptions.contains(a)) {
             if (i + 1 >= arguments.size())
                 return usageError(err, QStringLiteral("%1 needs a value").arg(a));
+            // "--pdf --events ev.cds" forgot the PDF's name; a file whose name
+            // starts with "--" is given as "./--name".
+            if (arguments[i + 1].startsWith(QLatin1String("--")))
+                return usageError(err, QStringLiteral("%1 needs a value, not the option %2").arg(a, arguments[i + 1]));
             values.insert(a, arguments[++i]);
         } else if (a == QLatin1String("--landscape")) {
             landscape = true;
@@ -269,7 +328,7 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     const QString pdf = values.value(QStringLiteral("--pdf"));
     if (pdf.isEmpty())
         return usageError(err, QStringLiteral("--pdf FILE is needed"));
-    const QString pdfPath = QDir::cleanPath(QDir(currentDir).absoluteFilePath(pdf));
+    const QString pdfPath = CommandLineFilePath(pdf, currentDir);
 
     const QString paper = values.value(QStringLiteral("--paper"), QStringLiteral("letter")).toLower();
     if (paper != QLatin1String("letter") && paper != QLatin1String("a4"))
@@ -294,32 +353,27 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         to = *m;
     }
 
-    // Schedule file: given, else the data folder's; a missing default is all defaults.
-    DataLocations files;
+    // The window's data folder and files; a file named with --ini, --events,
+    // /I or /D must be there.
+    DataLocations files = ComputeDataLocations(programPath, options, candidates);
+    const auto named = [&](const char *option, const QString &switchFile) {
+        const QString value = values.value(QLatin1String(option));
+        return value.isEmpty() ? switchFile : CommandLineFilePath(value, currentDir);
+    };
+    // Schedule file: a missing default is all defaults.
     QString &ini = files.ScheduleFile;
-    ini = values.value(QStringLiteral("--ini"));
-    const bool iniGiven = !ini.isEmpty();
-    if (iniGiven)
-        ini = QDir::cleanPath(QDir(currentDir).absoluteFilePath(ini));
-    else if (!options.CmdScheduleFile.isEmpty() && QFileInfo::exists(options.CmdScheduleFile))
-        ini = options.CmdScheduleFile;
-    else
-        ini = defaultFile(dataFolders, QStringLiteral("Tarnwick.ini"));
-    if (iniGiven && !QFileInfo(ini).isFile())
-        return failure(err, inputProblem(QStringLiteral("schedule file"), ini));
-
+    if (const QString given = named("--ini", options.CmdScheduleFile); !given.isEmpty()) {
+        ini = given;
+        if (!QFileInfo(ini).isFile())
+            return failure(err, inputProblem(QStringLiteral("schedule file"), ini));
+    }
     // Event file: only read, never written or created.
     QString &events = files.EventFile;
-    events = values.value(QStringLiteral("--events"));
-    const bool eventsGiven = !events.isEmpty();
-    if (eventsGiven)
-        events = QDir::cleanPath(QDir(currentDir).absoluteFilePath(events));
-    else if (!options.CmdEventFile.isEmpty() && QFileInfo::exists(options.CmdEventFile))
-        events = options.CmdEventFile;
-    else
-        events = defaultFile(dataFolders, QStringLiteral("Tarnwick.cds"));
-    if (eventsGiven && !QFileInfo(events).isFile())
-        return failure(err, inputProblem(QStringLiteral("event file"), events));
+    if (const QString given = named("--events", options.CmdEventFile); !given.isEmpty()) {
+        events = given;
+        if (!QFileInfo(events).isFile())
+            return failure(err, inputProblem(QStringLiteral("event file"), events));
+    }
 
     CalendarDocument doc(options);
     doc.setLocations(files);
@@ -406,7 +460,7 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     const auto open = [&](PdfOutput &o) {
         if (!o.open())
             return false;
-        o.writer = new QPdfWriter(o.file.get());
+        o.writer = new QPdfWriter(&o.file);
         o.writer->setResolution(PdfResolution);
         o.writer->setCreator(QStringLiteral("Tarnwick"));
         o.writer->setPageLayout(QPageLayout(pageSize, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
@@ -415,6 +469,20 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         return true;
     };
     const bool twoSided = TwoSidedJob(ctx.job);
+    // The inputs stay as they are: no output may be one of them, under any name.
+    QStringList outputs{pdfPath};
+    if (twoSided)
+        outputs << BackSideFileName(pdfPath);
+    for (const QString &output : outputs) {
+        for (const auto &[kind, input] : {std::pair{QStringLiteral("schedule file"), ini},
+                                          std::pair{QStringLiteral("event file"), events}}) {
+            if (IsSameFile(output, input)) {
+                err << "tarnwick: " << sameFileProblem(output, kind, input) << "\n";
+                err.flush();
+                return ExitUsage;
+            }
+        }
+    }
     PdfOutput first(pdfPath);
     // The back goes beside the front; a device has no "beside".
     if (twoSided && first.inPlace)
@@ -423,12 +491,12 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
                                 .arg(QDir::toNativeSeparators(pdfPath)));
     std::unique_ptr<PdfOutput> second;
     if (!open(first))
-        return failure(err, outputProblem(pdfPath, first.file->errorString()));
+        return failure(err, first.readOnly || first.inPlace ? first.writeProblem() : outputProblem(pdfPath, first.error));
     if (twoSided) {
         second = std::make_unique<PdfOutput>(BackSideFileName(pdfPath));
         if (!open(*second)) {
             first.cancel();
-            return failure(err, outputProblem(second->path, second->file->errorString()));
+            return failure(err, second->readOnly ? second->writeProblem() : outputProblem(second->path, second->error));
         }
     }
     const QSize page(first.writer->width(), first.writer->height());
@@ -448,15 +516,22 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         return failure(err, QStringLiteral("cannot write %1").arg(QDir::toNativeSeparators(pdfPath)));
     }
     // The back is committed first: a front without its back is never left behind.
+    // A back in place whose folder could not be synced still gets its front.
+    QString backProblem;
     if (second && !second->commit()) {
-        first.cancel();
-        return failure(err, second->writeProblem());
+        backProblem = second->writeProblem();
+        if (!second->replaced()) {
+            first.cancel();
+            return failure(err, backProblem);
+        }
     }
     if (!first.commit()) {
-        if (second)
+        if (second && !first.replaced())
             QFile::remove(second->path);
         return failure(err, first.writeProblem());
     }
+    if (!backProblem.isEmpty())
+        return failure(err, backProblem);
     QTextStream &report = first.inPlace && IsStandardOutput(pdfPath) ? err : out;
     report << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(pdfPath)).arg(first.canvas->pages());
     if (second)

@@ -11,6 +11,10 @@
 
 class QTextStream;
 
+namespace Core {
+struct DataFolderCandidates;
+}
+
 namespace Tarnwick {
 
 // True when the arguments (without the program path) ask for --print or --help.
@@ -29,10 +33,12 @@ struct PrintScreen {
     int pixelsPerInch = 96;
 };
 
-// Exit codes: 0 written, 1 the job failed (its message on `err`), 2 usage error.
-// `dataFolders` are searched for the default files in this order (none is
-// created); empty entries are skipped.
-int RunPrintCommand(const QStringList &arguments, const QString &currentDir, const QStringList &dataFolders,
-                    const PrintScreen &screen, QTextStream &out, QTextStream &err);
+// Exit codes: 0 written, 1 the job failed (its message on `err`), 2 usage error
+// (an output that is one of the files read included). The default files are
+// the window's, found as the window finds them from `programPath` and
+// `candidates` (Core::ComputeDataLocations).
+int RunPrintCommand(const QStringList &arguments, const QString &currentDir, const QString &programPath,
+                    const Core::DataFolderCandidates &candidates, const PrintScreen &screen, QTextStream &out,
+                    QTextStream &err);
 
 } // namespace Tarnwick

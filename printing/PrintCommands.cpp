@@ -1,5 +1,8 @@
 #include "printing/PrintCommands.h"
 
+#include "core/SafeSave.h"
+#include "core/Startup.h"
+#include "events/EventFile.h"
 #include "gui/Dialogs.h"
 #include "printing/Headless.h"
 #include "printing/Organizer.h"
@@ -183,8 +186,10 @@ private:
 };
 
 // Every document of a job is written to a file of its own first, and passed
-// on only when it ended without being cancelled: to the print queue, or
-// renamed to the PDF file the printer is set to. So a cancelled job sends
+// on only when it ended without being cancelled: to the print queue, or to
+// the PDF file the printer is set to through the safe save every file of the
+// program goes through (a link stays a link, the file keeps its permissions,
+// the new pages are synced before the rename). So a cancelled job sends
 // nothing and leaves an earlier PDF as it was.
 class SpoolingCanvas : public PainterCanvas {
 public:
@@ -206,10 +211,32 @@ public:
             PainterCanvas::beginDocument(title); // a PDF printer without a file: as it is
             return;
         }
-        // Beside the PDF file (renamed over it at the end), or in the
-        // temporary folder for the queue.
-        QTemporaryFile spool(m_toQueue ? QDir::tempPath() + QStringLiteral("/tarnwick-job-XXXXXX")
-                                       : m_target + QStringLiteral(".printing-XXXXXX"));
+        if (!m_toQueue) {
+            // A device or pipe is written in place: a rename would put a
+            // plain file where it was.
+            const QString kind = NonFileKind(m_target);
+            if (kind.isEmpty() || kind == QLatin1String("a folder")) {
+                QString reason;
+                m_save = std::make_unique<SafeSave>(m_target);
+                if (!kind.isEmpty())
+                    reason = QStringLiteral("it is a folder, not a file");
+                else if (EventFile::isReadOnly(m_target)) // the rule of every file the program writes
+                    reason = QStringLiteral("the file is read-only");
+                else if (!m_save->open())
+                    reason = m_save->errorString();
+                if (!reason.isEmpty()) {
+                    m_save.reset();
+                    if (m_failed)
+                        m_failed(QStringLiteral("Cannot write %1: %2; nothing was printed.")
+                                     .arg(QDir::toNativeSeparators(m_target), reason));
+                    return; // nothing is drawn, nothing replaced
+                }
+                m_printer.setOutputFileName(m_save->tempFileName());
+            }
+            PainterCanvas::beginDocument(title);
+            return;
+        }
+        QTemporaryFile spool(QDir::tempPath() + QStringLiteral("/tarnwick-job-XXXXXX"));
         spool.setAutoRemove(false);
         if (spool.open()) {
             m_spool = spool.fileName();
@@ -222,6 +249,16 @@ public:
     {
         const bool wasActive = isActive();
         PainterCanvas::endDocument();
+        if (m_save) {
+            // The engine has written and closed the temporary file.
+            m_printer.setOutputFileName(m_target);
+            const std::unique_ptr<SafeSave> save = std::move(m_save);
+            if (m_cancelled || !wasActive)
+                save->cancel();
+            else if (!save->commit() && m_failed)
+                m_failed(QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(m_target), save->errorString()));
+            return;
+        }
         if (m_spool.isEmpty())
             return;
         m_printer.setOutputFileName(m_target);
@@ -229,17 +266,10 @@ public:
             discard();
             return;
         }
-        QString error;
-        if (m_toQueue) {
-            error = SubmitToPrintQueue(m_printer, m_spool, m_title);
-        } else if (std::rename(QFile::encodeName(m_spool).constData(), QFile::encodeName(m_target).constData()) != 0) {
-            error = QString::fromLocal8Bit(std::strerror(errno));
-        } else {
-            m_spool.clear();
-        }
+        const QString error = SubmitToPrintQueue(m_printer, m_spool, m_title);
         discard();
         if (!error.isEmpty() && m_failed)
-            m_failed(error);
+            m_failed(QStringLiteral("The job could not be passed on to the printer: %1").arg(error));
     }
 
 private:
@@ -251,6 +281,7 @@ private:
     }
     QPrinter &m_printer;
     std::function<void(const QString &)> m_failed;
+    std::unique_ptr<SafeSave> m_save; // a PDF file's save
     QString m_title, m_target, m_spool;
     bool m_toQueue = false;
     bool m_cancelled = false;
@@ -576,9 +607,8 @@ void TPrintCommands::printJobWithDialog(PrintContext ctx)
     p.setFullPage(true);
     const QString outputFile = p.outputFileName();
     setPrompts(ctx, p, true);
-    SpoolingCanvas canvas(p, QPoint(m_geometry.OffsetX, m_geometry.OffsetY), [this](const QString &error) {
-        Gui::Dialogs::information(m_window, QStringLiteral("Tarnwick"),
-                             QStringLiteral("The job could not be passed on to the printer: %1").arg(error));
+    SpoolingCanvas canvas(p, QPoint(m_geometry.OffsetX, m_geometry.OffsetY), [this](const QString &message) {
+        Gui::Dialogs::information(m_window, QStringLiteral("Tarnwick"), message);
     });
     const bool ranged = p.printRange() == QPrinter::PageRange;
     PageRangeCanvas pages(canvas, ranged ? p.fromPage() : 0, ranged ? p.toPage() : 0);

@@ -91,6 +91,11 @@ private slots:
             << QStringList{"/I/home/ann/.shifts"} << n << n << "/home/ann/.shifts.ini" << "/home/ann" << n << "";
         QTest::newRow("file in root folder")
             << QStringList{"/D/ev"} << "/ev.cds" << "/" << n << n << n << "";
+        // Plain names: a leading ":" is no resource path.
+        QTest::newRow("/D colon name is a file here")
+            << QStringList{"/D:/ev"} << "/work/cur/:/ev.cds" << "/work/cur/:" << n << n << n << "";
+        QTest::newRow("/I colon and dots")
+            << QStringList{"/I:/.."} << n << n << "/work/cur.ini" << "/work" << n << "";
         QTest::newRow("later /D wins")
             << QStringList{"/D/a/one", "/D/b/two"} << "/b/two.cds" << "/b" << n << n << n << "";
         QTest::newRow("later /F wins over /D")

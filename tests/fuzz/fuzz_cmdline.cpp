@@ -20,7 +20,8 @@ namespace {
 
 bool absoluteWith(const QString &path, const char *extension)
 {
-    return path.isEmpty() || (QDir::isAbsolutePath(path) && path.endsWith(QLatin1String(extension), Qt::CaseInsensitive));
+    // A plain path: Qt's own "absolute" also takes ":/x", a resource.
+    return path.isEmpty() || (path.startsWith(QLatin1Char('/')) && path.endsWith(QLatin1String(extension), Qt::CaseInsensitive));
 }
 
 } // namespace

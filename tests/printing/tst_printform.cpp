@@ -30,6 +30,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Core;
 
 using namespace Tarnwick;
@@ -456,6 +459,76 @@ private slots:
         QCOMPARE(commands.printer().outputFileName(), pdf);
     }
 
+    // Printed to a PDF file, the file is saved as every file of the program
+    // is: a link stays a link and its target (in another folder) gets the new
+    // pages, the file keeps its permissions, and no temporary file is left.
+    void printToPdfFileKeepsLinkAndPermissions_data()
+    {
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("plain file") << false;
+        QTest::newRow("link into another folder") << true;
+    }
+    void printToPdfFileKeepsLinkAndPermissions()
+    {
+        QFETCH(bool, throughLink);
+        FormFixture fx;
+        fx.job()->PrintFormat = PrintMonthly;
+        fx.job()->FromMonth = 11;
+        fx.job()->FromYear = 2024;
+        fx.job()->ToMonth = 2;
+        fx.job()->ToYear = 2025;
+        QWidget window;
+        TPrintCommands commands(fx.doc, fx.host, &window);
+        const QString base = TestSupport::scratchDir() + QStringLiteral("/menu-safe-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-');
+        QDir(base).removeRecursively();
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/synced")) && QDir().mkpath(base + QStringLiteral("/work")));
+        const QString target = base + QStringLiteral("/synced/cal.pdf");
+        const QString chosen = throughLink ? base + QStringLiteral("/work/cal.pdf") : target;
+        QVERIFY(TestSupport::writeFile(target, "old pages"));
+        QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+        if (throughLink)
+            QCOMPARE(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(chosen).constData()), 0);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(chosen);
+        Gui::Dialogs::Testing::clear();
+        Tarnwick::Testing::queuePrintDialogAnswer(true);
+        commands.MFilePrintClick();
+        QCOMPARE(shownTexts(), QStringList());
+
+        struct stat st;
+        QCOMPARE(::lstat(QFile::encodeName(chosen).constData(), &st), 0);
+        QCOMPARE(S_ISLNK(st.st_mode), throughLink);
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &st), 0);
+        QVERIFY(S_ISREG(st.st_mode));
+        QCOMPARE(st.st_mode & 07777, mode_t(0644));
+        QVERIFY(TestSupport::readFile(target).startsWith("%PDF-"));
+        QCOMPARE(pdfPages(target), 4);
+        QCOMPARE(QDir(base + QStringLiteral("/synced")).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cal.pdf")});
+        QCOMPARE(QDir(base + QStringLiteral("/work")).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 throughLink ? QStringList{QStringLiteral("cal.pdf")} : QStringList());
+        QCOMPARE(commands.printer().outputFileName(), chosen);
+    }
+
+    // A read-only PDF file is not printed over (by root either).
+    void printToReadOnlyPdfFileRefused()
+    {
+        FormFixture fx;
+        QWidget window;
+        TPrintCommands commands(fx.doc, fx.host, &window);
+        const QString pdf = TestSupport::scratchFile(QStringLiteral("menu-readonly"), QStringLiteral("kept.pdf"));
+        QVERIFY(TestSupport::writeFile(pdf, "kept pages"));
+        QCOMPARE(::chmod(QFile::encodeName(pdf).constData(), 0444), 0);
+        commands.printer().setOutputFormat(QPrinter::PdfFormat);
+        commands.printer().setOutputFileName(pdf);
+        Gui::Dialogs::Testing::clear();
+        Tarnwick::Testing::queuePrintDialogAnswer(true);
+        commands.MFilePrintClick();
+        QCOMPARE(shownTexts(), QStringList{QStringLiteral("Cannot write %1: the file is read-only; nothing was printed.").arg(pdf)});
+        QCOMPARE(TestSupport::readFile(pdf), QByteArray("kept pages"));
+        QCOMPARE(QDir(QFileInfo(pdf).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kept.pdf")});
+        ::chmod(QFile::encodeName(pdf).constData(), 0644);
+    }
+
     // The menu's print path into a PDF printer, and the preview, from the same pages.
     void printAndPreviewPages()
     {
@@ -821,11 +894,13 @@ private slots:
         QWidget window;
         TPrintCommands commands(fx.doc, fx.host, &window);
         commands.printer().setOutputFormat(QPrinter::PdfFormat);
-        commands.printer().setOutputFileName(TestSupport::scratchDir() + QStringLiteral("/no/such/folder/x.pdf"));
+        const QString pdf = TestSupport::scratchDir() + QStringLiteral("/no/such/folder/x.pdf");
+        commands.printer().setOutputFileName(pdf);
         Gui::Dialogs::Testing::clear();
         Tarnwick::Testing::queuePrintDialogAnswer(true);
         commands.MFilePrintClick();
-        QCOMPARE(shownTexts(), QStringList{QStringLiteral("The printer could not start the job; nothing was printed.")});
+        QCOMPARE(shownTexts(),
+                 QStringList{QStringLiteral("Cannot write %1: No such file or directory; nothing was printed.").arg(pdf)});
     }
 
     // Page Setup starts on the margins in use (thousandths of an inch);

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Core;
@@ -358,7 +359,8 @@ private slots:
         QTest::newRow("--from before 1600") << QStringList{"--export", "--from", "1599-12-31"} << 2 << "--from takes a date";
         QTest::newRow("--format pdf") << QStringList{"--export", "--format", "pdf"} << 2 << "--format must be ics or csv";
         QTest::newRow("--ini missing") << QStringList{"--export", "--ini", "@dir/none.ini"} << 1 << "Schedule file not found";
-        QTest::newRow("--ini a folder") << QStringList{"--export", "--ini", "@dir"} << 1 << "Schedule file not found";
+        QTest::newRow("--ini a folder") << QStringList{"--export", "--ini", "@dir"} << 1 << "Schedule file is a folder, not a file";
+        QTest::newRow("--ini a pipe") << QStringList{"--export", "--ini", "@dir/fifo"} << 1 << "Schedule file is a pipe, not a file";
         QTest::newRow("--out under a file") << (QStringList{"--export", "--ini", ini, "--out", plain + "/sub"} + range) << 1 << "A-Platoon";
         QTest::newRow("--to before --from") << QStringList{"--export", "--ini", ini, "--out", "@dir", "--from", "2024-02-01", "--to", "2024-01-01"} << 1
                                             << "Start Date must precede End Date";
@@ -371,6 +373,7 @@ private slots:
         const QString folder = freshFolder(QStringLiteral("morvane"));
         QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/s.ini"), "[Shift Schedule]\nStartDate=1/1/2024\n"));
         QVERIFY(TestSupport::writeFile(folder + QStringLiteral("/plain"), "a file"));
+        QCOMPARE(::mkfifo(QFile::encodeName(folder + QStringLiteral("/fifo")).constData(), 0600), 0);
         for (QString &a : args)
             a.replace(QStringLiteral("@ini"), folder + QStringLiteral("/s.ini"))
                 .replace(QStringLiteral("@plain"), folder + QStringLiteral("/plain"))
