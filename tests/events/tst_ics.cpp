@@ -4,6 +4,7 @@
 // Fixtures are short literal texts; expected records are written out by hand.
 #include "TestSupport.h"
 #include "core/Clock.h"
+#include "core/Startup.h"
 #include "events/EventFile.h"
 #include "events/IcsCommand.h"
 #include "events/IcsExport.h"
@@ -523,15 +524,16 @@ private slots:
         QVERIFY2(EventFile::write(dir + QStringLiteral("/e.cds"), records, EvtRptName, &error), qPrintable(error));
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/in.ics"), ics));
 
+        const Core::DataFolderCandidates candidates{dir + QStringLiteral("/data"), QString(), QString()};
         Clock::setFixed(now);
         QString outText, errText;
         QTextStream out(&outText), err(&errText);
         const int exported = RunIcsCommand({QStringLiteral("--export-ics"), QStringLiteral("out.ics"),
                                             QStringLiteral("--events"), QStringLiteral("e.cds")},
-                                           dir, {}, out, err);
+                                           dir, {}, candidates, out, err);
         const int imported = RunIcsCommand({QStringLiteral("--import-ics"), QStringLiteral("in.ics"),
                                             QStringLiteral("--events"), QStringLiteral("new.cds")},
-                                           dir, {}, out, err);
+                                           dir, {}, candidates, out, err);
         Clock::reset();
         QCOMPARE(exported, 0);
         QCOMPARE(imported, 0);
