@@ -6,6 +6,7 @@
 // instead of blocking. Every prompt shown is recorded.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -30,9 +31,10 @@ bool confirm(QWidget *parent, const QString &title, const QString &text, bool de
 // Information box with OK (preselected) and Cancel, e.g. between the two
 // sides of a two-sided print job; true for OK.
 bool okCancel(QWidget *parent, const QString &title, const QString &text);
-// Yes/No/Cancel question (e.g. "Save changes?").
+// Yes/No/Cancel question (e.g. "Save changes?"). With labels, the three
+// buttons read those texts instead ("&Retry", "Save &As...", "&Quit").
 Answer confirmCancel(QWidget *parent, const QString &title, const QString &text,
-                     Answer preselected = Answer::Yes);
+                     Answer preselected = Answer::Yes, const QStringList &labels = {});
 
 // File and folder choices; an empty result means cancelled.
 QString openFileName(QWidget *parent, const QString &caption, const QString &dir, const QString &filter);

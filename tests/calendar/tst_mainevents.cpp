@@ -275,21 +275,88 @@ private slots:
         QCOMPARE(p.main->MSettingsShowMessages->isChecked(), s.ShowMsgs);
     }
 
-    // A program end that cannot write says so and keeps the events beside the file.
+    // A program end whose write fails asks first: Retry writes again, Save As
+    // writes the events to another file, Quit leaves them to the numbered
+    // copy beside the file. Only when nothing took the events is the end a
+    // failure.
+    void programEndThatCannotWrite_data()
+    {
+        using Gui::Dialogs::Answer;
+        QTest::addColumn<int>("failedWrites");
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::addColumn<QString>("saveAsName"); // answered in the Save As dialog
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<QString>("holdsTheEvents"); // the file that has the new event
+        QTest::newRow("retry once") << 1 << QList<Answer>{Answer::Yes} << QString() << true << "Crew.cds";
+        QTest::newRow("retry twice") << 2 << QList<Answer>{Answer::Yes, Answer::Yes} << QString() << true
+                                     << "Crew.cds";
+        QTest::newRow("save as") << 1 << QList<Answer>{Answer::No} << "Elsewhere.cds" << true << "Elsewhere.cds";
+        QTest::newRow("save as cancelled, then retry")
+            << 2 << QList<Answer>{Answer::No, Answer::Yes} << "" << true << "Crew.cds";
+        QTest::newRow("quit: the numbered copy") << 2 << QList<Answer>{Answer::Cancel} << QString() << false
+                                                 << "Crew-01.cds";
+    }
     void programEndThatCannotWrite()
     {
+        using Gui::Dialogs::Answer;
+        QFETCH(int, failedWrites);
+        QFETCH(QList<Answer>, answers);
+        QFETCH(QString, saveAsName);
+        QFETCH(bool, ended);
+        QFETCH(QString, holdsTheEvents);
         const QString dir = folder(QStringLiteral("endfails"));
         Program p = start(dir);
         p.msgs->dgCalDblClick(D(13, 8, 2020));
+        for (Answer a : answers)
+            Gui::Dialogs::Testing::queueAnswer(a);
+        if (!saveAsName.isNull())
+            Gui::Dialogs::Testing::queueFileName(saveAsName.isEmpty() ? QString() : dir + u'/' + saveAsName);
         int calls = 0;
-        EventFile::Testing::setBeforeCommitHook([&calls] { return ++calls > 1; }); // the first write fails
-        const bool ended = p.program->end();
+        EventFile::Testing::setBeforeCommitHook([&] { return ++calls > failedWrites; });
+        const bool result = p.program->end();
         EventFile::Testing::setBeforeCommitHook({});
-        QVERIFY(!ended);
-        const QString rescue = dir + QStringLiteral("/Crew-01.cds");
-        QVERIFY(Gui::Dialogs::Testing::shown().last().text.endsWith(QStringLiteral("The events were saved to ") + rescue));
-        QCOMPARE(readEvents(rescue).size(), size_t(2));
-        QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
+        QCOMPARE(result, ended);
+        // The question names the failure and offers the three ways on.
+        const auto &shown = Gui::Dialogs::Testing::shown();
+        int asked = 0;
+        for (const Gui::Dialogs::Shown &box : shown)
+            asked += box.text.startsWith(QStringLiteral("Cannot write the event file"))
+                && box.text.contains(QStringLiteral("Retry to write it again, Save As"));
+        QCOMPARE(asked, int(answers.size()));
+        QCOMPARE(readEvents(dir + u'/' + holdsTheEvents).size(), size_t(2));
+        if (holdsTheEvents != QStringLiteral("Crew.cds"))
+            QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
+        if (!ended)
+            QVERIFY(shown.last().text.endsWith(QStringLiteral("The events were saved to ") + dir
+                                               + QStringLiteral("/Crew-01.cds")));
+    }
+
+    // A writable event file in a folder that takes no new file can never be
+    // saved (a save writes beside it and renames): it opens read-only, and
+    // the window says why at the start.
+    void eventFileInUnwritableFolderOpensReadOnly()
+    {
+        const QString dir = folder(QStringLiteral("lockedfolder"));
+        {
+            Program first = start(dir);
+            QVERIFY(first.program->end());
+        }
+        const QByteArray before = TestSupport::readFile(dir + QStringLiteral("/Crew.cds"));
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        Gui::Dialogs::Testing::clear();
+        {
+            Program p = start(dir);
+            const auto &shown = Gui::Dialogs::Testing::shown();
+            QVERIFY(!shown.isEmpty());
+            QVERIFY2(shown.first().text.contains(QStringLiteral("is opened read-only: its folder")),
+                     qPrintable(shown.first().text));
+            QVERIFY(p.msgs->windowTitle().endsWith(QStringLiteral(" - (Read-Only)")));
+            p.msgs->dgCalDblClick(D(13, 8, 2020)); // takes no new record
+            QCOMPARE(p.msgs->cdsEvents->recordCount(), 1);
+            QVERIFY(p.program->end());
+        }
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/Crew.cds")), before);
     }
 
     // F2, F3, F9, F10 and the annual button show the annual window modally on
