@@ -686,7 +686,7 @@ QString readOnlyMessage(const QString &path)
 }
 
 bool write(const QString &path, const std::vector<EventRecord> &records, const char *rptName, QString *error,
-           const ExtraLayout *extras, FileStamp *written)
+           const ExtraLayout *extras, FileStamp *written, const WriteGuard &guard)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -721,6 +721,12 @@ bool write(const QString &path, const std::vector<EventRecord> &records, const c
     if (const auto &hook = beforeCommitHook(); hook && !hook()) {
         out.cancel();
         return fail(QStringLiteral("the write was interrupted"));
+    }
+    if (guard.unchanged && !guard.unchanged()) {
+        out.cancel();
+        if (guard.raced)
+            *guard.raced = true;
+        return fail(QStringLiteral("another program wrote it at the same time"));
     }
     if (!out.commit()) {
         if (!out.replaced())

@@ -69,9 +69,16 @@ bool readBytes(const QString &path, QByteArray &out, QString *error);
 // was. A read-only file (for a link: its target) is refused. A link stays a
 // link: its target receives the new contents.
 // With written, the stamp of the new file (its bytes' hash even when another
-// program replaced it again at once).
+// program replaced it again at once). With unchanged, asked last before the
+// rename: false leaves the old file and sets *raced (another program wrote
+// it meanwhile; the caller takes that in and writes again).
+struct WriteGuard {
+    std::function<bool()> unchanged;
+    bool *raced = nullptr;
+};
 bool write(const QString &path, const std::vector<EventRecord> &records, const char *rptName,
-           QString *error, const ExtraLayout *extras = nullptr, Core::FileStamp *written = nullptr);
+           QString *error, const ExtraLayout *extras = nullptr, Core::FileStamp *written = nullptr,
+           const WriteGuard &guard = {});
 
 // The read-only test, made afresh each call: the file exists and its owner
 // write permission is off, or this user cannot write it, or it stands in a

@@ -1189,16 +1189,29 @@ bool EventStore::writeOwnFile(QString *error)
 {
     if (m_fileName.isEmpty())
         return false;
-    if (!takeInDiskChanges(error))
-        return false;
     const QByteArray rpt = fieldName(EvtRptPos).toLatin1();
-    FileStamp written;
-    const bool ok = EventFile::write(m_fileName, m_records, rpt.constData(), error, &m_extras, &written);
-    if (written.exists) { // in place, even when its sync is in doubt
-        m_seen = m_records;
-        m_seenStamp = written;
+    // Another program may write between the look at the file and the
+    // rename: the file is looked at again last, and a change found then is
+    // taken in and the write made again.
+    constexpr int Attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (!takeInDiskChanges(error))
+            return false;
+        bool raced = false;
+        EventFile::WriteGuard guard;
+        // The scratch store builds a new file that replaces the chosen one.
+        if (m_kind == Kind::Events)
+            guard.unchanged = [this] { return !fileChangedOnDisk(); };
+        guard.raced = &raced;
+        FileStamp written;
+        const bool ok = EventFile::write(m_fileName, m_records, rpt.constData(), error, &m_extras, &written, guard);
+        if (written.exists) { // in place, even when its sync is in doubt
+            m_seen = m_records;
+            m_seenStamp = written;
+        }
+        if (ok || !raced || attempt == Attempts)
+            return ok;
     }
-    return ok;
 }
 
 } // namespace Tarnwick

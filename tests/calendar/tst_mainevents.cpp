@@ -359,6 +359,97 @@ private slots:
         QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/Crew.cds")), before);
     }
 
+    // Two programs on one event file: each Save and the end keep what the
+    // other wrote meanwhile, and say what came in.
+    void twoProgramsOnOneFile()
+    {
+        const QString dir = folder(QStringLiteral("twoprograms"));
+        const QString file = dir + QStringLiteral("/Crew.cds");
+        auto days = [&] {
+            QList<int> out;
+            for (const EventRecord &r : readEvents(file))
+                out << StDateToQDate(r.date).day();
+            return out;
+        };
+        Program a = start(dir);
+        Program b = start(dir);
+        a.msgs->dgCalDblClick(D(13, 8, 2020));
+        a.main->MFileSave->trigger();
+        QCOMPARE(days(), (QList<int>{13, 14})); // 14 August: the creation marker
+
+        b.msgs->dgCalDblClick(D(12, 8, 2020));
+        b.main->MFileSave->trigger();
+        const QString saved = Gui::Dialogs::Testing::shown().last().text;
+        QVERIFY2(saved.startsWith(QStringLiteral("File: \"Crew\"  saved!\nAnother program changed the event file "
+                                                 "\"Crew.cds\""))
+                     && saved.endsWith(QStringLiteral(": 1 event added.")),
+                 qPrintable(saved));
+        QCOMPARE(days(), (QList<int>{12, 13, 14}));
+        QCOMPARE(b.msgs->cdsEvents->recordCount(), 3); // the window shows it too
+
+        a.msgs->dgCalDblClick(D(11, 8, 2020));
+        QVERIFY(a.program->end());
+        QVERIFY(Gui::Dialogs::Testing::shown().last().text.endsWith(QStringLiteral(": 1 event added.")));
+        QCOMPARE(days(), (QList<int>{11, 12, 13, 14}));
+        QVERIFY(b.program->end());
+        QCOMPARE(days(), (QList<int>{11, 12, 13, 14}));
+    }
+
+    // A record changed in the window and, meanwhile, by another program:
+    // Save asks which stays, through the program's prompt.
+    void recordChangedOnBothSidesAsks_data()
+    {
+        QTest::addColumn<bool>("keepHere");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("the window's") << true << "Team muster";
+        QTest::newRow("the other program's") << false << "Team drill";
+    }
+    void recordChangedOnBothSidesAsks()
+    {
+        QFETCH(bool, keepHere);
+        QFETCH(QString, kept);
+        const QString dir = folder(QStringLiteral("bothchanged"));
+        const QString file = dir + QStringLiteral("/Crew.cds");
+        QString error;
+        QVERIFY(EventFile::write(file,
+                                 {{D(1, 8, 2020), QStringLiteral("Created: Crew.cds"), QStringLiteral("~"), false},
+                                  {D(13, 8, 2020), QStringLiteral("Team meeting"), QStringLiteral("1"), std::nullopt}},
+                                 EvtRptName, &error));
+        Program p = start(dir);
+        {
+            EventStore other; // another program
+            QVERIFY(other.openFile(file));
+            QVERIFY(other.findKey(D(13, 8, 2020)));
+            EventRecord r = *other.current();
+            r.msg = QStringLiteral("Team drill");
+            QVERIFY(other.updateRecord(other.currentBookmark(), r));
+            QVERIFY(other.close());
+        }
+        p.msgs->dgCalDblClick(D(13, 8, 2020)); // the day's record becomes current
+        QTest::keyClick(p.msgs->dbgEvents, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(p.msgs->dbgEvents->indexWidget(p.msgs->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("Team meeting"));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("Team muster"));
+        QTest::keyClick(editor, Qt::Key_Return);
+
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueAnswer(keepHere ? Gui::Dialogs::Answer::Yes : Gui::Dialogs::Answer::No);
+        p.main->MFileSave->trigger();
+        const auto &shown = Gui::Dialogs::Testing::shown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].text.contains(QStringLiteral("Here: 8/13/2020 \"Team muster\""))
+                     && shown[0].text.contains(QStringLiteral("There: 8/13/2020 \"Team drill\"")),
+                 qPrintable(shown[0].text));
+        QVERIFY2(shown[1].text.endsWith(QStringLiteral(": 1 changed in both places (the version chosen is kept).")),
+                 qPrintable(shown[1].text));
+        const auto onDisk = readEvents(file);
+        QCOMPARE(onDisk.size(), size_t(2));
+        QCOMPARE(onDisk[1].msg, kept);
+        QVERIFY(p.program->end());
+    }
+
     // F2, F3, F9, F10 and the annual button show the annual window modally on
     // the calendar's month; Esc closes it.
     void annualWindowFromKeysAndButton()

@@ -280,6 +280,63 @@ private slots:
         QCOMPARE(result.filter(QStringLiteral("/Pump check")).size(), 18);
         QCOMPARE(window.takeDiskChanges().added, 18);
     }
+
+    // Another program writes after the file was looked at and before the
+    // new one takes its place: the file is looked at again last, and the
+    // write is made again with that program's event in it. For the
+    // command-line import (its backup is written first) and a window's end.
+    void writeThatMeetsAnotherWriteMakesItAgain_data()
+    {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("import") << true;
+        QTest::newRow("window's end") << false;
+    }
+    void writeThatMeetsAnotherWriteMakesItAgain()
+    {
+        QFETCH(bool, import);
+        const QString file = scratch(QStringLiteral("race.cds"));
+        lay(file, {"1/~/Created: race.cds", "3/1/Drill"});
+        const QString ics = scratch(QStringLiteral("one.ics"));
+        QVERIFY(TestSupport::writeFile(ics, "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                                            "BEGIN:VEVENT\r\nUID:one@test\r\nDTSTAMP:20250101T000000Z\r\n"
+                                            "DTSTART;VALUE=DATE:20250320\r\nSUMMARY:Pump check\r\n"
+                                            "END:VEVENT\r\nEND:VCALENDAR\r\n"));
+        // The write of the event file is the second for the import (after its backup), the first for the window.
+        const int meetAt = import ? 2 : 1;
+        int writes = 0;
+        bool inside = false;
+        EventFile::Testing::setBeforeCommitHook([&] {
+            if (!inside && ++writes == meetAt) {
+                inside = true;
+                EventStore other;
+                other.openFile(file);
+                other.insertRecord(day(9), QStringLiteral("Written meanwhile"), QStringLiteral("1"));
+                other.close();
+                inside = false;
+            }
+            return true;
+        });
+        if (import) {
+            QString out, err;
+            QTextStream o(&out), e(&err);
+            const int status = RunIcsCommand({QStringLiteral("--import-ics"), ics, QStringLiteral("--events"), file,
+                                              QStringLiteral("--from"), QStringLiteral("2025-01-01"),
+                                              QStringLiteral("--to"), QStringLiteral("2025-12-31")},
+                                             QDir::currentPath(), {}, o, e);
+            EventFile::Testing::setBeforeCommitHook({});
+            QVERIFY2(status == 0, qPrintable(err));
+            QVERIFY2(out.contains(QStringLiteral("1 event added")), qPrintable(out));
+        } else {
+            EventStore window;
+            QVERIFY(window.openFile(file));
+            window.insertRecord(day(20), QStringLiteral("Pump check"), QStringLiteral("1"));
+            const bool closed = window.close();
+            EventFile::Testing::setBeforeCommitHook({});
+            QVERIFY(closed);
+        }
+        QCOMPARE(onDisk(file), (QStringList{"1/~/Created: race.cds", "3/1/Drill", "9/1/Written meanwhile",
+                                            "20/1/Pump check"}));
+    }
 };
 
 TK_TEST_CLASS(SharedFileTests)
