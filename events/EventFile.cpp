@@ -575,7 +575,7 @@ bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString
         int repaired = 0;
         const Direct result = decodeDirect(bytes, header, info, at, out, reason, repaired);
         if (result == Direct::Done && notes)
-            *notes = ReadNotes{repaired, {}, {}};
+            *notes = ReadNotes{repaired, {}, {}, {}};
         if (result != Direct::NeedsChangeLog)
             return result == Direct::Done;
     }
@@ -629,8 +629,10 @@ bool read(const QString &path, std::vector<EventRecord> &out, QString *error, Re
             *error = QStringLiteral("Cannot open the event file \"%1\": %2.").arg(shown(path), reason);
         return false;
     }
-    if (notes)
+    if (notes) {
         notes->stamp = FileStamp::of(path, bytes);
+        notes->bytes = bytes;
+    }
     return true;
 }
 
@@ -736,10 +738,14 @@ bool write(const QString &path, const std::vector<EventRecord> &records, const c
             *error = QStringLiteral("Cannot be sure the event file \"%1\" is saved: %2.").arg(shown(path), out.errorString());
         if (written)
             *written = FileStamp::of(target, bytes);
+        if (guard.bytes)
+            *guard.bytes = bytes;
         return false;
     }
     if (written)
         *written = FileStamp::of(target, bytes);
+    if (guard.bytes)
+        *guard.bytes = bytes;
     return true;
 }
 

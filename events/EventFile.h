@@ -36,8 +36,10 @@ struct ReadNotes {
     // read as the dates meant: the file still holds the wrong ones.
     int repairedDates = 0;
     ExtraLayout extras;
-    // The file as read (set by read()), to tell later whether it changed.
+    // The file as read (set by read()), to tell later whether it changed,
+    // and its bytes (shared, not copied).
     Core::FileStamp stamp;
+    QByteArray bytes;
 };
 
 // The packet of these records: date, message (WIDTH 40), priority (WIDTH 1)
@@ -72,9 +74,11 @@ bool readBytes(const QString &path, QByteArray &out, QString *error);
 // program replaced it again at once). With unchanged, asked last before the
 // rename: false leaves the old file and sets *raced (another program wrote
 // it meanwhile; the caller takes that in and writes again).
+// With bytes, the bytes written once they are in place.
 struct WriteGuard {
     std::function<bool()> unchanged;
     bool *raced = nullptr;
+    QByteArray *bytes = nullptr;
 };
 bool write(const QString &path, const std::vector<EventRecord> &records, const char *rptName,
            QString *error, const ExtraLayout *extras = nullptr, Core::FileStamp *written = nullptr,

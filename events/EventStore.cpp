@@ -104,7 +104,7 @@ bool EventStore::openFile(const QString &path, QString *error)
 void EventStore::loaded(std::vector<EventRecord> &&records, const EventFile::ReadNotes &notes, const QString &path)
 {
     m_extras = notes.extras;
-    m_seen = records; // shares the texts with the store
+    m_seenBytes = notes.bytes;
     m_seenStamp = notes.stamp;
     storeFrom(std::move(records));
     m_active = true;
@@ -118,7 +118,7 @@ void EventStore::createEmpty()
 {
     m_extras = {};
     // Nothing of the file was seen: whatever it holds when written is taken in.
-    m_seen.clear();
+    m_seenBytes.clear();
     m_seenStamp = {};
     storeFrom({});
     m_active = true;
@@ -135,7 +135,7 @@ bool EventStore::close(QString *error)
             return false;
     }
     storeFrom({});
-    m_seen.clear();
+    m_seenBytes.clear();
     m_seenStamp = {};
     m_extras = {};
     m_active = false;
@@ -969,8 +969,8 @@ QString DiskChanges::text(const QString &path) const
     if (bothChanged)
         parts << counted(bothChanged, "changed in both places (the version chosen is kept)",
                          "changed in both places (the versions chosen are kept)");
-    return QStringLiteral("Another program changed the event file \"%1\" since it was read here; its changes were "
-                          "taken in with these: %2.")
+    return QStringLiteral("Another program changed the event file \"%1\" since it was read here. Its changes are "
+                          "kept: %2.")
         .arg(QFileInfo(path).fileName(), parts.join(QStringLiteral(", ")));
 }
 
@@ -1015,6 +1015,7 @@ bool EventStore::takeInDiskChanges(QString *error)
         return false;
     }
     takeIn(std::move(theirs), notes.extras);
+    m_seenBytes = bytes;
     m_seenStamp = FileStamp::of(m_fileName, bytes);
     return true;
 }
@@ -1040,12 +1041,21 @@ void EventStore::takeIn(std::vector<EventRecord> &&theirs, const EventFile::Extr
     }
     for (EventRecord &r : theirs)
         r = fitted(std::move(r));
-    // What the file holds now is what this store has seen of it, once taken in.
-    std::vector<EventRecord> seenNow = theirs;
+    // What the store saw: the file as it last read or wrote it.
+    std::vector<EventRecord> seen;
+    if (!m_seenBytes.isEmpty()) {
+        EventFile::ReadNotes seenNotes;
+        if (EventFile::fromBytes(m_seenBytes, seen, nullptr, &seenNotes)) {
+            if (seenNotes.extras.fields.size() != m_extras.fields.size())
+                seen.clear(); // another layout: every record counts as new on both sides
+            for (EventRecord &r : seen)
+                r = fitted(std::move(r));
+        }
+    }
 
     std::unordered_map<EventRecord, Counts, RecordHash> counts;
     counts.reserve(m_records.size() + theirs.size());
-    for (const EventRecord &r : m_seen)
+    for (const EventRecord &r : seen)
         ++counts[r].seen;
     for (const EventRecord &r : m_records)
         ++counts[r].ours;
@@ -1116,6 +1126,8 @@ void EventStore::takeIn(std::vector<EventRecord> &&theirs, const EventFile::Extr
     for (const EventRecord *gone : goneBoth) {
         const EventRecord *ours = pair(*gone, oursNew, usedOurs);
         const EventRecord *other = pair(*gone, theirsNew, usedTheirs);
+        if (!ours && other)
+            ++report.changed; // removed here, changed there: their version stays
         if (!ours || !other)
             continue;
         ++report.bothChanged;
@@ -1182,7 +1194,6 @@ void EventStore::takeIn(std::vector<EventRecord> &&theirs, const EventFile::Extr
     m_diskChanges.changed += report.changed;
     m_diskChanges.removed += report.removed;
     m_diskChanges.bothChanged += report.bothChanged;
-    m_seen = std::move(seenNow);
 }
 
 bool EventStore::writeOwnFile(QString *error)
@@ -1203,10 +1214,12 @@ bool EventStore::writeOwnFile(QString *error)
         if (m_kind == Kind::Events)
             guard.unchanged = [this] { return !fileChangedOnDisk(); };
         guard.raced = &raced;
+        QByteArray bytes;
+        guard.bytes = &bytes;
         FileStamp written;
         const bool ok = EventFile::write(m_fileName, m_records, rpt.constData(), error, &m_extras, &written, guard);
         if (written.exists) { // in place, even when its sync is in doubt
-            m_seen = m_records;
+            m_seenBytes = bytes;
             m_seenStamp = written;
         }
         if (ok || !raced || attempt == Attempts)

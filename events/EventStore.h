@@ -250,9 +250,10 @@ private:
     EventBookmark m_pinned = 0;
     bool m_pendingRecords = false;
     bool m_pendingCurrent = false;
-    // The records and the file as this store last read or wrote them: what a
-    // later write compares the file on disk with.
-    std::vector<EventRecord> m_seen;
+    // The file as this store last read or wrote it (its bytes: smaller than
+    // the records, read again only when the file changed): what a later
+    // write compares the file on disk with.
+    QByteArray m_seenBytes;
     Core::FileStamp m_seenStamp;
     DiskChanges m_diskChanges;
     ChangedOnBothSides m_askBothChanged;

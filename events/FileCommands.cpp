@@ -266,6 +266,9 @@ bool TEventFileCommands::openEventFile(const QString &name)
             useEventFile(name);
             useEventFolder(FolderOf(name));
             finishSwitch();
+            // Read-only though not marked so: the caption shows it, this says why.
+            if (const QString why = EventFile::readOnlyFolderReason(name); !why.isEmpty())
+                message(why);
         }
         return true;
     }
@@ -419,7 +422,8 @@ void TEventFileCommands::MFileSaveClick()
         return;
     }
     if (EventFile::isReadOnly(store.fileName())) {
-        message(QStringLiteral("File is Read-Only!"));
+        const QString why = EventFile::readOnlyFolderReason(store.fileName());
+        message(QStringLiteral("File is Read-Only!") + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return;
     }
     QString error;

@@ -704,6 +704,57 @@ private slots:
         EventFile::Testing::setBeforeCommitHook({});
     }
 
+    // Every command that writes the event file in use first takes in what
+    // another program wrote to it since it was read, and says so.
+    void writesOfTheFileInUseKeepAnotherProgramsEvents_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Save") << "save";
+        QTest::newRow("Save As onto the file in use") << "save as";
+        QTest::newRow("Merge") << "merge";
+        QTest::newRow("Open of another file") << "open";
+        QTest::newRow("New file") << "new";
+    }
+    void writesOfTheFileInUseKeepAnotherProgramsEvents()
+    {
+        QFETCH(QString, command);
+        start();
+        const QString file = link->loc().EventFile;
+        store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
+        {
+            EventStore other; // another program on the same file
+            QVERIFY(other.openFile(file));
+            other.insertRecord(D(21, 3, 2024), QStringLiteral("Theirs"), QStringLiteral("1"));
+            QVERIFY(other.close());
+        }
+        const QString another = path(QStringLiteral("another.cds"));
+        QVERIFY(writeEvents(another, {{D(1, 4, 2024), QStringLiteral("Elsewhere"), QStringLiteral("1"), std::nullopt}}));
+        if (command == QLatin1String("save")) {
+            cmd->MFileSaveClick();
+        } else if (command == QLatin1String("save as")) {
+            Gui::Dialogs::Testing::queueFileName(file);
+            Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Yes);
+            cmd->MFileSaveAsClick();
+        } else if (command == QLatin1String("merge")) {
+            Gui::Dialogs::Testing::queueFileName(another);
+            cmd->MFileMergeClick();
+        } else if (command == QLatin1String("open")) {
+            Gui::Dialogs::Testing::queueFileName(another);
+            cmd->MFileOpenClick();
+        } else {
+            Gui::Dialogs::Testing::queueFileName(path(QStringLiteral("fresh.cds")));
+            cmd->MFileNewClick();
+        }
+        const auto onDisk = readEvents(file);
+        QCOMPARE(countMsg(onDisk, QStringLiteral("Unsaved")), 1);
+        QCOMPARE(countMsg(onDisk, QStringLiteral("Theirs")), 1);
+        QCOMPARE(countMsg(onDisk, QStringLiteral("Meeting")), 1);
+        const QStringList said = shownTexts().filter(QStringLiteral(
+            "Another program changed the event file \"Events.cds\" since it was read here. Its changes are kept: "
+            "1 event added."));
+        QCOMPARE(said.size(), 1);
+    }
+
     void saveAsOverExistingFile()
     {
         start();

@@ -157,6 +157,9 @@ private slots:
         QTest::newRow("we changed, they removed") << QStringList{"Drill>Our drill"} << QStringList{"-Drill"} << -1
                                                   << QStringList{"3/1/Our drill", "4/1/Meeting"}
                                                   << QList<int>{0, 0, 0, 0};
+        QTest::newRow("we removed, they changed") << QStringList{"-Drill"} << QStringList{"Drill>Night drill"} << -1
+                                                  << QStringList{"3/1/Night drill", "4/1/Meeting"}
+                                                  << QList<int>{0, 1, 0, 0};
         QTest::newRow("they changed one, we another")
             << QStringList{"Meeting>Crew meeting"} << QStringList{"Drill>Night drill"} << -1
             << QStringList{"3/1/Night drill", "4/1/Crew meeting"} << QList<int>{0, 1, 0, 0};
