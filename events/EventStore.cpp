@@ -996,8 +996,11 @@ bool EventStore::takeInDiskChanges(QString *error)
     if (m_fileName.isEmpty() || m_kind != Kind::Events)
         return true;
     const FileStamp now = FileStamp::attributesOf(m_fileName);
-    if (!now.exists) // removed since (or never made): written anew with what is here
+    if (!now.exists) { // removed since (or never made): written anew with what is here
+        m_seenBytes.clear();
+        m_seenStamp = {};
         return true;
+    }
     QByteArray bytes;
     if (!EventFile::readBytes(m_fileName, bytes, error))
         return false;

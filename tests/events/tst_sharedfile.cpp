@@ -253,6 +253,21 @@ private slots:
         QCOMPARE(store.records().size(), size_t(2));
     }
 
+    // A file that another program removed while it was open is written
+    // anew with what the store holds.
+    void removedFileIsWrittenAnew()
+    {
+        const QString file = scratch(QStringLiteral("removed.cds"));
+        lay(file, {"3/1/Drill"});
+        EventStore store;
+        QVERIFY(store.openFile(file));
+        store.insertRecord(day(5), QStringLiteral("Hose test"), QStringLiteral("1"));
+        QVERIFY(QFile::remove(file));
+        QString error;
+        QVERIFY2(store.close(&error), qPrintable(error));
+        QCOMPARE(onDisk(file), (QStringList{"3/1/Drill", "5/1/Hose test"}));
+    }
+
     // The command-line import while a window has the file open: the window's
     // later write keeps the imported events, and says they came in.
     void importWhileOpenIsKept()
