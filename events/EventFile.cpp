@@ -630,7 +630,8 @@ bool read(const QString &path, std::vector<EventRecord> &out, QString *error, Re
         return false;
     }
     if (notes) {
-        notes->stamp = FileStamp::of(path, bytes);
+        // The bytes themselves are kept for comparing: no hash is needed.
+        notes->stamp = FileStamp::attributesOf(path);
         notes->bytes = bytes;
     }
     return true;
@@ -737,13 +738,13 @@ bool write(const QString &path, const std::vector<EventRecord> &records, const c
         if (error)
             *error = QStringLiteral("Cannot be sure the event file \"%1\" is saved: %2.").arg(shown(path), out.errorString());
         if (written)
-            *written = FileStamp::of(target, bytes);
+            *written = FileStamp::attributesOf(target);
         if (guard.bytes)
             *guard.bytes = bytes;
         return false;
     }
     if (written)
-        *written = FileStamp::of(target, bytes);
+        *written = FileStamp::attributesOf(target);
     if (guard.bytes)
         *guard.bytes = bytes;
     return true;

@@ -36,8 +36,9 @@ struct ReadNotes {
     // read as the dates meant: the file still holds the wrong ones.
     int repairedDates = 0;
     ExtraLayout extras;
-    // The file as read (set by read()), to tell later whether it changed,
-    // and its bytes (shared, not copied).
+    // The file as read (set by read()), to tell later whether it changed:
+    // its attributes and its bytes (shared, not copied; compared as they
+    // are, which is faster than hashing them).
     Core::FileStamp stamp;
     QByteArray bytes;
 };
@@ -70,8 +71,7 @@ bool readBytes(const QString &path, QByteArray &out, QString *error);
 // renamed over it, so a failed or interrupted write leaves the old file as it
 // was. A read-only file (for a link: its target) is refused. A link stays a
 // link: its target receives the new contents.
-// With written, the stamp of the new file (its bytes' hash even when another
-// program replaced it again at once). With unchanged, asked last before the
+// With written, the attributes of the new file. With unchanged, asked last before the
 // rename: false leaves the old file and sets *raced (another program wrote
 // it meanwhile; the caller takes that in and writes again).
 // With bytes, the bytes written once they are in place.

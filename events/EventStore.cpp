@@ -988,7 +988,7 @@ bool EventStore::fileChangedOnDisk(bool compareContents) const
     QByteArray bytes;
     if (!EventFile::readBytes(m_fileName, bytes, nullptr))
         return true;
-    return m_seenStamp.contentDiffers(bytes);
+    return bytes != m_seenBytes;
 }
 
 bool EventStore::takeInDiskChanges(QString *error)
@@ -1004,7 +1004,7 @@ bool EventStore::takeInDiskChanges(QString *error)
     QByteArray bytes;
     if (!EventFile::readBytes(m_fileName, bytes, error))
         return false;
-    if (m_seenStamp.exists && !m_seenStamp.contentDiffers(bytes))
+    if (m_seenStamp.exists && bytes == m_seenBytes)
         return true;
     std::vector<EventRecord> theirs;
     EventFile::ReadNotes notes;
@@ -1019,7 +1019,7 @@ bool EventStore::takeInDiskChanges(QString *error)
     }
     takeIn(std::move(theirs), notes.extras);
     m_seenBytes = bytes;
-    m_seenStamp = FileStamp::of(m_fileName, bytes);
+    m_seenStamp = now;
     return true;
 }
 
