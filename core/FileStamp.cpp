@@ -1,6 +1,5 @@
 #include "core/FileStamp.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
 #include <sys/stat.h>
@@ -19,18 +18,6 @@ FileStamp FileStamp::attributesOf(const QString &path)
     s.device = quint64(st.st_dev);
     s.inode = quint64(st.st_ino);
     return s;
-}
-
-FileStamp FileStamp::of(const QString &path, const QByteArray &bytes)
-{
-    FileStamp s = attributesOf(path);
-    s.hash = hashOf(bytes);
-    return s;
-}
-
-QByteArray FileStamp::hashOf(const QByteArray &bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 bool FileStamp::attributesDiffer(const FileStamp &now) const

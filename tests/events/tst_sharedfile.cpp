@@ -116,6 +116,10 @@ private slots:
         QVERIFY(b.open());
         QCOMPARE(onDisk(file), (QStringList{"1/~/Created: two.cds", "3/1/Drill", "10/1/Hose test", "12/1/Ladder drill"}));
 
+        // A's look at the file, cheap or sure, sees B's save.
+        QVERIFY(a.fileChangedOnDisk(false));
+        QVERIFY(a.fileChangedOnDisk(true));
+        QVERIFY(!b.fileChangedOnDisk(true));
         a.insertRecord(day(14), QStringLiteral("Pump check"), QStringLiteral("1"));
         QVERIFY(a.close()); // the program end
         QCOMPARE(a.takeDiskChanges().added, 1);
