@@ -331,6 +331,32 @@ private slots:
                                                + QStringLiteral("/Crew-01.cds")));
     }
 
+    // The folder turned read-only while the program ran: the end cannot
+    // write the file and asks; Save As puts the events into another folder.
+    void programEndInFolderTurnedReadOnlySavesElsewhere()
+    {
+        const QString dir = folder(QStringLiteral("turnedreadonly"));
+        const QString elsewhere = folder(QStringLiteral("turnedreadonly-elsewhere"));
+        Program p = start(dir);
+        p.msgs->dgCalDblClick(D(13, 8, 2020));
+        const QByteArray before = TestSupport::readFile(dir + QStringLiteral("/Crew.cds"));
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No); // Save As
+        Gui::Dialogs::Testing::queueFileName(elsewhere + QStringLiteral("/Rescued.cds"));
+        const bool ended = p.program->end();
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(ended);
+        const auto &shown = Gui::Dialogs::Testing::shown();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.first().text.contains(QStringLiteral("is read-only; it was not written"))
+                     && shown.first().text.contains(QStringLiteral("Retry to write it again, Save As")),
+                 qPrintable(shown.first().text));
+        QCOMPARE(shown.last().text, QStringLiteral("The events were saved to ") + elsewhere + QStringLiteral("/Rescued.cds"));
+        QCOMPARE(readEvents(elsewhere + QStringLiteral("/Rescued.cds")).size(), size_t(2));
+        QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/Crew.cds")), before);
+    }
+
     // A writable event file in a folder that takes no new file can never be
     // saved (a save writes beside it and renames): it opens read-only, and
     // the window says why at the start.
