@@ -1029,13 +1029,10 @@ void EventStore::takeIn(std::vector<EventRecord> &&theirs, const EventFile::Extr
     if (!theirExtras.isEmpty() || !m_extras.isEmpty()) {
         EventFile::ExtraLayout layout = m_extras;
         const std::vector<int> to = mapExtras(layout, theirExtras);
-        const bool same = layout.fields.size() == m_extras.fields.size() && theirExtras.fields.size() == layout.fields.size()
-            && [&] {
-                   for (size_t j = 0; j < to.size(); ++j)
-                       if (to[j] != int(j))
-                           return false;
-                   return true;
-               }();
+        // The same fields in the same places: their values stand where they are.
+        bool same = layout.fields.size() == m_extras.fields.size() && to.size() == size_t(layout.fields.size());
+        for (size_t j = 0; same && j < to.size(); ++j)
+            same = to[j] == int(j);
         if (!same) {
             m_extras = layout;
             for (EventRecord &r : theirs)

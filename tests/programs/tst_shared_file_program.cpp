@@ -133,7 +133,9 @@ private slots:
         second.setStandardErrorFile(root + QStringLiteral("/second.log"));
         second.start(QStringLiteral(TK_TARNWICK), onCalendar);
         QVERIFY(second.waitForStarted(ToolTimeoutMs));
-        auto secondSaid = [&] { return ended(second, QString::fromLocal8Bit(TestSupport::readFile(root + QStringLiteral("/second.log")))); };
+        auto secondSaid = [&] {
+            return ended(second, QString::fromLocal8Bit(TestSupport::readFile(root + QStringLiteral("/second.log"))));
+        };
         Xdo xdo2(m_xdotool, session.env(), second);
         const QString secondWindow = xdo2.waitForWindow(QStringLiteral("Tarnwick"), {firstWindow}, StartTimeoutMs);
         QVERIFY2(!secondWindow.isEmpty(), qPrintable(QStringLiteral("no second calendar window; ") + secondSaid()));
