@@ -131,6 +131,44 @@ static void BM_SaveEventFile100k(benchmark::State &state)
 }
 BENCHMARK(BM_SaveEventFile100k)->Unit(benchmark::kMillisecond);
 
+// A save of the store's own file: the file is compared with what was read
+// (its bytes, before the write and again before the rename), unchanged here.
+static void BM_SaveOwnFile100k(benchmark::State &state)
+{
+    const QString own = files().dir.filePath(QStringLiteral("own.cds"));
+    QFile::remove(own);
+    QFile::copy(files().events, own);
+    EventStore s;
+    s.openFile(own);
+    for (auto _ : state) {
+        const bool ok = s.writeOwnFile();
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_SaveOwnFile100k)->Unit(benchmark::kMillisecond);
+
+// The same when another program added one record since: its file is read
+// and taken in three ways, then written.
+static void BM_SaveOwnFileChangedOnDisk100k(benchmark::State &state)
+{
+    const QString own = files().dir.filePath(QStringLiteral("shared.cds"));
+    QFile::remove(own);
+    QFile::copy(files().events, own);
+    EventStore s, other;
+    s.openFile(own);
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        other.openFile(own);
+        other.insertRecord(DMYToStDate(1, 1, 2000, 0) + n++, QStringLiteral("from the other program"));
+        other.close();
+        state.ResumeTiming();
+        const bool ok = s.writeOwnFile();
+        benchmark::DoNotOptimize(ok);
+    }
+}
+BENCHMARK(BM_SaveOwnFileChangedOnDisk100k)->Unit(benchmark::kMillisecond);
+
 // The format alone: event records to bytes in memory.
 static void BM_EncodeEventBytes100k(benchmark::State &state)
 {

@@ -61,6 +61,9 @@ DocResult CalendarDocument::open(StDate today)
     DocResult r;
     r.ok = StartEventStore(*m_events, Loc.EventFile, today, &r.error);
     m_openError = r.ok ? QString() : r.error;
+    // Opened, but read-only for a reason the file's own mark does not show.
+    if (r.ok)
+        m_openError = EventFile::readOnlyFolderReason(Loc.EventFile);
     m_open = true;
     emit eventsChanged();
     return r;
@@ -84,6 +87,39 @@ DocResult CalendarDocument::close()
     if (!m_open)
         return r;
     r.ok = CloseEventStore(*m_events, &r.error);
+    m_open = false;
+    return r;
+}
+
+DocResult CalendarDocument::tryClose()
+{
+    DocResult r;
+    if (!m_open)
+        return r;
+    r.ok = m_events->close(&r.error);
+    if (r.ok)
+        m_open = false;
+    return r;
+}
+
+DocResult CalendarDocument::closeInto(const QString &path)
+{
+    DocResult r;
+    if (!m_open)
+        return r;
+    if (SameFile(path, m_events->fileName()))
+        return tryClose();
+    if (EventFile::isReadOnly(path)) {
+        r.ok = false;
+        r.error = EventFile::readOnlyMessage(path);
+        return r;
+    }
+    r.ok = m_events->saveToFile(path, &r.error);
+    if (!r.ok)
+        return r;
+    // Written elsewhere: the event file keeps what it holds.
+    m_events->setFileName(QString());
+    (void)m_events->close();
     m_open = false;
     return r;
 }

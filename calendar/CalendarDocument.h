@@ -113,7 +113,15 @@ public:
     // Writes the event file when it holds changes and lets go of the events;
     // changes that cannot be written go to a numbered copy (the error says where).
     [[nodiscard]] DocResult close();
-    // Why the event file could not be opened; empty when it was.
+    // The program end's first steps: writes the event file when it holds
+    // changes and lets go of the events; a write that fails keeps them (and
+    // the document open) for another try or for writeEventsTo().
+    [[nodiscard]] DocResult tryClose();
+    // The events, unwritten at the end, go to another file (the event file
+    // itself: another try); then the document lets go of them.
+    [[nodiscard]] DocResult closeInto(const QString &path);
+    // Why the event file could not be opened, or why it is opened read-only
+    // though not marked so (its folder takes no new file); empty otherwise.
     QString openError() const { return m_openError; }
 
     // ---- dates and print options ------------------------------------------------

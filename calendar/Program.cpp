@@ -11,6 +11,8 @@
 #include "printing/PrintMenu.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 
 using namespace Core;
 
@@ -119,10 +121,62 @@ bool TarnwickProgram::end()
 {
     if (m_msgs)
         m_msgs->finishEditing();
-    const DocResult closed = m_doc->close();
-    if (!closed.ok)
-        Gui::Dialogs::information(nullptr, QString::fromLatin1(EventMessageTitle), closed.error);
-    return closed.ok;
+    const QString title = QString::fromLatin1(EventMessageTitle);
+    const QString file = m_doc->events().fileName();
+    auto tellTakenIn = [&] {
+        if (const DiskChanges taken = m_doc->events().takeDiskChanges(); taken.any())
+            Gui::Dialogs::information(nullptr, title, taken.text(file));
+    };
+    // A write that fails (a full disk, a size limit, a folder gone read-only)
+    // is tried again or goes to another file as the user says; only when
+    // the user gives up are the events left to the numbered copy, if even
+    // that can be written. Unattended (tests), prompts nobody answers take
+    // Retry, so a failure that lasts gives up after a few.
+    constexpr int UnattendedRetries = 3;
+    int unanswered = 0;
+    for (;;) {
+        const DocResult tried = m_doc->tryClose();
+        if (tried.ok) {
+            tellTakenIn();
+            return true;
+        }
+        const Gui::Dialogs::Answer answer =
+            Gui::Dialogs::Testing::isUnattended() && ++unanswered > UnattendedRetries
+            ? Gui::Dialogs::Answer::Cancel
+            : Gui::Dialogs::confirmCancel(
+                  nullptr, title,
+                  tried.error + QStringLiteral("\n\nRetry to write it again, Save As to write the events to another "
+                                               "file, or Quit without them."),
+                  Gui::Dialogs::Answer::Yes,
+                  {QStringLiteral("&Retry"), QStringLiteral("Save &As..."), QStringLiteral("&Quit")});
+        if (answer == Gui::Dialogs::Answer::Yes)
+            continue;
+        if (answer == Gui::Dialogs::Answer::No) {
+            QString name = Gui::Dialogs::chooseFile(nullptr, SaveAsDialog(m_doc->locations(), TodayStDate()));
+            if (name.isEmpty())
+                continue;
+            name = ChosenName(name);
+            if (QFileInfo::exists(name) && !SameFile(name, file)
+                && !Gui::Dialogs::confirm(nullptr, title,
+                                          QFileInfo(name).fileName() + QStringLiteral(" exists! Overwrite?"), false))
+                continue;
+            const DocResult saved = m_doc->closeInto(name);
+            if (!saved.ok) {
+                Gui::Dialogs::information(nullptr, title, saved.error);
+                continue;
+            }
+            tellTakenIn();
+            if (!SameFile(name, file))
+                Gui::Dialogs::information(nullptr, title,
+                                          QStringLiteral("The events were saved to ") + QDir::toNativeSeparators(name));
+            return true;
+        }
+        // Given up: the numbered copy beside the file, else the changes are lost.
+        const DocResult closed = m_doc->close();
+        if (!closed.ok)
+            Gui::Dialogs::information(nullptr, title, closed.error);
+        return closed.ok;
+    }
 }
 
 } // namespace Tarnwick

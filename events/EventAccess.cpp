@@ -22,6 +22,16 @@ std::span<const EventRecord> EventsInRange(const EventStore &store, StDate from,
     return std::span<const EventRecord>(records.data() + b, size_t(e - b));
 }
 
+bool SameFile(const QString &a, const QString &b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    if (!ca.isEmpty() && !cb.isEmpty())
+        return ca == cb;
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+}
+
 QString NumberedCopyCandidate(const QString &chosenFile, int counter)
 {
     const QString suffix = counter < 10 ? QStringLiteral("-0") + QString::number(counter)

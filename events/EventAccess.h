@@ -16,6 +16,9 @@ using namespace Core;
 std::span<const EventRecord> EventsOfDay(const EventStore &store, StDate day);
 std::span<const EventRecord> EventsInRange(const EventStore &store, StDate from, StDate to);
 
+// Both names are the same file: the same path, or links to one file.
+bool SameFile(const QString &a, const QString &b);
+
 // JustName(chosen) + "-01" .. "-09", "-10", ... + ".cds" in its folder.
 QString NumberedCopyCandidate(const QString &chosenFile, int counter);
 // The first candidate under which exists() finds no file.

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -573,7 +575,7 @@ bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString
         int repaired = 0;
         const Direct result = decodeDirect(bytes, header, info, at, out, reason, repaired);
         if (result == Direct::Done && notes)
-            *notes = ReadNotes{repaired, {}};
+            *notes = ReadNotes{repaired, {}, {}, {}};
         if (result != Direct::NeedsChangeLog)
             return result == Direct::Done;
     }
@@ -598,24 +600,65 @@ bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *
     }
 }
 
-bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes)
+bool readBytes(const QString &path, QByteArray &out, QString *error)
 {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = QStringLiteral("Cannot open the event file \"%1\": %2.").arg(shown(path), why);
-        return false;
-    };
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(f.errorString());
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return fail(f.errorString());
-    QString reason;
-    if (!fromBytes(bytes, out, &reason, notes))
-        return fail(reason);
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot open the event file \"%1\": %2.").arg(shown(path), f.errorString());
+        return false;
+    }
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("Cannot open the event file \"%1\": %2.").arg(shown(path), f.errorString());
+        return false;
+    }
+    out = std::move(bytes);
     return true;
 }
+
+bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes)
+{
+    QByteArray bytes;
+    if (!readBytes(path, bytes, error))
+        return false;
+    QString reason;
+    if (!fromBytes(bytes, out, &reason, notes)) {
+        if (error)
+            *error = QStringLiteral("Cannot open the event file \"%1\": %2.").arg(shown(path), reason);
+        return false;
+    }
+    if (notes) {
+        // The bytes themselves are kept for comparing: no hash is needed.
+        notes->stamp = FileStamp::attributesOf(path);
+        notes->bytes = bytes;
+    }
+    return true;
+}
+
+namespace {
+
+// The folder a save of path writes its temporary file in: a link's target's.
+QString saveFolder(const QString &path)
+{
+    const QFileInfo fi(path);
+    const QString target = fi.isSymLink() ? fi.canonicalFilePath() : QString();
+    return QFileInfo(target.isEmpty() ? path : target).absolutePath();
+}
+
+// No file can be made in the folder: its owner write bit is off (as for a
+// file, this holds for root too), or the system refuses (a read-only mount).
+bool folderUnwritable(const QString &folder)
+{
+    const QFileInfo fi(folder);
+    if (!fi.isDir())
+        return false; // a missing folder is the write's own error
+    return !(fi.permissions() & QFileDevice::WriteOwner)
+        || ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0;
+}
+
+} // namespace
 
 bool isReadOnly(const QString &path)
 {
@@ -624,7 +667,20 @@ bool isReadOnly(const QString &path)
         return false;
     // The owner bit stands for the read-only attribute; it holds even for a
     // user (such as root) whom the system would let write anyway.
-    return !(fi.permissions() & QFileDevice::WriteOwner) || !fi.isWritable();
+    return !(fi.permissions() & QFileDevice::WriteOwner) || !fi.isWritable() || folderUnwritable(saveFolder(path));
+}
+
+QString readOnlyFolderReason(const QString &path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists() || !(fi.permissions() & QFileDevice::WriteOwner) || !fi.isWritable())
+        return QString();
+    const QString folder = saveFolder(path);
+    if (!folderUnwritable(folder))
+        return QString();
+    return QStringLiteral("The event file \"%1\" is opened read-only: its folder \"%2\" does not let new files be "
+                          "made in it, and a save writes the new file there before it replaces the old one.")
+        .arg(shown(path), shown(folder));
 }
 
 QString readOnlyMessage(const QString &path)
@@ -633,7 +689,7 @@ QString readOnlyMessage(const QString &path)
 }
 
 bool write(const QString &path, const std::vector<EventRecord> &records, const char *rptName, QString *error,
-           const ExtraLayout *extras)
+           const ExtraLayout *extras, FileStamp *written, const WriteGuard &guard)
 {
     auto fail = [&](const QString &why) {
         if (error)
@@ -669,14 +725,28 @@ bool write(const QString &path, const std::vector<EventRecord> &records, const c
         out.cancel();
         return fail(QStringLiteral("the write was interrupted"));
     }
+    if (guard.unchanged && !guard.unchanged()) {
+        out.cancel();
+        if (guard.raced)
+            *guard.raced = true;
+        return fail(QStringLiteral("another program wrote it at the same time"));
+    }
     if (!out.commit()) {
         if (!out.replaced())
             return fail(out.errorString());
         // The new records are there; only their survival of a power cut is in doubt.
         if (error)
             *error = QStringLiteral("Cannot be sure the event file \"%1\" is saved: %2.").arg(shown(path), out.errorString());
+        if (written)
+            *written = FileStamp::attributesOf(target);
+        if (guard.bytes)
+            *guard.bytes = bytes;
         return false;
     }
+    if (written)
+        *written = FileStamp::attributesOf(target);
+    if (guard.bytes)
+        *guard.bytes = bytes;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The event file: the four event fields in the binary data packet, as the
 // platform writes them, so files travel both ways between the platforms.
+#include "core/FileStamp.h"
 #include "events/DataPacket.h"
 #include "events/EventRecord.h"
 
@@ -35,6 +36,11 @@ struct ReadNotes {
     // read as the dates meant: the file still holds the wrong ones.
     int repairedDates = 0;
     ExtraLayout extras;
+    // The file as read (set by read()), to tell later whether it changed:
+    // its attributes and its bytes (shared, not copied; compared as they
+    // are, which is faster than hashing them).
+    Core::FileStamp stamp;
+    QByteArray bytes;
 };
 
 // The packet of these records: date, message (WIDTH 40), priority (WIDTH 1)
@@ -57,18 +63,36 @@ bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *
 // Reads an event file. On failure out is untouched and error names the file
 // and what is wrong.
 bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes = nullptr);
+// The bytes of an event file, for a caller that compares them before reading
+// them as records (fromBytes). Bounded as read() is; error as read() gives it.
+bool readBytes(const QString &path, QByteArray &out, QString *error);
 
 // Writes an event file atomically: a temporary file beside it, flushed, then
 // renamed over it, so a failed or interrupted write leaves the old file as it
 // was. A read-only file (for a link: its target) is refused. A link stays a
 // link: its target receives the new contents.
+// With written, the attributes of the new file. With unchanged, asked last before the
+// rename: false leaves the old file and sets *raced (another program wrote
+// it meanwhile; the caller takes that in and writes again).
+// With bytes, the bytes written once they are in place.
+struct WriteGuard {
+    std::function<bool()> unchanged;
+    bool *raced = nullptr;
+    QByteArray *bytes = nullptr;
+};
 bool write(const QString &path, const std::vector<EventRecord> &records, const char *rptName,
-           QString *error, const ExtraLayout *extras = nullptr);
+           QString *error, const ExtraLayout *extras = nullptr, Core::FileStamp *written = nullptr,
+           const WriteGuard &guard = {});
 
 // The read-only test, made afresh each call: the file exists and its owner
-// write permission is off, or this user cannot write it. A link is judged by
-// its target; a missing file is not read-only.
+// write permission is off, or this user cannot write it, or it stands in a
+// folder where no file can be made (a save writes a new file beside it and
+// renames it, so such a file can never be saved). A link is judged by its
+// target; a missing file is not read-only.
 bool isReadOnly(const QString &path);
+// Why a file that is not marked read-only still counts as read-only (its
+// folder), for the window to say; empty otherwise.
+QString readOnlyFolderReason(const QString &path);
 
 // Error texts, also used by callers that refuse before writing.
 QString readOnlyMessage(const QString &path);

@@ -3,6 +3,7 @@
 #include "core/FormatSettings.h"
 #include "events/EventFile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -10,6 +11,7 @@
 #include <array>
 #include <deque>
 #include <numeric>
+#include <unordered_map>
 
 using namespace Core;
 
@@ -102,6 +104,8 @@ bool EventStore::openFile(const QString &path, QString *error)
 void EventStore::loaded(std::vector<EventRecord> &&records, const EventFile::ReadNotes &notes, const QString &path)
 {
     m_extras = notes.extras;
+    m_seenBytes = notes.bytes;
+    m_seenStamp = notes.stamp;
     storeFrom(std::move(records));
     m_active = true;
     // Dates read as meant differ from what the file holds: the file must be
@@ -113,6 +117,9 @@ void EventStore::loaded(std::vector<EventRecord> &&records, const EventFile::Rea
 void EventStore::createEmpty()
 {
     m_extras = {};
+    // Nothing of the file was seen: whatever it holds when written is taken in.
+    m_seenBytes.clear();
+    m_seenStamp = {};
     storeFrom({});
     m_active = true;
     m_modified = false;
@@ -124,10 +131,12 @@ bool EventStore::close(QString *error)
     if (!m_active)
         return true;
     if (!m_fileName.isEmpty() && (m_modified || !QFileInfo::exists(m_fileName))) {
-        if (!saveToFile(m_fileName, error))
+        if (!writeOwnFile(error))
             return false;
     }
     storeFrom({});
+    m_seenBytes.clear();
+    m_seenStamp = {};
     m_extras = {};
     m_active = false;
     m_modified = false;
@@ -664,7 +673,7 @@ bool StartEventStore(EventStore &store, const QString &eventFile, StDate today, 
     store.setFileName(eventFile);
     store.createEmpty();
     store.insertRecord(CreationMarker(eventFile, today));
-    return store.saveToFile(eventFile, error);
+    return store.writeOwnFile(error);
 }
 
 // ---- the month's event list, markers and merge ----------------------------------------------
@@ -858,6 +867,22 @@ std::vector<int> mapExtras(EventFile::ExtraLayout &layout, const EventFile::Extr
     return to;
 }
 
+// A record's values of the source's extra fields at the store's places for them.
+ExtraValues movedExtras(const ExtraValues &extra, const std::vector<int> &to, int storeExtraCount)
+{
+    const QList<DataPacket::FieldValue> *values = extra.values();
+    if (!values)
+        return {};
+    QList<DataPacket::FieldValue> moved(storeExtraCount, DataPacket::FieldValue::null());
+    bool any = false;
+    for (size_t j = 0; j < to.size() && qsizetype(j) < values->size(); ++j)
+        if (to[j] >= 0) {
+            moved[to[j]] = (*values)[qsizetype(j)];
+            any = true;
+        }
+    return any ? ExtraValues(std::move(moved)) : ExtraValues();
+}
+
 } // namespace
 
 QString MergeLosesFields(const EventStore &store, const EventFile::ExtraLayout &sourceExtras)
@@ -895,22 +920,311 @@ int MergeEvents(EventStore &store, const std::vector<EventRecord> &source, const
         added.insert({r.date, r.msg});
         toAdd.push_back(r);
         // The values move to the store's places for those fields.
-        EventRecord &taken = toAdd.back();
-        taken.extra = {};
-        if (const QList<DataPacket::FieldValue> *values = src.extra.values()) {
-            QList<DataPacket::FieldValue> moved(storeExtraCount, DataPacket::FieldValue::null());
-            bool any = false;
-            for (size_t j = 0; j < to.size() && qsizetype(j) < values->size(); ++j)
-                if (to[j] >= 0) {
-                    moved[to[j]] = (*values)[qsizetype(j)];
-                    any = true;
-                }
-            if (any)
-                taken.extra = ExtraValues(std::move(moved));
-        }
+        toAdd.back().extra = movedExtras(src.extra, to, storeExtraCount);
     }
     store.insertRecords(toAdd);
     return int(toAdd.size());
+}
+
+// ---- the file on disk, changed by another program ------------------------------
+
+namespace {
+
+struct RecordHash {
+    size_t operator()(const EventRecord &r) const
+    {
+        return qHashMulti(0, r.date, r.msg, r.pri, r.rpt.value_or(false), r.rpt.has_value(), r.fileDays.value_or(0));
+    }
+};
+
+// How many times a record stands in what the store saw, what it holds and
+// what the file holds now.
+struct Counts {
+    int seen = 0, ours = 0, theirs = 0;
+};
+
+// A record added on one side that stands in for a record that side removed:
+// the same day, else the same text (a record moved to another day).
+bool replaces(const EventRecord &added, const EventRecord &removed)
+{
+    return added.date == removed.date || added.msg == removed.msg;
+}
+
+QString counted(int n, const char *one, const char *many)
+{
+    return QString::number(n) + u' ' + QLatin1String(n == 1 ? one : many);
+}
+
+} // namespace
+
+QString DiskChanges::text(const QString &path) const
+{
+    QStringList parts;
+    if (added)
+        parts << counted(added, "event added", "events added");
+    if (changed)
+        parts << counted(changed, "changed", "changed");
+    if (removed)
+        parts << counted(removed, "removed", "removed");
+    if (bothChanged)
+        parts << counted(bothChanged, "changed in both places (the version chosen is kept)",
+                         "changed in both places (the versions chosen are kept)");
+    return QStringLiteral("Another program changed the event file \"%1\" since it was read here. Its changes are "
+                          "kept: %2.")
+        .arg(QFileInfo(path).fileName(), parts.join(QStringLiteral(", ")));
+}
+
+bool EventStore::fileChangedOnDisk(bool compareContents) const
+{
+    if (m_fileName.isEmpty())
+        return false;
+    const FileStamp now = FileStamp::attributesOf(m_fileName);
+    if (!now.exists || !m_seenStamp.exists)
+        return now.exists != m_seenStamp.exists;
+    // Equal attributes can hide a change of the same size within the
+    // clock's resolution: only the contents tell for sure.
+    if (!compareContents)
+        return m_seenStamp.attributesDiffer(now);
+    QByteArray bytes;
+    if (!EventFile::readBytes(m_fileName, bytes, nullptr))
+        return true;
+    return bytes != m_seenBytes;
+}
+
+bool EventStore::takeInDiskChanges(QString *error)
+{
+    if (m_fileName.isEmpty() || m_kind != Kind::Events)
+        return true;
+    const FileStamp now = FileStamp::attributesOf(m_fileName);
+    if (!now.exists) { // removed since (or never made): written anew with what is here
+        m_seenBytes.clear();
+        m_seenStamp = {};
+        return true;
+    }
+    QByteArray bytes;
+    if (!EventFile::readBytes(m_fileName, bytes, error))
+        return false;
+    if (m_seenStamp.exists && bytes == m_seenBytes)
+        return true;
+    std::vector<EventRecord> theirs;
+    EventFile::ReadNotes notes;
+    QString reason;
+    if (!EventFile::fromBytes(bytes, theirs, &reason, &notes)) {
+        if (error)
+            *error = QStringLiteral("Another program changed the event file \"%1\" since it was read here, and it "
+                                    "cannot be read now (%2). It was not written, so that nothing in it is lost; "
+                                    "use Save As to keep the events shown here.")
+                         .arg(QDir::toNativeSeparators(m_fileName), reason);
+        return false;
+    }
+    takeIn(std::move(theirs), notes.extras);
+    m_seenBytes = bytes;
+    m_seenStamp = now;
+    return true;
+}
+
+void EventStore::takeIn(std::vector<EventRecord> &&theirs, const EventFile::ExtraLayout &theirExtras)
+{
+    // Fields beyond the four go where the store keeps them, as Merge does.
+    if (!theirExtras.isEmpty() || !m_extras.isEmpty()) {
+        EventFile::ExtraLayout layout = m_extras;
+        const std::vector<int> to = mapExtras(layout, theirExtras);
+        // The same fields in the same places: their values stand where they are.
+        bool same = layout.fields.size() == m_extras.fields.size() && to.size() == size_t(layout.fields.size());
+        for (size_t j = 0; same && j < to.size(); ++j)
+            same = to[j] == int(j);
+        if (!same) {
+            m_extras = layout;
+            for (EventRecord &r : theirs)
+                r.extra = movedExtras(r.extra, to, int(layout.fields.size()));
+        }
+    }
+    for (EventRecord &r : theirs)
+        r = fitted(std::move(r));
+    // What the store saw: the file as it last read or wrote it.
+    std::vector<EventRecord> seen;
+    if (!m_seenBytes.isEmpty()) {
+        EventFile::ReadNotes seenNotes;
+        if (EventFile::fromBytes(m_seenBytes, seen, nullptr, &seenNotes)) {
+            if (seenNotes.extras.fields.size() != m_extras.fields.size())
+                seen.clear(); // another layout: every record counts as new on both sides
+            for (EventRecord &r : seen)
+                r = fitted(std::move(r));
+        }
+    }
+
+    std::unordered_map<EventRecord, Counts, RecordHash> counts;
+    counts.reserve(m_records.size() + theirs.size());
+    for (const EventRecord &r : seen)
+        ++counts[r].seen;
+    for (const EventRecord &r : m_records)
+        ++counts[r].ours;
+    for (const EventRecord &r : theirs)
+        ++counts[r].theirs;
+
+    // The count each record ends with: a side that left a record as it was
+    // takes the other side's count; both added: the larger (the same import
+    // twice gives one copy), both removed: the smaller.
+    std::vector<std::pair<const EventRecord *, int>> result; // record, wanted - ours
+    std::vector<const EventRecord *> goneBoth, oursNew, theirsNew, goneTheirs;
+    for (const auto &[record, c] : counts) {
+        const int dOurs = c.ours - c.seen, dTheirs = c.theirs - c.seen;
+        int wanted;
+        if (dOurs == 0)
+            wanted = c.theirs;
+        else if (dTheirs == 0)
+            wanted = c.ours;
+        else if (dOurs > 0 && dTheirs > 0)
+            wanted = c.seen + std::max(dOurs, dTheirs);
+        else if (dOurs < 0 && dTheirs < 0)
+            wanted = c.seen + std::min(dOurs, dTheirs);
+        else
+            wanted = c.ours;
+        if (wanted != c.ours)
+            result.emplace_back(&record, wanted - c.ours);
+        if (dOurs < 0 && dTheirs < 0)
+            goneBoth.push_back(&record);
+        if (dOurs > 0 && dTheirs <= 0)
+            oursNew.push_back(&record);
+        if (dTheirs > 0 && dOurs <= 0)
+            theirsNew.push_back(&record);
+        if (dTheirs < 0 && dOurs == 0)
+            goneTheirs.push_back(&record);
+    }
+
+    // In file order, so that questions and pairings do not depend on hashing.
+    const auto inOrder = [](const EventRecord *a, const EventRecord *b) {
+        if (a->date != b->date || a->pri != b->pri)
+            return keyLess(*a, *b);
+        return a->msg < b->msg;
+    };
+    for (auto *list : {&goneBoth, &oursNew, &theirsNew, &goneTheirs})
+        std::sort(list->begin(), list->end(), inOrder);
+    std::sort(result.begin(), result.end(), [&](const auto &a, const auto &b) { return inOrder(a.first, b.first); });
+
+    // A record both sides changed, each its own way: asked which stays.
+    QSet<const EventRecord *> usedOurs, usedTheirs, dropped;
+    auto pair = [](const EventRecord &removed, const std::vector<const EventRecord *> &added,
+                   QSet<const EventRecord *> &used) -> const EventRecord * {
+        // The same day first, then the same text on another day.
+        const EventRecord *found = nullptr;
+        for (const EventRecord *a : added) {
+            if (used.contains(a) || !replaces(*a, removed))
+                continue;
+            if (a->date == removed.date) {
+                found = a;
+                break;
+            }
+            if (!found)
+                found = a;
+        }
+        if (found)
+            used.insert(found);
+        return found;
+    };
+    DiskChanges report;
+    for (const EventRecord *gone : goneBoth) {
+        const EventRecord *ours = pair(*gone, oursNew, usedOurs);
+        const EventRecord *other = pair(*gone, theirsNew, usedTheirs);
+        if (!ours && other)
+            ++report.changed; // removed here, changed there: their version stays
+        if (!ours || !other)
+            continue;
+        ++report.bothChanged;
+        if (!m_askBothChanged || m_askBothChanged(*ours, *other))
+            dropped.insert(other);
+        else
+            dropped.insert(ours);
+    }
+    for (const EventRecord *gone : goneTheirs) {
+        if (pair(*gone, theirsNew, usedTheirs))
+            ++report.changed;
+        else
+            ++report.removed;
+    }
+
+    // Removals first, so that an added record is judged against what stays.
+    std::unordered_map<EventRecord, int, RecordHash> toRemove;
+    for (const auto &[record, delta] : result)
+        if (delta < 0)
+            toRemove[*record] += -delta;
+    for (const EventRecord *r : dropped)
+        if (std::find(oursNew.begin(), oursNew.end(), r) != oursNew.end())
+            toRemove[*r] += 1; // the file's version was chosen over it
+    const EventBookmark keep = currentBookmark();
+    QList<EventBookmark> gone;
+    if (!toRemove.empty()) {
+        for (size_t i = 0; i < m_records.size(); ++i) {
+            const auto it = toRemove.find(m_records[i]);
+            if (it != toRemove.end() && it->second > 0) {
+                --it->second;
+                gone.append(m_ids[i]);
+            }
+        }
+    }
+    if (!gone.isEmpty())
+        deleteRecords(gone);
+
+    // Additions by the merge rule: not when the store holds the date and
+    // text already (records added now count).
+    QSet<std::pair<StDate, QString>> present;
+    std::vector<EventRecord> toAdd;
+    for (const auto &[record, delta] : result) {
+        if (delta <= 0 || dropped.contains(record))
+            continue;
+        for (int n = 0; n < delta; ++n) {
+            const auto [b, e] = dateRange(record->date, record->date);
+            bool duplicate = present.contains({record->date, record->msg});
+            for (int i = b; i < e && !duplicate; ++i)
+                duplicate = m_records[i].msg == record->msg;
+            if (duplicate)
+                break;
+            present.insert({record->date, record->msg});
+            toAdd.push_back(*record);
+            // A record that stands for a changed one is counted as changed.
+            if (!usedTheirs.contains(record))
+                ++report.added;
+        }
+    }
+    if (!toAdd.empty())
+        insertRecords(toAdd);
+    if (keep != 0)
+        gotoBookmark(keep);
+    m_diskChanges.added += report.added;
+    m_diskChanges.changed += report.changed;
+    m_diskChanges.removed += report.removed;
+    m_diskChanges.bothChanged += report.bothChanged;
+}
+
+bool EventStore::writeOwnFile(QString *error)
+{
+    if (m_fileName.isEmpty())
+        return false;
+    const QByteArray rpt = fieldName(EvtRptPos).toLatin1();
+    // Another program may write between the look at the file and the
+    // rename: the file is looked at again last, and a change found then is
+    // taken in and the write made again.
+    constexpr int Attempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (!takeInDiskChanges(error))
+            return false;
+        bool raced = false;
+        EventFile::WriteGuard guard;
+        // The scratch store builds a new file that replaces the chosen one.
+        if (m_kind == Kind::Events)
+            guard.unchanged = [this] { return !fileChangedOnDisk(); };
+        guard.raced = &raced;
+        QByteArray bytes;
+        guard.bytes = &bytes;
+        FileStamp written;
+        const bool ok = EventFile::write(m_fileName, m_records, rpt.constData(), error, &m_extras, &written, guard);
+        if (written.exists) { // in place, even when its sync is in doubt
+            m_seenBytes = bytes;
+            m_seenStamp = written;
+        }
+        if (ok || !raced || attempt == Attempts)
+            return ok;
+    }
 }
 
 } // namespace Tarnwick

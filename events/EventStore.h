@@ -20,6 +20,23 @@ using namespace Core;
 // Identifies one record for as long as it lives (a bookmark of the grid).
 using EventBookmark = quint64;
 
+// What a write of the store's own file took in first, because another program
+// (a second window, the command line, a synced folder) had changed the file
+// since this store read or last wrote it.
+struct DiskChanges {
+    int added = 0;      // records of the other program added here
+    int changed = 0;    // records it changed that were unchanged here
+    int removed = 0;    // records it removed that were unchanged here
+    int bothChanged = 0; // records changed on both sides: the one chosen is kept
+    bool any() const { return added + changed + removed + bothChanged > 0; }
+    // "Another program changed ... : 18 events added." for the window to show.
+    QString text(const QString &path) const;
+};
+
+// Asked for a record that was changed both in the store and in the file on
+// disk: true keeps the store's version, false the file's.
+using ChangedOnBothSides = std::function<bool(const EventRecord &ours, const EventRecord &theirs)>;
+
 // Records made one at a time from a compact list, for merging a large batch
 // without holding all of it as records first (an import of a rule over
 // centuries gives nearly a million).
@@ -66,9 +83,30 @@ public:
     // with its changes and returns false.
     bool close(QString *error = nullptr);
     // Writes all records to path (atomically); keeps fileName() and the
-    // changed state.
+    // changed state. Not for the store's own file, which writeOwnFile() writes.
     bool saveToFile(const QString &path, QString *error = nullptr) const;
     bool isModified() const { return m_modified; }
+
+    // Writes the records to fileName(). When the file on disk is no longer
+    // what this store read or last wrote, its new, changed and removed
+    // records are taken in first (three ways: what the store saw, what it
+    // holds, what the file holds now; a record changed on both sides is
+    // asked about; an added record whose date and text the store holds
+    // already is not added again, as Merge does), so nothing another program
+    // wrote is written over. A file that changed and cannot be read now is
+    // not written. lastDiskChanges() tells what was taken in.
+    bool writeOwnFile(QString *error = nullptr);
+    // Takes in what another program changed in fileName() since the store
+    // read or wrote it, without writing; false (error set) when the file
+    // changed and cannot be read. A later watcher of the file uses this too.
+    bool takeInDiskChanges(QString *error = nullptr);
+    // The file on disk is not what the store read or last wrote (its
+    // attributes, or with contents its bytes differ). Cheap without contents.
+    bool fileChangedOnDisk(bool compareContents = true) const;
+    const DiskChanges &lastDiskChanges() const { return m_diskChanges; }
+    // Returns the changes taken in since the last call and forgets them.
+    DiskChanges takeDiskChanges() { return std::exchange(m_diskChanges, DiskChanges{}); }
+    void setChangedOnBothSides(ChangedOnBothSides ask) { m_askBothChanged = std::move(ask); }
 
     // Fields of the file beyond the four (an event file of the other
     // platform): kept from the load and written back with every write.
@@ -212,6 +250,14 @@ private:
     EventBookmark m_pinned = 0;
     bool m_pendingRecords = false;
     bool m_pendingCurrent = false;
+    // The file as this store last read or wrote it (its bytes: smaller than
+    // the records, read again only when the file changed): what a later
+    // write compares the file on disk with.
+    QByteArray m_seenBytes;
+    Core::FileStamp m_seenStamp;
+    DiskChanges m_diskChanges;
+    ChangedOnBothSides m_askBothChanged;
+    void takeIn(std::vector<EventRecord> &&theirs, const EventFile::ExtraLayout &theirExtras);
 };
 
 // Start-up of the store for the event file: an existing file is opened; a

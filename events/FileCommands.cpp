@@ -1,5 +1,6 @@
 #include "events/FileCommands.h"
 
+#include "core/FormatSettings.h"
 #include "events/EventFile.h"
 #include "events/Msgs.h"
 
@@ -92,6 +93,17 @@ Gui::Dialogs::FileDialogSetup SaveSelectedDialog(const DataLocations &loc, StDat
             ToDialogFilter(QStringLiteral("CDS files (*.cds)| *.cds")), 0, QStringLiteral("cds"), true};
 }
 
+QString BothChangedQuestion(const EventRecord &ours, const EventRecord &theirs)
+{
+    const auto shownRecord = [](const EventRecord &r) {
+        return (r.date == BadDate ? QString() : StDateToText(r.date) + QStringLiteral(" ")) + u'"' + r.msg
+            + QStringLiteral("\" (priority ") + r.pri + u')';
+    };
+    return QStringLiteral("Another program changed an event that was changed here too.\nHere: %1\nThere: %2\n"
+                          "Keep the one made here? No keeps the other program's.")
+        .arg(shownRecord(ours), shownRecord(theirs));
+}
+
 QString ChosenName(const QString &name) { return QDir::cleanPath(QFileInfo(name).absoluteFilePath()); }
 
 QString FolderOf(const QString &path) { return QFileInfo(path).absolutePath(); }
@@ -101,23 +113,20 @@ bool HasExtension(const QString &name, const QString &extension)
     return name.endsWith(extension, Qt::CaseInsensitive) && QFileInfo(name).fileName().size() >= extension.size();
 }
 
-bool SameFile(const QString &a, const QString &b)
-{
-    if (a.isEmpty() || b.isEmpty())
-        return false;
-    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
-    if (!ca.isEmpty() && !cb.isEmpty())
-        return ca == cb;
-    return ChosenName(a) == ChosenName(b);
-}
-
 // ---------------------------------------------------------------- the commands
 
 TEventFileCommands::TEventFileCommands(CalendarDocument *document, MainWindowHost *host, TMsgForm *msgs,
                                        QObject *parent)
     : QObject(parent), m_doc(document), m_host(host), m_msgs(msgs)
 {
+    // Every write of the event file may meet a record that another program
+    // changed too; the user picks the version that stays.
+    m_doc->events().setChangedOnBothSides([this](const EventRecord &ours, const EventRecord &theirs) {
+        return ask(BothChangedQuestion(ours, theirs), true);
+    });
 }
+
+TEventFileCommands::~TEventFileCommands() { m_doc->events().setChangedOnBothSides({}); }
 
 void TEventFileCommands::useEventFile(const QString &file)
 {
@@ -134,6 +143,18 @@ void TEventFileCommands::useEventFolder(const QString &folder)
 }
 
 void TEventFileCommands::message(const QString &text) { Gui::Dialogs::information(m_host->hostWidget(), Title, text); }
+
+QString TEventFileCommands::diskChangesText(const QString &file)
+{
+    const DiskChanges changes = m_doc->events().takeDiskChanges();
+    return changes.any() ? changes.text(file) : QString();
+}
+
+void TEventFileCommands::tellDiskChanges(const QString &file)
+{
+    if (const QString text = diskChangesText(file); !text.isEmpty())
+        message(text);
+}
 
 bool TEventFileCommands::ask(const QString &text, bool defaultYes)
 {
@@ -164,6 +185,7 @@ bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
         message(error);
         return false;
     }
+    tellDiskChanges(previous);
     if (mode == SwitchMode::Open) {
         if (!store.openFile(path, &error)) {
             message(error);
@@ -244,6 +266,9 @@ bool TEventFileCommands::openEventFile(const QString &name)
             useEventFile(name);
             useEventFolder(FolderOf(name));
             finishSwitch();
+            // Read-only though not marked so: the caption shows it, this says why.
+            if (const QString why = EventFile::readOnlyFolderReason(name); !why.isEmpty())
+                message(why);
         }
         return true;
     }
@@ -254,7 +279,8 @@ bool TEventFileCommands::openEventFile(const QString &name)
         return true;
     store.insertRecord(CreationMarker(name, TodayStDate()));
     QString error;
-    if (!store.saveToFile(name, &error)) {
+    // Its own file: one that another program made meanwhile is taken in.
+    if (!store.writeOwnFile(&error)) {
         // The new file could not be made: the file in use stays in use.
         message(error);
         if (previous.isEmpty() || !store.openFile(previous)) {
@@ -368,10 +394,14 @@ void TEventFileCommands::MFileMergeClick()
         } else {
             MergeEvents(store, records, name, TodayStDate(), notes.extras);
             // Merged events are written at once; the store then reloads its file.
+            const QString file = store.fileName();
             if (!store.close(&error))
                 message(error);
-            else if (!store.open(&error))
-                message(error);
+            else {
+                tellDiskChanges(file);
+                if (!store.open(&error))
+                    message(error);
+            }
             m_msgs->UpdateTkList();
             m_msgs->ShowMsgForm();
             m_msgs->setCaption();
@@ -392,7 +422,8 @@ void TEventFileCommands::MFileSaveClick()
         return;
     }
     if (EventFile::isReadOnly(store.fileName())) {
-        message(QStringLiteral("File is Read-Only!"));
+        const QString why = EventFile::readOnlyFolderReason(store.fileName());
+        message(QStringLiteral("File is Read-Only!") + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return;
     }
     QString error;
@@ -406,7 +437,9 @@ void TEventFileCommands::MFileSaveClick()
         message(error);
         return;
     }
-    message(QStringLiteral("File: \"") + JustName(store.fileName()) + QStringLiteral("\"  saved!"));
+    const QString taken = diskChangesText(store.fileName());
+    message(QStringLiteral("File: \"") + JustName(store.fileName()) + QStringLiteral("\"  saved!")
+            + (taken.isEmpty() ? QString() : QStringLiteral("\n") + taken));
 }
 
 void TEventFileCommands::MFileSaveAsClick()
@@ -439,7 +472,9 @@ void TEventFileCommands::MFileSaveAsClick()
         leaveStore();
         EventStore::SuspendedUpdates quiet(store);
         const QString previous = store.fileName();
-        ok = store.saveToFile(name, &error);
+        // Onto the file in use, what another program wrote to it is taken in first.
+        const bool sameFile = SameFile(name, previous);
+        ok = sameFile ? store.writeOwnFile(&error) : store.saveToFile(name, &error);
         if (ok && !store.close(&error)) {
             // The previous file could not take its changes: it stays in use.
             ok = false;
@@ -459,6 +494,8 @@ void TEventFileCommands::MFileSaveAsClick()
         m_msgs->UpdateTkList();
         if (!ok)
             message(error);
+        else
+            tellDiskChanges(previous);
     }
     m_msgs->setCaption();
     m_host->focusGrid();

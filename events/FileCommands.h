@@ -37,16 +37,17 @@ Gui::Dialogs::FileDialogSetup SaveSelectedDialog(const DataLocations &loc, StDat
 
 // A dialog's answer made absolute and clean.
 QString ChosenName(const QString &name);
+// The question for a record changed both here and by another program.
+QString BothChangedQuestion(const EventRecord &ours, const EventRecord &theirs);
 QString FolderOf(const QString &path);
 // name ends in extension (".cds", ".ini"), case ignored: "x.CDS" yes, "x.cds.bak" no.
 bool HasExtension(const QString &name, const QString &extension);
-// Both names are the same file: the same path, or links to one file.
-bool SameFile(const QString &a, const QString &b);
 
 class TEventFileCommands : public QObject {
     Q_OBJECT
 public:
     TEventFileCommands(CalendarDocument *document, MainWindowHost *host, TMsgForm *msgs, QObject *parent = nullptr);
+    ~TEventFileCommands() override;
 
     void MFileNewClick();
     void MFileOpenClick();
@@ -75,6 +76,10 @@ private:
     void useEventFolder(const QString &folder);
     void afterOpen();
     void message(const QString &text);
+    // What the last write took in from the file on disk that another
+    // program had changed; empty when nothing.
+    QString diskChangesText(const QString &file);
+    void tellDiskChanges(const QString &file);
     bool ask(const QString &text, bool defaultYes);
 
     CalendarDocument *m_doc;

@@ -251,10 +251,13 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
             store.insertRecord(CreationMarker(events, today));
         }
         Ics::Apply(store, result);
-        if (!store.saveToFile(events, &error))
+        // What another program wrote to the file since it was read is kept.
+        if (!store.writeOwnFile(&error))
             return failure(err, error);
     }
     out << QStringLiteral("%1: %2\n").arg(shownEvents, Ics::SummaryText(result));
+    if (const DiskChanges &taken = store.lastDiskChanges(); taken.any())
+        out << taken.text(events) << u'\n';
     out.flush();
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "gui/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -82,10 +83,14 @@ std::unique_ptr<QMessageBox> makeBox(QWidget *parent, const QString &title, cons
 }
 
 Answer ask(QWidget *parent, const QString &title, const QString &text, QMessageBox::StandardButtons buttons,
-           QMessageBox::StandardButton preselected, QMessageBox::Icon icon)
+           QMessageBox::StandardButton preselected, QMessageBox::Icon icon, const QStringList &labels = {})
 {
     g_shown.append({title, text});
     const auto box = makeBox(parent, title, text, buttons, preselected, icon);
+    const QMessageBox::StandardButton order[] = {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel};
+    for (qsizetype i = 0; i < labels.size() && i < 3; ++i)
+        if (QAbstractButton *button = box->button(order[i]))
+            button->setText(labels[i]);
     switch (box->exec()) {
     case QMessageBox::Yes:
     case QMessageBox::Save:
@@ -140,7 +145,8 @@ bool okCancel(QWidget *parent, const QString &title, const QString &text)
         == Answer::Ok;
 }
 
-Answer confirmCancel(QWidget *parent, const QString &title, const QString &text, Answer preselected)
+Answer confirmCancel(QWidget *parent, const QString &title, const QString &text, Answer preselected,
+                     const QStringList &labels)
 {
     if (auto a = take(g_answers)) {
         g_shown.append({title, text});
@@ -154,7 +160,7 @@ Answer confirmCancel(QWidget *parent, const QString &title, const QString &text,
         : preselected == Answer::Cancel           ? QMessageBox::Cancel
                                                   : QMessageBox::Yes;
     return ask(parent, title, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, button,
-               QMessageBox::Question);
+               QMessageBox::Question, labels);
 }
 
 Answer saveDiscardCancel(QWidget *parent, const QString &title, const QString &text)

@@ -32,9 +32,10 @@ bool confirm(QWidget *parent, const QString &title, const QString &text, bool de
 // Information box with OK (preselected) and Cancel, e.g. between the two
 // sides of a two-sided print job; true for OK.
 bool okCancel(QWidget *parent, const QString &title, const QString &text);
-// Yes/No/Cancel question (e.g. "Save changes?").
+// Yes/No/Cancel question (e.g. "Save changes?"). With labels, the three
+// buttons read those texts instead ("&Retry", "Save &As...", "&Quit").
 Answer confirmCancel(QWidget *parent, const QString &title, const QString &text,
-                     Answer preselected = Answer::Yes);
+                     Answer preselected = Answer::Yes, const QStringList &labels = {});
 
 // Save/Discard/Cancel question about unsaved changes, Save preselected and
 // Escape as Cancel: Yes for Save, No for Discard, Cancel.

@@ -375,21 +375,205 @@ private slots:
         QCOMPARE(p.main->MSettingsShowMessages->isChecked(), s.ShowMsgs);
     }
 
-    // A program end that cannot write says so and keeps the events beside the file.
+    // A program end whose write fails asks first: Retry writes again, Save As
+    // writes the events to another file, Quit leaves them to the numbered
+    // copy beside the file. Only when nothing took the events is the end a
+    // failure.
+    void programEndThatCannotWrite_data()
+    {
+        using Gui::Dialogs::Answer;
+        QTest::addColumn<int>("failedWrites");
+        QTest::addColumn<QList<Answer>>("answers");
+        QTest::addColumn<QString>("saveAsName"); // answered in the Save As dialog
+        QTest::addColumn<bool>("ended");
+        QTest::addColumn<QString>("holdsTheEvents"); // the file that has the new event
+        QTest::newRow("retry once") << 1 << QList<Answer>{Answer::Yes} << QString() << true << "Crew.cds";
+        QTest::newRow("retry twice") << 2 << QList<Answer>{Answer::Yes, Answer::Yes} << QString() << true
+                                     << "Crew.cds";
+        QTest::newRow("save as") << 1 << QList<Answer>{Answer::No} << "Elsewhere.cds" << true << "Elsewhere.cds";
+        QTest::newRow("save as cancelled, then retry")
+            << 2 << QList<Answer>{Answer::No, Answer::Yes} << "" << true << "Crew.cds";
+        QTest::newRow("quit: the numbered copy") << 2 << QList<Answer>{Answer::Cancel} << QString() << false
+                                                 << "Crew-01.cds";
+    }
     void programEndThatCannotWrite()
     {
+        using Gui::Dialogs::Answer;
+        QFETCH(int, failedWrites);
+        QFETCH(QList<Answer>, answers);
+        QFETCH(QString, saveAsName);
+        QFETCH(bool, ended);
+        QFETCH(QString, holdsTheEvents);
         const QString dir = folder(QStringLiteral("endfails"));
         Program p = start(dir);
         p.msgs->dgCalDblClick(D(13, 8, 2020));
+        for (Answer a : answers)
+            Gui::Dialogs::Testing::queueAnswer(a);
+        if (!saveAsName.isNull())
+            Gui::Dialogs::Testing::queueFileName(saveAsName.isEmpty() ? QString() : dir + u'/' + saveAsName);
         int calls = 0;
-        EventFile::Testing::setBeforeCommitHook([&calls] { return ++calls > 1; }); // the first write fails
-        const bool ended = p.program->end();
+        EventFile::Testing::setBeforeCommitHook([&] { return ++calls > failedWrites; });
+        const bool result = p.program->end();
         EventFile::Testing::setBeforeCommitHook({});
-        QVERIFY(!ended);
-        const QString rescue = dir + QStringLiteral("/Crew-01.cds");
-        QVERIFY(Gui::Dialogs::Testing::shown().last().text.endsWith(QStringLiteral("The events were saved to ") + rescue));
-        QCOMPARE(readEvents(rescue).size(), size_t(2));
-        QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
+        QCOMPARE(result, ended);
+        // The question names the failure and offers the three ways on.
+        const auto &shown = Gui::Dialogs::Testing::shown();
+        int asked = 0;
+        for (const Gui::Dialogs::Shown &box : shown)
+            asked += box.text.startsWith(QStringLiteral("Cannot write the event file"))
+                && box.text.contains(QStringLiteral("Retry to write it again, Save As"));
+        QCOMPARE(asked, int(answers.size()));
+        QCOMPARE(readEvents(dir + u'/' + holdsTheEvents).size(), size_t(2));
+        if (holdsTheEvents != QStringLiteral("Crew.cds"))
+            QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
+        if (!ended)
+            QVERIFY(shown.last().text.endsWith(QStringLiteral("The events were saved to ") + dir
+                                               + QStringLiteral("/Crew-01.cds")));
+    }
+
+    // The folder turned read-only while the program ran: the end cannot
+    // write the file and asks; Save As puts the events into another folder.
+    void programEndInFolderTurnedReadOnlySavesElsewhere()
+    {
+        const QString dir = folder(QStringLiteral("turnedreadonly"));
+        const QString elsewhere = folder(QStringLiteral("turnedreadonly-elsewhere"));
+        Program p = start(dir);
+        p.msgs->dgCalDblClick(D(13, 8, 2020));
+        const QByteArray before = TestSupport::readFile(dir + QStringLiteral("/Crew.cds"));
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::No); // Save As
+        Gui::Dialogs::Testing::queueFileName(elsewhere + QStringLiteral("/Rescued.cds"));
+        const bool ended = p.program->end();
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QVERIFY(ended);
+        const auto &shown = Gui::Dialogs::Testing::shown();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.first().text.contains(QStringLiteral("is read-only; it was not written"))
+                     && shown.first().text.contains(QStringLiteral("Retry to write it again, Save As")),
+                 qPrintable(shown.first().text));
+        QCOMPARE(shown.last().text, QStringLiteral("The events were saved to ") + elsewhere + QStringLiteral("/Rescued.cds"));
+        QCOMPARE(readEvents(elsewhere + QStringLiteral("/Rescued.cds")).size(), size_t(2));
+        QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/Crew.cds")), before);
+    }
+
+    // A writable event file in a folder that takes no new file can never be
+    // saved (a save writes beside it and renames): it opens read-only, and
+    // the window says why at the start.
+    void eventFileInUnwritableFolderOpensReadOnly()
+    {
+        const QString dir = folder(QStringLiteral("lockedfolder"));
+        {
+            Program first = start(dir);
+            QVERIFY(first.program->end());
+        }
+        const QByteArray before = TestSupport::readFile(dir + QStringLiteral("/Crew.cds"));
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        Gui::Dialogs::Testing::clear();
+        {
+            Program p = start(dir);
+            const auto &shown = Gui::Dialogs::Testing::shown();
+            QVERIFY(!shown.isEmpty());
+            QVERIFY2(shown.first().text.contains(QStringLiteral("is opened read-only: its folder")),
+                     qPrintable(shown.first().text));
+            QVERIFY(p.msgs->windowTitle().endsWith(QStringLiteral(" - (Read-Only)")));
+            p.msgs->dgCalDblClick(D(13, 8, 2020)); // takes no new record
+            QCOMPARE(p.msgs->cdsEvents->recordCount(), 1);
+            QVERIFY(p.program->end());
+        }
+        QVERIFY(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        QCOMPARE(TestSupport::readFile(dir + QStringLiteral("/Crew.cds")), before);
+    }
+
+    // Two programs on one event file: each Save and the end keep what the
+    // other wrote meanwhile, and say what came in.
+    void twoProgramsOnOneFile()
+    {
+        const QString dir = folder(QStringLiteral("twoprograms"));
+        const QString file = dir + QStringLiteral("/Crew.cds");
+        auto days = [&] {
+            QList<int> out;
+            for (const EventRecord &r : readEvents(file))
+                out << StDateToQDate(r.date).day();
+            return out;
+        };
+        Program a = start(dir);
+        Program b = start(dir);
+        a.msgs->dgCalDblClick(D(13, 8, 2020));
+        a.main->MFileSave->trigger();
+        QCOMPARE(days(), (QList<int>{13, 14})); // 14 August: the creation marker
+
+        b.msgs->dgCalDblClick(D(12, 8, 2020));
+        b.main->MFileSave->trigger();
+        const QString saved = Gui::Dialogs::Testing::shown().last().text;
+        QVERIFY2(saved.startsWith(QStringLiteral("File: \"Crew\"  saved!\nAnother program changed the event file "
+                                                 "\"Crew.cds\""))
+                     && saved.endsWith(QStringLiteral(": 1 event added.")),
+                 qPrintable(saved));
+        QCOMPARE(days(), (QList<int>{12, 13, 14}));
+        QCOMPARE(b.msgs->cdsEvents->recordCount(), 3); // the window shows it too
+
+        a.msgs->dgCalDblClick(D(11, 8, 2020));
+        QVERIFY(a.program->end());
+        QVERIFY(Gui::Dialogs::Testing::shown().last().text.endsWith(QStringLiteral(": 1 event added.")));
+        QCOMPARE(days(), (QList<int>{11, 12, 13, 14}));
+        QVERIFY(b.program->end());
+        QCOMPARE(days(), (QList<int>{11, 12, 13, 14}));
+    }
+
+    // A record changed in the window and, meanwhile, by another program:
+    // Save asks which stays, through the program's prompt.
+    void recordChangedOnBothSidesAsks_data()
+    {
+        QTest::addColumn<bool>("keepHere");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("the window's") << true << "Team muster";
+        QTest::newRow("the other program's") << false << "Team drill";
+    }
+    void recordChangedOnBothSidesAsks()
+    {
+        QFETCH(bool, keepHere);
+        QFETCH(QString, kept);
+        const QString dir = folder(QStringLiteral("bothchanged"));
+        const QString file = dir + QStringLiteral("/Crew.cds");
+        QString error;
+        QVERIFY(EventFile::write(file,
+                                 {{D(1, 8, 2020), QStringLiteral("Created: Crew.cds"), QStringLiteral("~"), false},
+                                  {D(13, 8, 2020), QStringLiteral("Team meeting"), QStringLiteral("1"), std::nullopt}},
+                                 EvtRptName, &error));
+        Program p = start(dir);
+        {
+            EventStore other; // another program
+            QVERIFY(other.openFile(file));
+            QVERIFY(other.findKey(D(13, 8, 2020)));
+            EventRecord r = *other.current();
+            r.msg = QStringLiteral("Team drill");
+            QVERIFY(other.updateRecord(other.currentBookmark(), r));
+            QVERIFY(other.close());
+        }
+        p.msgs->dgCalDblClick(D(13, 8, 2020)); // the day's record becomes current
+        QTest::keyClick(p.msgs->dbgEvents, Qt::Key_F2);
+        auto *editor = qobject_cast<QLineEdit *>(p.msgs->dbgEvents->indexWidget(p.msgs->dbgEvents->currentIndex()));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("Team meeting"));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("Team muster"));
+        QTest::keyClick(editor, Qt::Key_Return);
+
+        Gui::Dialogs::Testing::clear();
+        Gui::Dialogs::Testing::queueAnswer(keepHere ? Gui::Dialogs::Answer::Yes : Gui::Dialogs::Answer::No);
+        p.main->MFileSave->trigger();
+        const auto &shown = Gui::Dialogs::Testing::shown();
+        QCOMPARE(shown.size(), 2);
+        QVERIFY2(shown[0].text.contains(QStringLiteral("Here: 8/13/2020 \"Team muster\""))
+                     && shown[0].text.contains(QStringLiteral("There: 8/13/2020 \"Team drill\"")),
+                 qPrintable(shown[0].text));
+        QVERIFY2(shown[1].text.endsWith(QStringLiteral(": 1 changed in both places (the version chosen is kept).")),
+                 qPrintable(shown[1].text));
+        const auto onDisk = readEvents(file);
+        QCOMPARE(onDisk.size(), size_t(2));
+        QCOMPARE(onDisk[1].msg, kept);
+        QVERIFY(p.program->end());
     }
 
     // F2, F3, F9, F10 and the annual button show the annual window modally on

@@ -704,6 +704,92 @@ private slots:
         EventFile::Testing::setBeforeCommitHook({});
     }
 
+    // Every command that writes the event file in use first takes in what
+    // another program wrote to it since it was read, and says so.
+    void writesOfTheFileInUseKeepAnotherProgramsEvents_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("Save") << "save";
+        QTest::newRow("Save As onto the file in use") << "save as";
+        QTest::newRow("Merge") << "merge";
+        QTest::newRow("Open of another file") << "open";
+        QTest::newRow("New file") << "new";
+    }
+    void writesOfTheFileInUseKeepAnotherProgramsEvents()
+    {
+        QFETCH(QString, command);
+        start();
+        const QString file = link->loc().EventFile;
+        store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
+        {
+            EventStore other; // another program on the same file
+            QVERIFY(other.openFile(file));
+            other.insertRecord(D(21, 3, 2024), QStringLiteral("Theirs"), QStringLiteral("1"));
+            QVERIFY(other.close());
+        }
+        const QString another = path(QStringLiteral("another.cds"));
+        QVERIFY(writeEvents(another, {{D(1, 4, 2024), QStringLiteral("Elsewhere"), QStringLiteral("1"), std::nullopt}}));
+        if (command == QLatin1String("save")) {
+            cmd->MFileSaveClick();
+        } else if (command == QLatin1String("save as")) {
+            Gui::Dialogs::Testing::queueFileName(file);
+            Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Yes);
+            cmd->MFileSaveAsClick();
+        } else if (command == QLatin1String("merge")) {
+            Gui::Dialogs::Testing::queueFileName(another);
+            cmd->MFileMergeClick();
+        } else if (command == QLatin1String("open")) {
+            Gui::Dialogs::Testing::queueFileName(another);
+            cmd->MFileOpenClick();
+        } else {
+            Gui::Dialogs::Testing::queueFileName(path(QStringLiteral("fresh.cds")));
+            cmd->MFileNewClick();
+        }
+        const auto onDisk = readEvents(file);
+        QCOMPARE(countMsg(onDisk, QStringLiteral("Unsaved")), 1);
+        QCOMPARE(countMsg(onDisk, QStringLiteral("Theirs")), 1);
+        QCOMPARE(countMsg(onDisk, QStringLiteral("Meeting")), 1);
+        const QStringList said = shownTexts().filter(QStringLiteral(
+            "Another program changed the event file \"Events.cds\" since it was read here. Its changes are kept: "
+            "1 event added."));
+        QCOMPARE(said.size(), 1);
+    }
+
+    // A file of the other platform (two fields more) changed by another
+    // program while open: the record it changed comes in with its values of
+    // those fields, and the others keep theirs.
+    void unknownFieldsKeptWhenAnotherProgramChangedTheFile()
+    {
+        const QByteArray original = extraFieldBytes(storeEvents(), {"Bring ID", ""}, {3, 4});
+        link = makeLink(dir, QStringLiteral("Events.cds"), {}, false);
+        QVERIFY(writeBytes(link->loc().EventFile, original));
+        form = openWindow(*link);
+        cmd = std::make_unique<TEventFileCommands>(&link->doc, link.get(), form.get());
+        store().insertRecord(D(20, 3, 2024), QStringLiteral("Typed"), QStringLiteral("1"));
+        // The other program moves Training to the 16th and adds a record.
+        QVERIFY(writeBytes(link->loc().EventFile,
+                           extraFieldBytes({storeEvents()[0],
+                                            {D(16, 3, 2024), QStringLiteral("Training"), QStringLiteral("1"), std::nullopt},
+                                            {D(22, 3, 2024), QStringLiteral("Theirs"), QStringLiteral("1"), std::nullopt}},
+                                           {"Bring ID", "Room 2", "Pumps"}, {3, 5, 6})));
+        cmd->MFileSaveClick();
+        QVERIFY2(shownTexts().last().endsWith(QStringLiteral("Its changes are kept: 1 event added, 1 changed.")),
+                 qPrintable(shownTexts().last()));
+
+        Packet back;
+        const auto rows = rowsByMessage(link->loc().EventFile, back);
+        QCOMPARE(back.fields.size(), 6);
+        QCOMPARE(rows.size(), 4); // Meeting, Training, Typed, Theirs
+        QCOMPARE(rows[QStringLiteral("Meeting")][4].value.toByteArray(), QByteArray("Bring ID"));
+        for (const EventRecord &r : readEvents(link->loc().EventFile))
+            if (r.msg == QStringLiteral("Training"))
+                QCOMPARE(r.date, D(16, 3, 2024));
+        QCOMPARE(rows[QStringLiteral("Training")][4].value.toByteArray(), QByteArray("Room 2"));
+        QCOMPARE(rows[QStringLiteral("Training")][5].value.toLongLong(), 5);
+        QCOMPARE(rows[QStringLiteral("Theirs")][4].value.toByteArray(), QByteArray("Pumps"));
+        QCOMPARE(rows[QStringLiteral("Typed")][4].state, FieldState::Null);
+    }
+
     void saveAsOverExistingFile()
     {
         start();

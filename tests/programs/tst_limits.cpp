@@ -96,8 +96,9 @@ private slots:
 
     // The calendar merges a second event file into its own under a limit of
     // its own file's size: the merge's save fails with a message, the event
-    // file stays; at File > Exit the changed events cannot be written either
-    // (nor beside the file), which is shown and ends the program with status 1.
+    // file stays; at File > Exit the changed events cannot be written either:
+    // Retry is offered and fails again, Quit tries beside the file, which
+    // fails too; that is shown and ends the program with status 1.
     void calendarMergeAndEndUnderLimit()
     {
         if (!haveDisplayTools())
@@ -132,13 +133,13 @@ private slots:
         // The question and the messages carry the program's name first, as the window does.
         // Each box answered is left out of the search for the next one.
         QStringList answered;
-        auto answerBox = [&](const QString &what) {
+        auto answerBox = [&](const QString &what, const QString &key = QStringLiteral("Return")) {
             const QString box = xdo.waitForWindowStartingWith(QStringLiteral("Tarnwick - "), answered, StepTimeoutMs);
             if (box.isEmpty())
                 return QStringLiteral("no %1; %2; windows: %3")
                     .arg(what, ended(tarnwick, session.said()), xdo.describeWindows());
             answered << box;
-            if (!xdo.focus(box) || !xdo.keys({QStringLiteral("Return")}))
+            if (!xdo.focus(box) || !xdo.keys({key}))
                 return xdo.lastError();
             return QString();
         };
@@ -171,6 +172,13 @@ private slots:
 
         QVERIFY2(xdo.focus(window), qPrintable(xdo.lastError()));
         QVERIFY2(xdo.keys({QStringLiteral("alt+f"), QStringLiteral("x")}), qPrintable(xdo.lastError()));
+        // The end asks before it gives up: Retry (preselected) fails again
+        // under the limit and asks again; Quit then tries the numbered copy,
+        // which does not fit either, and says the changes are lost.
+        step = answerBox(QStringLiteral("question after the end's write failed"));
+        QVERIFY2(step.isEmpty(), qPrintable(step));
+        step = answerBox(QStringLiteral("question after the end's second try"), QStringLiteral("alt+q"));
+        QVERIFY2(step.isEmpty(), qPrintable(step));
         step = answerBox(QStringLiteral("message that the events were not saved at the end"));
         QVERIFY2(step.isEmpty(), qPrintable(step));
         QVERIFY2(tarnwick.waitForFinished(StepTimeoutMs),
