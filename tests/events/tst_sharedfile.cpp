@@ -4,6 +4,7 @@
 // program wrote since the store read the file; what it took in is counted.
 #include "TestSupport.h"
 #include "core/FormatSettings.h"
+#include "core/Startup.h"
 #include "events/EventFile.h"
 #include "events/EventStore.h"
 #include "events/IcsCommand.h"
@@ -20,6 +21,12 @@ using namespace Core;
 using namespace Tarnwick;
 
 namespace {
+// The jobs name their event file with --events; the default one lands here.
+Core::DataFolderCandidates scratchDataFolder()
+{
+    return {TestSupport::scratchDir() + QStringLiteral("/data"), QString(), QString()};
+}
+
 
 StDate day(int d) { return QDateToStDate(QDate(2025, 3, d)); }
 
@@ -290,7 +297,7 @@ private slots:
         const int status = RunIcsCommand({QStringLiteral("--import-ics"), ics, QStringLiteral("--events"), file,
                                           QStringLiteral("--from"), QStringLiteral("2025-01-01"),
                                           QStringLiteral("--to"), QStringLiteral("2025-12-31")},
-                                         QDir::currentPath(), {}, o, e);
+                                         QDir::currentPath(), {}, scratchDataFolder(), o, e);
         QVERIFY2(status == 0, qPrintable(err));
         QCOMPARE(onDisk(file).size(), 20);
 
@@ -344,7 +351,7 @@ private slots:
             const int status = RunIcsCommand({QStringLiteral("--import-ics"), ics, QStringLiteral("--events"), file,
                                               QStringLiteral("--from"), QStringLiteral("2025-01-01"),
                                               QStringLiteral("--to"), QStringLiteral("2025-12-31")},
-                                             QDir::currentPath(), {}, o, e);
+                                             QDir::currentPath(), {}, scratchDataFolder(), o, e);
             EventFile::Testing::setBeforeCommitHook({});
             QVERIFY2(status == 0, qPrintable(err));
             QVERIFY2(out.contains(QStringLiteral("1 event added")), qPrintable(out));
