@@ -27,9 +27,10 @@ KeyringResult resultOf(QKeychain::Error error)
     case QKeychain::NotImplemented:
     case QKeychain::OtherError: // no keyring service answers on the session bus
         return KeyringResult::NoKeyring;
+    case QKeychain::AccessDeniedByUser: // the unlock prompt was refused
+    case QKeychain::AccessDenied:       // locked, and no prompt could unlock it
+        return KeyringResult::Locked;
     case QKeychain::CouldNotDeleteEntry:
-    case QKeychain::AccessDeniedByUser:
-    case QKeychain::AccessDenied:
         return KeyringResult::Failed;
     }
     return KeyringResult::Failed;
@@ -52,6 +53,24 @@ KeyringResult runJob(QKeychain::Job &job, QString *error)
 }
 
 } // namespace
+
+QString KeyringProblemText(KeyringResult result, const QString &error)
+{
+    switch (result) {
+    case KeyringResult::NoKeyring:
+        return QStringLiteral("No keyring service is running on this desktop");
+    case KeyringResult::Locked:
+        return QStringLiteral("The keyring is locked; unlock it (log in to the desktop again) to use the password "
+                              "stored there");
+    case KeyringResult::Failed:
+        return error.isEmpty() ? QStringLiteral("The keyring could not be used")
+                               : QStringLiteral("The keyring could not be used (%1)").arg(error);
+    case KeyringResult::Ok:
+    case KeyringResult::NotFound:
+        break;
+    }
+    return QString();
+}
 
 QString KeyringEntry(const QString &user, const QUrl &serverUrl)
 {

@@ -8,7 +8,11 @@
 
 namespace Morvane {
 
-enum class KeyringResult { Ok, NotFound, NoKeyring, Failed };
+enum class KeyringResult { Ok, NotFound, NoKeyring, Locked, Failed };
+
+// What a command line or a window says when the keyring could not be used
+// (NoKeyring, Locked, Failed); `error` is the keyring's own words, if any.
+QString KeyringProblemText(KeyringResult result, const QString &error);
 
 // The entry of one user on one server: "alice@https://dav.example.org:443".
 QString KeyringEntry(const QString &user, const QUrl &serverUrl);
