@@ -22,6 +22,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
+#include <QPointer>
+
+#include <optional>
 
 #include <libical/ical.h>
 
@@ -123,12 +127,39 @@ PublishRequest request(const QString &url, const QString &password = QLatin1Stri
     return r;
 }
 
+// One request as a scripted server saw it.
+struct SeenRequest {
+    QByteArray method;
+    QByteArray path;
+    QHash<QByteArray, QByteArray> headers; // names in lower case
+    QByteArray body;
+};
+
 // Answers each request from a script: (method, path) -> raw HTTP answer; an
 // empty answer leaves the request hanging (a server that stopped answering).
+// A trickle answer sends its head, then `chunk` every `intervalMs` until
+// `limit` bytes went out or the client closed: a server that never ends, or
+// one that sends a byte now and then. Loopback only, every loop bounded.
 class ScriptedServer : public QObject {
 public:
     using Script = std::function<QByteArray(const QByteArray &method, const QByteArray &path, int nth)>;
-    explicit ScriptedServer(Script script) : m_script(std::move(script))
+    using FullScript = std::function<QByteArray(const SeenRequest &request)>;
+    struct Trickle {
+        QByteArray head;
+        QByteArray chunk;
+        int intervalMs = 1;
+        qint64 limit = 0;
+    };
+    using TrickleScript = std::function<std::optional<Trickle>(const SeenRequest &request)>;
+
+    explicit ScriptedServer(Script script)
+        : ScriptedServer(FullScript([script, this](const SeenRequest &r) {
+              return script(r.method, r.path, static_cast<int>(requests.size()));
+          }))
+    {
+    }
+    explicit ScriptedServer(FullScript script, TrickleScript trickle = {})
+        : m_script(std::move(script)), m_trickle(std::move(trickle))
     {
         m_server.listen(QHostAddress::LocalHost, 0);
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
@@ -138,40 +169,81 @@ public:
             }
         });
     }
-    QString url(const QString &path) const
+    QString url(const QString &path, const QString &scheme = QStringLiteral("http")) const
     {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(m_server.serverPort()).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2/%3").arg(scheme).arg(m_server.serverPort()).arg(path);
     }
     QList<QByteArray> requests; // "METHOD path"
     int connections = 0;        // opened by the client
+    qint64 trickled = 0;        // bytes sent by trickle answers
 
 private:
     void serve(QTcpSocket *s)
     {
         QByteArray &buf = m_buffers[s];
         buf += s->readAll();
+        if (buf.startsWith('\x16')) {
+            // A TLS greeting: a plain HTTP server answers it as the garbage it is to it.
+            s->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            s->disconnectFromHost();
+            buf.clear();
+            return;
+        }
         for (;;) {
             const qsizetype end = buf.indexOf("\r\n\r\n");
             if (end < 0)
                 return;
             const QByteArray head = buf.left(end);
+            SeenRequest r;
             qsizetype length = 0;
             for (const QByteArray &line : head.split('\n')) {
-                if (line.toLower().startsWith("content-length:"))
-                    length = line.mid(15).trimmed().toLongLong();
+                const qsizetype colon = line.indexOf(':');
+                if (colon > 0)
+                    r.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
             }
+            length = r.headers.value("content-length").toLongLong();
             if (buf.size() < end + 4 + length)
                 return;
+            r.body = buf.mid(end + 4, length);
             buf.remove(0, end + 4 + length);
             const QList<QByteArray> first = head.left(head.indexOf('\r')).split(' ');
-            requests << first.value(0) + ' ' + first.value(1);
-            const QByteArray answer = m_script(first.value(0), first.value(1), static_cast<int>(requests.size()));
+            r.method = first.value(0);
+            r.path = first.value(1);
+            requests << r.method + ' ' + r.path;
+            if (m_trickle) {
+                if (const std::optional<Trickle> t = m_trickle(r)) {
+                    startTrickle(s, *t);
+                    continue;
+                }
+            }
+            const QByteArray answer = m_script(r);
             if (!answer.isEmpty())
                 s->write(answer);
         }
     }
 
-    Script m_script;
+    void startTrickle(QTcpSocket *s, const Trickle &t)
+    {
+        s->write(t.head);
+        auto *timer = new QTimer(s);
+        QPointer<QTcpSocket> socket(s);
+        auto sent = std::make_shared<qint64>(0);
+        connect(timer, &QTimer::timeout, this, [this, timer, socket, t, sent] {
+            if (!socket || socket->state() != QAbstractSocket::ConnectedState || *sent >= t.limit) {
+                timer->stop();
+                return;
+            }
+            if (socket->bytesToWrite() > 4 * t.chunk.size() + 65536)
+                return; // the client is not reading: wait rather than pile up here
+            socket->write(t.chunk);
+            *sent += t.chunk.size();
+            trickled += t.chunk.size();
+        });
+        timer->start(t.intervalMs);
+    }
+
+    FullScript m_script;
+    TrickleScript m_trickle;
     QTcpServer m_server;
     QHash<QTcpSocket *, QByteArray> m_buffers;
 };
@@ -184,6 +256,108 @@ QByteArray answer(int status, const QByteArray &reason, const QByteArray &body =
 }
 
 const QByteArray kEmptyListing = "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\"></multistatus>";
+
+// A calendar collection held in memory that answers as a CalDAV server does,
+// with the habits some servers have: names of their own, no version tags in
+// the listing, another machine writing at the same moment.
+struct FakeCalendar {
+    QByteArray collection = "/alice/A-Plt/";
+    struct Item {
+        QByteArray etag;
+        QByteArray data;
+    };
+    QMap<QByteArray, Item> items; // resource name -> item
+    bool namesByUid = false;      // keeps what is put under its UID, without ".ics"
+    bool etagsInListing = true;
+    bool etagOnGet = true;
+    bool othersCreateFirst = false; // every create finds the name just written by someone else
+    QByteArray othersText;          // what they wrote (empty: the same as the create)
+    bool deleteAnswers404 = false;  // removes, but says it was not there
+    int nextTag = 1;
+    int puts = 0;
+
+    static QByteArray uidIn(const QByteArray &text)
+    {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("\\nUID:([^\\r\\n]+)")).match(QString::fromUtf8(text));
+        return m.captured(1).toUtf8();
+    }
+    QByteArray store(const QByteArray &name, const QByteArray &data)
+    {
+        const QByteArray tag = "\"t" + QByteArray::number(nextTag++) + '"';
+        items.insert(name, {tag, data});
+        return tag;
+    }
+    QByteArray handle(const SeenRequest &r)
+    {
+        if (!r.path.startsWith(collection))
+            return answer(404, "Not Found");
+        const QByteArray name = r.path.mid(collection.size());
+        if (r.method == "REPORT" && name.isEmpty()) {
+            QByteArray xml = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\" "
+                             "xmlns:C=\"urn:ietf:params:xml:ns:caldav\">";
+            for (auto it = items.begin(); it != items.end(); ++it) {
+                QByteArray data = it->data;
+                data.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
+                xml += "<D:response><D:href>" + collection + it.key() + "</D:href><D:propstat><D:prop>" +
+                    (etagsInListing ? "<D:getetag>" + it->etag + "</D:getetag>" : QByteArray()) +
+                    "<C:calendar-data>" + data + "</C:calendar-data></D:prop>"
+                    "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>\n";
+            }
+            return answer(207, "Multi-Status", xml + "</D:multistatus>\n");
+        }
+        if (r.method == "PUT") {
+            ++puts;
+            const QByteArray where = namesByUid ? uidIn(r.body) : name;
+            const bool creating = r.headers.value("if-none-match") == "*";
+            if (creating && othersCreateFirst && !items.contains(where))
+                store(where, othersText.isEmpty() ? r.body : othersText);
+            if (creating && items.contains(where))
+                return answer(412, "Precondition Failed");
+            if (r.headers.contains("if-match") && items.value(where).etag != r.headers.value("if-match"))
+                return answer(412, "Precondition Failed");
+            const bool existed = items.contains(where);
+            const QByteArray tag = store(where, r.body);
+            return answer(existed ? 204 : 201, existed ? "No Content" : "Created", {}, "ETag: " + tag + "\r\n");
+        }
+        if (r.method == "GET") {
+            if (!items.contains(name))
+                return answer(404, "Not Found");
+            return answer(200, "OK", items.value(name).data,
+                          etagOnGet ? "ETag: " + items.value(name).etag + "\r\n" : QByteArray());
+        }
+        if (r.method == "DELETE") {
+            if (deleteAnswers404) {
+                items.remove(name);
+                return answer(404, "Not Found");
+            }
+            if (!items.contains(name))
+                return answer(404, "Not Found");
+            if (items.value(name).etag != r.headers.value("if-match"))
+                return answer(412, "Precondition Failed");
+            items.remove(name);
+            return answer(204, "No Content");
+        }
+        if (r.method == "MKCALENDAR")
+            return answer(201, "Created");
+        return answer(405, "Method Not Allowed");
+    }
+    // The start days of the events held, sorted, and whether any UID is there twice.
+    QStringList starts(bool *doubled = nullptr) const
+    {
+        QStringList days;
+        QSet<QByteArray> uids;
+        for (const Item &item : items) {
+            days << readEvent(item.data).start;
+            const QByteArray uid = uidIn(item.data);
+            if (doubled && uids.contains(uid))
+                *doubled = true;
+            uids.insert(uid);
+        }
+        days.sort();
+        return days;
+    }
+};
 
 } // namespace
 
@@ -332,6 +506,178 @@ private slots:
         QCOMPARE(server.requests.size(), 61); // the listing and one PUT a day
         QVERIFY2(server.connections >= 2 && server.connections <= options.parallel,
                  qPrintable(QStringLiteral("%1 connections").arg(server.connections)));
+    }
+
+    // Servers that never end an answer, or end it one byte at a time: each
+    // request is cut at its bound, with a message that says which.
+    void hostileAnswers_data()
+    {
+        QTest::addColumn<QByteArray>("method");   // the request answered by the trickle
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::addColumn<int>("intervalMs");
+        QTest::addColumn<QString>("message");
+
+        const QByteArray listingHead = "HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\n"
+                                       "Connection: close\r\n\r\n<multistatus xmlns=\"DAV:\">";
+        QByteArray responses;
+        for (int i = 0; i < 200; ++i)
+            responses += "<response><href>/alice/A-Plt/x" + QByteArray::number(i) + ".ics</href></response>";
+        QTest::newRow("endless listing") << QByteArray("REPORT") << listingHead << responses << 1
+                                         << "the calendar listing: the server's answer passed 1 MB, more than a "
+                                            "calendar of this range can hold";
+        QTest::newRow("one endless element") << QByteArray("REPORT") << listingHead + "<response><href>"
+                                             << QByteArray(8192, 'x') << 1
+                                             << "the calendar listing: the server's answer passed 1 MB";
+        QTest::newRow("endless answer to a write")
+            << QByteArray("PUT")
+            << QByteArray("HTTP/1.1 201 Created\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n")
+            << QByteArray(8192, 'y') << 1 << "2025-01-01: the server's answer passed 64 KB, more than an answer to one request";
+        QTest::newRow("listing a byte at a time")
+            << QByteArray("REPORT") << listingHead << QByteArray(" ") << 40
+            << "the calendar listing: the server sent no whole answer within 1 s; the publish stopped.";
+    }
+    void hostileAnswers()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, chunk);
+        QFETCH(int, intervalMs);
+        QFETCH(QString, message);
+        ScriptedServer server(
+            [](const SeenRequest &r) {
+                return r.method == "REPORT" ? answer(207, "Multi-Status", kEmptyListing) : answer(201, "Created");
+            },
+            [&](const SeenRequest &r) -> std::optional<ScriptedServer::Trickle> {
+                if (r.method != method)
+                    return std::nullopt;
+                return ScriptedServer::Trickle{head, chunk, intervalMs, 256LL << 20};
+            });
+        QList<CalDavResource> wanted;
+        wanted << CalDavResource{QStringLiteral("d1.ics"), QStringLiteral("2025-01-01"),
+                                 foreignEvent(QStringLiteral("d1"), QStringLiteral("20250101"), QStringLiteral("A-Plt"))};
+        CalDavTarget target;
+        target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/")));
+        CalDavOptions options;
+        options.parallel = 1;
+        options.timeoutMs = 500; // a byte every 40 ms keeps an idle time-out from ever firing
+        options.deadlineMs = 1000;
+        options.maxListingBytes = 1 << 20;
+        options.maxAnswerBytes = 64 << 10;
+        QNetworkAccessManager network;
+        const CalDavReport report = SyncCollection(network, target, wanted, {}, options);
+        QCOMPARE(int(report.status), int(CalDavReport::Status::Failed));
+        QVERIFY2(report.message.contains(message), qPrintable(report.message));
+        QCOMPARE(report.created, 0);
+        // The client stopped reading soon after its bound, not at the server's.
+        QVERIFY2(server.trickled < (8 << 20), qPrintable(QString::number(server.trickled)));
+    }
+
+    // Cancel works while the listing is still coming, before anything is planned.
+    void cancelWhileListing()
+    {
+        ScriptedServer server([](const SeenRequest &) { return QByteArray(); },
+                              [](const SeenRequest &) -> std::optional<ScriptedServer::Trickle> {
+                                  return ScriptedServer::Trickle{"HTTP/1.1 207 Multi-Status\r\n\r\n<multistatus ",
+                                                                 " ", 50, 1000};
+                              });
+        CalDavTarget target;
+        target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/")));
+        CalDavOptions options;
+        options.progressIntervalMs = 20;
+        int calls = 0;
+        bool sawListed = false;
+        QNetworkAccessManager network;
+        const CalDavReport report = SyncCollection(network, target, {}, {}, options, [&](const CalDavProgress &p) {
+            sawListed = sawListed || p.listed;
+            return ++calls < 5;
+        });
+        QCOMPARE(int(report.status), int(CalDavReport::Status::Cancelled));
+        QCOMPARE(calls, 5);
+        QVERIFY(!sawListed);
+        QCOMPARE(server.requests.size(), 1);
+    }
+
+    // Writes already sent when the user cancels are waited for: what the
+    // server acknowledged is what the report counts.
+    void cancelCountsWhatTheServerAcknowledged()
+    {
+        int puts = 0;
+        ScriptedServer server([&](const SeenRequest &r) {
+            if (r.method == "REPORT")
+                return answer(207, "Multi-Status", kEmptyListing);
+            ++puts;
+            return answer(201, "Created");
+        });
+        QList<CalDavResource> wanted;
+        for (int d = 1; d <= 40; ++d)
+            wanted << CalDavResource{QStringLiteral("d%1.ics").arg(d), QStringLiteral("day %1").arg(d),
+                                     foreignEvent(QStringLiteral("d%1").arg(d),
+                                                  QDate(2025, 1, 1).addDays(d - 1).toString(QStringLiteral("yyyyMMdd")),
+                                                  QStringLiteral("A-Plt"))};
+        CalDavTarget target;
+        target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/")));
+        QNetworkAccessManager network;
+        const CalDavReport report =
+            SyncCollection(network, target, wanted, {}, {}, [](const CalDavProgress &p) { return p.done < 3; });
+        QCOMPARE(int(report.status), int(CalDavReport::Status::Cancelled));
+        QVERIFY2(puts > 3 && puts < 40, qPrintable(QString::number(puts)));
+        QCOMPARE(report.created, puts);
+    }
+
+    // Making the calendar: a missing parent folder gets a hint; a calendar
+    // another machine made a moment ago is listed again and used.
+    void creatingTheCalendar_data()
+    {
+        QTest::addColumn<int>("mkcalendar");
+        QTest::addColumn<bool>("thereOnSecondLook");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("parent missing") << 409 << false << int(CalDavReport::Status::Failed)
+                                        << "creating the calendar: 409 Conflict: the folder that should hold it does "
+                                           "not exist on the server; check the address";
+        QTest::newRow("made a moment ago (409)") << 409 << true << int(CalDavReport::Status::Done) << "";
+        QTest::newRow("made a moment ago (405)") << 405 << true << int(CalDavReport::Status::Done) << "";
+    }
+    void creatingTheCalendar()
+    {
+        QFETCH(int, mkcalendar);
+        QFETCH(bool, thereOnSecondLook);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        int reports = 0;
+        ScriptedServer server([&](const SeenRequest &r) {
+            if (r.method == "REPORT")
+                return ++reports > 1 && thereOnSecondLook ? answer(207, "Multi-Status", kEmptyListing)
+                                                          : answer(404, "Not Found");
+            if (r.method == "MKCALENDAR")
+                return answer(mkcalendar, mkcalendar == 409 ? "Conflict" : "Method Not Allowed");
+            return answer(201, "Created");
+        });
+        QList<CalDavResource> wanted{CalDavResource{QStringLiteral("d1.ics"), QStringLiteral("2025-01-01"),
+                                                    foreignEvent(QStringLiteral("d1"), QStringLiteral("20250101"),
+                                                                 QStringLiteral("A-Plt"))}};
+        CalDavTarget target;
+        target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/")));
+        QNetworkAccessManager network;
+        const CalDavReport report = SyncCollection(network, target, wanted, {}, {});
+        QCOMPARE(int(report.status), status);
+        QVERIFY2(report.message.contains(message), qPrintable(report.message));
+        QCOMPARE(report.created, thereOnSecondLook ? 1 : 0);
+        QCOMPARE(reports, 2); // listed again once, never more
+    }
+
+    // https:// to a server that speaks plain HTTP on that port.
+    void httpsToPlainServer()
+    {
+        ScriptedServer server([](const SeenRequest &) { return answer(400, "Bad Request"); });
+        CalDavTarget target;
+        target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/"), QStringLiteral("https")));
+        QNetworkAccessManager network;
+        const CalDavReport report = SyncCollection(network, target, {}, {}, {});
+        QCOMPARE(int(report.status), int(CalDavReport::Status::Failed));
+        QVERIFY2(report.message.contains(QLatin1String("does not speak TLS at this address")),
+                 qPrintable(report.message));
     }
 };
 TK_TEST_CLASS(PublishRulesTests)
