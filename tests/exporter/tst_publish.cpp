@@ -679,6 +679,120 @@ private slots:
         QVERIFY2(report.message.contains(QLatin1String("does not speak TLS at this address")),
                  qPrintable(report.message));
     }
+
+    // Servers that differ from the usual: items named by their UID alone,
+    // listings without version tags, DELETE answered 404. Each publish leaves
+    // exactly the duty days, none twice, and says so only when it is so.
+    void serverHabits_data()
+    {
+        QTest::addColumn<bool>("namesByUid");
+        QTest::addColumn<bool>("etagsInListing");
+        QTest::addColumn<bool>("etagOnGet");
+        QTest::addColumn<bool>("deleteAnswers404");
+        QTest::newRow("usual") << false << true << true << false;
+        QTest::newRow("names by UID") << true << true << true << false;
+        QTest::newRow("listing without version tags") << false << false << true << false;
+        QTest::newRow("names by UID, no tags in the listing") << true << false << true << false;
+        QTest::newRow("delete answered 404") << false << true << true << true;
+        QTest::newRow("no version tags anywhere") << false << false << false << false;
+    }
+    void serverHabits()
+    {
+        QFETCH(bool, namesByUid);
+        QFETCH(bool, etagsInListing);
+        QFETCH(bool, etagOnGet);
+        QFETCH(bool, deleteAnswers404);
+        FakeCalendar calendar;
+        calendar.namesByUid = namesByUid;
+        calendar.etagsInListing = etagsInListing;
+        calendar.etagOnGet = etagOnGet;
+        calendar.deleteAnswers404 = deleteAnswers404;
+        // Another program's event and another station's day stay whatever happens.
+        calendar.store("dentist.ics", foreignEvent(QStringLiteral("dentist"), QStringLiteral("20250105"),
+                                                   QStringLiteral("Dentist")));
+        const QString otherStation = QStringLiteral("tarnwick-0123456789abcdef0123456789abcdef-A-20250104");
+        calendar.store(otherStation.toUtf8(), foreignEvent(otherStation, QStringLiteral("20250104"),
+                                                           QStringLiteral("A-Plt")));
+        const QMap<QByteArray, FakeCalendar::Item> foreign = calendar.items;
+        ScriptedServer server([&](const SeenRequest &r) { return calendar.handle(r); });
+        PublishRequest r = request(server.url(QStringLiteral("alice/{platoon}/")));
+        r.Platoons = {QLatin1Char('A')};
+        r.Last = day(2025, 1, 31);
+        auto ours = [&] {
+            QStringList days = calendar.starts();
+            days.removeOne(QStringLiteral("20250104")); // the other station's
+            days.removeOne(QStringLiteral("20250105")); // the dentist
+            return days;
+        };
+
+        PublishOutcome o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QCOMPARE(int(o.result), int(PublishOutcome::Result::Done));
+        QStringList expected = expectedDays(QStringLiteral("ABC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 1, 31));
+        expected.removeOne(QStringLiteral("20250104"));
+        expected.prepend(QStringLiteral("20250104")); // ours, besides the other station's
+        expected.sort();
+        QCOMPARE(ours(), expected);
+
+        // Unchanged: nothing written, whatever the names.
+        const int putsBefore = calendar.puts;
+        o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QCOMPARE(int(o.result), int(PublishOutcome::Result::Done));
+        QCOMPARE(o.writes, 0);
+        QCOMPARE(calendar.puts, putsBefore);
+
+        // A rotation in which the range's first and last days (1 and 31
+        // January) stop being duty days: both go, none is doubled.
+        o = RunPublish(schedule(QStringLiteral("BAC")), r);
+        const QStringList now = expectedDays(QStringLiteral("BAC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 1, 31));
+        if (!etagsInListing && !etagOnGet) {
+            // Nothing can be removed safely: the days left behind are named and the run fails.
+            QCOMPARE(int(o.result), int(PublishOutcome::Result::Failed));
+            QVERIFY2(o.problems.size() == expectedDays(QStringLiteral("ABC"), QLatin1Char('A'), QDate(2025, 1, 1),
+                                                       QDate(2025, 1, 31)).size(),
+                     qPrintable(o.problems.join(QLatin1Char('\n'))));
+            QVERIFY2(o.problems[0].contains(QLatin1String("left behind on the server")), qPrintable(o.problems[0]));
+            return;
+        }
+        QVERIFY2(int(o.result) == int(PublishOutcome::Result::Done), qPrintable(o.message));
+        QVERIFY(!now.contains(QStringLiteral("20250101")) && !now.contains(QStringLiteral("20250131")));
+        bool doubled = false;
+        calendar.starts(&doubled);
+        QVERIFY(!doubled);
+        QCOMPARE(ours(), now);
+        for (auto it = foreign.begin(); it != foreign.end(); ++it)
+            QCOMPARE(calendar.items.value(it.key()).data, it->data);
+    }
+
+    // A create refused with 412: the server may already hold exactly what
+    // would be written (another machine publishing at the same moment).
+    void createRefusedWhenAlreadyThere_data()
+    {
+        QTest::addColumn<bool>("sameText");
+        QTest::addColumn<int>("result");
+        QTest::newRow("the same event") << true << int(PublishOutcome::Result::Done);
+        QTest::newRow("someone else's event") << false << int(PublishOutcome::Result::Conflict);
+    }
+    void createRefusedWhenAlreadyThere()
+    {
+        QFETCH(bool, sameText);
+        QFETCH(int, result);
+        FakeCalendar calendar;
+        calendar.othersCreateFirst = true;
+        if (!sameText)
+            calendar.othersText = foreignEvent(QStringLiteral("x"), QStringLiteral("20250101"), QStringLiteral("Mine"));
+        ScriptedServer server([&](const SeenRequest &r) { return calendar.handle(r); });
+        PublishRequest r = request(server.url(QStringLiteral("alice/{platoon}/")));
+        r.Platoons = {QLatin1Char('A')};
+        r.Last = day(2025, 1, 10);
+        const PublishOutcome o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QCOMPARE(int(o.result), result);
+        if (sameText) {
+            QVERIFY2(o.problems.isEmpty(), qPrintable(o.problems.join(QLatin1Char('\n'))));
+        } else {
+            QCOMPARE(o.problems.size(), 4);
+            QVERIFY2(o.problems[0].contains(QLatin1String("412 Precondition Failed")), qPrintable(o.problems[0]));
+        }
+    }
 };
 TK_TEST_CLASS(PublishRulesTests)
 
