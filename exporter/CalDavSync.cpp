@@ -641,7 +641,8 @@ private:
             list.label = QStringLiteral("the calendar listing");
             m_pending.push_front(list);
         } else if (status >= 300 && status < 400) {
-            const QUrl location = reply->header(QNetworkRequest::LocationHeader).toUrl();
+            // Read raw: Qt's parsed header drops an address relative to this one.
+            const QUrl location(QString::fromUtf8(reply->rawHeader("Location")).trimmed());
             const QString to =
                 location.isEmpty() ? QString() : reply->url().resolved(location).toString(QUrl::RemoveUserInfo);
             stop(CalDavReport::Status::Failed,

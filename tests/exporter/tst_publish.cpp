@@ -7,6 +7,7 @@
 #include "exporter/MainForm.h"
 #include "exporter/Publish.h"
 #include "exporter/PublishForm.h"
+#include "exporter/StandardICal.h"
 #include "gui/Dialogs.h"
 
 #include <QCheckBox>
@@ -439,6 +440,9 @@ private slots:
         QTest::newRow("redirect") << answer(301, "Moved Permanently", {}, "Location: https://elsewhere.example/x/\r\n")
                                   << created << 0 << int(CalDavReport::Status::Failed)
                                   << "sends the calendar elsewhere (https://elsewhere.example/x/)" << 1;
+        QTest::newRow("relative redirect") << answer(308, "Permanent Redirect", {}, "Location: /calendars/alice/a/\r\n")
+                                           << created << 0 << int(CalDavReport::Status::Failed)
+                                           << "sends the calendar elsewhere (http://127.0.0.1:" << 1;
     }
     void faults()
     {
@@ -469,6 +473,9 @@ private slots:
         const CalDavReport report = SyncCollection(network, target, wanted, {}, options);
         QCOMPARE(int(report.status), status);
         QVERIFY2(report.message.contains(message), qPrintable(report.message));
+        if (listing.contains("Location: /"))
+            QVERIFY2(report.message.contains(QLatin1String("/calendars/alice/a/); give that address instead.")),
+                     qPrintable(report.message));
         if (status != int(CalDavReport::Status::Done)) {
             // Nothing is counted as written that the server did not confirm,
             // and a failure on a day names that day.
@@ -959,6 +966,104 @@ private slots:
         QCOMPARE(readEvent(events.value(uids.key(QStringLiteral("20250107")) + ".ics")).summary, QStringLiteral("Plt-A"));
     }
 
+    // A new title for the schedule: its days stay its own (none doubled),
+    // and another schedule's days in the same calendar are never touched.
+    void titleChangeKeepsTheCalendar()
+    {
+        const QString a = QStringLiteral("alice/A-Plt/");
+        PublishRequest mine = request(server->url(QStringLiteral("alice/{platoon}/")));
+        mine.Platoons = {QLatin1Char('A')};
+        mine.Last = day(2025, 1, 31);
+        mine.ScheduleKey = TestSupport::scratchFile(QStringLiteral("publish"), QStringLiteral("title-mine.ini"));
+        PublishRequest theirs = mine;
+        theirs.ScheduleKey = TestSupport::scratchFile(QStringLiteral("publish"), QStringLiteral("title-theirs.ini"));
+
+        ExportSchedule station4 = schedule(QStringLiteral("ABC"));
+        ExportSchedule station9 = schedule(QStringLiteral("BAC"));
+        station9.Title = QStringLiteral("Station 9");
+        QCOMPARE(int(RunPublish(station9, theirs).result), int(PublishOutcome::Result::Done));
+        QCOMPARE(int(RunPublish(station4, mine).result), int(PublishOutcome::Result::Done));
+        const QStringList mineDays = expectedDays(QStringLiteral("ABC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 1, 31));
+        const QStringList theirDays = expectedDays(QStringLiteral("BAC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 1, 31));
+        QStringList both = mineDays + theirDays;
+        both.sort();
+        QCOMPARE(startsOf(server->events(a)), both);
+        QHash<QString, QByteArray> theirTags;
+        {
+            QHash<QString, QString> uids;
+            startsOf(server->events(a), &uids);
+            const QHash<QString, QByteArray> tags = server->etags(a);
+            for (auto it = uids.begin(); it != uids.end(); ++it) {
+                if (it.key() != DutyDayUid(station4.Title, QLatin1Char('A'), QDateToStDate(QDate::fromString(it.value(), QStringLiteral("yyyyMMdd")))))
+                    theirTags.insert(it.key() + ".ics", tags.value(it.key() + ".ics"));
+            }
+        }
+        QCOMPARE(theirTags.size(), theirDays.size());
+
+        // Renamed twice: still one event a day of this schedule, under the new title's UIDs.
+        for (const QString &title : {QStringLiteral("Station 4 East"), QStringLiteral("East")}) {
+            station4.Title = title;
+            const PublishOutcome o = RunPublish(station4, mine);
+            QVERIFY2(int(o.result) == int(PublishOutcome::Result::Done), qPrintable(o.message));
+            QCOMPARE(startsOf(server->events(a)), both);
+            QHash<QString, QString> uids;
+            startsOf(server->events(a), &uids);
+            int underNewTitle = 0;
+            for (auto it = uids.begin(); it != uids.end(); ++it) {
+                if (it.key() == DutyDayUid(title, QLatin1Char('A'), QDateToStDate(QDate::fromString(it.value(), QStringLiteral("yyyyMMdd")))))
+                    ++underNewTitle;
+            }
+            QCOMPARE(underNewTitle, mineDays.size());
+            const QHash<QString, QByteArray> tags = server->etags(a);
+            for (auto it = theirTags.begin(); it != theirTags.end(); ++it)
+                QCOMPARE(tags.value(it.key()), it.value());
+        }
+        // The other schedule publishes again: the renamed one's days are not its own.
+        const PublishOutcome o = RunPublish(station9, theirs);
+        QCOMPARE(o.writes, 0);
+        QCOMPARE(startsOf(server->events(a)), both);
+    }
+
+    // Days a phone user changed or deleted are put back, and named; a changed
+    // setting (the platoon-name scheme) rewrites days without naming any.
+    void editsOnTheServerAreNamed()
+    {
+        const QString a = QStringLiteral("alice/A-Plt/");
+        PublishRequest r = request(server->url(QStringLiteral("alice/{platoon}/")));
+        r.Platoons = {QLatin1Char('A')};
+        r.Last = day(2025, 1, 31);
+        r.ScheduleKey = TestSupport::scratchFile(QStringLiteral("publish"), QStringLiteral("edits.ini"));
+        QCOMPARE(int(RunPublish(schedule(QStringLiteral("ABC")), r).result), int(PublishOutcome::Result::Done));
+        QHash<QString, QString> uids;
+        startsOf(server->events(a), &uids);
+        const QString jan4 = uids.key(QStringLiteral("20250104"));
+        const QString jan7 = uids.key(QStringLiteral("20250107"));
+        QVERIFY(server->request("PUT", a + jan4 + ".ics",
+                                foreignEvent(jan4, QStringLiteral("20250104"), QStringLiteral("Swapped with Bo")))
+                    .status < 300);
+        QVERIFY(server->request("DELETE", a + jan7 + ".ics").status < 300);
+
+        PublishOutcome o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QVERIFY2(int(o.result) == int(PublishOutcome::Result::Done), qPrintable(o.message));
+        o.replaced.sort();
+        QCOMPARE(o.replaced, (QStringList{
+            QStringLiteral("A Platoon, 2025-01-04: its copy on the server had been changed by someone; put back as published"),
+            QStringLiteral("A Platoon, 2025-01-07: someone had removed it from the server; put back")}));
+        QCOMPARE(readEvent(server->events(a).value(jan4 + ".ics")).summary, QStringLiteral("A-Plt"));
+        QCOMPARE(startsOf(server->events(a)),
+                 expectedDays(QStringLiteral("ABC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 1, 31)));
+
+        r.PltPrefix = false;
+        o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QVERIFY2(int(o.result) == int(PublishOutcome::Result::Done), qPrintable(o.message));
+        QVERIFY2(o.replaced.isEmpty(), qPrintable(o.replaced.join(QLatin1Char('\n'))));
+        QCOMPARE(o.writes, expectedDays(QStringLiteral("ABC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 1, 31)).size());
+        // A new range: its days were never published, so none is called removed.
+        r.Last = day(2025, 2, 28);
+        o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QVERIFY2(o.replaced.isEmpty(), qPrintable(o.replaced.join(QLatin1Char('\n'))));
+    }
+
     // The program itself: what it prints, its exit status, and that the
     // password shows up in no output and no file it writes.
     void commandLineKeepsThePasswordSecret()
@@ -1009,11 +1114,15 @@ private slots:
         withSecret.replace(QLatin1String("http://"), QStringLiteral("http://alice:%1@").arg(QLatin1String(secret)));
         runs << run(QStringList{QStringLiteral("--publish"), withSecret} + common, {});
         QCOMPARE(runs.last().code, 2);
-        QVERIFY(runs.last().out.contains("user name or password"));
+        // The reason on one line, not buried under the usage text.
+        QCOMPARE(runs.last().out, QByteArray("morvane: The address holds a user name or password. Addresses are "
+                                             "remembered and shown, so they must not carry secrets: take them out of "
+                                             "the address and give the user name in its own field.\n"));
         // No keyring in the test session: a clear failure, not a hang or a prompt.
         runs << run(QStringList{QStringLiteral("--publish"), server->url(QStringLiteral("alice/{platoon}/"))} + common, {});
         QCOMPARE(runs.last().code, 1);
-        QVERIFY(runs.last().out.contains("--password-stdin"));
+        QCOMPARE(runs.last().out,
+                 QByteArray("No keyring service is running on this desktop. Give the password with --password-stdin.\n"));
 
         const QByteArray basic = (QByteArray("alice:") + secret).toBase64();
         for (const Run &r : runs) {
@@ -1092,9 +1201,39 @@ private slots:
             PublishForm *form = publishOnce(w, QString());
             QVERIFY(form);
             QCOMPARE(form->password(), QLatin1String(RadicaleServer::Password));
+            // The password came from the keyring: the box says so.
+            QVERIFY(form->findChild<QCheckBox *>(QStringLiteral("cbRemember"))->isChecked());
+            QCOMPARE(form->findChild<QLabel *>(QStringLiteral("lblWhat"))->text(),
+                     QStringLiteral("Publishes the duty days from 2025-01-01 to 2025-01-31 of A Platoon, B Platoon."));
             QTest::keyClick(form, Qt::Key_Return);
             QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbl1"))->text(),
                      QStringLiteral("A Platoon - Published! (0 new, 0 changed, 0 removed, 16 unchanged)"));
+        }
+        {
+            // Unticked: the keyring forgets the password.
+            MainForm w({QStringLiteral("/I") + ini}, QString());
+            w.findChild<QDateEdit *>(QStringLiteral("dtStartDate"))->setDate(QDate(2025, 1, 1));
+            w.findChild<QDateEdit *>(QStringLiteral("dtEndDate"))->setDate(QDate(2025, 1, 1));
+            PublishForm *form = publishOnce(w, QString());
+            QVERIFY(form);
+            QCOMPARE(form->findChild<QLabel *>(QStringLiteral("lblWhat"))->text(),
+                     QStringLiteral("Publishes the duty days on 2025-01-01 of A Platoon, B Platoon."));
+            auto *remember = form->findChild<QCheckBox *>(QStringLiteral("cbRemember"));
+            QVERIFY(remember->isChecked());
+            remember->setFocus();
+            QTest::keyClick(remember, Qt::Key_Space);
+            QVERIFY(!remember->isChecked());
+            QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("bPublish")), Qt::LeftButton);
+            QVERIFY(w.findChild<QLabel *>(QStringLiteral("lbl1"))->text().startsWith(QLatin1String("A Platoon - Published!")));
+        }
+        QVERIFY(keyring.isEmpty());
+        {
+            MainForm w({QStringLiteral("/I") + ini}, QString());
+            PublishForm *form = publishOnce(w, QString());
+            QVERIFY(form);
+            QVERIFY(form->password().isEmpty());
+            QVERIFY(!form->findChild<QCheckBox *>(QStringLiteral("cbRemember"))->isChecked());
+            form->reject();
         }
         QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
         store.sync();
@@ -1108,7 +1247,10 @@ private slots:
             Gui::Dialogs::Testing::clear();
             PublishForm *form = publishOnce(w, QStringLiteral("guess"));
             QVERIFY(form);
-            QVERIFY(!form->findChild<QCheckBox *>(QStringLiteral("cbRemember"))->isEnabled());
+            auto *remember = form->findChild<QCheckBox *>(QStringLiteral("cbRemember"));
+            QVERIFY(!remember->isEnabled());
+            QVERIFY(!remember->isChecked());
+            QCOMPARE(remember->text(), QStringLiteral("No keyring service is running: the password is asked for each time"));
             QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("bPublish")), Qt::LeftButton);
             QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
             QVERIFY(Gui::Dialogs::Testing::shown()[0].text.contains(QLatin1String("401 Unauthorized")));
