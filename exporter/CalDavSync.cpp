@@ -468,9 +468,9 @@ private:
         connect(reply, &QNetworkReply::readyRead, this, [this, reply, state] { receive(reply, *state); });
         // The whole answer has a deadline, however slowly it trickles in.
         QTimer::singleShot(qMax(1, m_options.deadlineMs), reply, [reply, state] {
-            if (reply->isRunning()) {
+            if (reply->isRunning() && reply->error() == QNetworkReply::NoError) {
                 state->overdue = true;
-                reply->abort();
+                abortQuietly(reply);
             }
         });
         connect(reply, &QNetworkReply::finished, this, [this, reply, state] { finished(reply, *state); });
@@ -485,7 +485,7 @@ private:
         const qint64 limit = state.op.kind == Kind::List ? m_options.maxListingBytes : m_options.maxAnswerBytes;
         if (state.received > limit) {
             state.tooLarge = true;
-            reply->abort();
+            abortQuietly(reply);
             return;
         }
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -495,6 +495,14 @@ private:
         } else if (state.op.kind == Kind::Verify || state.op.kind == Kind::Fetch) {
             state.body += chunk;
         }
+    }
+
+    // A reply whose connection already failed has its error on the way:
+    // aborting it too makes Qt report it twice (and complain on stderr).
+    static void abortQuietly(QNetworkReply *reply)
+    {
+        if (reply->isRunning() && reply->error() == QNetworkReply::NoError)
+            reply->abort();
     }
 
     static bool mayPassLater(int status, QNetworkReply::NetworkError error)
@@ -547,8 +555,8 @@ private:
         // deadline), so what the server acknowledged is counted.
         const auto replies = m_replies;
         for (auto it = replies.begin(); it != replies.end(); ++it) {
-            if (!isWrite(it.value()->op.kind) && it.key()->isRunning())
-                it.key()->abort();
+            if (!isWrite(it.value()->op.kind))
+                abortQuietly(it.key());
         }
     }
 

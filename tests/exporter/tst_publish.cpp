@@ -800,6 +800,70 @@ private slots:
             QVERIFY2(o.problems[0].contains(QLatin1String("412 Precondition Failed")), qPrintable(o.problems[0]));
         }
     }
+
+    // A server that dies while writes are under way: the run fails with the
+    // day named, and Qt's own complaints stay off standard error.
+    void serverDiesMidWrite_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("connection reset") << 0;
+        QTest::newRow("answers, then closes") << 1;
+        QTest::newRow("closes") << 2;
+        QTest::newRow("answers too much, then resets") << 3;
+    }
+    void serverDiesMidWrite()
+    {
+        QFETCH(int, how);
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                                                    const QString &text) { warnings << text; });
+        QList<QTcpSocket *> sockets;
+        {
+            QTcpServer listener;
+            QVERIFY(listener.listen(QHostAddress::LocalHost, 0));
+            int requestsSeen = 0;
+            connect(&listener, &QTcpServer::newConnection, &listener, [&] {
+                while (QTcpSocket *s = listener.nextPendingConnection()) {
+                    connect(s, &QTcpSocket::readyRead, s, [&, s] {
+                        const QByteArray got = s->readAll();
+                        if (got.startsWith("REPORT")) {
+                            s->write(answer(207, "Multi-Status", kEmptyListing));
+                        } else if (got.contains(" HTTP/1.1\r\n") && ++requestsSeen >= 1) {
+                            // Gone half-way through the body.
+                            if (how == 1)
+                                s->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+                            if (how == 3)
+                                s->write("HTTP/1.1 201 Created\r\nContent-Length: 9000000\r\n\r\n" +
+                                         QByteArray(2 << 20, 'z'));
+                            if (how == 0 || how == 3)
+                                s->abort();
+                            else
+                                s->disconnectFromHost();
+                        }
+                    });
+                }
+            });
+            QList<CalDavResource> wanted;
+            const QByteArray big = QByteArray(4 << 20, 'x');
+            for (int d = 1; d <= 12; ++d)
+                wanted << CalDavResource{QStringLiteral("d%1.ics").arg(d), QStringLiteral("day %1").arg(d),
+                                         foreignEvent(QStringLiteral("d%1").arg(d), QStringLiteral("20250101"),
+                                                      QString::fromLatin1(big))};
+            CalDavTarget target;
+            target.collection =
+                QUrl(QStringLiteral("http://127.0.0.1:%1/alice/A-Plt/").arg(listener.serverPort()));
+            CalDavOptions options;
+            options.retries = 1;
+            options.retryDelayMs = 10;
+            QNetworkAccessManager network;
+            const CalDavReport report = SyncCollection(network, target, wanted, {}, options);
+            QCOMPARE(int(report.status), int(CalDavReport::Status::Failed));
+            QVERIFY2(report.message.startsWith(QLatin1String("day ")), qPrintable(report.message));
+        }
+        qInstallMessageHandler(previous);
+        QVERIFY2(warnings.filter(QStringLiteral("Internal problem")).isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
 };
 TK_TEST_CLASS(PublishRulesTests)
 
