@@ -10,6 +10,7 @@
 #include "exporter/StandardICal.h"
 #include "gui/Dialogs.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDirIterator>
@@ -863,6 +864,51 @@ private slots:
         }
         qInstallMessageHandler(previous);
         QVERIFY2(warnings.filter(QStringLiteral("Internal problem")).isEmpty(), qPrintable(warnings.join(QLatin1Char('\n'))));
+    }
+
+    // The Remember box as File > Publish opens, by what the keyring answers.
+    void rememberBoxFollowsTheKeyring_data()
+    {
+        QTest::addColumn<int>("keyring");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("text");
+        const QString remember = QStringLiteral("&Remember the password in the keyring");
+        QTest::newRow("stored") << int(KeyringResult::Ok) << true << true << remember;
+        QTest::newRow("not stored") << int(KeyringResult::NotFound) << true << false << remember;
+        QTest::newRow("no keyring service") << int(KeyringResult::NoKeyring) << false << false
+                                            << "No keyring service is running: the password is asked for each time";
+        QTest::newRow("locked") << int(KeyringResult::Locked) << false << false
+                                << "The keyring is locked: unlock it to remember the password";
+    }
+    void rememberBoxFollowsTheKeyring()
+    {
+        QFETCH(int, keyring);
+        QFETCH(bool, enabled);
+        QFETCH(bool, ticked);
+        QFETCH(QString, text);
+        KeyringTesting::setBackend({[keyring](const QString &, QString &password) {
+                                        if (keyring == int(KeyringResult::Ok))
+                                            password = QStringLiteral("stored-pw");
+                                        return KeyringResult(keyring);
+                                    },
+                                    {}, {}});
+        const QString ini = TestSupport::scratchFile(QStringLiteral("publish"), QStringLiteral("remember.ini"));
+        QVERIFY(TestSupport::writeFile(ini, "[Shift Schedule]\r\nNumberOfPlatoons=2\r\nDaysInRotation=2\r\n"
+                                            "ShiftRotation=AB\r\nStartDate=01/01/2025\r\n"));
+        {
+            MainForm w({QStringLiteral("/I") + ini}, QString());
+            w.findChild<QAction *>(QStringLiteral("MFilePublish"))->trigger();
+            auto *form = w.findChild<PublishForm *>(QStringLiteral("PublishForm"));
+            QVERIFY(form);
+            auto *box = form->findChild<QCheckBox *>(QStringLiteral("cbRemember"));
+            QCOMPARE(box->isEnabled(), enabled);
+            QCOMPARE(box->isChecked(), ticked);
+            QCOMPARE(box->text(), text);
+            QCOMPARE(form->password(), keyring == int(KeyringResult::Ok) ? QStringLiteral("stored-pw") : QString());
+            form->reject();
+        }
+        KeyringTesting::setBackend({});
     }
 };
 TK_TEST_CLASS(PublishRulesTests)
