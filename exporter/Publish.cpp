@@ -123,23 +123,28 @@ QList<CalDavResource> DutyDayResources(const ShiftSchedule &schedule, QChar code
     return out;
 }
 
-QString OwnedDayLabel(const QString &uid, QChar code, const QStringList &scheduleTitles, StDate first, StDate last)
+QStringList DutyDayUidPrefixes(QChar code, const QStringList &scheduleTitles)
+{
+    QStringList prefixes;
+    const StDate any = DMYToStDate(1, 1, 2000, 0);
+    for (const QString &title : scheduleTitles)
+        prefixes << DutyDayUid(title, code, any).chopped(8);
+    return prefixes;
+}
+
+QString OwnedDayLabel(const QString &uid, const QStringList &uidPrefixes, StDate first, StDate last)
 {
     clampRange(first, last);
-    if (uid.size() < 8 || first > last)
+    bool prefixed = false;
+    for (const QString &prefix : uidPrefixes)
+        prefixed = prefixed || (uid.size() == prefix.size() + 8 && uid.startsWith(prefix));
+    if (!prefixed)
         return QString();
-    const QString digits = uid.right(8);
-    const QDate date = QDate::fromString(digits, QStringLiteral("yyyyMMdd"));
-    if (!date.isValid())
-        return QString();
-    const StDate d = DMYToStDate(date.day(), date.month(), date.year(), 0);
+    const QDate date = QDate::fromString(uid.right(8), QStringLiteral("yyyyMMdd"));
+    const StDate d = date.isValid() ? QDateToStDate(date) : BadDate;
     if (d == BadDate || d < first || d > last)
         return QString();
-    for (const QString &title : scheduleTitles) {
-        if (DutyDayUid(title, code, d) == uid)
-            return isoDay(d);
-    }
-    return QString();
+    return isoDay(d);
 }
 
 QString ScheduleKeyOf(const QString &scheduleFile)
@@ -274,9 +279,9 @@ PublishOutcome RunPublish(const ExportSchedule &schedule, const PublishRequest &
         titles.removeAll(schedule.Title);
         titles.prepend(schedule.Title);
         RememberPublishedTitle(request.ScheduleKey, schedule.Title);
-        const QChar code = job.code;
-        const OwnedLabel owned = [code, titles, &request](const QString &uid) {
-            return OwnedDayLabel(uid, code, titles, request.First, request.Last);
+        const QStringList prefixes = DutyDayUidPrefixes(job.code, titles);
+        const OwnedLabel owned = [prefixes, &request](const QString &uid) {
+            return OwnedDayLabel(uid, prefixes, request.First, request.Last);
         };
         CalDavOptions options = request.Options;
         StDate first = request.First;

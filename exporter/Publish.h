@@ -31,11 +31,14 @@ QString UrlForDisplay(const QString &url);
 QList<CalDavResource> DutyDayResources(const ShiftSchedule &schedule, QChar code, bool pltPrefix,
                                        const QString &scheduleTitle, StDate first, StDate last,
                                        const QDateTime &stampUtc);
-// The day's label ("2025-03-04") for a UID Morvane gives a day of `code` in
-// the range, duty day or not, under any of `scheduleTitles` (the schedule's
-// title now and the titles it was published under before): what a publish
-// may remove. Empty for any other UID.
-QString OwnedDayLabel(const QString &uid, QChar code, const QStringList &scheduleTitles, StDate first, StDate last);
+// What the UIDs of platoon `code`'s days start with under each of
+// `scheduleTitles` (the schedule's title now and the titles it was published
+// under before): "tarnwick-<hash>-A-", the day follows.
+QStringList DutyDayUidPrefixes(QChar code, const QStringList &scheduleTitles);
+// The day's label ("2025-03-04") for a UID Morvane gives a day in the range,
+// duty day or not, under one of `uidPrefixes`: what a publish may remove.
+// Empty for any other UID.
+QString OwnedDayLabel(const QString &uid, const QStringList &uidPrefixes, StDate first, StDate last);
 
 // What this computer remembers of earlier publishes of one schedule: the
 // titles it went out under (a renamed schedule still owns its days) and, per
