@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
@@ -909,6 +910,60 @@ private slots:
             form->reject();
         }
         KeyringTesting::setBackend({});
+    }
+
+    // The window shows its progress, with Cancel, while a slow server is
+    // still sending the listing.
+    void windowCancelsWhileListing()
+    {
+        ScriptedServer server([](const SeenRequest &) { return QByteArray(); },
+                              [](const SeenRequest &) -> std::optional<ScriptedServer::Trickle> {
+                                  return ScriptedServer::Trickle{"HTTP/1.1 207 Multi-Status\r\n\r\n<multistatus ",
+                                                                 " ", 100, 600};
+                              });
+        KeyringTesting::setBackend({[](const QString &, QString &) { return KeyringResult::NotFound; },
+                                    [](const QString &, const QString &) { return KeyringResult::Ok; },
+                                    [](const QString &) { return KeyringResult::NotFound; }});
+        MainForm::Testing::setProgressDelay(0);
+        const QString ini = TestSupport::scratchFile(QStringLiteral("publish"), QStringLiteral("slow.ini"));
+        QVERIFY(TestSupport::writeFile(ini, "[Shift Schedule]\r\nNumberOfPlatoons=2\r\nDaysInRotation=2\r\n"
+                                            "ShiftRotation=AB\r\nStartDate=01/01/2025\r\n"));
+        QString seenLabel;
+        {
+            MainForm w({QStringLiteral("/I") + ini}, QString());
+            w.show();
+            w.findChild<QAction *>(QStringLiteral("MFilePublish"))->trigger();
+            auto *form = w.findChild<PublishForm *>(QStringLiteral("PublishForm"));
+            QVERIFY(form);
+            auto *url = form->findChild<QLineEdit *>(QStringLiteral("edUrl"));
+            url->clear();
+            QTest::keyClicks(url, server.url(QStringLiteral("alice/{platoon}/")));
+            auto *user = form->findChild<QLineEdit *>(QStringLiteral("edUser"));
+            user->clear();
+            QTest::keyClicks(user, QStringLiteral("alice"));
+            QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("edPassword")), QStringLiteral("pw"));
+            QTimer look;
+            int looks = 0;
+            connect(&look, &QTimer::timeout, &w, [&] {
+                auto *progress = w.findChild<QProgressDialog *>(QStringLiteral("ExportProgress"));
+                if (++looks > 200 || (progress && progress->isVisible())) {
+                    look.stop();
+                    if (progress) {
+                        seenLabel = progress->labelText();
+                        progress->cancel();
+                    }
+                }
+            });
+            look.start(20);
+            QTest::mouseClick(form->findChild<QPushButton *>(QStringLiteral("bPublish")), Qt::LeftButton);
+            QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbl1"))->text(),
+                     QStringLiteral("A Platoon - Cancelled! (0 new, 0 changed, 0 removed, 0 unchanged)"));
+            QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbl2"))->text(), QString());
+        }
+        MainForm::Testing::setProgressDelay(500);
+        KeyringTesting::setBackend({});
+        QCOMPARE(seenLabel, QStringLiteral("Publishing A Platoon: reading the calendar"));
+        QCOMPARE(server.requests.size(), 1);
     }
 };
 TK_TEST_CLASS(PublishRulesTests)
