@@ -962,6 +962,10 @@ private slots:
         }
         MainForm::Testing::setProgressDelay(500);
         KeyringTesting::setBackend({});
+        // The address of a server that is gone is not left for the next window test.
+        QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+        store.remove(QStringLiteral("PublishURL"));
+        store.remove(QStringLiteral("PublishUser"));
         QCOMPARE(seenLabel, QStringLiteral("Publishing A Platoon: reading the calendar"));
         QCOMPARE(server.requests.size(), 1);
     }
