@@ -941,8 +941,34 @@ private:
 // One event's properties as text, the stamps left out, in a fixed order.
 using EventKey = QList<QByteArray>;
 
+// Components nested deeper than this are no calendar: the parser would
+// recurse once per level, and so would freeing its tree.
+constexpr int kMaxNesting = 16;
+
+bool nestingWithinBound(const QByteArray &text)
+{
+    int depth = 0;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        qsizetype end = text.indexOf('\n', at);
+        if (end < 0)
+            end = text.size();
+        const QByteArrayView line(text.constData() + at, end - at);
+        if (line.size() >= 6 && qstrnicmp(line.data(), "BEGIN:", 6) == 0) {
+            if (++depth > kMaxNesting)
+                return false;
+        } else if (line.size() >= 4 && qstrnicmp(line.data(), "END:", 4) == 0) {
+            --depth;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
 bool eventsOf(const QByteArray &text, QList<EventKey> &events)
 {
+    if (!nestingWithinBound(text))
+        return false;
     icalcomponent *root = icalparser_parse_string(text.constData());
     if (!root)
         return false;

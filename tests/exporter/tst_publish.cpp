@@ -969,6 +969,32 @@ private slots:
         QCOMPARE(seenLabel, QStringLiteral("Publishing A Platoon: reading the calendar"));
         QCOMPARE(server.requests.size(), 1);
     }
+
+    // A server copy of one of our days nested deeper than any calendar: it is
+    // compared without being handed to the parser whole, and replaced.
+    void deeplyNestedServerCopy()
+    {
+        FakeCalendar calendar;
+        ScriptedServer server([&](const SeenRequest &r) { return calendar.handle(r); });
+        PublishRequest r = request(server.url(QStringLiteral("alice/{platoon}/")));
+        r.Platoons = {QLatin1Char('A')};
+        r.Last = day(2025, 1, 1);
+        QCOMPARE(int(RunPublish(schedule(QStringLiteral("ABC")), r).result), int(PublishOutcome::Result::Done));
+        QCOMPARE(calendar.items.size(), 1);
+        const QByteArray name = calendar.items.firstKey();
+        QByteArray nested = calendar.items.first().data;
+        QByteArray inner;
+        for (int i = 0; i < 180000; ++i)
+            inner += "BEGIN:X-A\r\n";
+        for (int i = 0; i < 180000; ++i)
+            inner += "END:X-A\r\n";
+        nested.replace("END:VEVENT\r\n", inner + "END:VEVENT\r\n");
+        calendar.store(name, nested);
+        const PublishOutcome o = RunPublish(schedule(QStringLiteral("ABC")), r);
+        QVERIFY2(int(o.result) == int(PublishOutcome::Result::Done), qPrintable(o.message));
+        QCOMPARE(o.writes, 1);
+        QVERIFY(!calendar.items.value(name).data.contains("X-A"));
+    }
 };
 TK_TEST_CLASS(PublishRulesTests)
 
