@@ -810,6 +810,14 @@ private:
         QHash<QString, QList<const Listed *>> byUid;
         for (const Listed &l : listed)
             byUid[l.uid] << &l;
+        // Days held under another of our UIDs (an earlier title): not removed by anyone.
+        QSet<QString> ownedElsewhere;
+        if (m_owned) {
+            for (auto it = byUid.constBegin(); it != byUid.constEnd(); ++it) {
+                if (!m_wantedUids.contains(it.key()))
+                    ownedElsewhere.insert(m_owned(it.key()));
+            }
+        }
         for (const CalDavResource &w : m_wanted) {
             QList<const Listed *> found = byUid.take(w.uid);
             const Listed *match = nullptr;
@@ -830,7 +838,7 @@ private:
             op.formerTexts = w.formerTexts;
             if (!match) {
                 op.kind = Kind::Create;
-                if (w.publishedBefore)
+                if (w.publishedBefore && !ownedElsewhere.contains(w.label))
                     op.restores = Restores::Removed;
             } else if (match->hasData && SameCalendarContent(match->data, w.ics)) {
                 ++m_report.unchanged;

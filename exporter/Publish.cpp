@@ -194,7 +194,7 @@ QSet<StDate> PublishedDays(const QString &scheduleKey, const QUrl &collection)
     for (const QByteArray &step : packed.split(',')) {
         bool ok = false;
         const int n = step.toInt(&ok);
-        if (!ok || n <= 0 || days.size() >= kMaxRememberedDays)
+        if (!ok || n <= 0 || n > MaxStDate - d || days.size() >= kMaxRememberedDays)
             break;
         d += n;
         days.insert(d);

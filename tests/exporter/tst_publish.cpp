@@ -1200,6 +1200,7 @@ private slots:
             station4.Title = title;
             const PublishOutcome o = RunPublish(station4, mine);
             QVERIFY2(int(o.result) == int(PublishOutcome::Result::Done), qPrintable(o.message));
+            QVERIFY2(o.replaced.isEmpty(), qPrintable(o.replaced.join(QLatin1Char('\n'))));
             QCOMPARE(startsOf(server->events(a)), both);
             QHash<QString, QString> uids;
             startsOf(server->events(a), &uids);
