@@ -152,6 +152,7 @@ public:
         QByteArray chunk;
         int intervalMs = 1;
         qint64 limit = 0;
+        int piece = 0; // > 0: `chunk` is sent once, this many bytes at a time
     };
     using TrickleScript = std::function<std::optional<Trickle>(const SeenRequest &request)>;
 
@@ -238,9 +239,14 @@ private:
             }
             if (socket->bytesToWrite() > 4 * t.chunk.size() + 65536)
                 return; // the client is not reading: wait rather than pile up here
-            socket->write(t.chunk);
-            *sent += t.chunk.size();
-            trickled += t.chunk.size();
+            const QByteArray part = t.piece > 0 ? t.chunk.mid(*sent, t.piece) : t.chunk;
+            if (part.isEmpty()) {
+                timer->stop();
+                return;
+            }
+            socket->write(part);
+            *sent += part.size();
+            trickled += part.size();
         });
         timer->start(t.intervalMs);
     }
@@ -256,6 +262,15 @@ QByteArray answer(int status, const QByteArray &reason, const QByteArray &body =
 {
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Length: " +
         QByteArray::number(body.size()) + "\r\nContent-Type: application/xml\r\n" + extraHeaders + "\r\n" + body;
+}
+
+CalDavResource resource(const QString &name, const QString &label, const QByteArray &ics)
+{
+    CalDavResource r;
+    r.name = name;
+    r.label = label;
+    r.ics = ics;
+    return r;
 }
 
 const QByteArray kEmptyListing = "<?xml version=\"1.0\"?><multistatus xmlns=\"DAV:\"></multistatus>";
@@ -462,9 +477,9 @@ private slots:
         });
         QList<CalDavResource> wanted;
         for (int d : {1, 4, 7})
-            wanted << CalDavResource{QStringLiteral("d%1.ics").arg(d), QStringLiteral("2025-01-%1").arg(d, 2, 10, QLatin1Char('0')),
+            wanted << resource(QStringLiteral("d%1.ics").arg(d), QStringLiteral("2025-01-%1").arg(d, 2, 10, QLatin1Char('0')),
                                      foreignEvent(QStringLiteral("d%1").arg(d), QStringLiteral("202501%1").arg(d, 2, 10, QLatin1Char('0')),
-                                                  QStringLiteral("A-Plt"))};
+                                                  QStringLiteral("A-Plt")));
         CalDavTarget target;
         target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/")));
         CalDavOptions options;
@@ -501,10 +516,10 @@ private slots:
         });
         QList<CalDavResource> wanted;
         for (int d = 1; d <= 60; ++d)
-            wanted << CalDavResource{QStringLiteral("d%1.ics").arg(d), QStringLiteral("day %1").arg(d),
+            wanted << resource(QStringLiteral("d%1.ics").arg(d), QStringLiteral("day %1").arg(d),
                                      foreignEvent(QStringLiteral("d%1").arg(d),
                                                   QDate(2025, 1, 1).addDays(d - 1).toString(QStringLiteral("yyyyMMdd")),
-                                                  QStringLiteral("A-Plt"))};
+                                                  QStringLiteral("A-Plt")));
         CalDavTarget target;
         target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/")));
         CalDavOptions options; // as shipped: six at once
@@ -563,8 +578,8 @@ private slots:
                 return ScriptedServer::Trickle{head, chunk, intervalMs, 256LL << 20};
             });
         QList<CalDavResource> wanted;
-        wanted << CalDavResource{QStringLiteral("d1.ics"), QStringLiteral("2025-01-01"),
-                                 foreignEvent(QStringLiteral("d1"), QStringLiteral("20250101"), QStringLiteral("A-Plt"))};
+        wanted << resource(QStringLiteral("d1.ics"), QStringLiteral("2025-01-01"),
+                                 foreignEvent(QStringLiteral("d1"), QStringLiteral("20250101"), QStringLiteral("A-Plt")));
         CalDavTarget target;
         target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/")));
         CalDavOptions options;
@@ -620,10 +635,10 @@ private slots:
         });
         QList<CalDavResource> wanted;
         for (int d = 1; d <= 40; ++d)
-            wanted << CalDavResource{QStringLiteral("d%1.ics").arg(d), QStringLiteral("day %1").arg(d),
+            wanted << resource(QStringLiteral("d%1.ics").arg(d), QStringLiteral("day %1").arg(d),
                                      foreignEvent(QStringLiteral("d%1").arg(d),
                                                   QDate(2025, 1, 1).addDays(d - 1).toString(QStringLiteral("yyyyMMdd")),
-                                                  QStringLiteral("A-Plt"))};
+                                                  QStringLiteral("A-Plt")));
         CalDavTarget target;
         target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/")));
         QNetworkAccessManager network;
@@ -663,9 +678,9 @@ private slots:
                 return answer(mkcalendar, mkcalendar == 409 ? "Conflict" : "Method Not Allowed");
             return answer(201, "Created");
         });
-        QList<CalDavResource> wanted{CalDavResource{QStringLiteral("d1.ics"), QStringLiteral("2025-01-01"),
+        QList<CalDavResource> wanted{resource(QStringLiteral("d1.ics"), QStringLiteral("2025-01-01"),
                                                     foreignEvent(QStringLiteral("d1"), QStringLiteral("20250101"),
-                                                                 QStringLiteral("A-Plt"))}};
+                                                                 QStringLiteral("A-Plt")))};
         CalDavTarget target;
         target.collection = QUrl(server.url(QStringLiteral("alice/A-Plt/")));
         QNetworkAccessManager network;
@@ -698,12 +713,15 @@ private slots:
         QTest::addColumn<bool>("etagsInListing");
         QTest::addColumn<bool>("etagOnGet");
         QTest::addColumn<bool>("deleteAnswers404");
-        QTest::newRow("usual") << false << true << true << false;
-        QTest::newRow("names by UID") << true << true << true << false;
-        QTest::newRow("listing without version tags") << false << false << true << false;
-        QTest::newRow("names by UID, no tags in the listing") << true << false << true << false;
-        QTest::newRow("delete answered 404") << false << true << true << true;
-        QTest::newRow("no version tags anywhere") << false << false << false << false;
+        QTest::addColumn<int>("piece"); // > 0: the listing comes this many bytes at a time
+        QTest::newRow("usual") << false << true << true << false << 0;
+        QTest::newRow("names by UID") << true << true << true << false << 0;
+        QTest::newRow("listing without version tags") << false << false << true << false << 0;
+        QTest::newRow("names by UID, no tags in the listing") << true << false << true << false << 0;
+        QTest::newRow("delete answered 404") << false << true << true << true << 0;
+        QTest::newRow("no version tags anywhere") << false << false << false << false << 0;
+        QTest::newRow("listing in pieces of 7 bytes") << false << true << true << false << 7;
+        QTest::newRow("listing in pieces of 1000 bytes") << true << true << true << false << 1000;
     }
     void serverHabits()
     {
@@ -711,6 +729,7 @@ private slots:
         QFETCH(bool, etagsInListing);
         QFETCH(bool, etagOnGet);
         QFETCH(bool, deleteAnswers404);
+        QFETCH(int, piece);
         FakeCalendar calendar;
         calendar.namesByUid = namesByUid;
         calendar.etagsInListing = etagsInListing;
@@ -723,7 +742,14 @@ private slots:
         calendar.store(otherStation.toUtf8(), foreignEvent(otherStation, QStringLiteral("20250104"),
                                                            QStringLiteral("A-Plt")));
         const QMap<QByteArray, FakeCalendar::Item> foreign = calendar.items;
-        ScriptedServer server([&](const SeenRequest &r) { return calendar.handle(r); });
+        ScriptedServer server([&](const SeenRequest &r) { return calendar.handle(r); },
+                              [&](const SeenRequest &r) -> std::optional<ScriptedServer::Trickle> {
+                                  if (piece == 0 || r.method != "REPORT")
+                                      return std::nullopt;
+                                  const QByteArray whole = calendar.handle(r);
+                                  const qsizetype body = whole.indexOf("\r\n\r\n") + 4;
+                                  return ScriptedServer::Trickle{whole.left(body), whole.mid(body), 1, 1LL << 30, piece};
+                              });
         PublishRequest r = request(server.url(QStringLiteral("alice/{platoon}/")));
         r.Platoons = {QLatin1Char('A')};
         r.Last = day(2025, 1, 31);
@@ -849,9 +875,9 @@ private slots:
             QList<CalDavResource> wanted;
             const QByteArray big = QByteArray(4 << 20, 'x');
             for (int d = 1; d <= 12; ++d)
-                wanted << CalDavResource{QStringLiteral("d%1.ics").arg(d), QStringLiteral("day %1").arg(d),
+                wanted << resource(QStringLiteral("d%1.ics").arg(d), QStringLiteral("day %1").arg(d),
                                          foreignEvent(QStringLiteral("d%1").arg(d), QStringLiteral("20250101"),
-                                                      QString::fromLatin1(big))};
+                                                      QString::fromLatin1(big)));
             CalDavTarget target;
             target.collection =
                 QUrl(QStringLiteral("http://127.0.0.1:%1/alice/A-Plt/").arg(listener.serverPort()));
