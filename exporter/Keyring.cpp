@@ -1,5 +1,8 @@
 #include "exporter/Keyring.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QEventLoop>
 
 #include <qt6keychain/keychain.h>
@@ -87,6 +90,10 @@ KeyringResult ReadKeyringPassword(const QString &entry, QString &password, QStri
     const KeyringResult r = runJob(job, error);
     if (r == KeyringResult::Ok)
         password = job.textData();
+    // A locked keyring whose unlock prompt did not come up answers "not
+    // there" through the keyring library; the service itself knows better.
+    if (r == KeyringResult::NotFound && KeyringTesting::defaultCollectionLocked(QDBusConnection::sessionBus()))
+        return KeyringResult::Locked;
     return r;
 }
 
@@ -110,5 +117,20 @@ KeyringResult DeleteKeyringPassword(const QString &entry, QString *error)
 }
 
 void KeyringTesting::setBackend(const Backend &backend) { testBackend() = backend; }
+
+bool KeyringTesting::defaultCollectionLocked(const QDBusConnection &bus)
+{
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    call.setAutoStartService(false); // asking must not start a keyring that is not running
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 1000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
 
 } // namespace Morvane

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QDBusConnection;
+
 namespace Morvane {
 
 enum class KeyringResult { Ok, NotFound, NoKeyring, Locked, Failed };
@@ -30,6 +32,9 @@ struct Backend {
     std::function<KeyringResult(const QString &entry)> remove;
 };
 void setBackend(const Backend &backend);
+// Whether the secret service on `bus` has its default collection locked
+// (false when there is none, or it does not answer within a second).
+bool defaultCollectionLocked(const QDBusConnection &bus);
 } // namespace KeyringTesting
 
 } // namespace Morvane

@@ -12,6 +12,10 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QDateEdit>
 #include <QDirIterator>
 #include <QLabel>
@@ -22,6 +26,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -1020,6 +1026,77 @@ private slots:
         QVERIFY2(int(o.result) == int(PublishOutcome::Result::Done), qPrintable(o.message));
         QCOMPARE(o.writes, 1);
         QVERIFY(!calendar.items.value(name).data.contains("X-A"));
+    }
+
+    // Whether the keyring is locked, asked of a secret service on a bus of
+    // this test's own (the keyring library answers "not there" for a locked one).
+    void lockedKeyringIsToldApart_data()
+    {
+        QTest::addColumn<int>("service"); // 0 none, 1 locked, 2 unlocked
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("no service") << 0 << false;
+        QTest::newRow("locked") << 1 << true;
+        QTest::newRow("unlocked") << 2 << false;
+    }
+    void lockedKeyringIsToldApart()
+    {
+        QFETCH(int, service);
+        QFETCH(bool, locked);
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            QSKIP("dbus-daemon is not installed (Debian package dbus-daemon)");
+        QProcess bus;
+        bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                           QStringLiteral("--address=unix:tmpdir=") + TestSupport::scratchDir()});
+        QVERIFY(bus.waitForStarted(5000));
+        QByteArray address;
+        for (int i = 0; i < 50 && !address.contains('\n'); ++i) {
+            bus.waitForReadyRead(100);
+            address += bus.readAllStandardOutput();
+        }
+        address = address.trimmed();
+        QVERIFY2(address.startsWith("unix:"), address.constData());
+
+        class FakeCollection : public QDBusVirtualObject {
+        public:
+            bool locked = false;
+            QString introspect(const QString &) const override { return QString(); }
+            bool handleMessage(const QDBusMessage &m, const QDBusConnection &c) override
+            {
+                if (m.interface() != QLatin1String("org.freedesktop.DBus.Properties") ||
+                    m.member() != QLatin1String("Get") || m.arguments().value(1).toString() != QLatin1String("Locked"))
+                    return false;
+                c.send(m.createReply(QVariant::fromValue(QDBusVariant(locked))));
+                return true;
+            }
+        };
+        QThread serviceThread;
+        auto *collection = new FakeCollection;
+        collection->locked = service == 1;
+        collection->moveToThread(&serviceThread);
+        serviceThread.start();
+        const QString serviceName = QStringLiteral("fake-secrets-%1").arg(service);
+        const QString clientName = QStringLiteral("client-%1").arg(service);
+        bool result = false;
+        {
+            QDBusConnection svc = QDBusConnection::connectToBus(QString::fromLatin1(address), serviceName);
+            QDBusConnection client = QDBusConnection::connectToBus(QString::fromLatin1(address), clientName);
+            QVERIFY(svc.isConnected() && client.isConnected());
+            if (service != 0) {
+                QVERIFY(svc.registerService(QStringLiteral("org.freedesktop.secrets")));
+                QVERIFY(svc.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets/aliases/default"), collection));
+            }
+            result = KeyringTesting::defaultCollectionLocked(client);
+            svc.unregisterObject(QStringLiteral("/org/freedesktop/secrets/aliases/default"));
+        }
+        QDBusConnection::disconnectFromBus(serviceName);
+        QDBusConnection::disconnectFromBus(clientName);
+        serviceThread.quit();
+        serviceThread.wait();
+        delete collection;
+        bus.terminate();
+        bus.waitForFinished(5000);
+        QCOMPARE(result, locked);
     }
 };
 TK_TEST_CLASS(PublishRulesTests)
