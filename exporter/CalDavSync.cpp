@@ -268,12 +268,10 @@ private:
             m_item.uid = uidOf(m_item.data);
         if (m_item.uid.isEmpty())
             m_item.uid = nameWithoutIcs(m_item.name);
-        // Another program's event: only its presence matters, not its text.
-        if (!m_keep(m_item.uid)) {
-            m_item.data.clear();
-            m_item.hasData = false;
-        }
-        m_items << std::move(m_item);
+        // Another program's event plays no part in the plan: a listing of
+        // thousands of them costs no memory.
+        if (m_keep(m_item.uid))
+            m_items << std::move(m_item);
         m_item = Listed();
     }
 
