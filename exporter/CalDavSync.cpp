@@ -743,10 +743,13 @@ private:
             counted(op);
             break;
         case Kind::Verify:
-            if (SameCalendarContent(state.body, op.ics))
-                counted(op);
-            else
+            if (SameCalendarContent(state.body, op.ics)) {
+                Op done = op;
+                done.restores = Restores::Nothing; // someone else wrote what this run would have
+                counted(done);
+            } else {
                 conflict(op);
+            }
             break;
         case Kind::Fetch:
             fetched(op, reply, state.body);
@@ -886,14 +889,19 @@ private:
 
     void reportProgress(bool planned)
     {
-        if (!m_progress || m_stopping)
+        // A modal progress window processes events while it is updated; a
+        // tick or an answer arriving then does not report again inside it.
+        if (!m_progress || m_stopping || m_reporting)
             return;
+        m_reporting = true;
         CalDavProgress p;
         p.done = m_done;
         p.total = m_total;
         p.planned = planned;
         p.listed = m_listed;
-        if (!m_progress(p))
+        const bool goOn = m_progress(p);
+        m_reporting = false;
+        if (!goOn)
             stop(CalDavReport::Status::Cancelled, QStringLiteral("Cancelled."));
     }
 
@@ -939,6 +947,7 @@ private:
     int m_conflicts = 0;
     int m_makeStatus = 0;
     bool m_listed = false;
+    bool m_reporting = false;
     bool m_listedAgain = false;
     bool m_stopping = false;
     bool m_finished = false;
