@@ -783,8 +783,14 @@ private slots:
 
         // A rotation in which the range's first and last days (1 and 31
         // January) stop being duty days: both go, none is doubled.
-        o = RunPublish(schedule(QStringLiteral("BAC")), r);
+        QString line;
+        PublishCallbacks callbacks;
+        callbacks.statusLine = [&line](int, const QString &text) { line = text; };
+        o = RunPublish(schedule(QStringLiteral("BAC")), r, callbacks);
         const QStringList now = expectedDays(QStringLiteral("BAC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 1, 31));
+        const QStringList was = expectedDays(QStringLiteral("ABC"), QLatin1Char('A'), QDate(2025, 1, 1), QDate(2025, 1, 31));
+        const QSet<QString> nowSet(now.begin(), now.end());
+        const QSet<QString> wasSet(was.begin(), was.end());
         if (!etagsInListing && !etagOnGet) {
             // Nothing can be removed safely: the days left behind are named and the run fails.
             QCOMPARE(int(o.result), int(PublishOutcome::Result::Failed));
@@ -796,6 +802,11 @@ private slots:
         }
         QVERIFY2(int(o.result) == int(PublishOutcome::Result::Done), qPrintable(o.message));
         QVERIFY(!now.contains(QStringLiteral("20250101")) && !now.contains(QStringLiteral("20250131")));
+        // Every removal counts, a DELETE answered 404 included.
+        QCOMPARE(line, QStringLiteral("A Platoon - Published! (%1 new, 0 changed, %2 removed, %3 unchanged)")
+                           .arg((nowSet - wasSet).size())
+                           .arg((wasSet - nowSet).size())
+                           .arg((nowSet & wasSet).size()));
         bool doubled = false;
         calendar.starts(&doubled);
         QVERIFY(!doubled);
