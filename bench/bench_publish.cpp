@@ -7,6 +7,10 @@
 // one, to show what parallel requests do against this server: it writes one
 // item at a time, so they gain nothing here (they do against a server across
 // a network, where each request waits for its round trip).
+// The listing rows read a calendar that holds 60,000 (15,000) other events,
+// about 68 MB (17 MB) of listing from a server in this process, to show that
+// the listing is read as it streams: peak_growth_MB is how much the process's
+// peak memory grew (the larger row runs first, so the smaller adds nothing).
 #include "RadicaleServer.h"
 #include "exporter/Publish.h"
 
@@ -16,6 +20,10 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <sys/resource.h>
 
 using namespace Core;
 
@@ -125,8 +133,90 @@ void BM_Sequential_Again(benchmark::State &state)
     state.counters["requests/s"] = benchmark::Counter(requests, benchmark::Counter::kIsRate);
 }
 
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Serves one large listing in pieces, each when the last went out, so the
+// server side holds a piece at a time.
+class ListingServer : public QObject {
+public:
+    explicit ListingServer(int events)
+    {
+        for (int i = 0; i < events; ++i) {
+            const QByteArray uid = "phone-" + QByteArray::number(i);
+            m_pieces << "<D:response><D:href>/alice/big/" + uid + ".ics</D:href><D:propstat><D:prop>"
+                        "<D:getetag>\"e" + QByteArray::number(i) + "\"</D:getetag><C:calendar-data>"
+                        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Somebody//Phone//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
+                        "\r\nDTSTAMP:20250101T000000Z\r\nDTSTART;VALUE=DATE:20250301\r\nSUMMARY:" + QByteArray(800, 'x') +
+                        "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n</C:calendar-data></D:prop>"
+                        "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>\n";
+        }
+        m_server.listen(QHostAddress::LocalHost, 0);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                    s->readAll();
+                    int next = 0;
+                    s->write("HTTP/1.1 207 Multi-Status\r\nContent-Type: application/xml\r\nConnection: close\r\n\r\n"
+                             "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">");
+                    auto more = [this, s, next]() mutable {
+                        if (s->bytesToWrite() > (1 << 20))
+                            return;
+                        if (next < m_pieces.size()) {
+                            QByteArray chunk;
+                            while (next < m_pieces.size() && chunk.size() < (256 << 10))
+                                chunk += m_pieces[next++];
+                            s->write(chunk);
+                        } else if (next == m_pieces.size()) {
+                            ++next;
+                            s->write("</D:multistatus>\n");
+                            s->disconnectFromHost();
+                        }
+                    };
+                    connect(s, &QTcpSocket::bytesWritten, this, more);
+                    more();
+                });
+        });
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/alice/big/").arg(m_server.serverPort())); }
+    qint64 bytes() const
+    {
+        qint64 n = 0;
+        for (const QByteArray &p : m_pieces)
+            n += p.size();
+        return n;
+    }
+
+private:
+    QList<QByteArray> m_pieces;
+    QTcpServer m_server;
+};
+
+void BM_Listing_Foreign_Events(benchmark::State &state)
+{
+    ListingServer server(int(state.range(0)));
+    const long before = peakRssKb();
+    CalDavTarget target;
+    target.collection = server.url();
+    CalDavOptions options;
+    options.maxListingBytes = 256LL << 20;
+    for (auto _ : state) {
+        QNetworkAccessManager network;
+        const CalDavReport report = SyncCollection(network, target, {}, {}, options);
+        if (!report.ok())
+            state.SkipWithError(report.message.toUtf8().constData());
+    }
+    state.counters["listing_MB"] = double(server.bytes()) / (1 << 20);
+    state.counters["peak_growth_MB"] = double(peakRssKb() - before) / 1024;
+}
+
 } // namespace
 
+BENCHMARK(BM_Listing_Foreign_Events)->Arg(60000)->Arg(15000)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_Publish_First)->Arg(6)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_Sequential_First)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_Publish_Unchanged)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -138,8 +138,12 @@ int runPublish(const PublishCommand &command, const ExportSchedule &schedule, Pu
 {
     request.Url = command.url;
     const QString refused = CheckPublishUrl(request.Url);
-    if (!refused.isEmpty())
-        return usageError(err, refused);
+    if (!refused.isEmpty()) {
+        // The reason alone: the usage text would bury it.
+        err << "morvane: " << refused << "\n";
+        err.flush();
+        return ExitUsage;
+    }
     QString why;
     if (!command.platoons.isEmpty() && !choosePlatoons(schedule, command.platoons, request.Platoons, why))
         return usageError(err, why);
@@ -152,7 +156,8 @@ int runPublish(const PublishCommand &command, const ExportSchedule &schedule, Pu
     } else if (!request.User.isEmpty()) {
         const QString entry = KeyringEntry(request.User, QUrl(PlatoonCollectionUrl(request.Url, QString())));
         QString error;
-        switch (ReadKeyringPassword(entry, request.Password, &error)) {
+        const KeyringResult read = ReadKeyringPassword(entry, request.Password, &error);
+        switch (read) {
         case KeyringResult::Ok:
             break;
         case KeyringResult::NotFound:
@@ -161,10 +166,10 @@ int runPublish(const PublishCommand &command, const ExportSchedule &schedule, Pu
                                                "\"Remember the password in the keyring\" on.")
                                     .arg(entry));
         case KeyringResult::NoKeyring:
+        case KeyringResult::Locked:
         case KeyringResult::Failed:
-            return failure(err, QStringLiteral("The keyring could not be read (%1). Give the password with "
-                                               "--password-stdin.")
-                                    .arg(error));
+            return failure(err, KeyringProblemText(read, error) +
+                                    QStringLiteral(". Give the password with --password-stdin."));
         }
     }
 
@@ -174,6 +179,9 @@ int runPublish(const PublishCommand &command, const ExportSchedule &schedule, Pu
         out.flush();
     };
     const PublishOutcome outcome = RunPublish(schedule, request, callbacks);
+    for (const QString &r : outcome.replaced)
+        out << "  " << r << "\n";
+    out.flush();
     if (outcome.result == PublishOutcome::Result::Done)
         return 0;
     err << outcome.message << "\n";
@@ -337,6 +345,7 @@ int RunHeadless(const QStringList &arguments, const QString &currentDir, QTextSt
         pub.PltPrefix = request.PltPrefix;
         pub.First = request.First;
         pub.Last = request.Last;
+        pub.ScheduleKey = ScheduleKeyOf(scheduleFile);
         return runPublish(publish, schedule, pub, input, out, err);
     }
 

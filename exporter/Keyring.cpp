@@ -1,5 +1,8 @@
 #include "exporter/Keyring.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QEventLoop>
 
 #include <qt6keychain/keychain.h>
@@ -27,9 +30,10 @@ KeyringResult resultOf(QKeychain::Error error)
     case QKeychain::NotImplemented:
     case QKeychain::OtherError: // no keyring service answers on the session bus
         return KeyringResult::NoKeyring;
+    case QKeychain::AccessDeniedByUser: // the unlock prompt was refused
+    case QKeychain::AccessDenied:       // locked, and no prompt could unlock it
+        return KeyringResult::Locked;
     case QKeychain::CouldNotDeleteEntry:
-    case QKeychain::AccessDeniedByUser:
-    case QKeychain::AccessDenied:
         return KeyringResult::Failed;
     }
     return KeyringResult::Failed;
@@ -53,6 +57,24 @@ KeyringResult runJob(QKeychain::Job &job, QString *error)
 
 } // namespace
 
+QString KeyringProblemText(KeyringResult result, const QString &error)
+{
+    switch (result) {
+    case KeyringResult::NoKeyring:
+        return QStringLiteral("No keyring service is running on this desktop");
+    case KeyringResult::Locked:
+        return QStringLiteral("The keyring is locked; unlock it (log in to the desktop again) to use the password "
+                              "stored there");
+    case KeyringResult::Failed:
+        return error.isEmpty() ? QStringLiteral("The keyring could not be used")
+                               : QStringLiteral("The keyring could not be used (%1)").arg(error);
+    case KeyringResult::Ok:
+    case KeyringResult::NotFound:
+        break;
+    }
+    return QString();
+}
+
 QString KeyringEntry(const QString &user, const QUrl &serverUrl)
 {
     const int port = serverUrl.port(serverUrl.scheme().toLower() == QLatin1String("https") ? 443 : 80);
@@ -68,6 +90,10 @@ KeyringResult ReadKeyringPassword(const QString &entry, QString &password, QStri
     const KeyringResult r = runJob(job, error);
     if (r == KeyringResult::Ok)
         password = job.textData();
+    // A locked keyring whose unlock prompt did not come up answers "not
+    // there" through the keyring library; the service itself knows better.
+    if (r == KeyringResult::NotFound && KeyringTesting::defaultCollectionLocked(QDBusConnection::sessionBus()))
+        return KeyringResult::Locked;
     return r;
 }
 
@@ -91,5 +117,20 @@ KeyringResult DeleteKeyringPassword(const QString &entry, QString *error)
 }
 
 void KeyringTesting::setBackend(const Backend &backend) { testBackend() = backend; }
+
+bool KeyringTesting::defaultCollectionLocked(const QDBusConnection &bus)
+{
+    if (!bus.isConnected())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    call.setAutoStartService(false); // asking must not start a keyring that is not running
+    const QDBusMessage reply = bus.call(call, QDBus::Block, 1000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
 
 } // namespace Morvane

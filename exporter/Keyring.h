@@ -6,9 +6,15 @@
 
 #include <functional>
 
+class QDBusConnection;
+
 namespace Morvane {
 
-enum class KeyringResult { Ok, NotFound, NoKeyring, Failed };
+enum class KeyringResult { Ok, NotFound, NoKeyring, Locked, Failed };
+
+// What a command line or a window says when the keyring could not be used
+// (NoKeyring, Locked, Failed); `error` is the keyring's own words, if any.
+QString KeyringProblemText(KeyringResult result, const QString &error);
 
 // The entry of one user on one server: "alice@https://dav.example.org:443".
 QString KeyringEntry(const QString &user, const QUrl &serverUrl);
@@ -26,6 +32,9 @@ struct Backend {
     std::function<KeyringResult(const QString &entry)> remove;
 };
 void setBackend(const Backend &backend);
+// Whether the secret service on `bus` has its default collection locked
+// (false when there is none, or it does not answer within a second).
+bool defaultCollectionLocked(const QDBusConnection &bus);
 } // namespace KeyringTesting
 
 } // namespace Morvane

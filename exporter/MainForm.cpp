@@ -453,15 +453,30 @@ void MainForm::MFilePublishClick()
     const KeyringResult known =
         ReadKeyringPassword(KeyringEntry(user, PlatoonCollectionUrl(url, QString())), password);
     const bool keyringUsable = known == KeyringResult::Ok || known == KeyringResult::NotFound;
-    auto *form = new PublishForm(url, user, password, keyringUsable, this);
+    auto *form = new PublishForm(url, user, password, known, publishSummary(), this);
     form->setAttribute(Qt::WA_DeleteOnClose);
-    connect(form, &QDialog::accepted, this, [this, form] {
-        publish(form->url(), form->user(), form->password(), form->rememberPassword());
+    connect(form, &QDialog::accepted, this, [this, form, keyringUsable] {
+        publish(form->url(), form->user(), form->password(), form->rememberPassword(), keyringUsable);
     });
     form->open();
 }
 
-void MainForm::publish(const QString &url, const QString &user, const QString &password, bool remember)
+QString MainForm::publishSummary() const
+{
+    const QDate s = m_start->date();
+    const QDate e = m_end->date();
+    QStringList platoons;
+    for (const PlatoonJob &job : PlatoonsToExport(m_schedule))
+        platoons << PlatoonCaption(job, m_pltPrefix);
+    const QString range = s == e ? QStringLiteral("on %1").arg(s.toString(Qt::ISODate))
+                                 : QStringLiteral("from %1 to %2").arg(s.toString(Qt::ISODate), e.toString(Qt::ISODate));
+    if (platoons.isEmpty())
+        return QStringLiteral("This schedule has no platoon to publish.");
+    return QStringLiteral("Publishes the duty days %1 of %2.").arg(range, platoons.join(QStringLiteral(", ")));
+}
+
+void MainForm::publish(const QString &url, const QString &user, const QString &password, bool remember,
+                       bool keyringUsable)
 {
     const QString refused = CheckPublishUrl(url);
     if (!refused.isEmpty()) {
@@ -473,20 +488,31 @@ void MainForm::publish(const QString &url, const QString &user, const QString &p
     request.User = user;
     request.Password = password;
     request.PltPrefix = m_pltPrefix;
+    request.ScheduleKey = ScheduleKeyOf(m_scheduleFile);
     if (!readRange(request.First, request.Last))
         return;
     // The address and the user name are no secrets; the password goes only to the keyring.
     QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
     store.setValue(QStringLiteral("PublishURL"), url);
     store.setValue(QStringLiteral("PublishUser"), user);
+    const QString entry = KeyringEntry(user, PlatoonCollectionUrl(url, QString()));
     if (remember && !user.isEmpty()) {
         QString error;
-        const QString entry = KeyringEntry(user, PlatoonCollectionUrl(url, QString()));
-        if (WriteKeyringPassword(entry, password, &error) != KeyringResult::Ok)
+        const KeyringResult written = WriteKeyringPassword(entry, password, &error);
+        if (written != KeyringResult::Ok)
             Gui::Dialogs::information(this, QString::fromLatin1(kTitle),
-                                 QStringLiteral("The password could not be stored in the keyring (%1); it is "
-                                                "used for this publish only.")
-                                     .arg(error));
+                                      QStringLiteral("The password could not be stored in the keyring (%1); it is "
+                                                     "used for this publish only.")
+                                          .arg(KeyringProblemText(written, error)));
+    } else if (!remember && keyringUsable && !user.isEmpty()) {
+        // The box unticked: the keyring keeps no password for this address any more.
+        QString error;
+        const KeyringResult removed = DeleteKeyringPassword(entry, &error);
+        if (removed != KeyringResult::Ok && removed != KeyringResult::NotFound)
+            Gui::Dialogs::information(this, QString::fromLatin1(kTitle),
+                                      QStringLiteral("The stored password could not be taken out of the keyring "
+                                                     "(%1).")
+                                          .arg(KeyringProblemText(removed, error)));
     }
     clearStatusLines();
 
@@ -497,22 +523,36 @@ void MainForm::publish(const QString &url, const QString &user, const QString &p
     PublishCallbacks callbacks;
     callbacks.statusLine = [this](int label, const QString &text) { showStatusLine(label, text); };
     callbacks.progress = [&](const PublishProgress &p) {
-        return progress.update(QStringLiteral("Publishing %1: %2 of %3")
-                                   .arg(PlatoonCaption(p.platoon, m_pltPrefix))
-                                   .arg(p.sync.done)
-                                   .arg(p.sync.total),
+        const QString caption = PlatoonCaption(p.platoon, m_pltPrefix);
+        return progress.update(p.sync.listed ? QStringLiteral("Publishing %1: %2 of %3")
+                                                   .arg(caption)
+                                                   .arg(p.sync.done)
+                                                   .arg(p.sync.total)
+                                             : QStringLiteral("Publishing %1: reading the calendar").arg(caption),
                                p.fraction, m_cancelRequested);
     };
     const PublishOutcome outcome = RunPublish(m_schedule, request, callbacks);
     progress.close();
     m_export->setEnabled(true);
     m_exporting = false;
-    if (outcome.result != PublishOutcome::Result::Done && outcome.result != PublishOutcome::Result::Cancelled) {
-        QStringList lines{outcome.message};
-        const qsizetype shown = qMin<qsizetype>(outcome.problems.size(), 10);
-        lines += outcome.problems.mid(0, shown);
-        if (outcome.problems.size() > shown)
-            lines << QStringLiteral("... and %1 more").arg(outcome.problems.size() - shown);
+    const bool failed =
+        outcome.result != PublishOutcome::Result::Done && outcome.result != PublishOutcome::Result::Cancelled;
+    if (failed || !outcome.replaced.isEmpty()) {
+        QStringList lines;
+        auto add = [&lines](const QStringList &items) {
+            const qsizetype shown = qMin<qsizetype>(items.size(), 10);
+            lines += items.mid(0, shown);
+            if (items.size() > shown)
+                lines << QStringLiteral("... and %1 more").arg(items.size() - shown);
+        };
+        if (failed) {
+            lines << outcome.message;
+            add(outcome.problems);
+        }
+        if (!outcome.replaced.isEmpty()) {
+            lines << QStringLiteral("Days someone had changed or removed on the server, put back as published:");
+            add(outcome.replaced);
+        }
         Gui::Dialogs::information(this, QString::fromLatin1(kTitle), lines.join(QLatin1Char('\n')));
     }
 }

@@ -69,7 +69,8 @@ private:
     void requestShutdown();
     bool readRange(StDate &first, StDate &last);
     std::unique_ptr<QProgressDialog> makeProgressDialog();
-    void publish(const QString &url, const QString &user, const QString &password, bool remember);
+    void publish(const QString &url, const QString &user, const QString &password, bool remember, bool keyringUsable);
+    QString publishSummary() const; // the dates and platoons File > Publish sends
     QLabel *statusLabel(int k) const;
     void showStatusLine(int k, const QString &text);
 

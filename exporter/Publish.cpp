@@ -3,8 +3,11 @@
 #include "core/Clock.h"
 #include "exporter/StandardICal.h"
 
+#include <QCryptographicHash>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
+#include <QSettings>
 
 using namespace Core;
 
@@ -30,6 +33,26 @@ void clampRange(StDate &first, StDate &last)
     if (last > MaxStDate - 1)
         last = MaxStDate - 1;
 }
+
+QSettings journal()
+{
+    return QSettings(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
+}
+
+QString hashed(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(24));
+}
+
+QString scheduleGroup(const QString &key) { return QStringLiteral("PublishedSchedules/") + hashed(key); }
+
+QString collectionKey(const QUrl &collection)
+{
+    return QStringLiteral("Days-") + hashed(collection.adjusted(QUrl::RemoveUserInfo).toString());
+}
+
+constexpr int kMaxRememberedTitles = 16;
+constexpr qsizetype kMaxRememberedDays = 200000;
 
 } // namespace
 
@@ -85,21 +108,127 @@ QList<CalDavResource> DutyDayResources(const ShiftSchedule &schedule, QChar code
     clampRange(first, last);
     QList<CalDavResource> out;
     const DutyEventWriter writer(scheduleTitle, code, pltPrefix, stampUtc);
+    const DutyEventWriter otherScheme(scheduleTitle, code, !pltPrefix, stampUtc);
     for (StDate d = first; d <= last; ++d) {
         if (schedule.PlatoonOnDuty(d) != code)
             continue;
-        out.append({writer.uid(d) + QStringLiteral(".ics"), isoDay(d), writer.singleEventCalendar(d)});
+        CalDavResource r;
+        r.uid = writer.uid(d);
+        r.name = r.uid + QStringLiteral(".ics");
+        r.label = isoDay(d);
+        r.ics = writer.singleEventCalendar(d);
+        r.formerTexts << otherScheme.singleEventCalendar(d);
+        out.append(std::move(r));
     }
     return out;
 }
 
-QHash<QString, QString> OwnedResourceNames(QChar code, const QString &scheduleTitle, StDate first, StDate last)
+QStringList DutyDayUidPrefixes(QChar code, const QStringList &scheduleTitles)
+{
+    QStringList prefixes;
+    const StDate any = DMYToStDate(1, 1, 2000, 0);
+    for (const QString &title : scheduleTitles)
+        prefixes << DutyDayUid(title, code, any).chopped(8);
+    return prefixes;
+}
+
+QString OwnedDayLabel(const QString &uid, const QStringList &uidPrefixes, StDate first, StDate last)
 {
     clampRange(first, last);
-    QHash<QString, QString> names;
-    for (StDate d = first; d <= last; ++d)
-        names.insert(DutyDayUid(scheduleTitle, code, d) + QStringLiteral(".ics"), isoDay(d));
-    return names;
+    bool prefixed = false;
+    for (const QString &prefix : uidPrefixes)
+        prefixed = prefixed || (uid.size() == prefix.size() + 8 && uid.startsWith(prefix));
+    if (!prefixed)
+        return QString();
+    const QDate date = QDate::fromString(uid.right(8), QStringLiteral("yyyyMMdd"));
+    const StDate d = date.isValid() ? QDateToStDate(date) : BadDate;
+    if (d == BadDate || d < first || d > last)
+        return QString();
+    return isoDay(d);
+}
+
+QString ScheduleKeyOf(const QString &scheduleFile)
+{
+    if (scheduleFile.isEmpty())
+        return QString();
+    const QFileInfo info(scheduleFile);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+QStringList PublishedTitles(const QString &scheduleKey)
+{
+    if (scheduleKey.isEmpty())
+        return {};
+    return journal().value(scheduleGroup(scheduleKey) + QStringLiteral("/Titles")).toStringList();
+}
+
+void RememberPublishedTitle(const QString &scheduleKey, const QString &title)
+{
+    if (scheduleKey.isEmpty())
+        return;
+    QStringList titles = PublishedTitles(scheduleKey);
+    if (titles.contains(title))
+        return;
+    titles.prepend(title);
+    while (titles.size() > kMaxRememberedTitles)
+        titles.removeLast();
+    QSettings store = journal();
+    store.setValue(scheduleGroup(scheduleKey) + QStringLiteral("/Titles"), titles);
+    store.sync();
+}
+
+QSet<StDate> PublishedDays(const QString &scheduleKey, const QUrl &collection)
+{
+    QSet<StDate> days;
+    if (scheduleKey.isEmpty())
+        return days;
+    const QByteArray stored = QByteArray::fromBase64(
+        journal().value(scheduleGroup(scheduleKey) + QLatin1Char('/') + collectionKey(collection)).toByteArray());
+    // qUncompress checks what it unpacks, but says so on the terminal: only what was written here is given to it.
+    if (stored.size() < 5)
+        return days;
+    const QByteArray packed = qUncompress(stored);
+    // Day numbers, each as the step from the one before.
+    StDate d = 0;
+    for (const QByteArray &step : packed.split(',')) {
+        bool ok = false;
+        const int n = step.toInt(&ok);
+        if (!ok || n <= 0 || n > MaxStDate - d || days.size() >= kMaxRememberedDays)
+            break;
+        d += n;
+        days.insert(d);
+    }
+    return days;
+}
+
+void RememberPublishedDays(const QString &scheduleKey, const QUrl &collection, StDate first, StDate last,
+                           const QSet<StDate> &days)
+{
+    if (scheduleKey.isEmpty())
+        return;
+    QSet<StDate> all = PublishedDays(scheduleKey, collection);
+    for (auto it = all.begin(); it != all.end();)
+        it = (*it >= first && *it <= last) ? all.erase(it) : std::next(it);
+    all.unite(days);
+    QList<StDate> sorted(all.begin(), all.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted.size() > kMaxRememberedDays)
+        sorted.erase(sorted.begin(), sorted.end() - kMaxRememberedDays);
+    QByteArray packed;
+    StDate previous = 0;
+    for (StDate d : sorted) {
+        if (d <= previous)
+            continue;
+        if (!packed.isEmpty())
+            packed += ',';
+        packed += QByteArray::number(d - previous);
+        previous = d;
+    }
+    QSettings store = journal();
+    store.setValue(scheduleGroup(scheduleKey) + QLatin1Char('/') + collectionKey(collection),
+                   QString::fromLatin1(qCompress(packed, 9).toBase64()));
+    store.sync();
 }
 
 PublishOutcome RunPublish(const ExportSchedule &schedule, const PublishRequest &request,
@@ -136,10 +265,29 @@ PublishOutcome RunPublish(const ExportSchedule &schedule, const PublishRequest &
         target.password = request.Password;
         target.displayName = title;
 
-        const QList<CalDavResource> wanted = DutyDayResources(schedule.Schedule, job.code, request.PltPrefix,
-                                                              schedule.Title, request.First, request.Last, stamp);
-        const QHash<QString, QString> owned =
-            OwnedResourceNames(job.code, schedule.Title, request.First, request.Last);
+        QList<CalDavResource> wanted = DutyDayResources(schedule.Schedule, job.code, request.PltPrefix,
+                                                        schedule.Title, request.First, request.Last, stamp);
+        const QSet<StDate> before = PublishedDays(request.ScheduleKey, target.collection);
+        QSet<StDate> wantedDays;
+        for (CalDavResource &w : wanted) {
+            const StDate d = QDateToStDate(QDate::fromString(w.label, Qt::ISODate));
+            wantedDays.insert(d);
+            w.publishedBefore = before.contains(d);
+        }
+        // The days of a title this schedule was published under before are its own.
+        QStringList titles = PublishedTitles(request.ScheduleKey);
+        titles.removeAll(schedule.Title);
+        titles.prepend(schedule.Title);
+        RememberPublishedTitle(request.ScheduleKey, schedule.Title);
+        const QStringList prefixes = DutyDayUidPrefixes(job.code, titles);
+        const OwnedLabel owned = [prefixes, &request](const QString &uid) {
+            return OwnedDayLabel(uid, prefixes, request.First, request.Last);
+        };
+        CalDavOptions options = request.Options;
+        StDate first = request.First;
+        StDate last = request.Last;
+        clampRange(first, last);
+        options.maxListingBytes = qMax(options.maxListingBytes, (16LL << 20) + 4096LL * (last - first + 1));
         SyncProgress progress;
         if (callbacks.progress) {
             progress = [&](const CalDavProgress &p) {
@@ -152,13 +300,15 @@ PublishOutcome RunPublish(const ExportSchedule &schedule, const PublishRequest &
                 return callbacks.progress(pp);
             };
         }
-        const CalDavReport report = SyncCollection(
-            network, target, wanted, [&owned](const QString &name) { return owned.value(name); }, request.Options,
-            progress);
+        const CalDavReport report = SyncCollection(network, target, wanted, owned, options, progress);
         outcome.requests += report.requests;
         outcome.writes += report.writes;
         for (const QString &p : report.problems)
             outcome.problems << caption + QStringLiteral(", ") + p;
+        for (const QString &p : report.replaced)
+            outcome.replaced << caption + QStringLiteral(", ") + p;
+        if (report.status == CalDavReport::Status::Done || report.status == CalDavReport::Status::Conflict)
+            RememberPublishedDays(request.ScheduleKey, target.collection, first, last, wantedDays);
 
         const QString counts = QStringLiteral("%1 new, %2 changed, %3 removed, %4 unchanged")
                                    .arg(report.created)

@@ -6,6 +6,7 @@
 #include "exporter/ExportSession.h"
 
 #include <QDateTime>
+#include <QSet>
 
 namespace Morvane {
 using namespace Core;
@@ -24,13 +25,32 @@ QString UrlForDisplay(const QString &url);
 
 // One resource per duty day of `code` from first to last, written as the
 // standard iCalendar export writes it. The schedule's title keeps one
-// station's days apart from another's on a shared server.
+// station's days apart from another's on a shared server. Each carries the
+// text the other platoon-name scheme gives the day (what an earlier publish
+// may have written), to tell a changed setting from someone's edit.
 QList<CalDavResource> DutyDayResources(const ShiftSchedule &schedule, QChar code, bool pltPrefix,
                                        const QString &scheduleTitle, StDate first, StDate last,
                                        const QDateTime &stampUtc);
-// The day's label ("2025-03-04") for every resource name Morvane gives a day
-// of `code` in the range, duty day or not: what a publish may remove.
-QHash<QString, QString> OwnedResourceNames(QChar code, const QString &scheduleTitle, StDate first, StDate last);
+// What the UIDs of platoon `code`'s days start with under each of
+// `scheduleTitles` (the schedule's title now and the titles it was published
+// under before): "tarnwick-<hash>-A-", the day follows.
+QStringList DutyDayUidPrefixes(QChar code, const QStringList &scheduleTitles);
+// The day's label ("2025-03-04") for a UID Morvane gives a day in the range,
+// duty day or not, under one of `uidPrefixes`: what a publish may remove.
+// Empty for any other UID.
+QString OwnedDayLabel(const QString &uid, const QStringList &uidPrefixes, StDate first, StDate last);
+
+// What this computer remembers of earlier publishes of one schedule: the
+// titles it went out under (a renamed schedule still owns its days) and, per
+// calendar, the days it put there (one missing now was removed by someone).
+// `scheduleKey` names the schedule apart from its title (its file); empty
+// remembers nothing. Kept in Morvane's settings store, beside the address.
+QString ScheduleKeyOf(const QString &scheduleFile); // the file's full path, links resolved
+QStringList PublishedTitles(const QString &scheduleKey);
+void RememberPublishedTitle(const QString &scheduleKey, const QString &title);
+QSet<StDate> PublishedDays(const QString &scheduleKey, const QUrl &collection);
+void RememberPublishedDays(const QString &scheduleKey, const QUrl &collection, StDate first, StDate last,
+                           const QSet<StDate> &days);
 
 struct PublishRequest {
     QString Url;
@@ -40,7 +60,8 @@ struct PublishRequest {
     StDate First = BadDate;
     StDate Last = BadDate;
     QList<QChar> Platoons; // empty: every platoon the export writes
-    CalDavOptions Options;
+    QString ScheduleKey;   // the schedule file's path: what stays when its title changes
+    CalDavOptions Options; // maxListingBytes is raised to what the range's own days may need
 };
 
 struct PublishProgress {
@@ -61,6 +82,7 @@ struct PublishOutcome {
     Result result = Result::Done;
     QString message;      // for the user; empty when Done
     QStringList problems; // one line per day left behind, platoon named
+    QStringList replaced; // one line per day someone changed or removed that was put back, platoon named
     int requests = 0;
     int writes = 0;
 };

@@ -10,8 +10,8 @@
 
 namespace Morvane {
 
-PublishForm::PublishForm(const QString &url, const QString &user, const QString &password, bool keyringUsable,
-                         QWidget *parent)
+PublishForm::PublishForm(const QString &url, const QString &user, const QString &password, KeyringResult keyring,
+                         const QString &what, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("PublishForm"));
@@ -23,6 +23,10 @@ PublishForm::PublishForm(const QString &url, const QString &user, const QString 
                              this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
+    auto *whatLabel = new QLabel(what, this);
+    whatLabel->setObjectName(QStringLiteral("lblWhat"));
+    whatLabel->setWordWrap(true);
+    layout->addWidget(whatLabel);
 
     auto *form = new QFormLayout;
     m_url = new QLineEdit(url, this);
@@ -41,9 +45,17 @@ PublishForm::PublishForm(const QString &url, const QString &user, const QString 
 
     m_remember = new QCheckBox(QStringLiteral("&Remember the password in the keyring"), this);
     m_remember->setObjectName(QStringLiteral("cbRemember"));
-    if (!keyringUsable) {
+    if (keyring == KeyringResult::Ok) {
+        m_remember->setChecked(true); // unticking it takes the password out of the keyring
+    } else if (keyring == KeyringResult::NoKeyring) {
         m_remember->setEnabled(false);
-        m_remember->setText(QStringLiteral("No keyring on this desktop: the password is asked for each time"));
+        m_remember->setText(QStringLiteral("No keyring service is running: the password is asked for each time"));
+    } else if (keyring == KeyringResult::Locked) {
+        m_remember->setEnabled(false);
+        m_remember->setText(QStringLiteral("The keyring is locked: unlock it to remember the password"));
+    } else if (keyring != KeyringResult::NotFound) {
+        m_remember->setEnabled(false);
+        m_remember->setText(QStringLiteral("The keyring cannot be used: the password is asked for each time"));
     }
     layout->addWidget(m_remember);
 
