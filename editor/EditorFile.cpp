@@ -94,6 +94,7 @@ EditorReadResult ReadEditorDocument(const ProfileFile &file, EditorDocument &doc
     o.ReversePageUpPageDown = s.ReversePageUpPageDown;
     o.WeekStartsOnMonday = s.WeekStartsOnMonday;
     doc.ExtendedColors = s.ExtendedColors;
+    doc.Title = s.Title;
 
     // The fonts have the editor's own defaults, and its colours its own
     // reading of names (EditorTextToColor).
@@ -153,6 +154,13 @@ QList<EditorKey> EditorSaveKeys(const EditorSaveValues &v, const CapturedFormatS
                                 {&Settings::ShiftRotation},
                                 {&Settings::StartDate},
                                 {&Settings::DateFormat}};
+    if (!v.CrewName.isEmpty()) {
+        s.Title = v.CrewName;
+        s.WalTitle1 = v.CrewName;
+        s.WalTitle2.clear();
+        keys << SettingWrite{&Settings::Title} << SettingWrite{&Settings::WalTitle1}
+             << SettingWrite{&Settings::WalTitle2};
+    }
 
     const int set = v.LetterSet == PlatoonLetterSet::LetterPlatoons   ? 0
         : v.LetterSet == PlatoonLetterSet::NumberPlatoons ? 1

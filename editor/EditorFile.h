@@ -42,6 +42,8 @@ struct EditorDocument {
     bool ExtendedColors = false;
     EditorFonts Fonts;
     EditorColors Colors = BuiltInEditorColors();
+    // The printed calendars' title (`Title`), to propose the crew's name.
+    QString Title = Settings().Title;
     // The letter platoons (A to F) whose colour the file did not hold, so
     // they show the file's default colour, which nobody chose.
     QString DefaultColorLetters;
@@ -86,11 +88,16 @@ struct EditorSaveValues {
     PlatoonLetterSet LetterSet = PlatoonLetterSet::LetterPlatoons;
     EditorColors Colors;
     bool ColorsChanged = false; // BkGr and LdTr are written only then
+    // The crew's or station's name, when the user gave one: it becomes the
+    // printed calendars' title (`Title`) and the wallet cards' first line
+    // (`WalTitle1`), and the maker's name leaves the second (`WalTitle2`).
+    QString CrewName;
 };
 
 // The keys of a save, in the order they are written: Shift Schedule, the
-// Config date format, the platoon colours of the set in use, then BkGr and
-// LdTr when the colours changed. Empty when a number field does not hold a
+// Config date format, the crew's name as titles when one was given, the
+// platoon colours of the set in use, then BkGr and LdTr when the colours
+// changed. Empty when a number field does not hold a
 // whole number (nothing may be written then).
 using EditorKey = SettingText;
 QList<EditorKey> EditorSaveKeys(const EditorSaveValues &values, const CapturedFormatSettings &fs, bool *ok);

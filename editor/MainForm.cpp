@@ -355,6 +355,7 @@ void MainForm::clearFlags()
 {
     setDirty(false);
     m_colorsChanged = false;
+    m_crewName.clear();
 }
 
 void MainForm::setSample(QLabel *sample, ColorValue background, ColorValue text)
@@ -632,6 +633,15 @@ void MainForm::presetClick(const RotationPreset &preset)
         return;
     eStartDate->setText(EditorDateText(StartDateForPhase(day, phases.at(chosen).offset, rotation), m_fs));
     eRetreatDate->setText(eStartDate->text());
+    // Until the calendars carry the crew's own name they print the maker's.
+    // An empty answer or Cancel keeps the title as it is.
+    const QString proposed = m_crewName.isEmpty() ? m_doc.Title : m_crewName;
+    const QString name = Gui::Dialogs::inputText(
+        this, QStringLiteral("Calendar title"),
+        QStringLiteral("Your crew's or station's name, printed as the calendars' title:"),
+        proposed == Settings().Title ? QString() : proposed, &ok);
+    if (ok && !name.trimmed().isEmpty() && name.trimmed() != m_doc.Title)
+        m_crewName = name.trimmed();
     setDirty(true);
     eNumPlt->setText(QString::number(preset.platoons));
     eRotDays->setText(QString::number(preset.days));
@@ -783,12 +793,15 @@ bool MainForm::saveTo(const QString &start)
     v.LetterSet = m_doc.LetterSet;
     v.Colors = m_doc.Colors;
     v.ColorsChanged = m_colorsChanged;
+    v.CrewName = m_crewName;
     QString why;
     if (!SaveEditorFile(chosen, v, m_fs, &why)) {
         message(QStringLiteral("Failed to save .ini file") + (why.isEmpty() ? QString() : QStringLiteral("\n") + why));
         return false;
     }
     firstStartHint->hide();
+    if (!m_crewName.isEmpty())
+        m_doc.Title = m_crewName;
     clearFlags();
     return true;
 }

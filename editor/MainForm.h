@@ -111,6 +111,7 @@ private:
     int m_narrowWidth = NarrowWidth;
     int m_wideWidth = WideWidth;
     bool m_colorsChanged = false;
+    QString m_crewName; // given with a preset and not saved yet
     bool m_paneShown = false;
     bool m_rotationTyping = false; // typed into eRotation and not left yet
 

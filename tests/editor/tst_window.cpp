@@ -131,12 +131,13 @@ class EditorWindowTests : public QObject {
 
     // Alt+P, then the item's access key, as a user chooses a preset; the
     // preset's question is answered with a day (today's date by default)
-    // and the platoon on duty then.
+    // and the platoon on duty then, and the crew's name (none by default).
     void choosePreset(Qt::Key itemKey, const QString &platoon = QStringLiteral("A"),
-                      const QString &day = QStringLiteral("6/18/2025"))
+                      const QString &day = QStringLiteral("6/18/2025"), const QString &crew = QString())
     {
         Gui::Dialogs::Testing::queueText(day);
         Gui::Dialogs::Testing::queueText(platoon);
+        Gui::Dialogs::Testing::queueText(crew); // an empty name keeps the title
         auto *menu = child<QMenu>("MPresets");
         QTest::keyClick(w.get(), Qt::Key_P, Qt::AltModifier);
         QTRY_VERIFY(menu->isVisible());
@@ -959,9 +960,10 @@ private slots:
 
         // C works today, so A worked on 1 June, 17 days (5 rotations and 2
         // days) before; the start date goes back whole rotations to 1900.
-        choosePreset(Qt::Key_2, QStringLiteral("C"));
+        choosePreset(Qt::Key_2, QStringLiteral("C"), QStringLiteral("6/18/2025"), QStringLiteral(" North Station "));
         QCOMPARE(shownTexts(), (QStringList{QStringLiteral("A day whose platoon on duty you know:"),
-                                            QStringLiteral("Which platoon is (or was) on duty on 6/18/2025?")}));
+                                            QStringLiteral("Which platoon is (or was) on duty on 6/18/2025?"),
+                                            QStringLiteral("Your crew's or station's name, printed as the calendars' title:")}));
         Gui::Dialogs::Testing::clear();
         QCOMPARE(field("eNumPlt")->text(), QStringLiteral("3"));
         QCOMPARE(field("eRotDays")->text(), QStringLiteral("3"));
@@ -991,6 +993,9 @@ private slots:
                                                          "\n"
                                                          "[Config]\n"
                                                          "DateFormat=M/d/yyyy\n"
+                                                         "Title=North Station\n"
+                                                         "WalTitle1=North Station\n"
+                                                         "WalTitle2=\n"
                                                          "\n"
                                                          "[Colors]\n"
                                                          "APlt=Red\n"

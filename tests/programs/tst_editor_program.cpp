@@ -103,6 +103,13 @@ class EditorProgramTests : public QObject {
             }
             QVERIFY2(xdo.waitUntilGone(QStringLiteral("Platoon on duty"), StepTimeoutMs),
                      "the preset's question stayed open");
+            // Then the crew's name for the printed titles.
+            const QString title = xdo.waitForWindow(QStringLiteral("Calendar title"), {}, StepTimeoutMs);
+            QVERIFY2(!title.isEmpty(), "the preset did not ask for the crew's name");
+            QVERIFY2(xdo.focus(title), qPrintable(xdo.lastError()));
+            QVERIFY2(xdo.type(QStringLiteral("North Station")), qPrintable(xdo.lastError()));
+            QVERIFY2(xdo.keys({QStringLiteral("Return")}), qPrintable(xdo.lastError()));
+            QVERIFY2(xdo.waitUntilGone(QStringLiteral("Calendar title"), StepTimeoutMs), "the name question stayed open");
         }
 
         // File, then the item's access key; the open menu takes the keys
@@ -189,7 +196,8 @@ private slots:
     }
 
     // A new user's first start: no schedule file anywhere, Presets > 24/48
-    // with A on duty today, File > Save keeping the proposed name. The
+    // with A on duty today and the crew's name typed, File > Save keeping
+    // the proposed name. The
     // schedule file appears in the data folder the calendar reads, with the
     // three platoons in red, blue and green, A on today and a start date
     // on or before 1 January 1900 so that no earlier day lacks a platoon.
@@ -218,6 +226,9 @@ private slots:
                                                                     "\n"
                                                                     "[Config]\n"
                                                                     "DateFormat=M/d/yyyy\n"
+                                                                    "Title=North Station\n"
+                                                                    "WalTitle1=North Station\n"
+                                                                    "WalTitle2=\n"
                                                                     "\n"
                                                                     "[Colors]\n"
                                                                     "APlt=Red\n"
