@@ -94,6 +94,15 @@ QColor platoonColor(const QDate &d)
     }
 }
 
+// ASCII text as UTF-16 after its byte-order mark, spelt byte by byte.
+QByteArray asciiToUtf16(const QByteArray &ascii, bool littleEndian)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const char c : ascii)
+        out += littleEndian ? QByteArray(1, c) + '\0' : '\0' + QByteArray(1, c);
+    return out;
+}
+
 } // namespace
 
 class PdfTests : public QObject {
@@ -134,21 +143,35 @@ private slots:
         dir = TestSupport::scratchDir() + QStringLiteral("/pdf-") + QString::fromLatin1(QTest::currentTestFunction());
         QDir(dir).removeRecursively();
         QVERIFY(QDir().mkpath(dir));
-        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/abc.ini"),
-                                       "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=3\r\n"
-                                       "ShiftRotation=ABC\r\nStartDate=1/1/2020\r\n"
-                                       "[Config]\r\nPrnPltLegend=1\r\nCenterDate=0\r\nShowMsgs=1\r\n"));
+        const QByteArray abc = "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=3\r\n"
+                               "ShiftRotation=ABC\r\nStartDate=1/1/2020\r\n"
+                               "[Config]\r\nPrnPltLegend=1\r\nCenterDate=0\r\nShowMsgs=1\r\n";
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/abc.ini"), abc));
+        // The same as Windows Notepad saves it as "Unicode" and as "Unicode big endian".
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/abc-utf16le.ini"), asciiToUtf16(abc, true)));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/abc-utf16be.ini"), asciiToUtf16(abc, false)));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/binary.ini"), QByteArray("[Shift\0Schedule]\r\n", 18)));
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ini"), "[Shift Schedule]\r\nStartDate=someday\r\n"));
     }
 
     // August 2020, portrait Letter, no title: drawing area 300..4800 x 300..6300, header
     // 857 high, cells 642 x 857. Every day number in its platoon's colour,
     // and no other platoon's colour in its cell.
+    // The built-in rotation would colour other days: a schedule file in
+    // UTF-16 is read as the text it holds.
+    void monthlyColoursAtCells_data()
+    {
+        QTest::addColumn<QString>("schedule");
+        QTest::newRow("ascii") << QStringLiteral("abc.ini");
+        QTest::newRow("utf-16 le") << QStringLiteral("abc-utf16le.ini");
+        QTest::newRow("utf-16 be") << QStringLiteral("abc-utf16be.ini");
+    }
     void monthlyColoursAtCells()
     {
+        QFETCH(QString, schedule);
         const QString pdf = dir + QStringLiteral("/aug.pdf");
         const Run r = tarnwick({QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"), pdf,
-                                QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--from"),
+                                QStringLiteral("--ini"), schedule, QStringLiteral("--from"),
                                 QStringLiteral("2020-08-15"), QStringLiteral("--title"), QString()});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.err.isEmpty() || !r.err.contains(QStringLiteral("tarnwick:")));
@@ -270,6 +293,9 @@ private slots:
                                           << QStringLiteral("does not exist");
         QTest::newRow("bad start date") << QStringList{"--print", "monthly", "--pdf", out, "--ini", "bad.ini"} << 1
                                         << QStringLiteral("Unable to recognize StartDate");
+        QTest::newRow("schedule file that is not text")
+            << QStringList{"--print", "monthly", "--pdf", out, "--ini", "binary.ini"} << 1
+            << QStringLiteral("%1/binary.ini\" is not a text file").arg(dir);
         QTest::newRow("missing event file")
             << QStringList{"--print", "annual", "--pdf", out, "--ini", "abc.ini", "--events", "none.cds"} << 1
             << QStringLiteral("does not exist");
