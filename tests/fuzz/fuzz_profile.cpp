@@ -1,11 +1,13 @@
 // The profile-file reader and writer: an unchanged file is written back byte
 // for byte; a key written reads back; every other line keeps its bytes (its
 // text when the file had to move to UTF-8) and every other key its value;
-// bytes that are no text are refused and change nothing.
+// bytes that are no text are refused and change nothing; the settings read
+// from any file lie in their keys' ranges.
 //   input: one byte of selectors, then the file. The section, key and value
 //   written are taken from a small alphabet so that they are valid names.
 #include "FuzzCheck.h"
 #include "core/ProfileFile.h"
+#include "core/Settings.h"
 
 #include <QList>
 #include <QStringDecoder>
@@ -62,6 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     const ProfileFile::Encoding readAs = file.encoding();
+
+    // Whatever the file says, every number and text of the settings lies in
+    // what the windows and pages can draw.
+    Settings settings;
+    LoadSettings(file, settings, true);
+    for (const SettingKey &k : SettingsTable()) {
+        if (k.type == SettingType::Integer) {
+            const int v = settings.*std::get<int Settings::*>(k.field);
+            FUZZ_CHECK(v >= k.range.min && v <= k.range.max, "a number read lies in its key's range");
+        } else if (k.maxLength >= 0) {
+            FUZZ_CHECK((settings.*std::get<QString Settings::*>(k.field)).size() <= k.maxLength,
+                       "a text read is no longer than its key allows");
+        }
+    }
+    FUZZ_CHECK(settings.FitPercent >= 1 && settings.FitPercent <= 100 && settings.CapPercent >= 1
+                   && settings.CapPercent <= 100,
+               "both percentages of Percent lie in 1..100");
     FUZZ_CHECK(file.toBytes() == bytes, "an unchanged file is written back byte for byte");
 
     static const char *const sections[] = {"Shift Schedule", "Config", "Colors", "A", "new section", "config"};

@@ -103,6 +103,31 @@ QByteArray asciiToUtf16(const QByteArray &ascii, bool littleEndian)
     return out;
 }
 
+// A schedule file with every number of the print and display settings at
+// one end of 32 bits (or far beyond any percentage and font size), and
+// texts of a million characters.
+QByteArray hostileSchedule(bool high)
+{
+    const QByteArray extreme = high ? "2147483647" : "-2147483648";
+    const QByteArray huge = high ? "100000" : "-100000";
+    QByteArray ini = "[Shift Schedule]\r\nNumberOfPlatoons=" + extreme + "\r\nDaysInRotation=" + extreme
+                     + "\r\nShiftRotation=ABC\r\nStartDate=1/1/2020\r\n[Config]\r\nEpoch=" + extreme
+                     + "\r\nCenterDate=0\r\nShowMsgs=1\r\nPrnPltLegend=1\r\n";
+    for (const char *key : {"FormWidth", "FormHeight", "TtlPortFrac", "TtlLandFrac", "TitleHeight", "Gutter", "Skoshi",
+                            "BusPortFrac", "BusLandFrac", "WalPortTop", "WalPortLeft", "WalLandTop", "WalLandLeft",
+                            "BCOffset", "POffsetL", "POffsetT", "LOffsetL", "LOffsetT"})
+        ini += key + QByteArray("=") + extreme + "\r\n";
+    ini += "Percent=" + huge + "\r\nPercentS=" + huge + "\r\n";
+    const QByteArray million(1000 * 1000, 'W');
+    for (const char *key : {"Title", "WalTitle1", "WalTitle2", "WalTitle3", "WalTitle4", "WalTitle5", "WalTitle6",
+                            "WalletStr", "Ellipsis", "Asterisk"})
+        ini += key + QByteArray("=") + million + "\r\n";
+    ini += "[Fonts]\r\n";
+    for (const char *font : {"Ttl", "Hdr", "MaxH", "Cal", "MaxC", "Msg", "MaxM", "DOW", "MaxD", "Wal"})
+        ini += font + QByteArray("FontSize=") + huge + "\r\n";
+    return ini;
+}
+
 } // namespace
 
 class PdfTests : public QObject {
@@ -206,6 +231,48 @@ private slots:
         QVERIFY2(words.contains(QStringLiteral("August 2020")), qPrintable(words));
         QVERIFY(words.contains(QStringLiteral("Tarnwick\u00AE")));
         QVERIFY(info(pdf).contains(QStringLiteral("Tarnwick - Monthly")));
+    }
+
+    // Every number of the schedule file at an end of 32 bits, titles of a
+    // million characters: each format prints its page (one page took
+    // minutes, and the arithmetic overflowed; the sanitizer build stops at
+    // any overflow, so this ends with exit 0 only when none happens).
+    void hostileSettingsStillPrint_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("high");
+        for (const char *format : {"monthly", "annual", "organizer", "wallet", "folded"})
+            for (const bool high : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(format),
+                                                                      high ? QStringLiteral("high") : QStringLiteral("low"))))
+                    << QString::fromLatin1(format) << high;
+    }
+    void hostileSettingsStillPrint()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, high);
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/hostile.ini"), hostileSchedule(high)));
+        const QString cds = dir + QStringLiteral("/hostile.cds");
+        std::vector<EventRecord> records;
+        for (int day = 1; day <= 3; ++day)
+            for (int i = 0; i < 12; ++i) {
+                EventRecord e;
+                e.date = DMYToStDate(day, 3, 2025, 0);
+                e.msg = QString(40, QLatin1Char('M'));
+                e.pri = QStringLiteral("1");
+                records.push_back(e);
+            }
+        QString error;
+        QVERIFY2(EventFile::write(cds, records, EvtRptName, &error), qPrintable(error));
+        const QString pdf = dir + QStringLiteral("/hostile.pdf");
+        QStringList args = {QStringLiteral("--print"), format, QStringLiteral("--pdf"), pdf, QStringLiteral("--ini"),
+                            QStringLiteral("hostile.ini"), QStringLiteral("--events"), cds, QStringLiteral("--from")};
+        args << (format == QLatin1String("organizer") ? QStringLiteral("2025-03-01") : QStringLiteral("2025-03"));
+        if (format == QLatin1String("organizer"))
+            args << QStringLiteral("--to") << QStringLiteral("2025-03-01");
+        const Run r = tarnwick(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err.left(4000)));
+        QVERIFY2(info(pdf).contains(QRegularExpression(QStringLiteral("Pages:\\s+[1-9]"))), qPrintable(info(pdf)));
     }
 
     // A year of pages; the event file is read and left exactly as it was.
