@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -273,6 +274,82 @@ private slots:
         const Run r = tarnwick(args);
         QVERIFY2(r.code == 0, qPrintable(r.err.left(4000)));
         QVERIFY2(info(pdf).contains(QRegularExpression(QStringLiteral("Pages:\\s+[1-9]"))), qPrintable(info(pdf)));
+    }
+
+    // Every printed day cell has all four of its lines: the block's frame
+    // and the grid between, on the page at 600 dpi (the lines are a quarter
+    // point wide). Cells follow from the page: half-inch margins, the title
+    // band a tenth of the height, the month header a seventh of the rest.
+    void everyPrintedCellHasItsFourLines_data()
+    {
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<bool>("title");
+        QTest::newRow("portrait") << false << false;
+        QTest::newRow("portrait with a title") << false << true;
+        QTest::newRow("landscape") << true << false;
+        QTest::newRow("landscape with a title") << true << true;
+    }
+    void everyPrintedCellHasItsFourLines()
+    {
+        QFETCH(bool, landscape);
+        QFETCH(bool, title);
+        const QString pdf = dir + QStringLiteral("/lines.pdf");
+        QStringList args = {QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"), pdf,
+                            QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--from"),
+                            QStringLiteral("2020-08"), QStringLiteral("--title"),
+                            title ? QStringLiteral("Engine 4") : QString()};
+        if (landscape)
+            args << QStringLiteral("--landscape");
+        const Run r = tarnwick(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const Run png = runTool(QStringLiteral("pdftoppm"),
+                                {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-gray"), QStringLiteral("-png"),
+                                 QStringLiteral("-singlefile"), pdf, dir + QStringLiteral("/lines")},
+                                dir);
+        QCOMPARE(png.code, 0);
+        // A page at 600 dpi is more than the reader takes by default.
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(512);
+        const QImage page = QImage(dir + QStringLiteral("/lines.png")).convertToFormat(QImage::Format_Grayscale8);
+        QImageReader::setAllocationLimit(limit);
+        QVERIFY(!page.isNull());
+        const int width = landscape ? 6600 : 5100, height = landscape ? 5100 : 6600;
+        QCOMPARE(page.size(), QSize(width, height));
+        const int left = 300, right = width - 300, bottom = height - 300;
+        const int top = 300 + (title ? (bottom - 300) / 10 : 0);
+        const int cellTop = top + (bottom - top) / 7;
+        const int colW = (right - left) / 7, rowH = (bottom - cellTop) / 6;
+        const auto lineX = [&](int col) { return col == 7 ? right : left + col * colW; };
+        const auto lineY = [&](int row) { return row == 6 ? bottom : cellTop + row * rowH; };
+        // A line passes a point when a dark pixel lies within 3 pixels across it.
+        const auto dark = [&](int x, int y) { return page.constScanLine(y)[x] < 110; };
+        const auto crossesX = [&](int x, int y) {
+            for (int d = -3; d <= 3; ++d)
+                if (dark(x + d, y))
+                    return true;
+            return false;
+        };
+        const auto crossesY = [&](int x, int y) {
+            for (int d = -3; d <= 3; ++d)
+                if (dark(x, y + d))
+                    return true;
+            return false;
+        };
+        for (int row = 0; row < 6; ++row) {
+            for (int col = 0; col < 7; ++col) {
+                const int l = lineX(col), rgt = lineX(col + 1), t = lineY(row), b = lineY(row + 1);
+                const QString where = QStringLiteral("cell %1,%2").arg(col).arg(row);
+                for (int k = 1; k <= 9; ++k) {
+                    const int x = l + (rgt - l) * k / 10, y = t + (b - t) * k / 10;
+                    QVERIFY2(crossesY(x, t), qPrintable(where + QStringLiteral(" top")));
+                    QVERIFY2(crossesY(x, b), qPrintable(where + QStringLiteral(" bottom")));
+                    QVERIFY2(crossesX(l, y), qPrintable(where + QStringLiteral(" left")));
+                    QVERIFY2(crossesX(rgt, y), qPrintable(where + QStringLiteral(" right")));
+                }
+                // And no line through its middle.
+                QVERIFY2(!crossesX((l + rgt) / 2, b - (b - t) / 8), qPrintable(where + QStringLiteral(" middle")));
+            }
+        }
     }
 
     // A year of pages; the event file is read and left exactly as it was.
