@@ -514,6 +514,47 @@ private slots:
         QVERIFY(back.StraightThru);
     }
 
+    // Save Settings on a file Notepad saved as "Unicode" (either byte order)
+    // or as "UTF-8" writes the same text as into the single-byte file, in
+    // the file's own encoding, with its mark and CRLF line ends.
+    void saveKeepsTheFilesEncoding_data()
+    {
+        QTest::addColumn<int>("encoding"); // 1 UTF-16 LE, 2 UTF-16 BE, 3 UTF-8 with a mark
+        QTest::newRow("utf-16 le") << 1;
+        QTest::newRow("utf-16 be") << 2;
+        QTest::newRow("utf-8 with a mark") << 3;
+    }
+    void saveKeepsTheFilesEncoding()
+    {
+        QFETCH(int, encoding);
+        // kFullFile is ASCII: each byte becomes one UTF-16 unit.
+        const auto encoded = [encoding](const QByteArray &ascii) {
+            if (encoding == 3)
+                return QByteArray("\xEF\xBB\xBF") + ascii;
+            QByteArray out = encoding == 1 ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+            for (const char c : ascii)
+                out += encoding == 1 ? QByteArray(1, c) + '\0' : '\0' + QByteArray(1, c);
+            return out;
+        };
+        const auto save = [](const QString &path) {
+            Settings s;
+            if (!LoadSettings(path, s, true))
+                return QByteArray("<not read>");
+            s.ShowGrid = true;
+            s.Title = QStringLiteral("Station 9");
+            if (!SaveSettingsToFile(path, s, SaveWindowFacts{false, false, 640, 480, true, 230}, nullptr))
+                return QByteArray("<not saved>");
+            return TestSupport::readFile(path);
+        };
+        const QByteArray plain = save(scratchFile(QStringLiteral("plain.ini"), kFullFile));
+        QVERIFY(plain.contains("Title=Station 9\r\n"));
+        const QString path = scratchFile(QStringLiteral("encoded.ini"), encoded(kFullFile));
+        Settings read;
+        QVERIFY(LoadSettings(path, read, true));
+        QCOMPARE(read, loaded(kFullFile));
+        QCOMPARE(save(path), encoded(plain));
+    }
+
     // Save Settings touches only its own keys: the editor's keys, comments
     // and everything else in the file stay as they were.
     void saveKeepsOtherKeysOfTheFile()
