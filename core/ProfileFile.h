@@ -42,7 +42,6 @@ public:
     bool existed() const { return m_existed; } // the file was there when loaded
     bool isModified() const { return m_modified; }
     Encoding encoding() const { return m_encoding; }
-    bool hasByteOrderMark() const { return m_bom; }
     bool usesCrLf() const { return m_newLine == "\r\n"; }
 
     bool hasSection(const QString &section) const;
