@@ -163,6 +163,48 @@ void BM_TarnwickOrganizer(benchmark::State &state)
 }
 BENCHMARK(BM_TarnwickOrganizer)->Arg(1)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+// One page from a schedule file whose numbers sit at the top of 32 bits
+// (title band, offsets, Skoshi, gutter), with percentages and font sizes of
+// 100000 and a title of a million characters: what the reader clamps and
+// the font fit halves down from. Arg: 0 monthly, 1 annual, 2 wallet.
+void BM_TarnwickHostileSettingsPage(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString ini = f.dir.filePath(QStringLiteral("hostile.ini"));
+    {
+        QByteArray text = "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=3\r\nShiftRotation=ABC\r\n"
+                          "StartDate=1/1/2020\r\n[Config]\r\nCenterDate=0\r\nPercent=100000\r\nPercentS=100000\r\n";
+        for (const char *key : {"TitleHeight", "Gutter", "Skoshi", "POffsetL", "POffsetT", "LOffsetL", "LOffsetT",
+                                "WalPortTop", "WalPortLeft", "BCOffset", "FormWidth", "FormHeight"})
+            text += key + QByteArray("=2147483647\r\n");
+        text += "Title=" + QByteArray(1000 * 1000, 'W') + "\r\n[Fonts]\r\n";
+        for (const char *font : {"Ttl", "Hdr", "MaxH", "Cal", "MaxC", "Msg", "MaxM", "DOW", "MaxD", "Wal"})
+            text += font + QByteArray("FontSize=100000\r\n");
+        QFile out(ini);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
+            state.SkipWithError("cannot write the schedule file");
+            return;
+        }
+    }
+    static const char *const formats[] = {"monthly", "annual", "wallet"};
+    const QString pdf = f.dir.filePath(QStringLiteral("hostile.pdf"));
+    const QString command =
+        QStringLiteral("env -u DISPLAY -u QT_QPA_PLATFORM %1 --print %2 --pdf %3 --ini %4 --events %5 "
+                       "--from 2025-03 >/dev/null 2>&1")
+            .arg(quoted(QStringLiteral(TK_TARNWICK)), QLatin1String(formats[state.range(0)]), quoted(pdf), quoted(ini),
+                 quoted(f.cds));
+    qint64 size = 0;
+    for (auto _ : state) {
+        size = runShell(command, pdf);
+        if (size <= 0) {
+            state.SkipWithError("tarnwick --print failed");
+            return;
+        }
+    }
+    state.counters["pdf_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_TarnwickHostileSettingsPage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+
 void BM_PcalPs2pdfYear(benchmark::State &state)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pcal")).isEmpty() ||

@@ -37,6 +37,49 @@ bool hasHighBytes(const QByteArray &bytes)
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) >= 0x80; });
 }
 
+// The contents of a file as the lines are held: UTF-8 or Windows-1252 bytes
+// after any byte-order mark, or for UTF-16 its text as UTF-8.
+struct DecodedBytes {
+    QByteArray lines;
+    ProfileFile::Encoding encoding = ProfileFile::Encoding::Utf8;
+    bool bom = false;
+    QString problem; // why these bytes are not text; empty when they are
+};
+
+DecodedBytes decodeBytes(const QByteArray &input)
+{
+    using E = ProfileFile::Encoding;
+    DecodedBytes d;
+    const bool le = input.startsWith("\xFF\xFE");
+    const bool be = input.startsWith("\xFE\xFF");
+    if (le || be) {
+        // As Windows Notepad saves "Unicode": a byte-order mark, then UTF-16.
+        d.encoding = le ? E::Utf16LE : E::Utf16BE;
+        d.bom = true;
+        const QByteArray units = input.mid(2);
+        // The mark is taken off above: a second one is text and stays.
+        QStringDecoder decoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        const QString text = decoder(units);
+        if (units.size() % 2 != 0 || decoder.hasError() || !QStringView(text).isValidUtf16()
+            || text.contains(QChar(0)))
+            d.problem = QStringLiteral("is not a text file");
+        else
+            d.lines = text.toUtf8();
+        return d;
+    }
+    d.bom = input.startsWith("\xEF\xBB\xBF");
+    d.lines = d.bom ? input.mid(3) : input;
+    if (d.lines.contains('\0')) {
+        // No encoding a schedule file comes in but UTF-16 has NUL bytes.
+        d.problem = QStringLiteral("is not a text file");
+        d.lines.clear();
+        return d;
+    }
+    d.encoding = isValidUtf8(d.lines) ? E::Utf8 : E::Windows1252;
+    return d;
+}
+
 QString singleLine(const QString &value)
 {
     QString v = value;
@@ -147,19 +190,27 @@ void ProfileFile::rebuildIndex()
         current->end = int(m_lines.size());
 }
 
-void ProfileFile::loadFromBytes(const QByteArray &input, const QString &path)
+bool ProfileFile::loadFromBytes(const QByteArray &input, const QString &path)
 {
+    DecodedBytes decoded = decodeBytes(input);
+    if (!decoded.problem.isEmpty()) {
+        // Read on, it would give no keys, and so the built-in schedule.
+        const QString what = path.isEmpty() ? QStringLiteral("The settings file")
+                                            : QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"');
+        m_error = QStringLiteral("%1 %2 (a schedule file is text: UTF-8, UTF-16 with a byte-order mark, "
+                                 "or Windows-1252); it was not read.")
+                      .arg(what, decoded.problem);
+        return false;
+    }
     m_lines.clear();
     m_path = path;
     m_error.clear();
     m_modified = false;
     m_existed = false;
     m_newLine = "\n";
-    QByteArray bytes = input;
-    m_bom = bytes.startsWith("\xEF\xBB\xBF");
-    if (m_bom)
-        bytes.remove(0, 3);
-    m_encoding = isValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Windows1252;
+    const QByteArray bytes = std::move(decoded.lines);
+    m_bom = decoded.bom;
+    m_encoding = decoded.encoding;
 
     // New lines take the ending most lines have (the first line's on a tie):
     // a file edited by tools of both kinds keeps its usual ending.
@@ -187,7 +238,7 @@ void ProfileFile::loadFromBytes(const QByteArray &input, const QString &path)
                 firstEnding = line.eol;
             ++(line.eol == "\r\n" ? crLfLines : lfLines);
         }
-        line.text = m_encoding == Encoding::Utf8 ? QString::fromUtf8(line.raw) : DecodeWindows1252(line.raw);
+        line.text = linesAreUtf8() ? QString::fromUtf8(line.raw) : DecodeWindows1252(line.raw);
         parseLine(line);
         m_lines.push_back(std::move(line));
     }
@@ -196,6 +247,7 @@ void ProfileFile::loadFromBytes(const QByteArray &input, const QString &path)
     else if (!firstEnding.isEmpty())
         m_newLine = firstEnding;
     rebuildIndex();
+    return true;
 }
 
 bool ProfileFile::load(const QString &path)
@@ -227,7 +279,8 @@ bool ProfileFile::load(const QString &path)
         m_error = error;
         return false;
     }
-    loadFromBytes(bytes, path);
+    if (!loadFromBytes(bytes, path))
+        return false;
     m_existed = true;
     return true;
 }
@@ -312,7 +365,7 @@ bool ProfileFile::readBool(const QString &section, const QString &key, bool def)
 
 bool ProfileFile::canEncode(const QString &text) const
 {
-    if (m_encoding == Encoding::Utf8)
+    if (linesAreUtf8())
         return true;
     bool ok = true;
     EncodeWindows1252(text, &ok);
@@ -321,7 +374,7 @@ bool ProfileFile::canEncode(const QString &text) const
 
 QByteArray ProfileFile::encode(const QString &text) const
 {
-    return m_encoding == Encoding::Utf8 ? text.toUtf8() : EncodeWindows1252(text);
+    return linesAreUtf8() ? text.toUtf8() : EncodeWindows1252(text);
 }
 
 void ProfileFile::insertLine(int at, const QString &text)
@@ -416,12 +469,21 @@ void ProfileFile::writeBool(const QString &section, const QString &key, bool val
 QByteArray ProfileFile::toBytes() const
 {
     QByteArray out;
-    if (m_bom)
-        out += "\xEF\xBB\xBF";
     for (const Line &l : m_lines) {
         out += l.dirty ? encode(l.text) : l.raw;
         out += l.eol;
     }
+    if (m_encoding == Encoding::Utf16LE || m_encoding == Encoding::Utf16BE) {
+        const bool le = m_encoding == Encoding::Utf16LE;
+        QStringEncoder encoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        // A mark at the start of the text is a character of it, not ours.
+        QStringDecoder lines(QStringConverter::Utf8,
+                             QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        return QByteArray(le ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(encoder(QString(lines(out))));
+    }
+    if (m_bom)
+        out.prepend("\xEF\xBB\xBF");
     return out;
 }
 

@@ -5,7 +5,9 @@
 // the first of duplicate keys winning. Writing a key replaces its line in
 // place, or appends it to its section, or appends a new section; every other
 // line keeps its bytes, line ending and order. Files from Windows (CRLF,
-// Windows-1252 text) are read and written back as they came.
+// Windows-1252 text, UTF-8 or UTF-16 with a byte-order mark) are read and
+// written back as they came. A file that is not text (a NUL byte outside
+// UTF-16, UTF-16 that does not decode) is refused.
 #include "core/CodePage1252.h"
 
 #include <QByteArray>
@@ -21,16 +23,18 @@ namespace Core {
 
 class ProfileFile {
 public:
-    enum class Encoding { Utf8, Windows1252 };
+    enum class Encoding { Utf8, Windows1252, Utf16LE, Utf16BE };
 
     ProfileFile() = default;
 
     // Reads a file. A missing file reads as empty (true; save() creates it).
     // A file that exists but cannot be read (no permission, a folder, too
-    // large) gives false with a message, and this object keeps what it held.
+    // large, not text) gives false with a message, and this object keeps what
+    // it held.
     bool load(const QString &path);
     // The same from bytes in memory; path() becomes `path` (may be empty).
-    void loadFromBytes(const QByteArray &bytes, const QString &path = QString());
+    // Bytes that are not text give false with a message and change nothing.
+    bool loadFromBytes(const QByteArray &bytes, const QString &path = QString());
 
     QString path() const { return m_path; }
     void setPath(const QString &path) { m_path = path; } // save() target
@@ -74,7 +78,7 @@ public:
 private:
     enum class Kind { Other, Section, Key };
     struct Line {
-        QByteArray raw;    // the bytes as read, without the line ending
+        QByteArray raw;    // the bytes as read (UTF-8 for a UTF-16 file), without the line ending
         QByteArray eol;    // "\r\n", "\n" or empty (last line without one)
         QString text;      // decoded
         Kind kind = Kind::Other;
@@ -92,6 +96,7 @@ private:
     void rebuildIndex();
     const SectionIndex *findSection(const QString &section) const;
     int findKey(const QString &section, const QString &key) const;
+    bool linesAreUtf8() const { return m_encoding != Encoding::Windows1252; }
     QByteArray encode(const QString &text) const;
     bool canEncode(const QString &text) const;
     void keepReadEncoding(); // after a line that held bytes outside ASCII was replaced
@@ -104,7 +109,7 @@ private:
     QString m_error;
     QByteArray m_newLine = "\n";
     Encoding m_encoding = Encoding::Utf8;
-    bool m_bom = false;
+    bool m_bom = false; // always set for UTF-16, whose lines are held as UTF-8
     bool m_existed = false;
     bool m_modified = false;
 };

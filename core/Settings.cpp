@@ -19,10 +19,30 @@ constexpr const char *VI = SecVista;
 using T = SettingType;
 using M = LoadMode;
 
+// The ranges numbers are clamped to on reading. Pixels are printer pixels
+// (600 dpi and more) or screen pixels; sums and products of two such values
+// stay far inside 32 bits.
+constexpr IntRange kFontPoints{1, 500};       // a 500-point character is 7 inches tall
+constexpr IntRange kWindowPixels{100, 16384}; // beyond two 8K screens side by side
+constexpr IntRange kPageOffset{-10000, 10000}; // more than a page at 600 dpi, either way
+constexpr IntRange kPercent{1, 100};           // a text at most fills its box
+constexpr IntRange kFraction{0, 100};          // 0: no band
+// The wallet margins window's own limits.
+constexpr IntRange kWalletMargin{-1200, 1200};
+constexpr IntRange kCardOffset{-600, 600};
+// A printed title is one line across a page; a font name or an ellipsis is short.
+constexpr int kMaxTitleLength = 255;
+constexpr int kMaxFontNameLength = 255;
+constexpr int kMaxMarkLength = 16;
+
 #define TK_KEY(sec, name, type, def, mode) SettingKey{sec, #name, T::type, def, M::mode, &Settings::name}
+#define TK_INT(sec, name, def, mode, range)                                                   \
+    SettingKey{sec, #name, T::Integer, def, M::mode, &Settings::name, ReadRule::None, nullptr, range}
+#define TK_TEXT(sec, name, def, mode, length)                                                 \
+    SettingKey{sec, #name, T::Text, def, M::mode, &Settings::name, ReadRule::None, nullptr, {}, length}
 #define TK_FONT(prefix, size)                                                                  \
-    TK_KEY(FN, prefix##FontName, Text, "Segoe UI", AllOnly),                                   \
-        TK_KEY(FN, prefix##FontSize, Integer, size, AllOnly)
+    TK_TEXT(FN, prefix##FontName, "Segoe UI", AllOnly, kMaxFontNameLength),                    \
+        TK_INT(FN, prefix##FontSize, size, AllOnly, kFontPoints)
 #define TK_FONT_LOOK(prefix, style, color)                                                     \
     TK_KEY(FN, prefix##FontStyle, StyleText, style, AllOnly),                                  \
         TK_KEY(FN, prefix##FontColor, ColorText, color, AllOnly)
@@ -34,13 +54,13 @@ using M = LoadMode;
 
 // Where a setting has two defaults, the first (the newer platform's) is used.
 const SettingKey kTable[] = {
-    TK_KEY(SS, NumberOfPlatoons, Integer, "3", Always),
-    TK_KEY(SS, DaysInRotation, Integer, "24", Always),
+    TK_INT(SS, NumberOfPlatoons, "3", Always, (IntRange{0, 99})),
+    TK_INT(SS, DaysInRotation, "24", Always, (IntRange{0, 100000000})), // below 1: the whole rotation
     TK_KEY(SS, ShiftRotation, Text, DefaultShiftRotation, Always),
     TK_KEY(SS, StartDate, Text, "", Always),
 
     TK_KEY(CF, DateFormat, Text, "mm/dd/yyyy", Always),
-    TK_KEY(CF, Epoch, Integer, "1975", Always),
+    TK_INT(CF, Epoch, "1975", Always, (IntRange{1600, 3999})),
     TK_KEY(CF, MsgFormOnOpen, Boolean, "0", Always),
     TK_KEY(CF, ShowYear, Boolean, "1", AllOnly),
     TK_KEY(CF, FullMonthName, Boolean, "1", AllOnly),
@@ -58,8 +78,8 @@ const SettingKey kTable[] = {
     TK_KEY(CF, ShowHints, Boolean, "0", AllOnly),
     TK_KEY(CF, StayOnTop, Boolean, "0", AllOnly),
     TK_KEY(CF, AllIniFileSettings, Boolean, "1", AllOnly),
-    TK_KEY(CF, FormWidth, Integer, "350", Always),
-    TK_KEY(CF, FormHeight, Integer, "350", Always),
+    TK_INT(CF, FormWidth, "350", Always, kWindowPixels),
+    TK_INT(CF, FormHeight, "350", Always, kWindowPixels),
     TK_KEY(CF, ReversePageUpPageDown, Boolean, "0", Always),
     TK_KEY(CF, ReverseUpDown, Boolean, "0", Always),
     TK_KEY(CF, LongDOWNames, Boolean, "1", Always),
@@ -69,40 +89,40 @@ const SettingKey kTable[] = {
     TK_KEY(CF, WeekStartsOnMonday, Boolean, "0", Always),
     TK_KEY(CF, ExtendedColors, Boolean, "0", Always),
 
-    TK_KEY(CF, TtlPortFrac, Integer, "10", Always),
-    TK_KEY(CF, TtlLandFrac, Integer, "10", Always),
-    TK_KEY(CF, TitleHeight, Integer, "0", Always),
-    TK_KEY(CF, Gutter, Integer, "20", Always),
-    TK_KEY(CF, Skoshi, Integer, "2", Always),
-    TK_KEY(CF, Title, Text, kMakerName, Always),
-    TK_KEY(CF, WalTitle1, Text, kMakerWebAddress, Always),
-    TK_KEY(CF, WalTitle2, Text, kMakerName, Always),
-    TK_KEY(CF, WalTitle3, Text, "", Always),
-    TK_KEY(CF, WalTitle4, Text, "", Always),
-    TK_KEY(CF, WalTitle5, Text, "", Always),
-    TK_KEY(CF, WalTitle6, Text, "", Always),
-    TK_KEY(CF, BusPortFrac, Integer, "8", Always),
-    TK_KEY(CF, BusLandFrac, Integer, "6", Always),
-    TK_KEY(CF, WalPortTop, Integer, "0", Always),
-    TK_KEY(CF, WalPortLeft, Integer, "0", Always),
-    TK_KEY(CF, WalLandTop, Integer, "0", Always),
-    TK_KEY(CF, WalLandLeft, Integer, "0", Always),
-    TK_KEY(CF, BCOffset, Integer, "0", Always),
-    TK_KEY(CF, Ellipsis, Text, "...", Always),
-    TK_KEY(CF, Asterisk, Text, "*", Always),
-    TK_KEY(CF, POffsetL, Integer, "0", AllOnly),
-    TK_KEY(CF, POffsetT, Integer, "0", AllOnly),
-    TK_KEY(CF, LOffsetL, Integer, "0", AllOnly),
-    TK_KEY(CF, LOffsetT, Integer, "0", AllOnly),
+    TK_INT(CF, TtlPortFrac, "10", Always, kFraction),
+    TK_INT(CF, TtlLandFrac, "10", Always, kFraction),
+    TK_INT(CF, TitleHeight, "0", Always, (IntRange{0, 20000})), // 0: by the fraction
+    TK_INT(CF, Gutter, "20", Always, (IntRange{0, 2000})),
+    TK_INT(CF, Skoshi, "2", Always, (IntRange{0, 100})),
+    TK_TEXT(CF, Title, kMakerName, Always, kMaxTitleLength),
+    TK_TEXT(CF, WalTitle1, kMakerWebAddress, Always, kMaxTitleLength),
+    TK_TEXT(CF, WalTitle2, kMakerName, Always, kMaxTitleLength),
+    TK_TEXT(CF, WalTitle3, "", Always, kMaxTitleLength),
+    TK_TEXT(CF, WalTitle4, "", Always, kMaxTitleLength),
+    TK_TEXT(CF, WalTitle5, "", Always, kMaxTitleLength),
+    TK_TEXT(CF, WalTitle6, "", Always, kMaxTitleLength),
+    TK_INT(CF, BusPortFrac, "8", Always, kFraction),
+    TK_INT(CF, BusLandFrac, "6", Always, kFraction),
+    TK_INT(CF, WalPortTop, "0", Always, kWalletMargin),
+    TK_INT(CF, WalPortLeft, "0", Always, kWalletMargin),
+    TK_INT(CF, WalLandTop, "0", Always, kWalletMargin),
+    TK_INT(CF, WalLandLeft, "0", Always, kWalletMargin),
+    TK_INT(CF, BCOffset, "0", Always, kCardOffset),
+    TK_TEXT(CF, Ellipsis, "...", Always, kMaxMarkLength),
+    TK_TEXT(CF, Asterisk, "*", Always, kMaxMarkLength),
+    TK_INT(CF, POffsetL, "0", AllOnly, kPageOffset),
+    TK_INT(CF, POffsetT, "0", AllOnly, kPageOffset),
+    TK_INT(CF, LOffsetL, "0", AllOnly, kPageOffset),
+    TK_INT(CF, LOffsetT, "0", AllOnly, kPageOffset),
     TK_KEY(CF, ScalePrnFont, Boolean, "1", Always),
     TK_KEY(CF, PrnPltLegend, Boolean, "1", Always),
     TK_KEY(CF, PrnFoldedCal, Boolean, "0", Always),
     TK_KEY(CF, StraightThru, Boolean, "0", Always),
     TK_KEY(CF, PrnWalletGrid, Boolean, "0", Always),
     TK_KEY(CF, DateAndPlt, Boolean, "0", Always),
-    TK_KEY(CF, WalletStr, Text, "Tarnwick", Always),
-    TK_KEY(CF, Percent, Integer, "90", Always), // also FitPercent and CapPercent, see LoadSettings
-    TK_KEY(CF, PercentS, Integer, "92", Always),
+    TK_TEXT(CF, WalletStr, "Tarnwick", Always, kMaxTitleLength),
+    TK_INT(CF, Percent, "90", Always, kPercent), // also FitPercent and CapPercent, see LoadSettings
+    TK_INT(CF, PercentS, "92", Always, kPercent),
     TK_KEY(CF, PrintTwoSided, Boolean, "1", Always),
     TK_KEY(CF, SemiAnnual, Boolean, "0", Always),
 
@@ -143,13 +163,16 @@ const SettingKey kTable[] = {
     TK_KEY(VI, GlassFrame, Boolean, "1", Always),
     TK_KEY(VI, AlphaBlend, Boolean, "1", Always),
     SettingKey{VI, "DefaultTransparency", T::Integer, "248", M::Always, &Settings::DefaultTransparency,
-               ReadRule::Transparency},
-    SettingKey{VI, "Transparency", T::Integer, "248", M::Always, &Settings::Transparency, ReadRule::Transparency},
+               ReadRule::Transparency, nullptr, {0, 255}},
+    SettingKey{VI, "Transparency", T::Integer, "248", M::Always, &Settings::Transparency, ReadRule::Transparency,
+               nullptr, {0, 255}},
     SettingKey{VI, "MinTransparency", T::Integer, "50", M::Always, &Settings::MinTransparency,
-               ReadRule::MinTransparency},
+               ReadRule::MinTransparency, nullptr, {0, 255}},
 };
 
 #undef TK_KEY
+#undef TK_INT
+#undef TK_TEXT
 #undef TK_FONT
 #undef TK_FONT_LOOK
 #undef TK_PAIR
@@ -183,7 +206,8 @@ void readKey(const SettingKey &k, const ProfileFile *file, Settings &s)
     switch (k.type) {
     case T::Integer: {
         const int def = defaultInt(k);
-        s.*std::get<int Settings::*>(k.field) = applyRule(k.rule, file ? file->readInt(section, key, def) : def);
+        s.*std::get<int Settings::*>(k.field) =
+            k.range.clamp(applyRule(k.rule, file ? file->readInt(section, key, def) : def));
         break;
     }
     case T::Boolean: {
@@ -193,9 +217,17 @@ void readKey(const SettingKey &k, const ProfileFile *file, Settings &s)
     }
     case T::Text:
     case T::ColorText:
-    case T::StyleText:
-        s.*std::get<QString Settings::*>(k.field) = file ? file->readString(section, key, defText) : defText;
+    case T::StyleText: {
+        QString text = file ? file->readString(section, key, defText) : defText;
+        if (k.maxLength >= 0 && text.size() > k.maxLength) {
+            qsizetype keep = k.maxLength;
+            if (keep > 0 && text.at(keep - 1).isHighSurrogate())
+                --keep; // never half a character
+            text.truncate(keep);
+        }
+        s.*std::get<QString Settings::*>(k.field) = text;
         break;
+    }
     case T::Color:
         s.*std::get<ColorValue Settings::*>(k.field) =
             TextToFontColor(file ? file->readString(section, key, defText) : defText);
@@ -338,6 +370,12 @@ std::span<const SettingKey> SettingsTable()
     return kTable;
 }
 
+const SettingKey &SettingKeyOf(const SettingField &field)
+{
+    size_t hint = 0;
+    return tableEntry(field, hint);
+}
+
 const SettingKey *FindSettingKey(const QString &section, const QString &key)
 {
     for (const SettingKey &k : kTable)
@@ -357,8 +395,9 @@ void LoadSettings(const ProfileFile &file, Settings &s, bool allSettings, bool l
     // One key feeds two print values; absent (or not a number) they differ.
     const auto percent = file.value(QLatin1String(SecConfig), QStringLiteral("Percent"));
     const auto parsed = percent ? ParseProfileInt(*percent) : std::nullopt;
-    s.FitPercent = parsed.value_or(90);
-    s.CapPercent = parsed.value_or(96);
+    const IntRange range = SettingKeyOf(&Settings::Percent).range;
+    s.FitPercent = range.clamp(parsed.value_or(90));
+    s.CapPercent = range.clamp(parsed.value_or(96));
     s.SavedCenterDate = s.CenterDate;
     s.LegacyImageState = s.LegacyImage || legacyImageSwitch;
 }

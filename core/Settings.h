@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <span>
 #include <variant>
 
@@ -182,6 +183,14 @@ inline constexpr char SecVista[] = "Vista";
 // spelt here that has no field does not compile.
 #define TK_SETTING_KEY(field) (static_cast<void>(&::Core::Settings::field), QStringLiteral(#field))
 
+// The values a number read from the file is clamped to: what the windows
+// and pages can draw and their arithmetic can hold without overflow.
+struct IntRange {
+    int min = std::numeric_limits<int>::min();
+    int max = std::numeric_limits<int>::max();
+    constexpr int clamp(int v) const { return v < min ? min : v > max ? max : v; }
+};
+
 struct SettingKey {
     const char *section;
     const char *key;        // as written to the file
@@ -191,12 +200,16 @@ struct SettingKey {
     SettingField field;
     ReadRule rule = ReadRule::None;
     const char *addedAs = nullptr; // the spelling a writer adds the key with, when not `key`
+    IntRange range = {};           // integers, after the read rule
+    int maxLength = -1;            // texts: characters kept, -1 for all
 };
 
 // The one table of the schedule file's keys, in file order by section.
 std::span<const SettingKey> SettingsTable();
 // The entry of a key (any case), or nullptr.
 const SettingKey *FindSettingKey(const QString &section, const QString &key);
+// The entry of a field (every field has one).
+const SettingKey &SettingKeyOf(const SettingField &field);
 
 // Reads the keys into `s`: every key in all-settings mode; in subset mode the
 // AllOnly keys keep their current values. Then the derived fields are set.

@@ -3,6 +3,7 @@
 #include "printing/Canvas.h"
 
 #include <cstdlib>
+#include <limits>
 
 using namespace Core;
 
@@ -80,23 +81,48 @@ PrintRect ComputePrintRect(const PrinterGeometry &g, const Settings &s)
 
 int ShrinkFontToFit(PrintCanvas &canvas, const QString &sample, int limit, FitVariant variant, FitExtent extent)
 {
-    const auto measure = [&] {
+    const auto fitsAt = [&](int height) {
+        canvas.setFontHeight(height);
         const QSize size = canvas.textExtent(sample);
-        return extent == FitExtent::Width ? size.width() : size.height();
+        const int value = extent == FitExtent::Width ? size.width() : size.height();
+        return variant == FitVariant::AtMost ? value <= limit : value < limit;
     };
-    const auto fits = [&](int value) { return variant == FitVariant::AtMost ? value <= limit : value < limit; };
-    int value = measure();
-    if (value <= limit)
+    const QSize size = canvas.textExtent(sample);
+    if ((extent == FitExtent::Width ? size.width() : size.height()) <= limit)
         return canvas.font().height;
-    int height = std::abs(canvas.font().height);
-    while (!fits(value) && height > 1) {
-        --height;
-        canvas.setFontHeight(height);
-        value = measure();
+    const int font = canvas.font().height;
+    const int start = font == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : std::abs(font);
+    if (start <= 1) {
+        if (font < 0)
+            canvas.setFontHeight(start);
+        return start;
     }
-    if (canvas.font().height < 0)
-        canvas.setFontHeight(height);
-    return height;
+    // The largest height below the start that fits (1 when none does), as
+    // lowering it one pixel at a time would find it, since texts grow with
+    // their font: steps twice as long each time from the start down until
+    // one fits, then halving the gap between it and the last that did not.
+    // A few dozen measurements, not one per pixel of a page-sized font.
+    int fits = 1;     // fits, or the floor
+    int tooBig = start; // does not fit
+    for (qint64 step = 1;; step *= 2) {
+        const int height = step < start - 1 ? int(start - step) : 1;
+        if (height == 1)
+            break;
+        if (fitsAt(height)) {
+            fits = height;
+            break;
+        }
+        tooBig = height;
+    }
+    while (tooBig - fits > 1) {
+        const int mid = fits + (tooBig - fits) / 2;
+        if (fitsAt(mid))
+            fits = mid;
+        else
+            tooBig = mid;
+    }
+    canvas.setFontHeight(fits);
+    return fits;
 }
 
 ColorValue PlatoonPrintColorValue(const Settings &s, QChar letter)

@@ -67,9 +67,11 @@ int TitleBandHeight(int top, int bottom, bool landscape, const Settings &s);
 // The drawing rectangle of Monthly, Annual and Organizer pages.
 PrintRect ComputePrintRect(const PrinterGeometry &g, const Settings &s);
 
-// Font fitting: lower the font height one pixel at a time until the sample's
-// width (or height) is at most the limit, or below it. The font ends with a
-// positive (cell) height; it never goes below 1.
+// Font fitting: the largest font height below the current one at which the
+// sample's width (or height) is at most the limit, or below it, as lowering
+// it one pixel at a time would find it, found by halving (a few dozen
+// measurements for any font). A sample that fits already keeps its font.
+// The font ends with a positive (cell) height; it never goes below 1.
 enum class FitExtent { Width, Height };
 enum class FitVariant { AtMost, Below };
 int ShrinkFontToFit(PrintCanvas &canvas, const QString &sample, int limit, FitVariant variant,

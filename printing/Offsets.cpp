@@ -162,12 +162,14 @@ void TOffsetsForm::bClearClick()
 void TOffsetsForm::bRestoreClick()
 {
     const UserStoreValues v = LoadUserStoreValues();
-    editSettings([&v](Settings &s) {
-        s.WalPortTop = v.WalPortTop;
-        s.WalPortLeft = v.WalPortLeft;
-        s.WalLandTop = v.WalLandTop;
-        s.WalLandLeft = v.WalLandLeft;
-        s.BCOffset = v.BCOffset;
+    // The store is a file too: its numbers get the schedule file's ranges.
+    const auto in = [](int Settings::*field, int value) { return SettingKeyOf(field).range.clamp(value); };
+    editSettings([&v, &in](Settings &s) {
+        s.WalPortTop = in(&Settings::WalPortTop, v.WalPortTop);
+        s.WalPortLeft = in(&Settings::WalPortLeft, v.WalPortLeft);
+        s.WalLandTop = in(&Settings::WalLandTop, v.WalLandTop);
+        s.WalLandLeft = in(&Settings::WalLandLeft, v.WalLandLeft);
+        s.BCOffset = in(&Settings::BCOffset, v.BCOffset);
     });
     fillBoxes();
 }

@@ -791,6 +791,52 @@ private slots:
         QCOMPARE(f->windowTitle(), QStringLiteral("Tarnwick: Other"));
     }
 
+    // Every cell of the window's grid has its whole one-pixel frame in the
+    // grid colour (the background's without the grid), at window sizes
+    // whose cells divide evenly and unevenly, with events in the cells.
+    void everyGridCellHasItsFrame_data()
+    {
+        QTest::addColumn<QByteArray>("config");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("default size") << QByteArray("ShowGrid=1\n") << true;
+        QTest::newRow("odd size") << QByteArray("ShowGrid=1\nFormWidth=523\nFormHeight=411\n") << true;
+        QTest::newRow("large") << QByteArray("ShowGrid=1\nFormWidth=900\nFormHeight=700\n") << true;
+        QTest::newRow("no grid") << QByteArray("ShowGrid=0\nFormWidth=523\nFormHeight=411\n") << false;
+    }
+    void everyGridCellHasItsFrame()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(bool, grid);
+        auto f = makeForm("[Config]\nCenterDate=0\nShowMsgs=1\n" + config
+                              + "[Colors]\nBkGr=White\nGridColor=Blue\nAPlt=Red\nBPlt=Maroon\nCPlt=Lime\n",
+                          QStringLiteral("8/12/2020"));
+        QVERIFY(f);
+        f->setEventList({{"20200812", "Engine check with a long text", "1", false},
+                         {"20200801", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "1", false},
+                         {"20200801", "Drill", "1", false},
+                         {"20200801", "Station party", "1", false},
+                         {"20200801", "Inspection", "1", false},
+                         {"20200731", "Leading day", "1", false}});
+        const QImage img = f->dgCal->grab().toImage();
+        const int cw = f->dgCal->colWidth(), rh = f->dgCal->rowHeight();
+        QVERIFY(7 * cw <= img.width() && 6 * rh <= img.height());
+        const QColor frame = grid ? QColor(0, 0, 255) : QColor(Qt::white);
+        for (int row = 0; row < 6; ++row) {
+            for (int col = 0; col < 7; ++col) {
+                const int l = col * cw, t = row * rh, r = l + cw - 1, b = t + rh - 1;
+                const QString where = QStringLiteral("cell %1,%2").arg(col).arg(row);
+                for (int x = l; x <= r; ++x) {
+                    QVERIFY2(img.pixelColor(x, t) == frame, qPrintable(where + QStringLiteral(" top")));
+                    QVERIFY2(img.pixelColor(x, b) == frame, qPrintable(where + QStringLiteral(" bottom")));
+                }
+                for (int y = t; y <= b; ++y) {
+                    QVERIFY2(img.pixelColor(l, y) == frame, qPrintable(where + QStringLiteral(" left")));
+                    QVERIFY2(img.pixelColor(r, y) == frame, qPrintable(where + QStringLiteral(" right")));
+                }
+            }
+        }
+    }
+
     // The grid on the screen: highlighted day, a leading day and an event.
     void paintsTheMonth()
     {

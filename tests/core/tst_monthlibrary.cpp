@@ -310,6 +310,155 @@ private slots:
         QCOMPARE(got, lines);
     }
 
+    // The grid's cells at the edges of their room, on the plain measure
+    // (day line 14 high, event lines 10 high and 6 px a character, Skoshi 2):
+    // a line shows only when its bottom lies above the cell's bottom, a
+    // whole line only when its width and Skoshi + 1 fit, a cut one keeps
+    // what fits with the ellipsis in the width less twice Skoshi. Each
+    // boundary is met exactly and missed by one pixel either way.
+    void cellBoundaries_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("asterisk");
+        const QStringList four = {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+        const QStringList three = four.mid(0, 3);
+        const QStringList abc = {QStringLiteral(" a"), QStringLiteral(" b"), QStringLiteral(" c")};
+        // Four lines end at 14 + 4 x 10 = 54.
+        QTest::newRow("four lines, one pixel short") << 60 << 53 << four << abc << true;
+        QTest::newRow("four lines exactly fill") << 60 << 54 << four << abc << true;
+        QTest::newRow("four lines, one pixel to spare") << 60 << 55 << four << (abc + QStringList{QStringLiteral(" d")}) << false;
+        // Three lines end at 44: the last becomes the asterisk until there is room.
+        QTest::newRow("three lines exactly fill") << 60 << 44 << three << abc.mid(0, 2) << true;
+        QTest::newRow("three lines, one pixel to spare") << 60 << 45 << three << abc << false;
+        QTest::newRow("one line exactly fills") << 60 << 24 << QStringList{QStringLiteral("a")} << QStringList() << true;
+        QTest::newRow("one line, one pixel to spare") << 60 << 25 << QStringList{QStringLiteral("a")}
+                                                      << QStringList{QStringLiteral(" a")} << false;
+        // " 12345678" is 54 wide: whole with 3 to spare, from 57 on.
+        const QStringList eight = {QStringLiteral("12345678")};
+        QTest::newRow("width and margin, one pixel short") << 56 << 50 << eight << QStringList{QStringLiteral(" 1234...")} << false;
+        QTest::newRow("width and margin exactly fill") << 57 << 50 << eight << QStringList{QStringLiteral(" 12345678")} << false;
+        QTest::newRow("width and margin, one pixel to spare") << 58 << 50 << eight << QStringList{QStringLiteral(" 12345678")} << false;
+        // Cut: " 1234..." is 48 wide and fits the 52 - 4 left; one pixel less keeps one character fewer.
+        QTest::newRow("cut exactly fills") << 52 << 50 << eight << QStringList{QStringLiteral(" 1234...")} << false;
+        QTest::newRow("cut, one pixel short") << 51 << 50 << eight << QStringList{QStringLiteral(" 123...")} << false;
+        QTest::newRow("cut, one pixel to spare") << 53 << 50 << eight << QStringList{QStringLiteral(" 1234...")} << false;
+        // The ellipsis alone, 18 wide, needs 22.
+        QTest::newRow("ellipsis alone exactly fits") << 22 << 50 << eight << QStringList{QStringLiteral("...")} << false;
+    }
+    void cellBoundaries()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, asterisk);
+        DayCellInputs in;
+        in.current = D(15, 8, 2020);
+        in.startDate = D(1, 1, 2020);
+        in.platoonOnDuty = [](StDate) { return QLatin1Char('A'); };
+        in.platoonColors = [](QChar) { return std::pair{QColor(Qt::red), QColor(Qt::white)}; };
+        in.centerDate = false;
+        in.skoshi = 2;
+        in.dayWidth = [](const QString &s) { return 10 * int(s.size()); };
+        in.dayHeight = 14;
+        in.msgWidth = [](const QString &s) { return 6 * int(s.size()); };
+        in.msgHeight = 10;
+        // 10 August 2020: cell 15, column 1 of row 2.
+        const QRect rect(width, 2 * height, width, height);
+        for (const bool prefixMeasure : {false, true}) {
+            if (prefixMeasure)
+                in.msgPrefixWidth = [](const QString &, int length, const QString &suffix) {
+                    return 6 * (length + int(suffix.size()));
+                };
+            const DayCellPlan plan = PlanDayCell(1, 2, rect, in, ScreenDayCellRules(2), [&](const DMY &d) {
+                return d.day == 10 && d.month == 8 ? events : QStringList();
+            });
+            QCOMPARE(plan.date.day, 10);
+            QStringList got;
+            for (qsizetype i = 0; i < plan.events.size() - (plan.asterisk ? 1 : 0); ++i) {
+                const CellText &t = plan.events[i];
+                got << t.text;
+                QCOMPARE(t.pos, QPoint(width + 2, 2 * height + 14 + 10 * int(i)));
+            }
+            QCOMPARE(got, lines);
+            QCOMPARE(plan.asterisk, asterisk);
+            if (asterisk) // "* " 12 wide, Skoshi inside the right edge, mid day line
+                QCOMPARE(plan.events.last().pos, QPoint(2 * width - 12 - 2, 2 * height + 7 - 5));
+        }
+    }
+
+    // Every cell of the grid has its whole one-pixel frame in the grid
+    // colour on all four sides (the background's colour without the grid),
+    // whatever its size, its texts and the highlighted day.
+    void everyCellHasItsFrame_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("grid");
+        QTest::newRow("60 x 50") << 60 << 50 << true;
+        QTest::newRow("odd sizes 33 x 21") << 33 << 21 << true;
+        QTest::newRow("3 x 3") << 3 << 3 << true;
+        QTest::newRow("2 x 2: all frame") << 2 << 2 << true;
+        QTest::newRow("2 x 5: all frame") << 2 << 5 << true;
+        QTest::newRow("5 x 2: all frame") << 5 << 2 << true;
+        QTest::newRow("1 x 1") << 1 << 1 << true;
+        QTest::newRow("no grid") << 60 << 50 << false;
+    }
+    void everyCellHasItsFrame()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, grid);
+        const QColor blue(0, 0, 255), white(255, 255, 255);
+        QImage page(7 * width + 5, 6 * height + 4, QImage::Format_ARGB32_Premultiplied);
+        page.fill(Qt::black);
+        DayCellInputs in;
+        in.current = D(12, 8, 2020);
+        in.startDate = D(1, 1, 2000);
+        in.platoonOnDuty = [](StDate) { return QLatin1Char('A'); };
+        in.platoonColors = [](QChar) { return std::pair{QColor(Qt::red), QColor(Qt::black)}; };
+        in.gridColor = blue;
+        in.bkGr = white;
+        in.showGrid = grid;
+        in.centerDate = false;
+        in.colWidth = width;
+        in.rowHeight = height;
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(12);
+        const MonthPaintFonts fonts{font, font};
+        SetMeasuresFromFonts(in, fonts, &page);
+        QPainter p(&page);
+        PaintMonth(p, page.rect(), in, fonts, [](const QString &key) {
+            if (key == QLatin1String("20200812") || key == QLatin1String("20200801") || key == QLatin1String("20200905"))
+                return QStringList{QStringLiteral("WWWWWWWWWWWWWWWWWWWW"), QStringLiteral("Engine check"),
+                                   QStringLiteral("Drill"), QStringLiteral("Station party"), QStringLiteral("x")};
+            return QStringList{};
+        });
+        p.end();
+        const QColor frame = grid ? blue : white;
+        for (int row = 0; row < 6; ++row) {
+            for (int col = 0; col < 7; ++col) {
+                const int l = col * width, t = row * height, r = l + width - 1, b = t + height - 1;
+                const QString where = QStringLiteral("cell %1,%2").arg(col).arg(row);
+                for (int x = l; x <= r; ++x) {
+                    QVERIFY2(page.pixelColor(x, t) == frame, qPrintable(where + QStringLiteral(" top x %1").arg(x)));
+                    QVERIFY2(page.pixelColor(x, b) == frame, qPrintable(where + QStringLiteral(" bottom x %1").arg(x)));
+                }
+                for (int y = t; y <= b; ++y) {
+                    QVERIFY2(page.pixelColor(l, y) == frame, qPrintable(where + QStringLiteral(" left y %1").arg(y)));
+                    QVERIFY2(page.pixelColor(r, y) == frame, qPrintable(where + QStringLiteral(" right y %1").arg(y)));
+                }
+                // Inside the frame the grid colour never shows.
+                for (int y = t + 1; y < b; ++y)
+                    for (int x = l + 1; x < r; ++x)
+                        QVERIFY2(page.pixelColor(x, y) != blue, qPrintable(where + QStringLiteral(" inside")));
+            }
+        }
+    }
+
     // A month painted on a 300 dpi image: the highlighted day fills its cell.
     void paintsOnAnyDevice()
     {

@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <string_view>
+
 using namespace Core;
 
 namespace {
@@ -36,6 +38,22 @@ QString writeFile(const QString &name, const QByteArray &bytes)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
         qFatal("cannot write fixture %s", qPrintable(path));
     return path;
+}
+
+// UTF-16 bytes built unit by unit, without a codec: the reader's own decoder
+// is what is under test. `units` holds UTF-16 code units (surrogates spelt out).
+QByteArray utf16Bytes(std::u16string_view units, bool littleEndian, bool bom = true)
+{
+    QByteArray out;
+    if (bom)
+        out += littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const char16_t u : units) {
+        const char lo = char(u & 0xFF);
+        const char hi = char(u >> 8);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
 }
 
 } // namespace
@@ -289,6 +307,135 @@ private slots:
         QVERIFY(ok);
     }
 
+    // Each encoding a schedule file comes in is read as text and written back
+    // in it: byte-order mark, line ends and untouched lines as they were. The
+    // expected bytes are spelt out by hand.
+    void encodingsReadAndWrittenBack_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<int>("encoding");
+        QTest::addColumn<QByteArray>("after");
+        using E = ProfileFile::Encoding;
+        // Title holds é, the euro sign and (in the new value) a character
+        // outside the basic plane, U+1F692, spelt as its surrogate pair.
+        const std::u16string_view crlfBefore =
+            u"; r\u00E9serve\r\n[Shift Schedule]\r\nShiftRotation=ABC\r\n\r\n[Config]\r\nTitle=Caf\u00E9 \u20AC\r\n";
+        const std::u16string_view crlfAfter =
+            u"; r\u00E9serve\r\n[Shift Schedule]\r\nShiftRotation=ABC\r\nDaysInRotation=3\r\n\r\n[Config]\r\n"
+            u"Title=Crew \xD83D\xDE92\r\n\r\n[Fonts]\r\nWalFontSize=8\r\n";
+        const std::u16string_view lfBefore = u"[Shift Schedule]\nShiftRotation=ABC\n[Config]\nTitle=Caf\u00E9 \u20AC";
+        const std::u16string_view lfAfter = u"[Shift Schedule]\nShiftRotation=ABC\nDaysInRotation=3\n[Config]\n"
+                                            u"Title=Crew \xD83D\xDE92\n\n[Fonts]\nWalFontSize=8\n";
+        QTest::newRow("utf-16 le, crlf")
+            << utf16Bytes(crlfBefore, true) << int(E::Utf16LE) << utf16Bytes(crlfAfter, true);
+        QTest::newRow("utf-16 be, crlf")
+            << utf16Bytes(crlfBefore, false) << int(E::Utf16BE) << utf16Bytes(crlfAfter, false);
+        QTest::newRow("utf-16 le, lf, no last line end")
+            << utf16Bytes(lfBefore, true) << int(E::Utf16LE) << utf16Bytes(lfAfter, true);
+        QTest::newRow("utf-16 be, lf, no last line end")
+            << utf16Bytes(lfBefore, false) << int(E::Utf16BE) << utf16Bytes(lfAfter, false);
+        // A second mark after the first is a character of the text, kept.
+        QTest::newRow("utf-16 le, a mark inside")
+            << utf16Bytes(u"\uFEFF; note\r\n[Config]\r\nTitle=x\r\n", true) << int(E::Utf16LE)
+            << utf16Bytes(u"\uFEFF; note\r\n[Config]\r\nTitle=Crew \xD83D\xDE92\r\n\r\n[Shift Schedule]\r\n"
+                          u"DaysInRotation=3\r\n\r\n[Fonts]\r\nWalFontSize=8\r\n",
+                          true);
+        QTest::newRow("utf-8 with a mark, crlf")
+            << QByteArray("\xEF\xBB\xBF; r\xC3\xA9serve\r\n[Shift Schedule]\r\nShiftRotation=ABC\r\n\r\n[Config]\r\n"
+                          "Title=Caf\xC3\xA9 \xE2\x82\xAC\r\n")
+            << int(E::Utf8)
+            << QByteArray("\xEF\xBB\xBF; r\xC3\xA9serve\r\n[Shift Schedule]\r\nShiftRotation=ABC\r\nDaysInRotation=3\r\n"
+                          "\r\n[Config]\r\nTitle=Crew \xF0\x9F\x9A\x92\r\n\r\n[Fonts]\r\nWalFontSize=8\r\n");
+        QTest::newRow("utf-8 with a mark, lf")
+            << QByteArray("\xEF\xBB\xBF[Shift Schedule]\nShiftRotation=ABC\n[Config]\nTitle=Caf\xC3\xA9 \xE2\x82\xAC")
+            << int(E::Utf8)
+            << QByteArray("\xEF\xBB\xBF[Shift Schedule]\nShiftRotation=ABC\nDaysInRotation=3\n[Config]\n"
+                          "Title=Crew \xF0\x9F\x9A\x92\n\n[Fonts]\nWalFontSize=8\n");
+        // The empty file Notepad saves as "Unicode" is its mark alone.
+        QTest::newRow("utf-16 le, mark only")
+            << QByteArray("\xFF\xFE") << int(E::Utf16LE)
+            << utf16Bytes(u"[Config]\nTitle=Crew \xD83D\xDE92\n\n[Shift Schedule]\nDaysInRotation=3\n\n[Fonts]\n"
+                          u"WalFontSize=8\n",
+                          true);
+    }
+    void encodingsReadAndWrittenBack()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(int, encoding);
+        QFETCH(QByteArray, after);
+        const QString path = writeFile(QStringLiteral("encoded.ini"), before);
+        ProfileFile f;
+        QVERIFY2(f.load(path), qPrintable(f.errorString()));
+        QCOMPARE(int(f.encoding()), encoding);
+        QCOMPARE(f.toBytes(), before); // unchanged, byte for byte
+        if (f.hasKey(QStringLiteral("Shift Schedule"), QStringLiteral("ShiftRotation"))) {
+            QCOMPARE(f.readString(QStringLiteral("shift schedule"), QStringLiteral("shiftrotation"), QString()),
+                     QStringLiteral("ABC"));
+            QCOMPARE(f.readString(QStringLiteral("Config"), QStringLiteral("Title"), QString()),
+                     QStringLiteral("Caf\u00E9 \u20AC"));
+        }
+        f.writeString(QStringLiteral("Config"), QStringLiteral("Title"), QStringLiteral("Crew \U0001F692"));
+        f.writeInt(QStringLiteral("Shift Schedule"), QStringLiteral("DaysInRotation"), 3);
+        f.writeInt(QStringLiteral("Fonts"), QStringLiteral("WalFontSize"), 8);
+        QVERIFY2(f.save(), qPrintable(f.errorString()));
+        QCOMPARE(TestSupport::readFile(path), after);
+
+        ProfileFile again;
+        QVERIFY(again.load(path));
+        QCOMPARE(int(again.encoding()), encoding);
+        QCOMPARE(again.readString(QStringLiteral("Config"), QStringLiteral("Title"), QString()),
+                 QStringLiteral("Crew \U0001F692"));
+        QCOMPARE(again.readInt(QStringLiteral("Fonts"), QStringLiteral("WalFontSize"), 0), 8);
+    }
+
+    // Bytes that are no text in any encoding a schedule file comes in: read
+    // as single bytes they would give no keys, so a program would silently
+    // use the built-in rotation. They are refused with a message, the
+    // previous contents stay, and the file is never written.
+    void notTextIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray binary(64 * 1024, '\0');
+        QRandomGenerator rng(42);
+        for (char &c : binary)
+            c = char(rng.bounded(256));
+        binary[100] = '\0';
+        QTest::newRow("random binary") << binary;
+        static const char nuls[] = "[\0]\n=\n[]\n\0=\0\n[Config\nShowGrid";
+        QTest::newRow("nul bytes and brackets") << QByteArray(nuls, sizeof nuls - 1);
+        QTest::newRow("utf-16 le without a mark")
+            << utf16Bytes(u"[Shift Schedule]\r\nShiftRotation=ABC\r\n", true, false);
+        QTest::newRow("utf-16 be without a mark")
+            << utf16Bytes(u"[Shift Schedule]\r\nShiftRotation=ABC\r\n", false, false);
+        QTest::newRow("utf-8 mark, then utf-16")
+            << QByteArray("\xEF\xBB\xBF") + utf16Bytes(u"[Config]\r\n", true, false);
+        QTest::newRow("utf-16 le, odd length") << utf16Bytes(u"[Config]\r\nTitle=x", true) + QByteArray("x");
+        QTest::newRow("utf-16 le, lone high surrogate") << utf16Bytes(u"[Config]\r\nTitle=\xD83D!\r\n", true);
+        QTest::newRow("utf-16 be, lone low surrogate") << utf16Bytes(u"[Config]\r\nTitle=\xDE92\r\n", false);
+        QTest::newRow("utf-16 le, nul character") << utf16Bytes(std::u16string_view(u"[Config]\r\nTitle=\0x\r\n", 20), true);
+        QTest::newRow("utf-32 le") << QByteArray("\xFF\xFE\0\0[\0\0\0C\0\0\0]\0\0\0", 16);
+    }
+    void notTextIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = writeFile(QStringLiteral("not-text.ini"), bytes);
+        ProfileFile f;
+        f.loadFromBytes("[Shift Schedule]\nDaysInRotation=12\n");
+        QVERIFY(!f.load(path));
+        QVERIFY2(f.errorString().contains(QStringLiteral("not a text file")), qPrintable(f.errorString()));
+        QVERIFY2(f.errorString().contains(QStringLiteral("not-text.ini")), qPrintable(f.errorString()));
+        QCOMPARE(f.readInt(QStringLiteral("Shift Schedule"), QStringLiteral("DaysInRotation"), 24), 12);
+        QVERIFY(!f.loadFromBytes(bytes));
+        QCOMPARE(f.readInt(QStringLiteral("Shift Schedule"), QStringLiteral("DaysInRotation"), 24), 12);
+
+        QString error;
+        QVERIFY(!ProfileFile::update(path, [](ProfileFile &p) {
+            p.writeInt(QStringLiteral("Config"), QStringLiteral("Gutter"), 30);
+        }, &error));
+        QVERIFY(error.contains(QStringLiteral("not a text file")));
+        QCOMPARE(TestSupport::readFile(path), bytes);
+    }
+
     void missingFileReadsEmptyAndIsCreatedOnSave()
     {
         const QString path = TestSupport::scratchDir() + QStringLiteral("/new-folder-less.ini");
@@ -307,13 +454,14 @@ private slots:
     void hostileContent_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        // Bytes with NULs are no text at all (notTextIsRefused); without
+        // them, any bytes are Windows-1252 text.
         QByteArray binary(64 * 1024, '\0');
         QRandomGenerator rng(42);
         for (char &c : binary)
-            c = char(rng.bounded(256));
-        QTest::newRow("random binary") << binary;
-        static const char nuls[] = "[\0]\n=\n[]\n\0=\0\n[Config\nShowGrid";
-        QTest::newRow("nul bytes and brackets") << QByteArray(nuls, sizeof nuls - 1);
+            c = char(1 + rng.bounded(255));
+        QTest::newRow("random bytes but nul") << binary;
+        QTest::newRow("brackets and equals") << QByteArray("[\x01]\n=\n[]\n\x01=\x01\n[Config\nShowGrid");
         QTest::newRow("10 MB line") << (QByteArray(10 * 1024 * 1024, 'x') + "\n[Config]\nGutter=30\n");
         QTest::newRow("only line endings") << QByteArray("\r\n\r\n\n\r\r");
     }

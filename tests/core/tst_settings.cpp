@@ -100,6 +100,9 @@ private slots:
             const QString def = QString::fromUtf8(k.defaultText);
             switch (k.type) {
             case SettingType::Integer:
+                QVERIFY2(ParseProfileInt(def).has_value(), k.key);
+                QVERIFY2(k.range.min <= *ParseProfileInt(def) && *ParseProfileInt(def) <= k.range.max, k.key);
+                break;
             case SettingType::Boolean:
                 QVERIFY2(ParseProfileInt(def).has_value(), k.key);
                 break;
@@ -111,6 +114,7 @@ private slots:
                 QVERIFY2(FontStyleToText(TextToFontStyle(def)) == def.toUpper(), k.key);
                 break;
             case SettingType::Text:
+                QVERIFY2(k.maxLength < 0 || def.size() <= k.maxLength, k.key);
                 break;
             }
             colors += QLatin1String(k.section) == QLatin1String("Colors");
@@ -232,6 +236,89 @@ private slots:
                         : key == QLatin1String("DefaultTransparency") ? s.DefaultTransparency
                                                                        : s.MinTransparency;
         QCOMPARE(got, expected);
+    }
+
+    // Numbers no window or page can draw, and whose arithmetic would
+    // overflow (a page took minutes to print), read back clamped to what
+    // can be drawn; numbers inside stay as they are.
+    void hostileNumbersAreClamped_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("expected");
+        const QString cf = QStringLiteral("Config"), fn = QStringLiteral("Fonts"), ss = QStringLiteral("Shift Schedule");
+        QTest::newRow("TitleHeight max") << cf << "TitleHeight" << "2147483647" << 20000;
+        QTest::newRow("TitleHeight min") << cf << "TitleHeight" << "-2147483648" << 0;
+        QTest::newRow("TitleHeight inside") << cf << "TitleHeight" << "900" << 900;
+        QTest::newRow("POffsetL max") << cf << "POffsetL" << "2147483647" << 10000;
+        QTest::newRow("POffsetL min") << cf << "POffsetL" << "-2147483648" << -10000;
+        QTest::newRow("POffsetL inside") << cf << "POffsetL" << "-250" << -250;
+        QTest::newRow("POffsetT hex") << cf << "POffsetT" << "$7FFFFFFF" << 10000;
+        QTest::newRow("LOffsetL") << cf << "LOffsetL" << "-2147483647" << -10000;
+        QTest::newRow("LOffsetT") << cf << "LOffsetT" << "0x80000000" << -10000;
+        QTest::newRow("Skoshi max") << cf << "Skoshi" << "2147483647" << 100;
+        QTest::newRow("Skoshi min") << cf << "Skoshi" << "-2147483647" << 0;
+        QTest::newRow("Skoshi inside") << cf << "Skoshi" << "7" << 7;
+        QTest::newRow("PercentS high") << cf << "PercentS" << "100000" << 100;
+        QTest::newRow("PercentS zero") << cf << "PercentS" << "0" << 1;
+        QTest::newRow("Percent high") << cf << "Percent" << "100000" << 100;
+        QTest::newRow("Gutter") << cf << "Gutter" << "2147483647" << 2000;
+        QTest::newRow("Gutter negative") << cf << "Gutter" << "-20" << 0;
+        QTest::newRow("TtlPortFrac") << cf << "TtlPortFrac" << "-2147483648" << 0;
+        QTest::newRow("TtlLandFrac") << cf << "TtlLandFrac" << "100000" << 100;
+        QTest::newRow("BusPortFrac") << cf << "BusPortFrac" << "2147483647" << 100;
+        QTest::newRow("BusLandFrac") << cf << "BusLandFrac" << "-1" << 0;
+        QTest::newRow("WalPortTop") << cf << "WalPortTop" << "2147483647" << 1200;
+        QTest::newRow("WalPortLeft") << cf << "WalPortLeft" << "-2147483648" << -1200;
+        QTest::newRow("WalLandTop") << cf << "WalLandTop" << "-1201" << -1200;
+        QTest::newRow("WalLandLeft inside") << cf << "WalLandLeft" << "1200" << 1200;
+        QTest::newRow("BCOffset") << cf << "BCOffset" << "2147483647" << 600;
+        QTest::newRow("FormWidth") << cf << "FormWidth" << "2147483647" << 16384;
+        QTest::newRow("FormHeight") << cf << "FormHeight" << "0" << 100;
+        QTest::newRow("Epoch") << cf << "Epoch" << "2147483647" << 3999;
+        QTest::newRow("Epoch low") << cf << "Epoch" << "-2147483648" << 1600;
+        QTest::newRow("WalFontSize") << fn << "WalFontSize" << "100000" << 500;
+        QTest::newRow("CalFontSize") << fn << "CalFontSize" << "100000" << 500;
+        QTest::newRow("CalFontSize negative") << fn << "CalFontSize" << "-2147483648" << 1;
+        QTest::newRow("TtlFontSize") << fn << "TtlFontSize" << "2147483647" << 500;
+        QTest::newRow("MaxMFontSize inside") << fn << "MaxMFontSize" << "500" << 500;
+        QTest::newRow("NumberOfPlatoons") << ss << "NumberOfPlatoons" << "2147483647" << 99;
+        // Below 1 it means the whole rotation, as before.
+        QTest::newRow("DaysInRotation negative") << ss << "DaysInRotation" << "-7" << 0;
+        QTest::newRow("Transparency after its rule") << "Vista" << "Transparency" << "2147483647" << 255;
+    }
+    void hostileNumbersAreClamped()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, key);
+        QFETCH(QString, text);
+        QFETCH(int, expected);
+        const SettingKey *k = FindSettingKey(section, key);
+        QVERIFY(k);
+        const Settings s = loaded('[' + section.toLatin1() + "]\n" + key.toLatin1() + '=' + text.toLatin1() + '\n');
+        QCOMPARE(s.*std::get<int Settings::*>(k->field), expected);
+        if (key == QLatin1String("Percent")) {
+            QCOMPARE(s.FitPercent, expected);
+            QCOMPARE(s.CapPercent, expected);
+        }
+    }
+
+    // Printed texts are one line on a page: a title of a million characters
+    // is cut to 255 (never between the halves of a character), the marks of
+    // the day cells to 16.
+    void longTextsAreCut()
+    {
+        QByteArray file = "[Config]\nTitle=" + QByteArray(1000 * 1000, 'W') + "\nWalTitle6=" + QByteArray(254, 'x')
+                          + "\xF0\x9F\x9A\x92" "tail\nEllipsis=" + QByteArray(100, '.') + "\nWalletStr=" + QByteArray(255, 'y')
+                          + "\nAsterisk=**\n[Fonts]\nMsgFontName=" + QByteArray(5000, 'F') + "\n";
+        const Settings s = loaded(file);
+        QCOMPARE(s.Title, QString(255, QLatin1Char('W')));
+        QCOMPARE(s.WalTitle6, QString(254, QLatin1Char('x')));
+        QCOMPARE(s.Ellipsis, QString(16, QLatin1Char('.')));
+        QCOMPARE(s.WalletStr, QString(255, QLatin1Char('y')));
+        QCOMPARE(s.Asterisk, QStringLiteral("**"));
+        QCOMPARE(s.MsgFontName, QString(255, QLatin1Char('F')));
     }
 
     void percentFeedsFitAndCap_data()
@@ -427,6 +514,47 @@ private slots:
         QVERIFY(back.StraightThru);
     }
 
+    // Save Settings on a file Notepad saved as "Unicode" (either byte order)
+    // or as "UTF-8" writes the same text as into the single-byte file, in
+    // the file's own encoding, with its mark and CRLF line ends.
+    void saveKeepsTheFilesEncoding_data()
+    {
+        QTest::addColumn<int>("encoding"); // 1 UTF-16 LE, 2 UTF-16 BE, 3 UTF-8 with a mark
+        QTest::newRow("utf-16 le") << 1;
+        QTest::newRow("utf-16 be") << 2;
+        QTest::newRow("utf-8 with a mark") << 3;
+    }
+    void saveKeepsTheFilesEncoding()
+    {
+        QFETCH(int, encoding);
+        // kFullFile is ASCII: each byte becomes one UTF-16 unit.
+        const auto encoded = [encoding](const QByteArray &ascii) {
+            if (encoding == 3)
+                return QByteArray("\xEF\xBB\xBF") + ascii;
+            QByteArray out = encoding == 1 ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+            for (const char c : ascii)
+                out += encoding == 1 ? QByteArray(1, c) + '\0' : '\0' + QByteArray(1, c);
+            return out;
+        };
+        const auto save = [](const QString &path) {
+            Settings s;
+            if (!LoadSettings(path, s, true))
+                return QByteArray("<not read>");
+            s.ShowGrid = true;
+            s.Title = QStringLiteral("Station 9");
+            if (!SaveSettingsToFile(path, s, SaveWindowFacts{false, false, 640, 480, true, 230}, nullptr))
+                return QByteArray("<not saved>");
+            return TestSupport::readFile(path);
+        };
+        const QByteArray plain = save(scratchFile(QStringLiteral("plain.ini"), kFullFile));
+        QVERIFY(plain.contains("Title=Station 9\r\n"));
+        const QString path = scratchFile(QStringLiteral("encoded.ini"), encoded(kFullFile));
+        Settings read;
+        QVERIFY(LoadSettings(path, read, true));
+        QCOMPARE(read, loaded(kFullFile));
+        QCOMPARE(save(path), encoded(plain));
+    }
+
     // Save Settings touches only its own keys: the editor's keys, comments
     // and everything else in the file stay as they were.
     void saveKeepsOtherKeysOfTheFile()
@@ -528,7 +656,7 @@ private slots:
                     auto &v = s.*member;
                     using V = std::decay_t<decltype(v)>;
                     if constexpr (std::is_same_v<V, int>)
-                        v = 200 + n % 50; // inside every read rule's range
+                        v = std::clamp(200 + n % 50, k.range.min, k.range.max); // inside the key's range
                     else if constexpr (std::is_same_v<V, bool>)
                         v = !v;
                     else if constexpr (std::is_same_v<V, QString>)

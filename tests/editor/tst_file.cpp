@@ -47,13 +47,34 @@ class EditorFileTests : public QObject {
     }
 
 private slots:
+    // The same file as Windows Notepad saves it as "Unicode", "Unicode big
+    // endian" and "UTF-8": the editor writes it back in its encoding.
+    void savingIntoACalendarFileChangesOnlyTheEditorsKeys_data()
+    {
+        QTest::addColumn<int>("encoding"); // 0 as it is, 1 UTF-16 LE, 2 UTF-16 BE, 3 UTF-8 with a mark
+        QTest::newRow("windows-1252") << 0;
+        QTest::newRow("utf-16 le") << 1;
+        QTest::newRow("utf-16 be") << 2;
+        QTest::newRow("utf-8 with a mark") << 3;
+    }
     void savingIntoACalendarFileChangesOnlyTheEditorsKeys()
     {
+        QFETCH(int, encoding);
+        // The fixtures are ASCII: each byte becomes one UTF-16 unit.
+        const auto encoded = [encoding](const QByteArray &ascii) {
+            if (encoding == 3)
+                return QByteArray("\xEF\xBB\xBF") + ascii;
+            if (encoding == 0)
+                return ascii;
+            QByteArray out = encoding == 1 ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+            for (const char c : ascii)
+                out += encoding == 1 ? QByteArray(1, c) + '\0' : '\0' + QByteArray(1, c);
+            return out;
+        };
         // A CRLF, Windows-1252 file as the calendar writes it, with comments,
         // unknown keys, other sections and a Gold colour.
         const QString path = scratch(QStringLiteral("calendar.ini"));
-        QVERIFY(QFile::copy(dataFile(QStringLiteral("calendar_crlf.ini")), path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        QVERIFY(TestSupport::writeFile(path, encoded(TestSupport::readFile(dataFile(QStringLiteral("calendar_crlf.ini"))))));
 
         ProfileFile file;
         QVERIFY(file.load(path));
@@ -72,7 +93,8 @@ private slots:
         v.Colors = doc.Colors;
         QString error;
         QVERIFY2(SaveEditorFile(path, v, us, &error), qPrintable(error));
-        QCOMPARE(TestSupport::readFile(path), TestSupport::readFile(dataFile(QStringLiteral("calendar_crlf_4platoons.ini"))));
+        QCOMPARE(TestSupport::readFile(path),
+                 encoded(TestSupport::readFile(dataFile(QStringLiteral("calendar_crlf_4platoons.ini")))));
     }
 
     void colourKeysBySetAndCount_data()

@@ -147,6 +147,18 @@ void packetSeeds()
     put("packet", QStringLiteral("no-fields.cds"), packetBytes(none));
 }
 
+QByteArray utf16(const char *utf8, bool littleEndian)
+{
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+        out += littleEndian ? lo : hi;
+        out += littleEndian ? hi : lo;
+    }
+    return out;
+}
+
 void profileSeeds()
 {
     // The first byte picks the section, key and value a target writes.
@@ -159,6 +171,13 @@ void profileSeeds()
         {"duplicates.ini", "[A]\nk=1\nK=2\n[a]\nk=3\n  k  =  spaced  \n"},
         {"odd-lines.ini", "no section line\n=novalue\n[unclosed\n[]\nkey only\n[Config]\nx=[y]\n"},
         {"empty.ini", ""},
+        // As Windows Notepad saves "Unicode": UTF-16 after a byte-order mark.
+        {"utf16le-crlf.ini", utf16("[Shift Schedule]\r\nShiftRotation=ABC\r\n[Config]\r\nTitle=Caf\u00e9 \u20ac\r\n", true)},
+        {"utf16be-lf.ini", utf16("[Config]\nTitle=Station \U0001F692\n", false)},
+        // Numbers and a title no page can draw.
+        {"hostile-numbers.ini", "[Config]\r\nTitleHeight=2147483647\r\nPOffsetL=-2147483648\r\nSkoshi=-2147483647\r\n"
+                                "PercentS=100000\r\nPercent=-100000\r\nGutter=2147483647\r\nTitle=" + QByteArray(4096, 'W')
+                                + "\r\n[Fonts]\r\nWalFontSize=100000\r\nCalFontSize=-2147483648\r\n"},
     };
     char pick = 0;
     for (const auto &[name, bytes] : files) {

@@ -158,6 +158,12 @@ private slots:
         QTest::newRow("character height start turns into a cell height") << -32 << 30 << false << 31;
         QTest::newRow("already fits: untouched") << -16 << 40 << true << -16;
         QTest::newRow("never below one pixel") << 40 << 0 << true << 1;
+        // A font from a hostile file: found by halving, not one pixel at a time.
+        QTest::newRow("page-sized font, at most") << 2000000000 << 30 << false << 31;
+        QTest::newRow("page-sized character height, below") << -1000000 << 30 << true << 29;
+        QTest::newRow("one pixel too big") << 32 << 30 << false << 31;
+        QTest::newRow("two pixels too big") << 33 << 30 << false << 31;
+        QTest::newRow("down to the floor") << 1000000 << 1 << true << 1;
     }
     void shrinkFontToFit()
     {
@@ -169,8 +175,11 @@ private slots:
         CanvasFont f;
         f.height = start;
         canvas.setFont(f);
-        ShrinkFontToFit(canvas, QStringLiteral("69"), limit, below ? FitVariant::Below : FitVariant::AtMost);
+        const int result = ShrinkFontToFit(canvas, QStringLiteral("69"), limit, below ? FitVariant::Below : FitVariant::AtMost);
         QCOMPARE(canvas.font().height, expected);
+        QCOMPARE(result, expected);
+        // Each measurement lays the text out at another size.
+        QVERIFY2(canvas.measureCount() <= 64, qPrintable(QString::number(canvas.measureCount())));
     }
 
     void heightFit()

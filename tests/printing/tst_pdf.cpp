@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -94,6 +95,40 @@ QColor platoonColor(const QDate &d)
     }
 }
 
+// ASCII text as UTF-16 after its byte-order mark, spelt byte by byte.
+QByteArray asciiToUtf16(const QByteArray &ascii, bool littleEndian)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const char c : ascii)
+        out += littleEndian ? QByteArray(1, c) + '\0' : '\0' + QByteArray(1, c);
+    return out;
+}
+
+// A schedule file with every number of the print and display settings at
+// one end of 32 bits (or far beyond any percentage and font size), and
+// texts of a million characters.
+QByteArray hostileSchedule(bool high)
+{
+    const QByteArray extreme = high ? "2147483647" : "-2147483648";
+    const QByteArray huge = high ? "100000" : "-100000";
+    QByteArray ini = "[Shift Schedule]\r\nNumberOfPlatoons=" + extreme + "\r\nDaysInRotation=" + extreme
+                     + "\r\nShiftRotation=ABC\r\nStartDate=1/1/2020\r\n[Config]\r\nEpoch=" + extreme
+                     + "\r\nCenterDate=0\r\nShowMsgs=1\r\nPrnPltLegend=1\r\n";
+    for (const char *key : {"FormWidth", "FormHeight", "TtlPortFrac", "TtlLandFrac", "TitleHeight", "Gutter", "Skoshi",
+                            "BusPortFrac", "BusLandFrac", "WalPortTop", "WalPortLeft", "WalLandTop", "WalLandLeft",
+                            "BCOffset", "POffsetL", "POffsetT", "LOffsetL", "LOffsetT"})
+        ini += key + QByteArray("=") + extreme + "\r\n";
+    ini += "Percent=" + huge + "\r\nPercentS=" + huge + "\r\n";
+    const QByteArray million(1000 * 1000, 'W');
+    for (const char *key : {"Title", "WalTitle1", "WalTitle2", "WalTitle3", "WalTitle4", "WalTitle5", "WalTitle6",
+                            "WalletStr", "Ellipsis", "Asterisk"})
+        ini += key + QByteArray("=") + million + "\r\n";
+    ini += "[Fonts]\r\n";
+    for (const char *font : {"Ttl", "Hdr", "MaxH", "Cal", "MaxC", "Msg", "MaxM", "DOW", "MaxD", "Wal"})
+        ini += font + QByteArray("FontSize=") + huge + "\r\n";
+    return ini;
+}
+
 } // namespace
 
 class PdfTests : public QObject {
@@ -134,21 +169,35 @@ private slots:
         dir = TestSupport::scratchDir() + QStringLiteral("/pdf-") + QString::fromLatin1(QTest::currentTestFunction());
         QDir(dir).removeRecursively();
         QVERIFY(QDir().mkpath(dir));
-        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/abc.ini"),
-                                       "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=3\r\n"
-                                       "ShiftRotation=ABC\r\nStartDate=1/1/2020\r\n"
-                                       "[Config]\r\nPrnPltLegend=1\r\nCenterDate=0\r\nShowMsgs=1\r\n"));
+        const QByteArray abc = "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=3\r\n"
+                               "ShiftRotation=ABC\r\nStartDate=1/1/2020\r\n"
+                               "[Config]\r\nPrnPltLegend=1\r\nCenterDate=0\r\nShowMsgs=1\r\n";
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/abc.ini"), abc));
+        // The same as Windows Notepad saves it as "Unicode" and as "Unicode big endian".
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/abc-utf16le.ini"), asciiToUtf16(abc, true)));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/abc-utf16be.ini"), asciiToUtf16(abc, false)));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/binary.ini"), QByteArray("[Shift\0Schedule]\r\n", 18)));
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ini"), "[Shift Schedule]\r\nStartDate=someday\r\n"));
     }
 
     // August 2020, portrait Letter, no title: drawing area 300..4800 x 300..6300, header
     // 857 high, cells 642 x 857. Every day number in its platoon's colour,
     // and no other platoon's colour in its cell.
+    // The built-in rotation would colour other days: a schedule file in
+    // UTF-16 is read as the text it holds.
+    void monthlyColoursAtCells_data()
+    {
+        QTest::addColumn<QString>("schedule");
+        QTest::newRow("ascii") << QStringLiteral("abc.ini");
+        QTest::newRow("utf-16 le") << QStringLiteral("abc-utf16le.ini");
+        QTest::newRow("utf-16 be") << QStringLiteral("abc-utf16be.ini");
+    }
     void monthlyColoursAtCells()
     {
+        QFETCH(QString, schedule);
         const QString pdf = dir + QStringLiteral("/aug.pdf");
         const Run r = tarnwick({QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"), pdf,
-                                QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--from"),
+                                QStringLiteral("--ini"), schedule, QStringLiteral("--from"),
                                 QStringLiteral("2020-08-15"), QStringLiteral("--title"), QString()});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(r.err.isEmpty() || !r.err.contains(QStringLiteral("tarnwick:")));
@@ -183,6 +232,124 @@ private slots:
         QVERIFY2(words.contains(QStringLiteral("August 2020")), qPrintable(words));
         QVERIFY(words.contains(QStringLiteral("Tarnwick\u00AE")));
         QVERIFY(info(pdf).contains(QStringLiteral("Tarnwick - Monthly")));
+    }
+
+    // Every number of the schedule file at an end of 32 bits, titles of a
+    // million characters: each format prints its page (one page took
+    // minutes, and the arithmetic overflowed; the sanitizer build stops at
+    // any overflow, so this ends with exit 0 only when none happens).
+    void hostileSettingsStillPrint_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("high");
+        for (const char *format : {"monthly", "annual", "organizer", "wallet", "folded"})
+            for (const bool high : {true, false})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(format),
+                                                                      high ? QStringLiteral("high") : QStringLiteral("low"))))
+                    << QString::fromLatin1(format) << high;
+    }
+    void hostileSettingsStillPrint()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, high);
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/hostile.ini"), hostileSchedule(high)));
+        const QString cds = dir + QStringLiteral("/hostile.cds");
+        std::vector<EventRecord> records;
+        for (int day = 1; day <= 3; ++day)
+            for (int i = 0; i < 12; ++i) {
+                EventRecord e;
+                e.date = DMYToStDate(day, 3, 2025, 0);
+                e.msg = QString(40, QLatin1Char('M'));
+                e.pri = QStringLiteral("1");
+                records.push_back(e);
+            }
+        QString error;
+        QVERIFY2(EventFile::write(cds, records, EvtRptName, &error), qPrintable(error));
+        const QString pdf = dir + QStringLiteral("/hostile.pdf");
+        QStringList args = {QStringLiteral("--print"), format, QStringLiteral("--pdf"), pdf, QStringLiteral("--ini"),
+                            QStringLiteral("hostile.ini"), QStringLiteral("--events"), cds, QStringLiteral("--from")};
+        args << (format == QLatin1String("organizer") ? QStringLiteral("2025-03-01") : QStringLiteral("2025-03"));
+        if (format == QLatin1String("organizer"))
+            args << QStringLiteral("--to") << QStringLiteral("2025-03-01");
+        const Run r = tarnwick(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err.left(4000)));
+        QVERIFY2(info(pdf).contains(QRegularExpression(QStringLiteral("Pages:\\s+[1-9]"))), qPrintable(info(pdf)));
+    }
+
+    // Every printed day cell has all four of its lines: the block's frame
+    // and the grid between, on the page at 600 dpi (the lines are a quarter
+    // point wide). Cells follow from the page: half-inch margins, the title
+    // band a tenth of the height, the month header a seventh of the rest.
+    void everyPrintedCellHasItsFourLines_data()
+    {
+        QTest::addColumn<bool>("landscape");
+        QTest::addColumn<bool>("title");
+        QTest::newRow("portrait") << false << false;
+        QTest::newRow("portrait with a title") << false << true;
+        QTest::newRow("landscape") << true << false;
+        QTest::newRow("landscape with a title") << true << true;
+    }
+    void everyPrintedCellHasItsFourLines()
+    {
+        QFETCH(bool, landscape);
+        QFETCH(bool, title);
+        const QString pdf = dir + QStringLiteral("/lines.pdf");
+        QStringList args = {QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"), pdf,
+                            QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--from"),
+                            QStringLiteral("2020-08"), QStringLiteral("--title"),
+                            title ? QStringLiteral("Engine 4") : QString()};
+        if (landscape)
+            args << QStringLiteral("--landscape");
+        const Run r = tarnwick(args);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const Run png = runTool(QStringLiteral("pdftoppm"),
+                                {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-gray"), QStringLiteral("-png"),
+                                 QStringLiteral("-singlefile"), pdf, dir + QStringLiteral("/lines")},
+                                dir);
+        QCOMPARE(png.code, 0);
+        // A page at 600 dpi is more than the reader takes by default.
+        const int limit = QImageReader::allocationLimit();
+        QImageReader::setAllocationLimit(512);
+        const QImage page = QImage(dir + QStringLiteral("/lines.png")).convertToFormat(QImage::Format_Grayscale8);
+        QImageReader::setAllocationLimit(limit);
+        QVERIFY(!page.isNull());
+        const int width = landscape ? 6600 : 5100, height = landscape ? 5100 : 6600;
+        QCOMPARE(page.size(), QSize(width, height));
+        const int left = 300, right = width - 300, bottom = height - 300;
+        const int top = 300 + (title ? (bottom - 300) / 10 : 0);
+        const int cellTop = top + (bottom - top) / 7;
+        const int colW = (right - left) / 7, rowH = (bottom - cellTop) / 6;
+        const auto lineX = [&](int col) { return col == 7 ? right : left + col * colW; };
+        const auto lineY = [&](int row) { return row == 6 ? bottom : cellTop + row * rowH; };
+        // A line passes a point when a dark pixel lies within 3 pixels across it.
+        const auto dark = [&](int x, int y) { return page.constScanLine(y)[x] < 110; };
+        const auto crossesX = [&](int x, int y) {
+            for (int d = -3; d <= 3; ++d)
+                if (dark(x + d, y))
+                    return true;
+            return false;
+        };
+        const auto crossesY = [&](int x, int y) {
+            for (int d = -3; d <= 3; ++d)
+                if (dark(x, y + d))
+                    return true;
+            return false;
+        };
+        for (int row = 0; row < 6; ++row) {
+            for (int col = 0; col < 7; ++col) {
+                const int l = lineX(col), rgt = lineX(col + 1), t = lineY(row), b = lineY(row + 1);
+                const QString where = QStringLiteral("cell %1,%2").arg(col).arg(row);
+                for (int k = 1; k <= 9; ++k) {
+                    const int x = l + (rgt - l) * k / 10, y = t + (b - t) * k / 10;
+                    QVERIFY2(crossesY(x, t), qPrintable(where + QStringLiteral(" top")));
+                    QVERIFY2(crossesY(x, b), qPrintable(where + QStringLiteral(" bottom")));
+                    QVERIFY2(crossesX(l, y), qPrintable(where + QStringLiteral(" left")));
+                    QVERIFY2(crossesX(rgt, y), qPrintable(where + QStringLiteral(" right")));
+                }
+                // And no line through its middle.
+                QVERIFY2(!crossesX((l + rgt) / 2, b - (b - t) / 8), qPrintable(where + QStringLiteral(" middle")));
+            }
+        }
     }
 
     // A year of pages; the event file is read and left exactly as it was.
@@ -270,6 +437,9 @@ private slots:
                                           << QStringLiteral("does not exist");
         QTest::newRow("bad start date") << QStringList{"--print", "monthly", "--pdf", out, "--ini", "bad.ini"} << 1
                                         << QStringLiteral("Unable to recognize StartDate");
+        QTest::newRow("schedule file that is not text")
+            << QStringList{"--print", "monthly", "--pdf", out, "--ini", "binary.ini"} << 1
+            << QStringLiteral("%1/binary.ini\" is not a text file").arg(dir);
         QTest::newRow("missing event file")
             << QStringList{"--print", "annual", "--pdf", out, "--ini", "abc.ini", "--events", "none.cds"} << 1
             << QStringLiteral("does not exist");

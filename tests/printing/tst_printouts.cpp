@@ -156,6 +156,75 @@ private slots:
         QVERIFY(msgs[3].rect.width() + fx.S.Skoshi <= 700);
     }
 
+    // Printed day cells at the edges of their room (day line 250 high, event
+    // lines 83 high and 51 per character after the two-blank prefix): a line
+    // prints only when its bottom lies above the cell's bottom, a whole line
+    // only when its width and Skoshi fit the cell, a cut one keeps what fits
+    // with "..." in the width less Skoshi. Each boundary met exactly and
+    // missed by one pixel either way, with two values of Skoshi.
+    void dayCellBoundaries_data()
+    {
+        QTest::addColumn<int>("colW");
+        QTest::addColumn<int>("rowH");
+        QTest::addColumn<int>("skoshi");
+        QTest::addColumn<QStringList>("events");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("asterisk");
+        const QStringList two = {QStringLiteral("A1"), QStringLiteral("A2")};
+        const QStringList both = {QStringLiteral("  A1"), QStringLiteral("  A2")};
+        // Two lines end at 250 + 2 x 83 = 416.
+        QTest::newRow("two lines, one pixel short") << 700 << 415 << 2 << two << both.mid(0, 1) << true;
+        QTest::newRow("two lines exactly fill") << 700 << 416 << 2 << two << both.mid(0, 1) << true;
+        QTest::newRow("two lines, one pixel to spare") << 700 << 417 << 2 << two << both << false;
+        QTest::newRow("one line exactly fills") << 700 << 333 << 2 << two.mid(0, 1) << QStringList() << true;
+        QTest::newRow("one line, one pixel to spare") << 700 << 334 << 2 << two.mid(0, 1) << both.mid(0, 1) << false;
+        // "  ABCDEFGH" is 510 wide.
+        const QStringList eight = {QStringLiteral("ABCDEFGH")};
+        const QStringList whole = {QStringLiteral("  ABCDEFGH")};
+        QTest::newRow("width and Skoshi 2, one pixel short") << 511 << 450 << 2 << eight << QStringList{QStringLiteral("  ABCD...")} << false;
+        QTest::newRow("width and Skoshi 2 exactly fill") << 512 << 450 << 2 << eight << whole << false;
+        QTest::newRow("width and Skoshi 2, one pixel to spare") << 513 << 450 << 2 << eight << whole << false;
+        QTest::newRow("width and Skoshi 10, one pixel short") << 519 << 450 << 10 << eight << QStringList{QStringLiteral("  ABCD...")} << false;
+        QTest::newRow("width and Skoshi 10 exactly fill") << 520 << 450 << 10 << eight << whole << false;
+        // "  ABCD..." is 459 wide.
+        QTest::newRow("cut with Skoshi 2 exactly fits") << 461 << 450 << 2 << eight << QStringList{QStringLiteral("  ABCD...")} << false;
+        QTest::newRow("cut with Skoshi 2, one pixel short") << 460 << 450 << 2 << eight << QStringList{QStringLiteral("  ABC...")} << false;
+        QTest::newRow("cut with Skoshi 10 exactly fits") << 469 << 450 << 10 << eight << QStringList{QStringLiteral("  ABCD...")} << false;
+        QTest::newRow("cut with Skoshi 10, one pixel short") << 468 << 450 << 10 << eight << QStringList{QStringLiteral("  ABC...")} << false;
+    }
+    void dayCellBoundaries()
+    {
+        QFETCH(int, colW);
+        QFETCH(int, rowH);
+        QFETCH(int, skoshi);
+        QFETCH(QStringList, events);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, asterisk);
+        PrintFixture fx;
+        fx.S.Skoshi = skoshi;
+        const StDate aug10 = DMYToStDate(10, 8, 2020, 0);
+        fx.messages[aug10] = events;
+        RecordingCanvas canvas;
+        DrawDayCells(canvas, fx.ctx, 0, 7 * colW, 1000, 1000 + 6 * rowH, aug10, true, false);
+        // 10 August: cell 15, column 1 of row 2.
+        const QPoint cell(colW, 1000 + 2 * rowH);
+        QStringList got;
+        bool star = false;
+        for (const CanvasOp &t : canvas.texts()) {
+            if (t.font.height != -83)
+                continue;
+            if (t.text == QLatin1String("*")) {
+                star = true;
+                QCOMPARE(t.pos, QPoint(2 * colW - 102, cell.y() + 250 / 3));
+                continue;
+            }
+            QCOMPARE(t.pos, cell + QPoint(0, 250 + 83 * int(got.size())));
+            got << t.text;
+        }
+        QCOMPARE(got, lines);
+        QCOMPARE(star, asterisk);
+    }
+
     void centredDatesHaveNoMessages()
     {
         PrintFixture fx;

@@ -53,6 +53,15 @@ Ymd fromSysDays(std::chrono::sys_days sd)
     return {int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day())};
 }
 
+// ASCII text in UTF-16 after its byte-order mark, spelt byte by byte.
+QByteArray asciiToUtf16(const QByteArray &ascii, bool littleEndian)
+{
+    QByteArray out = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const char c : ascii)
+        out += littleEndian ? QByteArray(1, c) + '\0' : '\0' + QByteArray(1, c);
+    return out;
+}
+
 } // namespace
 
 using ProgramHome::freshHome;
@@ -141,6 +150,68 @@ private slots:
                 reported << line.mid(15).toDouble();
         QCOMPARE(reported.size(), 1);
         QVERIFY2(reported[0] > started && reported[0] < ended, log.constData());
+    }
+
+    // A schedule file saved by Windows Notepad as "Unicode" (UTF-16 with a
+    // byte-order mark) holds the crew's rotation: read as single bytes it
+    // held no keys, and the export silently used the built-in rotation. A
+    // file that is no text at all ends the export with a message and no files.
+    void morvaneExportsFromEveryTextEncoding_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("text");
+        const QByteArray crlf = "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=3\r\n"
+                                "ShiftRotation=ABC\r\nStartDate=1/1/2025\r\n";
+        QByteArray lf = crlf;
+        lf.replace("\r\n", "\n");
+        QTest::newRow("utf-16 le, crlf") << asciiToUtf16(crlf, true) << true;
+        QTest::newRow("utf-16 be, lf") << asciiToUtf16(lf, false) << true;
+        QTest::newRow("utf-8 with a mark") << QByteArray("\xEF\xBB\xBF") + crlf << true;
+        QTest::newRow("utf-16 without a mark") << asciiToUtf16(crlf, true).mid(2) << false;
+        QTest::newRow("nul bytes") << QByteArray(crlf).replace('\n', '\0') << false;
+    }
+    void morvaneExportsFromEveryTextEncoding()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, text);
+        const QString root = freshRoot("morvane-encodings");
+        QDir(root).removeRecursively();
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/out")));
+        QVERIFY(TestSupport::writeFile(root + QStringLiteral("/crew.ini"), bytes));
+        QProcess p;
+        p.setProcessEnvironment(freshHome(root));
+        p.setWorkingDirectory(root);
+        p.start(QStringLiteral(TK_MORVANE), {"--export", "--ini", "crew.ini", "--out", "out", "--from", "2025-01-01",
+                                             "--to", "2025-01-10", "--format", "csv", "--scheme", "pre"});
+        QVERIFY(p.waitForFinished(30000));
+        const QByteArray err = p.readAllStandardError();
+        const QString file = root + QStringLiteral("/out/A-Platoon.csv");
+        QCOMPARE(TestSupport::readFile(root + QStringLiteral("/crew.ini")), bytes); // only read
+        if (!text) {
+            QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() != 0, err.constData());
+            QVERIFY2(err.contains("crew.ini\" is not a text file"), err.constData());
+            QVERIFY(QDir(root + QStringLiteral("/out")).isEmpty());
+            return;
+        }
+        QVERIFY2(p.exitCode() == 0, err.constData());
+        // Platoon A every third day from 1 January 2025 (1, 4, 7, 10), from
+        // the standard library's calendar.
+        using namespace std::chrono;
+        const sys_days start = sys_days{year{2025} / January / 1};
+        auto mdy = [](const Ymd &v) {
+            return QStringLiteral("%1/%2/%3").arg(v.m, 2, 10, QLatin1Char('0')).arg(v.d, 2, 10, QLatin1Char('0')).arg(v.y);
+        };
+        QString expected = QStringLiteral("Subject,Start Date,Start Time,End Date,End Time,All Day Event,Private\r\n");
+        int days = 0;
+        for (sys_days d = start; d <= sys_days{year{2025} / January / 10}; d += std::chrono::days{1}) {
+            if ((d - start).count() % 3 != 0)
+                continue;
+            ++days;
+            expected += QStringLiteral("A-Plt,%1,00:00:00,%2,00:00:00,True,False\r\n")
+                            .arg(mdy(fromSysDays(d)), mdy(fromSysDays(d + std::chrono::days{1})));
+        }
+        QCOMPARE(days, 4);
+        QCOMPARE(QString::fromLatin1(TestSupport::readFile(file)), expected);
     }
 
     // The exporter's CSV across the end of February 2100, a century year

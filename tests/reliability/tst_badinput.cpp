@@ -123,7 +123,12 @@ private slots:
         QByteArray garbage;
         for (int i = 0; i < 4096; ++i)
             garbage += char((i * 167 + 13) % 256);
-        QTest::newRow("binary garbage") << garbage << int(Loaded) << "ACB";
+        // No text (it holds NUL bytes): refused, not read as the built-in schedule.
+        QTest::newRow("binary garbage") << garbage << int(Unreadable) << "";
+        QByteArray utf16 = "\xFF\xFE";
+        for (const char c : ss + "DaysInRotation=2\r\nShiftRotation=AB\r\n")
+            utf16 += QByteArray(1, c) + '\0';
+        QTest::newRow("utf-16 text") << utf16 << int(Loaded) << "AB";
         QTest::newRow("10 MB line") << QByteArray(10 * 1024 * 1024, 'x') << int(Loaded) << "ACB";
         QTest::newRow("10 MB value") << "[Shift Schedule]\nShiftRotation=" + QByteArray(10 * 1024 * 1024, 'B') << int(Loaded) << "B";
         QTest::newRow("a folder in its place") << QByteArray("<folder>") << int(Unreadable) << "";
