@@ -4,6 +4,7 @@
 #include "core/FormatSettings.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
+#include "events/IcsLines.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 using namespace Core;
@@ -642,30 +644,6 @@ void Collector::finish()
     m_r.records = NewRecords(std::move(m_new), std::move(m_msgs), std::move(m_carried));
 }
 
-bool isUtf8(const QByteArray &bytes, int *badLine)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (!decoder.hasError())
-        return true;
-    // The first line that does not decode, for the message.
-    int line = 1;
-    qsizetype start = 0;
-    while (start <= bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)QString(d.decode(bytes.mid(start, end - start)));
-        if (d.hasError())
-            break;
-        ++line;
-        start = end + 1;
-    }
-    *badLine = line;
-    return false;
-}
-
 } // namespace
 
 Calendar::Calendar() = default;
@@ -685,28 +663,71 @@ Calendar &Calendar::operator=(Calendar &&other) noexcept
     return *this;
 }
 
-bool Parse(const QByteArray &bytes, Calendar &out, QString *error)
+bool Parse(const QByteArray &bytes, Calendar &out, QString *error, const ReadProgress &progress, bool *cancelled)
 {
     auto refuse = [error](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
+    if (cancelled)
+        *cancelled = false;
     if (bytes.contains('\0'))
         return refuse(QStringLiteral("It is not an iCalendar file: it holds binary data."));
-    int badLine = 0;
-    if (!isUtf8(bytes, &badLine))
-        return refuse(QStringLiteral("It is not an iCalendar file in UTF-8: line %1 is in another encoding.").arg(badLine));
-    // Only text that starts as iCalendar goes to the parser.
-    // Copied: the parser reads to a terminating NUL, which bytes handed in
-    // from outside (a mapped file, raw data) need not have.
+    // Only text that starts as iCalendar goes further.
     const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const QByteArray text(bytes.constData() + skip, bytes.size() - skip);
-    if (!text.left(4096).trimmed().toUpper().startsWith("BEGIN:VCALENDAR"))
+    if (!QByteArray::fromRawData(bytes.constData() + skip, std::min<qsizetype>(4096, bytes.size() - skip))
+             .trimmed()
+             .toUpper()
+             .startsWith("BEGIN:VCALENDAR"))
         return refuse(QStringLiteral("It is not an iCalendar file: it does not begin with BEGIN:VCALENDAR."));
+    ContentLines lines;
+    if (!UnfoldLines(bytes, lines, error))
+        return false;
+
+    // The parser is given one content line at a time, so that a long file
+    // can show its progress and be cancelled between lines.
     icalerror_set_errors_are_fatal(0);
     icalerror_clear_errno();
-    icalcomponent *root = icalparser_parse_string(text.constData());
+    const icalerrorstate es = icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR);
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+    icalparser *parser = icalparser_new();
+    icalcomponent *root = nullptr;
+    char *line = lines.text.data();
+    char *const end = line + lines.text.size();
+    const qint64 total = lines.text.size();
+    bool stopped = false;
+    for (qsizetype n = 1; line < end; ++n) {
+        const size_t length = std::strlen(line);
+        if (icalcomponent *c = icalparser_add_line(parser, line)) {
+            // Several top-level components go under one XROOT, as libical's
+            // own file reading does.
+            if (!root) {
+                root = c;
+            } else if (icalcomponent_isa(root) != ICAL_XROOT_COMPONENT) {
+                icalcomponent *x = icalcomponent_new(ICAL_XROOT_COMPONENT);
+                icalcomponent_add_component(x, root);
+                icalcomponent_add_component(x, c);
+                root = x;
+            } else {
+                icalcomponent_add_component(root, c);
+            }
+        }
+        line += length + 1;
+        if (progress && n % 2048 == 0 && !progress(line - lines.text.data(), total)) {
+            stopped = true;
+            break;
+        }
+    }
+    icalparser_free(parser);
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, es);
+    if (stopped || (progress && !progress(total, total))) {
+        if (root)
+            icalcomponent_free(root);
+        if (cancelled)
+            *cancelled = true;
+        return refuse(QString());
+    }
     if (!root || calendarsOf(root).empty()) {
         if (root)
             icalcomponent_free(root);
@@ -717,8 +738,10 @@ bool Parse(const QByteArray &bytes, Calendar &out, QString *error)
     return true;
 }
 
-bool ReadFile(const QString &path, Calendar &out, QString *error)
+bool ReadFile(const QString &path, Calendar &out, QString *error, const ReadProgress &progress, bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     const QString shown = QFileInfo(path).fileName();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -726,21 +749,55 @@ bool ReadFile(const QString &path, Calendar &out, QString *error)
             *error = QStringLiteral("Cannot read %1: %2").arg(shown, f.errorString());
         return false;
     }
-    if (f.size() > MaxFileBytes) {
+    const auto tooLarge = [&] {
         if (error)
             *error = QStringLiteral("%1 is too large to import (more than %2 MB).").arg(shown).arg(MaxFileBytes >> 20);
         return false;
+    };
+    const qint64 size = f.size();
+    if (size > MaxFileBytes)
+        return tooLarge();
+    // Read in pieces: progress for the reading as the first half, the
+    // parsing as the second.
+    constexpr qint64 Piece = 1 << 20;
+    const qint64 expected = std::max<qint64>(1, size);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size));
+    for (;;) {
+        const QByteArray piece = f.read(Piece);
+        if (piece.isEmpty()) {
+            if (f.error() != QFileDevice::NoError) {
+                if (error)
+                    *error = QStringLiteral("Cannot read %1: %2").arg(shown, f.errorString());
+                return false;
+            }
+            break;
+        }
+        bytes += piece;
+        if (bytes.size() > MaxFileBytes) // grew while being read
+            return tooLarge();
+        if (progress && !progress(std::min<qint64>(bytes.size(), expected), 2 * expected)) {
+            if (cancelled)
+                *cancelled = true;
+            if (error)
+                error->clear();
+            return false;
+        }
     }
-    const QByteArray bytes = f.read(MaxFileBytes + 1);
-    if (bytes.size() > MaxFileBytes) { // grew while being read
-        if (error)
-            *error = QStringLiteral("%1 is too large to import (more than %2 MB).").arg(shown).arg(MaxFileBytes >> 20);
-        return false;
+    ReadProgress parsing;
+    if (progress) {
+        const qint64 read = std::max<qint64>(1, bytes.size());
+        parsing = [&progress, read](qint64 done, qint64 total) {
+            return progress(read + read * done / std::max<qint64>(1, total), 2 * read);
+        };
     }
     QString why;
-    if (!Parse(bytes, out, &why)) {
+    bool stopped = false;
+    if (!Parse(bytes, out, &why, parsing, &stopped)) {
+        if (cancelled)
+            *cancelled = stopped;
         if (error)
-            *error = shown + QStringLiteral(": ") + why;
+            *error = stopped ? QString() : shown + QStringLiteral(": ") + why;
         return false;
     }
     return true;

@@ -34,6 +34,10 @@ inline constexpr int LastYear = 3999;
 inline constexpr const char *PriorityProperty = "X-TARNWICK-PRI";
 inline constexpr const char *RepeatProperty = "X-TARNWICK-RPT";
 
+// Called now and then with (done, total) while a file is read and parsed;
+// returning false cancels.
+using ReadProgress = std::function<bool(qint64, qint64)>;
+
 // A file libical has read; holds its component tree.
 class Calendar {
 public:
@@ -45,16 +49,20 @@ public:
     void *root() const { return m_root; } // icalcomponent *
 
 private:
-    friend bool Parse(const QByteArray &, Calendar &, QString *);
+    friend bool Parse(const QByteArray &, Calendar &, QString *, const ReadProgress &, bool *);
     void *m_root = nullptr;
 };
 
 // Reads iCalendar text (UTF-8, CRLF or LF, folded lines). False with the
 // reason when it is not iCalendar: binary data, another encoding, no
-// VCALENDAR, or nothing libical can read.
-bool Parse(const QByteArray &bytes, Calendar &out, QString *error);
+// VCALENDAR, bounds no calendar comes near (see IcsLines.h: nesting,
+// components, parameters, line length), or nothing libical can read. A
+// cancelled read is false with *cancelled set and no reason.
+bool Parse(const QByteArray &bytes, Calendar &out, QString *error, const ReadProgress &progress = {},
+           bool *cancelled = nullptr);
 // The file, refused above MaxFileBytes; the error names the file.
-bool ReadFile(const QString &path, Calendar &out, QString *error);
+bool ReadFile(const QString &path, Calendar &out, QString *error, const ReadProgress &progress = {},
+              bool *cancelled = nullptr);
 
 // What the import window shows before anything is brought in.
 struct Contents {

@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "events/IcsExport.h"
 #include "events/IcsImport.h"
+#include "events/IcsLines.h"
 
 #include <QFile>
 #include <QTest>
@@ -28,6 +29,16 @@ const QByteArray kBerlin = "BEGIN:VTIMEZONE\nTZID:Europe/Berlin\n"
                            "BEGIN:STANDARD\nTZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nTZNAME:CET\n"
                            "DTSTART:19701025T030000\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\nEND:STANDARD\n"
                            "END:VTIMEZONE\n";
+
+// A content line folded as calendar programs write it: 75 bytes, then CRLF
+// and a space before each further 74.
+QByteArray fold(const QByteArray &line)
+{
+    QByteArray out = line.left(75);
+    for (qsizetype at = 75; at < line.size(); at += 74)
+        out += "\r\n " + line.mid(at, 74);
+    return out;
+}
 
 QByteArray vevent(const QByteArray &lines) { return "BEGIN:VEVENT\n" + lines + "END:VEVENT\n"; }
 
@@ -119,6 +130,10 @@ private slots:
             << vevent("UID:l\nDTSTART;VALUE=DATE:20250301\nSUMMARY:Caf\xc3\xa9 \xe2\x82\xac meeting\\nwith\n  the \xe6\x97\xa5"
                      "\xe6\x9c\xac chief\n")
             << y25 << y26 << QStringList{QStringLiteral("20250301|Caf\u00e9 \u20ac meeting with the ?? chief")};
+        // Unfolded before the encoding is checked: folds count bytes, not characters.
+        QTest::newRow("fold inside a UTF-8 character")
+            << vevent("UID:l2\nDTSTART;VALUE=DATE:20250301\nSUMMARY:Caf\xc3\n \xa9 \xe2\x82\n\t\xac\n")
+            << y25 << y26 << QStringList{QStringLiteral("20250301|Caf\u00e9 \u20ac")};
         QTest::newRow("long summary cut to the field")
             << vevent("UID:m\nDTSTART;VALUE=DATE:20250302\nSUMMARY:0123456789012345678901234567890123456789tail\n")
             << y25 << y26 << QStringList{"20250302|0123456789012345678901234567890123456789"};
@@ -310,6 +325,50 @@ private slots:
         QTest::newRow("twice a day")
             << calendar(ok + vevent("UID:b\nDTSTART:20250101T080000\nRRULE:FREQ=DAILY;BYHOUR=8,20\nSUMMARY:Tock\n"))
             << qint64(100000) << "\"Tock\" repeats more than once a day";
+        // Beyond what any calendar writes: refused before libical reads a line
+        // (libical's recursive free crashed on deep nesting; its parameter
+        // scan is quadratic).
+        QTest::newRow("nested too deep")
+            << calendar(ok + QByteArray("BEGIN:X-A\n").repeated(Ics::MaxNesting)
+                        + QByteArray("END:X-A\n").repeated(Ics::MaxNesting))
+            << qint64(1000) << QStringLiteral("nested more than %1 deep (line %2)").arg(Ics::MaxNesting).arg(8 + Ics::MaxNesting);
+        QTest::newRow("nested 300,000 deep")
+            << calendar(ok + QByteArray("BEGIN:X-A\r\n").repeated(300000) + QByteArray("END:X-A\r\n").repeated(300000))
+            << qint64(1000) << QStringLiteral("nested more than %1 deep").arg(Ics::MaxNesting);
+        QTest::newRow("too many parameters")
+            << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nSUMMARY" + QByteArray(";X-A=1").repeated(Ics::MaxParameters + 1) + ":x\n"))
+            << qint64(1000) << QStringLiteral("line 12 has more than %1 parameters").arg(Ics::MaxParameters);
+        // libical reads a TZID value on past colons: each of these is a parameter.
+        QTest::newRow("too many time zone parameters")
+            << calendar(ok + vevent("UID:b\nDTSTART" + QByteArray(";TZID=a:b").repeated(Ics::MaxParameters + 1)
+                                    + ":20250101T100000\nSUMMARY:x\n"))
+            << qint64(1000) << QStringLiteral("line 11 has more than %1 parameters").arg(Ics::MaxParameters);
+        QTest::newRow("250,000 parameters")
+            << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nX-P" + QByteArray(";A=b").repeated(250000) + ":x\n"))
+            << qint64(1000) << QStringLiteral("line 12 has more than %1 parameters").arg(Ics::MaxParameters);
+        QTest::newRow("line too long, folded")
+            << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nSUMMARY:"
+                                    + QByteArray(QByteArray(74, 'x') + "\n ").repeated(Ics::MaxLineBytes / 74 + 1) + "\n"))
+            << qint64(1000) << QStringLiteral("line 12 is longer than 1,048,576 bytes");
+        QTest::newRow("one 14 MB line")
+            << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nDESCRIPTION:" + QByteArray(14 << 20, 'x') + "\n"))
+            << qint64(1000) << QStringLiteral("line 12 is longer than");
+        QTest::newRow("too many components")
+            << calendar(ok + QByteArray("BEGIN:X-A\nEND:X-A\n").repeated(Ics::MaxComponents))
+            << qint64(1000) << QStringLiteral("more than 200,000 components (line %1)").arg(4 + 5 + 2 * (Ics::MaxComponents - 2));
+        QTest::newRow("too many lines")
+            << calendar(vevent("UID:b\nDTSTART;VALUE=DATE:20250101\n" + QByteArray("X-A:b\n").repeated(Ics::MaxContentLines)))
+            << qint64(1000) << QStringLiteral("more than 1,000,000 lines (line 1000001)");
+        QTest::newRow("too many rules in one event")
+            << calendar(vevent("UID:b\nDTSTART;VALUE=DATE:20250101\n" + QByteArray("RRULE:FREQ=YEARLY\n").repeated(Ics::MaxRules + 1)))
+            << qint64(1000) << QStringLiteral("line %1 gives a component more than %2 repeat rules").arg(7 + Ics::MaxRules).arg(Ics::MaxRules);
+        {
+            QByteArray many;
+            for (int i = 0; i <= Ics::MaxFileRules / Ics::MaxRules; ++i)
+                many += vevent("UID:" + QByteArray::number(i) + "\nDTSTART;VALUE=DATE:20250101\n"
+                               + QByteArray("RRULE:FREQ=YEARLY;COUNT=1\n").repeated(Ics::MaxRules));
+            QTest::newRow("too many rules in the file") << calendar(many) << qint64(1000) << QStringLiteral("more than 50,000 repeat rules");
+        }
         QTest::newRow("too many steps")
             << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nRRULE:FREQ=DAILY\nSUMMARY:Day\n")) << qint64(50)
             << "too many dates";
@@ -330,6 +389,46 @@ private slots:
         QVERIFY(r.records.empty());
         QCOMPARE(Ics::Apply(store, r), 0);
         QCOMPARE(store.records().size(), size_t(1));
+    }
+
+    // Files at every bound are read: the bounds leave real calendars alone.
+    void atTheBounds_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray start = "UID:a\nDTSTART;VALUE=DATE:20250101\n";
+        QTest::newRow("nested as deep as allowed")
+            << calendar(vevent(start + "SUMMARY:Deep\n" + QByteArray("BEGIN:X-A\n").repeated(Ics::MaxNesting - 2)
+                               + QByteArray("END:X-A\n").repeated(Ics::MaxNesting - 2)))
+            << QStringList{"20250101|Deep"};
+        QTest::newRow("as many parameters as allowed")
+            << calendar(vevent(start + "SUMMARY" + QByteArray(";X-A=\"a;b:c\"").repeated(Ics::MaxParameters) + ":Params\n"))
+            << QStringList{"20250101|Params"};
+        QTest::newRow("a line as long as allowed, folded")
+            << calendar(vevent(start + fold("SUMMARY:Long" + QByteArray(Ics::MaxLineBytes - 12, 'y')) + "\n"))
+            << QStringList{"20250101|Long" + QString(36, u'y')};
+        QTest::newRow("as many rules as allowed")
+            << calendar(vevent(start + "SUMMARY:Rules\n" + QByteArray("RRULE:FREQ=YEARLY;COUNT=1\n").repeated(Ics::MaxRules)))
+            << QStringList{"20250101|Rules"};
+        QTest::newRow("lines end with CR only")
+            << QByteArray("BEGIN:VCALENDAR\rVERSION:2.0\rBEGIN:VEVENT\rUID:a\rDTSTART;VALUE=DATE:20250101\rSUMMARY:Old\r  Mac\r"
+                          "END:VEVENT\rEND:VCALENDAR\r")
+            << QStringList{"20250101|Old Mac"};
+        // libical would count below zero and lose the second calendar.
+        QTest::newRow("an END that closes nothing")
+            << calendar(vevent(start + "SUMMARY:One\n")) + "END:VCALENDAR\n"
+                   + calendar(vevent("UID:b\nDTSTART;VALUE=DATE:20250102\nSUMMARY:Two\n"))
+            << QStringList{"20250101|One", "20250102|Two"};
+    }
+
+    void atTheBounds()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, expected);
+        EventStore store;
+        const Ics::ImportResult r = importText(text, store, options(d(2025, 1, 1), d(2025, 12, 31)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(keys(r.records.all()), expected);
     }
 
     void largeFileRefusedUnread()
