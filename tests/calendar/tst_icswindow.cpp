@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -149,6 +151,37 @@ private slots:
         QCOMPARE(Gui::Dialogs::Testing::shown().last().text,
                  QStringLiteral("bad.ics: It is not an iCalendar file: it holds binary data.\nNothing was imported."));
         QCOMPARE(main->doc().events().records(), before);
+    }
+
+    // A large file is read with the progress window up; Cancel there stops
+    // before the import window and leaves the events as they were.
+    void cancelWhileReading()
+    {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+        for (int i = 0; i < 40000; ++i)
+            text += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) + "\r\nDTSTART;VALUE=DATE:20200812\r\nSUMMARY:Event "
+                    + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+        text += "END:VCALENDAR\r\n";
+        QVERIFY(text.size() > 3 * 1024 * 1024);
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/big.ics"), text));
+        bool asked = false;
+        IcsTesting::setImportFormHandler([&asked](TIcsImportForm &) { return asked = true; });
+        QString label;
+        QTimer::singleShot(0, main, [&] {
+            if (auto *progress = main->findChild<QProgressDialog *>(QStringLiteral("IcsReadProgress"))) {
+                label = progress->labelText();
+                progress->cancel();
+            }
+        });
+        const std::vector<EventRecord> before = main->doc().events().records();
+        const bool modified = main->doc().events().isModified();
+        Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/big.ics"));
+        main->MFileImportIcs->trigger();
+        QCOMPARE(label, QStringLiteral("Reading big.ics..."));
+        QVERIFY(!asked);
+        QCOMPARE(Gui::Dialogs::Testing::shown().last().text, QStringLiteral("Import cancelled; nothing was changed."));
+        QCOMPARE(main->doc().events().records(), before);
+        QCOMPARE(main->doc().events().isModified(), modified);
     }
 
     void exportWritesTheRange()
