@@ -30,6 +30,10 @@ inline constexpr int MaxNewRecords = 1000000;
 inline constexpr int FirstYear = 1600;
 inline constexpr int LastYear = 3999;
 
+// The message of an all-day event without a title (a timed one shows its
+// time alone).
+inline constexpr const char *NoTitle = "(no title)";
+
 // Our own properties, so that an exported file comes back as the same records.
 inline constexpr const char *PriorityProperty = "X-TARNWICK-PRI";
 inline constexpr const char *RepeatProperty = "X-TARNWICK-RPT";
@@ -140,8 +144,8 @@ int Apply(EventStore &store, const ImportResult &result);
 // The message after an import, e.g. "12 events added, 3 already there; skipped: 1 cancelled".
 QString SummaryText(const ImportResult &result);
 
-// A summary made fit for an event message: line breaks and other control
-// characters become spaces, cut to the field's width, and held in the event
+// A summary made fit for an event message: composed (NFC), line breaks and
+// other control characters become spaces, cut to the field's width, and held in the event
 // file's code page (characters it cannot hold become "?").
 QString MessageText(const QString &text);
 

@@ -173,13 +173,38 @@ private slots:
             << vevent("UID:du\nDTSTART:20250227T090000\nRRULE:FREQ=DAILY;UNTIL=20250302T090000\nSUMMARY:Roll\n")
             << y25 << y26
             << QStringList{"20250227|09:00 Roll", "20250228|09:00 Roll", "20250301|09:00 Roll", "20250302|09:00 Roll"};
-        // The second event's days come before, among and after the first's.
-        QTest::newRow("two events with one message give each day once")
+        // The second part's days come before, among and after the first's;
+        // one UID is one event, whose day is one record however often given.
+        QTest::newRow("one event given twice gives each day once")
             << vevent("UID:u1\nDTSTART;VALUE=DATE:20250102\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:Dup\n")
-                   + vevent("UID:u2\nDTSTART;VALUE=DATE:20250101\nRDATE;VALUE=DATE:20250103,20250105,20250101\n"
+                   + vevent("UID:u1\nDTSTART;VALUE=DATE:20250101\nRDATE;VALUE=DATE:20250103,20250105,20250101\n"
                             "SUMMARY:Dup\n")
             << y25 << y26
             << QStringList{"20250101|Dup", "20250102|Dup", "20250103|Dup", "20250104|Dup", "20250105|Dup"};
+        // Two events (two UIDs, or none and different texts) with one message
+        // on one day are two records, as an export writes two equal records.
+        QTest::newRow("two events with one message on one day give two records")
+            << vevent("UID:u1\nDTSTART;VALUE=DATE:20250102\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:Dup\n")
+                   + vevent("UID:u2\nDTSTART;VALUE=DATE:20250101\nRDATE;VALUE=DATE:20250103,20250105,20250101\n"
+                            "SUMMARY:Dup\n")
+                   + vevent("DTSTART;VALUE=DATE:20250103\nSUMMARY:Dup\n")
+                   + vevent("DTSTART;VALUE=DATE:20250103\nSUMMARY:Dup\nDESCRIPTION:another\n")
+                   + vevent("DTSTART;VALUE=DATE:20250103\nSUMMARY:Dup\n")
+            << y25 << y26
+            << QStringList{"20250101|Dup", "20250102|Dup", "20250103|Dup", "20250103|Dup", "20250103|Dup",
+                           "20250103|Dup", "20250104|Dup", "20250105|Dup"};
+        QTest::newRow("no title")
+            << vevent("UID:t1\nDTSTART;VALUE=DATE:20250301\n") + vevent("UID:t2\nDTSTART;VALUE=DATE:20250302\nSUMMARY:  \n")
+                   + vevent("UID:t3\nDTSTART:20250303T083000\n")
+            << y25 << y26 << QStringList{"20250301|(no title)", "20250302|(no title)", "20250303|08:30"};
+        QTest::newRow("decomposed accents composed")
+            << vevent("UID:n1\nDTSTART;VALUE=DATE:20250301\nSUMMARY:Cafe\xcc\x81 Ko\xcc\x88ln A\xcc\x8a\n")
+            << y25 << y26 << QStringList{QStringLiteral("20250301|Caf\u00e9 K\u00f6ln \u00c5")};
+        // Older programs write date-times into EXDATE of all-day events: the date counts.
+        QTest::newRow("date-time left out of an all-day rule")
+            << vevent("UID:x1\nDTSTART;VALUE=DATE:20250106\nRRULE:FREQ=DAILY;COUNT=4\nEXDATE:20250107T000000\n"
+                      "EXDATE:20250108T093000Z\nSUMMARY:Duty\n")
+            << y25 << y26 << QStringList{"20250106|Duty", "20250109|Duty"};
     }
 
     // Daily and weekly rules with only an interval and an end are stepped
@@ -472,6 +497,55 @@ private slots:
         QVERIFY(second.ok);
         QCOMPARE(second.records.size(), size_t(0));
         QCOMPARE(second.duplicates, 11);
+    }
+
+    // As many equal records as the file has events for them, less those the
+    // store holds; every record left out counts as already there, and a
+    // second import adds nothing.
+    void equalRecordsCounted_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("inStore");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<int>("already");
+        QTest::addColumn<QString>("summary");
+        const QByteArray one = vevent("UID:same\nDTSTART;VALUE=DATE:20250103\nSUMMARY:Dup\n");
+        QTest::newRow("3,000 copies of one event") << one.repeated(3000) << 0 << 1 << 2999
+                                                   << "3000 events read: 1 added, 2999 already there.";
+        QTest::newRow("copies, the store has it") << one.repeated(3) << 1 << 0 << 3
+                                                  << "3 events read: 0 added, 3 already there.";
+        QByteArray three;
+        for (int i = 0; i < 3; ++i)
+            three += vevent("UID:e" + QByteArray::number(i) + "\nDTSTART;VALUE=DATE:20250103\nSUMMARY:Dup\n");
+        QTest::newRow("three events, store has none") << three << 0 << 3 << 0 << "3 events read: 3 added, 0 already there.";
+        QTest::newRow("three events, store has two") << three << 2 << 1 << 2 << "3 events read: 1 added, 2 already there.";
+        QTest::newRow("three events, store has four") << three << 4 << 0 << 3 << "3 events read: 0 added, 3 already there.";
+        QTest::newRow("three events and copies, store has one") << three + three << 1 << 2 << 4
+                                                                << "6 events read: 2 added, 4 already there.";
+    }
+
+    void equalRecordsCounted()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, inStore);
+        QFETCH(int, added);
+        QFETCH(int, already);
+        QFETCH(QString, summary);
+        EventStore store;
+        for (int i = 0; i < inStore; ++i)
+            store.insertRecord(d(2025, 1, 3), QStringLiteral("Dup"), QStringLiteral("1"));
+        store.insertRecord(d(2025, 1, 3), QStringLiteral("Other"), QStringLiteral("1"));
+        const Ics::ImportOptions o = options(d(2025, 1, 1), d(2025, 12, 31));
+        const Ics::ImportResult r = importText(calendar(body), store, o);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(int(r.records.size()), added);
+        QCOMPARE(r.duplicates, already);
+        QCOMPARE(Ics::SummaryText(r), summary);
+        Ics::Apply(store, r);
+        const Ics::ImportResult again = importText(calendar(body), store, o);
+        QVERIFY(again.ok);
+        QCOMPARE(int(again.records.size()), 0);
+        QCOMPARE(again.duplicates, added + already);
     }
 
     void cancelKeepsNothing()
