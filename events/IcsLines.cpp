@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -91,7 +92,8 @@ bool UnfoldLines(const QByteArray &bytes, ContentLines &out, QString *error)
     int depth = 0, components = 0;
     // Repeat rules of each open component.
     std::vector<int> rules(1, 0);
-    int fileRules = 0;
+    qsizetype ruleParts = 0;
+    qsizetype propertyCount = 0;
 
     // Checks the content line text[begin..] and ends it with a NUL.
     const auto finish = [&]() -> bool {
@@ -133,7 +135,8 @@ bool UnfoldLines(const QByteArray &bytes, ContentLines &out, QString *error)
         };
         qsizetype lastColon = -1;
         int parameters = 0;
-        for (qsizetype i = nameEnd; i < len && s[i] == ';';) {
+        qsizetype i = nameEnd; // ends where the value starts
+        while (i < len && s[i] == ';') {
             if (++parameters > MaxParameters)
                 return refuse(QStringLiteral("It is not an iCalendar file that can be read: line %1 has more than "
                                              "%2 parameters on one property.")
@@ -179,17 +182,26 @@ bool UnfoldLines(const QByteArray &bytes, ContentLines &out, QString *error)
                                              "component more than %2 repeat rules.")
                                   .arg(lineNumber)
                                   .arg(MaxRules));
-            if (++fileRules > MaxFileRules)
-                return refuse(QStringLiteral("It is not an iCalendar file that can be read: it has more than %1 "
-                                             "repeat rules (line %2).")
-                                  .arg(number(MaxFileRules))
+            ruleParts += 1 + std::count(s + i, s + len, ',') + std::count(s + i, s + len, ';');
+            if (ruleParts > MaxRuleParts)
+                return refuse(QStringLiteral("It is not an iCalendar file that can be read: its repeat rules have "
+                                             "more than %1 parts (line %2).")
+                                  .arg(number(MaxRuleParts))
                                   .arg(lineNumber));
         }
-        if (++count > MaxContentLines)
-            return refuse(QStringLiteral("It is not an iCalendar file that can be read: it has more than %1 lines "
-                                         "(line %2).")
-                              .arg(number(MaxContentLines))
+        // Each further value of a list is a property of its own.
+        qsizetype properties = 1;
+        if (nameIs(s, nameEnd, "RDATE") || nameIs(s, nameEnd, "EXDATE") || nameIs(s, nameEnd, "CATEGORIES")
+            || nameIs(s, nameEnd, "RESOURCES") || nameIs(s, nameEnd, "FREEBUSY")) {
+            properties += std::count(s + i, s + len, ',');
+        }
+        propertyCount += properties;
+        if (propertyCount > MaxProperties)
+            return refuse(QStringLiteral("It is not an iCalendar file that can be read: it holds more than %1 "
+                                         "properties (line %2).")
+                              .arg(number(MaxProperties))
                               .arg(lineNumber));
+        ++count;
         text.append('\0');
         return true;
     };

@@ -21,13 +21,19 @@ inline constexpr int MaxComponents = 200000;
 // every one the standard defines. libical's work on a line grows with its
 // parameters times its length, so over a whole file with this count.
 inline constexpr int MaxParameters = 30;
-// Repeat rules (RRULE, EXRULE) of one component (the standard asks for one)
-// and of a whole file: libical holds each rule in nearly 3 kB.
+// Repeat rules (RRULE, EXRULE) of one component (the standard asks for
+// one), and the parts of all rules of a file: each rule one, and one more
+// for each further part and each further value of a list. libical's
+// recurrence iterator takes up to a millisecond to follow a rule of some
+// fifty parts over the two years an import proposes (and holds each rule in
+// nearly 3 kB); calendars write a few thousand rules of a few parts at most.
 inline constexpr int MaxRules = 100;
-inline constexpr int MaxFileRules = 50000;
-// Content lines of a whole file: a file at the size limit written by a
-// calendar program holds some 700,000 (lines average 25 bytes and more).
-inline constexpr qsizetype MaxContentLines = 1000000;
+inline constexpr int MaxRuleParts = 50000;
+// Properties of a whole file: libical makes one of each content line and
+// one of each value of a list (RDATE, EXDATE, CATEGORIES, RESOURCES,
+// FREEBUSY). A file at the size limit written by a calendar program holds
+// some 700,000 (lines average 25 bytes and more).
+inline constexpr qsizetype MaxProperties = 1000000;
 // Bytes of one content line once unfolded: lines are folded at 75 bytes and
 // even long HTML descriptions stay in the tens of kilobytes.
 inline constexpr qsizetype MaxLineBytes = 1024 * 1024;

@@ -382,17 +382,29 @@ private slots:
             << calendar(ok + QByteArray("BEGIN:X-A\nEND:X-A\n").repeated(Ics::MaxComponents))
             << qint64(1000) << QStringLiteral("more than 200,000 components (line %1)").arg(4 + 5 + 2 * (Ics::MaxComponents - 2));
         QTest::newRow("too many lines")
-            << calendar(vevent("UID:b\nDTSTART;VALUE=DATE:20250101\n" + QByteArray("X-A:b\n").repeated(Ics::MaxContentLines)))
-            << qint64(1000) << QStringLiteral("more than 1,000,000 lines (line 1000001)");
+            << calendar(vevent("UID:b\nDTSTART;VALUE=DATE:20250101\n" + QByteArray("X-A:b\n").repeated(Ics::MaxProperties)))
+            << qint64(1000) << QStringLiteral("more than 1,000,000 properties (line 1000001)");
+        // libical makes a property of each value of a list.
+        QTest::newRow("too many values in lists")
+            << calendar(vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nCATEGORIES:" + QByteArray("a,").repeated(10) + "\n"
+                               + ("RDATE;VALUE=DATE:" + QByteArray("20250102,").repeated(99999) + "20250103\n").repeated(9)
+                               + "EXDATE;TZID=\"a:b\":20250102T100000" + QByteArray(",20250102T100000").repeated(59999) + "\n"
+                               + "RDATE;VALUE=DATE:" + QByteArray("20250102,").repeated(49999) + "20250103\n"))
+            << qint64(1000) << QStringLiteral("more than 1,000,000 properties (line 18)");
         QTest::newRow("too many rules in one event")
             << calendar(vevent("UID:b\nDTSTART;VALUE=DATE:20250101\n" + QByteArray("RRULE:FREQ=YEARLY\n").repeated(Ics::MaxRules + 1)))
             << qint64(1000) << QStringLiteral("line %1 gives a component more than %2 repeat rules").arg(7 + Ics::MaxRules).arg(Ics::MaxRules);
         {
+            // Each rule one part, one more for each further part or value.
             QByteArray many;
-            for (int i = 0; i <= Ics::MaxFileRules / Ics::MaxRules; ++i)
-                many += vevent("UID:" + QByteArray::number(i) + "\nDTSTART;VALUE=DATE:20250101\n"
-                               + QByteArray("RRULE:FREQ=YEARLY;COUNT=1\n").repeated(Ics::MaxRules));
-            QTest::newRow("too many rules in the file") << calendar(many) << qint64(1000) << QStringLiteral("more than 50,000 repeat rules");
+            const QByteArray rule = "RRULE:FREQ=YEARLY;BYMONTH=1,2,3;BYMONTHDAY=1,2;COUNT=1\n"; // 1 + 4 + 2 parts
+            for (int i = 0; i < Ics::MaxRuleParts / 7 / Ics::MaxRules; ++i)
+                many += vevent("UID:" + QByteArray::number(i) + "\nDTSTART;VALUE=DATE:20250101\n" + rule.repeated(Ics::MaxRules));
+            const QByteArray fits = calendar(many + vevent("UID:x\nDTSTART;VALUE=DATE:20250101\n"
+                                                           + rule.repeated((Ics::MaxRuleParts / 7) % Ics::MaxRules)));
+            QTest::newRow("rules of too many parts in the file")
+                << QByteArray(fits).replace("END:VCALENDAR\n", vevent("UID:y\nDTSTART;VALUE=DATE:20250101\n" + rule) + "END:VCALENDAR\n")
+                << qint64(1000) << QStringLiteral("its repeat rules have more than 50,000 parts (line %1)").arg(fits.count('\n') + 3);
         }
         QTest::newRow("too many steps")
             << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nRRULE:FREQ=DAILY\nSUMMARY:Day\n")) << qint64(50)
