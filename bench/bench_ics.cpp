@@ -212,6 +212,16 @@ const HostileFile kHostile[] = {
                      + "\r\nSUMMARY:E" + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
          return text + "END:VCALENDAR\r\n";
      }},
+    // Without a UID an event is known by its whole text.
+    {"events without UID to the size limit",
+     [] {
+         QByteArray text = kHead;
+         for (int i = 0; text.size() < Ics::MaxFileBytes - 200 && i < Ics::MaxComponents - 1; ++i)
+             text += "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:2027" + QByteArray::number(1 + i % 12).rightJustified(2, '0')
+                     + QByteArray::number(1 + i % 28).rightJustified(2, '0') + "\r\nSUMMARY:E" + QByteArray::number(i)
+                     + "\r\nDESCRIPTION:" + QByteArray(20, 'd') + "\r\nEND:VEVENT\r\n";
+         return text + "END:VCALENDAR\r\n";
+     }},
     {"200,000 components, none an event",
      [] { return kHead + kEvent + "END:VEVENT\r\n" + QByteArray("BEGIN:X-A\r\nEND:X-A\r\n").repeated(Ics::MaxComponents - 2) + "END:VCALENDAR\r\n"; }},
     {"rules of every part, to 50,000 parts",
