@@ -617,6 +617,25 @@ private slots:
         QCOMPARE(r.records.all(), records);
     }
 
+    // Two equal records on one day leave as two events and come back as two;
+    // into a store that holds one of them, one.
+    void equalRecordsRoundTrip()
+    {
+        const EventRecord a{d(2025, 3, 1), QStringLiteral("Same"), QStringLiteral("1"), std::nullopt};
+        const std::vector<EventRecord> three = {a, a, a};
+        const QByteArray text = Ics::ExportText(three, QString(), QDateTime::currentDateTimeUtc());
+        const Ics::ImportOptions o = options(d(2025, 1, 1), d(2025, 12, 31));
+        EventStore empty;
+        const Ics::ImportResult all = importText(text, empty, o);
+        QVERIFY2(all.ok, qPrintable(all.error));
+        QCOMPARE(all.records.all(), three);
+        EventStore holdsOne;
+        holdsOne.insertRecord(a.date, a.msg, a.pri);
+        const Ics::ImportResult rest = importText(text, holdsOne, o);
+        QCOMPARE(rest.records.all(), (std::vector<EventRecord>{a, a}));
+        QCOMPARE(Ics::SummaryText(rest), QStringLiteral("3 events read: 2 added, 1 already there."));
+    }
+
     void uidsStable()
     {
         const EventRecord a{d(2025, 3, 1), QStringLiteral("Same"), QStringLiteral("1"), std::nullopt};
