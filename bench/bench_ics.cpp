@@ -11,11 +11,15 @@
 // Export writes a million events of a store to a file (as --export-ics
 // does); its extra_MB counter is the peak memory the export added over the
 // store it read (it runs first, so the process peak before it is the store's).
+// Hostile are the worst files the size limit lets in, one per resource a
+// file can spend (see its table): each must end, accepted or refused, within
+// 2 s; "accepted" says which way it ended.
 // StoreOnly is the floor under any import that stores a record per day: the
 // records the daily rule gives, made one at a time as the store merges them
 // in (as the import's Apply does), with no iCalendar read at all.
 #include "events/IcsExport.h"
 #include "events/IcsImport.h"
+#include "events/IcsLines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <iterator>
 
 #include <sys/resource.h>
 
@@ -178,6 +183,158 @@ void Export(benchmark::State &state)
     state.counters["extra_MB"] = double(maxRssKb(RUSAGE_SELF) - before) / 1024;
 }
 
+// The worst files: each fills the size limit (or a bound) with one thing.
+struct HostileFile {
+    const char *name;
+    QByteArray (*make)();
+};
+
+const QByteArray kHead = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n";
+const QByteArray kEvent = "BEGIN:VEVENT\r\nUID:u\r\nDTSTART;VALUE=DATE:20270105\r\nSUMMARY:S\r\n";
+const QByteArray kTail = "END:VEVENT\r\nEND:VCALENDAR\r\n";
+
+// Repeats piece as often as fits the size limit between head and tail.
+QByteArray filled(const QByteArray &head, const QByteArray &piece, const QByteArray &tail, qint64 limit = Ics::MaxFileBytes)
+{
+    const qint64 n = (limit - head.size() - tail.size()) / piece.size();
+    return head + piece.repeated(qsizetype(n)) + tail;
+}
+
+QByteArray folded(const QByteArray &line)
+{
+    QByteArray out = line.left(75);
+    for (qsizetype at = 75; at < line.size(); at += 74)
+        out += "\r\n " + line.mid(at, 74);
+    return out + "\r\n";
+}
+
+const HostileFile kHostile[] = {
+    {"nested 300,000 deep",
+     [] { return kHead + kEvent + QByteArray("BEGIN:X-A\r\n").repeated(300000) + QByteArray("END:X-A\r\n").repeated(300000) + kTail; }},
+    {"nested 10 deep to 200,000 components",
+     [] {
+         const int depth = Ics::MaxNesting - 2;
+         const QByteArray piece = QByteArray("BEGIN:X-A\r\nX-P:v\r\n").repeated(depth) + QByteArray("END:X-A\r\n").repeated(depth);
+         return kHead + kEvent + piece.repeated((Ics::MaxComponents - 2) / depth) + kTail;
+     }},
+    {"300,000 parameters", [] { return kHead + kEvent + "X-P" + QByteArray(";A=b").repeated(300000) + ":v\r\n" + kTail; }},
+    {"250,000 parameters, 1 MB line",
+     [] { return kHead + kEvent + "X-P" + QByteArray(";A=b").repeated(250000) + ":v\r\n" + kTail; }},
+    {"30 time zone parameters on every line",
+     [] { return filled(kHead + kEvent, "DTSTART" + QByteArray(";TZID=a:b").repeated(Ics::MaxParameters) + ":20270105T100000\r\n", kTail); }},
+    {"30 parameters on every line",
+     [] { return filled(kHead + kEvent, "X-P" + QByteArray(";A=b").repeated(Ics::MaxParameters) + ":v\r\n", kTail); }},
+    {"one 14 MB line", [] { return kHead + kEvent + "DESCRIPTION:" + QByteArray(14 << 20, 'x') + "\r\n" + kTail; }},
+    {"1 MB lines, folded",
+     [] { return filled(kHead + kEvent, folded("DESCRIPTION:" + QByteArray(Ics::MaxLineBytes - 12, 'x')), kTail); }},
+    {"1,000,000 properties",
+     [] { return kHead + kEvent + QByteArray("X-A:b\r\n").repeated(Ics::MaxProperties - 10) + kTail; }},
+    {"properties to the size limit", [] { return filled(kHead + kEvent, "X-A:b\r\n", kTail); }},
+    {"200,000 events, each a day",
+     [] {
+         QByteArray text = kHead;
+         for (int i = 0; text.size() < Ics::MaxFileBytes - 200 && i < Ics::MaxComponents - 1; ++i)
+             text += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) + "\r\nDTSTART;VALUE=DATE:2027"
+                     + QByteArray::number(1 + i % 12).rightJustified(2, '0') + QByteArray::number(1 + i % 28).rightJustified(2, '0')
+                     + "\r\nSUMMARY:E" + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+         return text + "END:VCALENDAR\r\n";
+     }},
+    // Without a UID an event is known by its whole text.
+    {"events without UID to the size limit",
+     [] {
+         QByteArray text = kHead;
+         for (int i = 0; text.size() < Ics::MaxFileBytes - 200 && i < Ics::MaxComponents - 1; ++i)
+             text += "BEGIN:VEVENT\r\nDTSTART;VALUE=DATE:2027" + QByteArray::number(1 + i % 12).rightJustified(2, '0')
+                     + QByteArray::number(1 + i % 28).rightJustified(2, '0') + "\r\nSUMMARY:E" + QByteArray::number(i)
+                     + "\r\nDESCRIPTION:" + QByteArray(20, 'd') + "\r\nEND:VEVENT\r\n";
+         return text + "END:VCALENDAR\r\n";
+     }},
+    {"200,000 components, none an event",
+     [] { return kHead + kEvent + "END:VEVENT\r\n" + QByteArray("BEGIN:X-A\r\nEND:X-A\r\n").repeated(Ics::MaxComponents - 2) + "END:VCALENDAR\r\n"; }},
+    {"rules of every part, to 50,000 parts",
+     [] {
+         const QByteArray rule = "RRULE:FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYDAY=MO,TU,WE,TH,FR,SA,SU;"
+                                 "BYMONTHDAY=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26,27,28,29,30,31;"
+                                 "BYSETPOS=1,2,3,-1\r\n";
+         QByteArray text = kHead;
+         const int perEvent = 10, parts = 1 + int(rule.count(',') + rule.count(';'));
+         for (int i = 0; i < Ics::MaxRuleParts / parts / perEvent; ++i)
+             text += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) + "\r\nDTSTART;VALUE=DATE:20270105\r\nSUMMARY:R"
+                     + QByteArray::number(i) + "\r\n" + rule.repeated(perEvent) + "END:VEVENT\r\n";
+         return text + "END:VCALENDAR\r\n";
+     }},
+    // Cheap rules that libical's iterator must follow (a day list), past the
+    // records one import may add.
+    {"10,000 twice-weekly rules, 2 million days",
+     [] {
+         QByteArray text = kHead;
+         for (int i = 0; i < 10000; ++i)
+             text += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) + "\r\nDTSTART;VALUE=DATE:20270104\r\nSUMMARY:W"
+                     + QByteArray::number(i) + "\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TH\r\nEND:VEVENT\r\n";
+         return text + "END:VCALENDAR\r\n";
+     }},
+    {"one rule with 300,000 parts",
+     [] { return kHead + kEvent + "RRULE:FREQ=DAILY;BYMONTHDAY=" + QByteArray("1,").repeated(300000) + "2\r\n" + kTail; }},
+    {"left-out dates to the size limit",
+     [] { return filled(kHead + kEvent + "RRULE:FREQ=DAILY\r\n", "EXDATE;VALUE=DATE:20270106\r\n", kTail); }},
+    {"extra dates to the size limit",
+     [] { return filled(kHead + kEvent, "RDATE;VALUE=DATE:20270106,20270107,20270108,20271231\r\n", kTail); }},
+    {"1,000,000 extra dates",
+     [] {
+         return kHead + kEvent + ("RDATE;VALUE=DATE:" + QByteArray("20270106,").repeated(99999) + "20271231\r\n").repeated(9)
+                + "RDATE;VALUE=DATE:" + QByteArray("20270106,").repeated(99980) + "20271231\r\n" + kTail;
+     }},
+    {"real events to the size limit",
+     [] {
+         QByteArray text = kHead;
+         for (int i = 0; text.size() < Ics::MaxFileBytes - 1000; ++i)
+             text += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) + "-4f1c2a9e@example.org\r\nDTSTAMP:20261201T101500Z\r\n"
+                     "DTSTART:2027" + QByteArray::number(1 + i % 12).rightJustified(2, '0')
+                     + QByteArray::number(1 + i % 28).rightJustified(2, '0') + "T0" + QByteArray::number(i % 10) + "3000Z\r\n"
+                     "DTEND:20280101T000000Z\r\nSUMMARY:Meeting number " + QByteArray::number(i) + "\r\n"
+                     + (i % 7 == 0 ? "RRULE:FREQ=WEEKLY;COUNT=20\r\n" : "")
+                     + "ATTENDEE;CN=Someone;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED:mailto:someone@example.org\r\n"
+                       "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\nEND:VEVENT\r\n";
+         return text + "END:VCALENDAR\r\n";
+     }},
+};
+
+void Hostile(benchmark::State &state)
+{
+    const HostileFile &kind = kHostile[state.range(0)];
+    const QString path = folder().path() + QStringLiteral("/hostile%1.ics").arg(state.range(0));
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(kind.make());
+    }
+    bool accepted = false;
+    QString why;
+    for (auto _ : state) {
+        EventStore store;
+        Ics::Calendar cal;
+        QString error;
+        accepted = false;
+        if (Ics::ReadFile(path, cal, &error)) {
+            Ics::ImportOptions o;
+            o.from = DMYToStDate(1, 1, 2027, 0);
+            o.to = DMYToStDate(31, 12, 2028, 0);
+            o.priority = QStringLiteral("1");
+            const Ics::ImportResult r = Ics::Collect(cal, store, o);
+            accepted = r.ok;
+            error = r.error;
+            benchmark::DoNotOptimize(Ics::Apply(store, r));
+        }
+        why = error;
+    }
+    // What it ended with, shortened.
+    state.SetLabel(std::string(kind.name) + (why.isEmpty() ? "" : ": " + why.left(70).toStdString()));
+    state.counters["accepted"] = accepted ? 1 : 0;
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / (1 << 20);
+    state.counters["maxrss_MB"] = double(maxRssKb(RUSAGE_SELF)) / 1024;
+    QFile::remove(path);
+}
+
 // Runs /usr/bin/python3 with args; its last output line is its own peak
 // memory in kB, its first a count. False when it failed.
 bool runPython(const QStringList &args, double *count, double *peakKb)
@@ -239,6 +396,7 @@ void PythonParseAndExpand(benchmark::State &state)
 
 BENCHMARK(Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Hostile)->DenseRange(0, int(std::size(kHostile)) - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(StoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PythonParseOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PythonParseAndExpand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

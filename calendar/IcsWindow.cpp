@@ -112,9 +112,35 @@ void importIcs(TMainForm &main)
         Gui::Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Import iCalendar (.ics) File"), doc.locations().EventFolder, false));
     if (chosen.isEmpty())
         return;
+    // Reading and parsing a large file takes a while: progress from the
+    // start, and Cancel between lines.
     Ics::Calendar calendar;
     QString error;
-    if (!Ics::ReadFile(chosen, calendar, &error)) {
+    bool cancelled = false;
+    bool read;
+    {
+        QProgressDialog reading(QStringLiteral("Reading %1...").arg(QFileInfo(chosen).fileName()),
+                                QStringLiteral("Cancel"), 0, 1000, &main);
+        reading.setObjectName(QStringLiteral("IcsReadProgress"));
+        reading.setWindowTitle(title());
+        reading.setWindowModality(Qt::WindowModal);
+        reading.setMinimumDuration(500);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        read = Ics::ReadFile(
+            chosen, calendar, &error,
+            [&reading](qint64 done, qint64 total) {
+                reading.setValue(int(1000 * done / std::max<qint64>(1, total)));
+                QCoreApplication::processEvents();
+                return !reading.wasCanceled();
+            },
+            &cancelled);
+        QApplication::restoreOverrideCursor();
+    }
+    if (cancelled) {
+        Gui::Dialogs::information(&main, title(), QStringLiteral("Import cancelled; nothing was changed."));
+        return;
+    }
+    if (!read) {
         Gui::Dialogs::information(&main, title(), error + QStringLiteral("\nNothing was imported."));
         return;
     }

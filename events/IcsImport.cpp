@@ -4,6 +4,7 @@
 #include "core/FormatSettings.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
+#include "events/IcsLines.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -17,6 +18,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 using namespace Core;
@@ -158,7 +160,8 @@ private:
     Occurrence local(const icaltimetype &t) const;
     bool add(const Occurrence &o, int spanDays, const QString &summary);
     int messageIndex(const Occurrence &o, const QString &summary);
-    bool inStore(StDate day, const QString &msg);
+    int inStore(StDate day, const QString &msg);
+    int identityOf(icalcomponent *ev);
     bool followSteps(const icaltimetype &dtstart, int stepDays, int count, bool hasUntil, qint64 untilKey,
                      QDate first, QDate last, const std::function<bool(const icaltimetype &)> &take);
 
@@ -193,12 +196,31 @@ private:
                 other.insert(day);
         }
     };
-    std::vector<Seen> m_seen; // by message index
+    // The days each event gave a message: an event is its UID and
+    // RECURRENCE-ID, or without a UID its whole text, so that copies of one
+    // event give its records once while distinct events with equal texts on
+    // one day give as many records (an export writes equal records as
+    // events of their own).
+    std::vector<Seen> m_seen;
+    QHash<quint64, int> m_seenIndex; // (message, event) to m_seen
+    QHash<QByteArray, int> m_identities;
+    int m_identity = -1; // of the event being read
+    // Per message: the first event that gave it and where its days are;
+    // once another event gives it too, how many times the others gave each
+    // day.
+    struct MessageUse {
+        int identity = -1;
+        int seen = -1;
+        bool shared = false;
+    };
+    std::vector<MessageUse> m_use;
+    QHash<quint64, int> m_others; // (message, day) to count
     // The message of the event being read for its last start time: the
     // occurrences of one event nearly all share it.
     bool m_lastValid = false;
     QTime m_lastTime;
     int m_lastIndex = -1;
+    int m_lastSeen = -1;
     // Where the store's records of the last day looked up begin.
     StDate m_cursorDay = BadDate;
     size_t m_cursor = 0;
@@ -238,7 +260,10 @@ int Collector::messageIndex(const Occurrence &o, const QString &summary)
         return m_lastIndex;
     QString text = summary;
     if (o.time.isValid()) {
-        text = FormatSettings().locale.toString(o.time, m_timeFormat) + QLatin1Char(' ') + summary;
+        // An event without a title shows its time alone.
+        text = FormatSettings().locale.toString(o.time, m_timeFormat);
+        if (!summary.trimmed().isEmpty())
+            text += QLatin1Char(' ') + summary;
     }
     const QString msg = MessageText(text);
     auto found = m_msgIndex.constFind(msg);
@@ -247,19 +272,52 @@ int Collector::messageIndex(const Occurrence &o, const QString &summary)
         index = int(m_msgs.size());
         m_msgs << msg;
         m_msgIndex.insert(msg, index);
-        m_seen.emplace_back();
+        m_use.emplace_back();
     } else {
         index = *found;
+    }
+    MessageUse &use = m_use[size_t(index)];
+    const quint64 key = (quint64(quint32(index)) << 32) | quint32(m_identity);
+    auto seen = m_seenIndex.constFind(key);
+    if (seen == m_seenIndex.constEnd()) {
+        seen = m_seenIndex.insert(key, int(m_seen.size()));
+        m_seen.emplace_back();
+        if (use.identity < 0) {
+            use.identity = m_identity;
+            use.seen = *seen;
+        } else {
+            use.shared = true;
+        }
     }
     m_lastValid = true;
     m_lastTime = o.time;
     m_lastIndex = index;
+    m_lastSeen = *seen;
     return index;
 }
 
-// Whether the store holds msg on day. Days mostly come in order, so the
-// search goes on from the last day's place instead of over the whole store.
-bool Collector::inStore(StDate day, const QString &msg)
+// The event's identity for the duplicate rule.
+int Collector::identityOf(icalcomponent *ev)
+{
+    QByteArray key;
+    if (const char *uid = icalcomponent_get_uid(ev); uid && *uid) {
+        key = QByteArray("U") + uid;
+        if (icalproperty *rid = icalcomponent_get_first_property(ev, ICAL_RECURRENCEID_PROPERTY)) {
+            char *value = icalproperty_get_value_as_string_r(rid);
+            key += '\n' + QByteArray(value ? value : "");
+            icalmemory_free_buffer(value);
+        }
+    } else {
+        char *text = icalcomponent_as_ical_string_r(ev);
+        key = QByteArray("T") + (text ? text : "");
+        icalmemory_free_buffer(text);
+    }
+    return *m_identities.insert(key, m_identities.value(key, int(m_identities.size())));
+}
+
+// How many times the store holds msg on day. Days mostly come in order, so
+// the search goes on from the last day's place instead of over the whole store.
+int Collector::inStore(StDate day, const QString &msg)
 {
     const std::vector<EventRecord> &records = m_store.records();
     const auto before = [](const EventRecord &r, StDate d) { return r.date < d; };
@@ -275,11 +333,12 @@ bool Collector::inStore(StDate day, const QString &msg)
     }
     m_cursorDay = day;
     m_cursor = pos;
+    int count = 0;
     for (; pos < records.size() && records[pos].date == day; ++pos) {
         if (records[pos].msg == msg)
-            return true;
+            ++count;
     }
-    return false;
+    return count;
 }
 
 bool Collector::add(const Occurrence &o, int spanDays, const QString &summary)
@@ -287,14 +346,27 @@ bool Collector::add(const Occurrence &o, int spanDays, const QString &summary)
     if (!o.date.isValid())
         return true;
     const int index = messageIndex(o, summary);
-    Seen &seen = m_seen[size_t(index)];
+    Seen &seen = m_seen[size_t(m_lastSeen)];
+    const MessageUse &use = m_use[size_t(index)];
     // A day before 1600 still counts for the days after it.
     const qint64 start = daysFromFirst(o.date);
     for (qint64 day = std::max<qint64>(start, m_o.from); day < start + spanDays && day <= m_o.to; ++day) {
-        if (seen.contains(StDate(day)))
+        if (seen.contains(StDate(day))) { // this event gave it already
+            ++m_r.duplicates;
             continue;
+        }
         seen.insert(StDate(day));
-        if (inStore(StDate(day), m_msgs.at(index))) {
+        // The how-manieth record of this message on this day the file gives.
+        int nth = 1;
+        if (use.shared) {
+            const quint64 key = (quint64(quint32(index)) << 32) | quint32(day);
+            const bool first = use.identity == m_identity;
+            if (first)
+                nth += m_others.value(key);
+            else
+                nth = (m_seen[size_t(use.seen)].contains(StDate(day)) ? 1 : 0) + ++m_others[key];
+        }
+        if (inStore(StDate(day), m_msgs.at(index)) >= nth) {
             ++m_r.duplicates;
             continue;
         }
@@ -491,8 +563,13 @@ bool Collector::event(icalcomponent *ev, int ordinal)
     bool hasPri = false, hasRpt = false;
     Carried carried;
     carried.pri = xProperty(ev, PriorityProperty, &hasPri);
+    // An all-day event without a title gets a visible one; our own file's
+    // event without SUMMARY stands for a record without a message.
+    if (dtstart.is_date && !hasPri && summary.trimmed().isEmpty())
+        summary = QString::fromLatin1(NoTitle);
     if (!hasPri)
         carried.pri = m_o.priority;
+    m_identity = identityOf(ev);
     const QString rpt = xProperty(ev, RepeatProperty, &hasRpt);
     if (hasRpt)
         carried.rpt = rpt.compare(QStringLiteral("TRUE"), Qt::CaseInsensitive) == 0;
@@ -517,7 +594,9 @@ bool Collector::event(icalcomponent *ev, int ordinal)
         if (icaltime_is_null_time(t))
             continue;
         t = inFrame(t);
-        if (t.is_date)
+        // A date-time left out of an all-day event (older programs write
+        // these) leaves out its date.
+        if (t.is_date || dtstart.is_date)
             excludedDays.insert(wallSeconds(t) / 86400);
         else
             excludedTimes.insert(wallSeconds(t));
@@ -644,30 +723,6 @@ void Collector::finish()
     m_r.records = NewRecords(std::move(m_new), std::move(m_msgs), std::move(m_carried));
 }
 
-bool isUtf8(const QByteArray &bytes, int *badLine)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (!decoder.hasError())
-        return true;
-    // The first line that does not decode, for the message.
-    int line = 1;
-    qsizetype start = 0;
-    while (start <= bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        (void)QString(d.decode(bytes.mid(start, end - start)));
-        if (d.hasError())
-            break;
-        ++line;
-        start = end + 1;
-    }
-    *badLine = line;
-    return false;
-}
-
 } // namespace
 
 Calendar::Calendar() = default;
@@ -687,28 +742,71 @@ Calendar &Calendar::operator=(Calendar &&other) noexcept
     return *this;
 }
 
-bool Parse(const QByteArray &bytes, Calendar &out, QString *error)
+bool Parse(const QByteArray &bytes, Calendar &out, QString *error, const ReadProgress &progress, bool *cancelled)
 {
     auto refuse = [error](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
+    if (cancelled)
+        *cancelled = false;
     if (bytes.contains('\0'))
         return refuse(QStringLiteral("It is not an iCalendar file: it holds binary data."));
-    int badLine = 0;
-    if (!isUtf8(bytes, &badLine))
-        return refuse(QStringLiteral("It is not an iCalendar file in UTF-8: line %1 is in another encoding.").arg(badLine));
-    // Only text that starts as iCalendar goes to the parser.
-    // Copied: the parser reads to a terminating NUL, which bytes handed in
-    // from outside (a mapped file, raw data) need not have.
+    // Only text that starts as iCalendar goes further.
     const qsizetype skip = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    const QByteArray text(bytes.constData() + skip, bytes.size() - skip);
-    if (!text.left(4096).trimmed().toUpper().startsWith("BEGIN:VCALENDAR"))
+    if (!QByteArray::fromRawData(bytes.constData() + skip, std::min<qsizetype>(4096, bytes.size() - skip))
+             .trimmed()
+             .toUpper()
+             .startsWith("BEGIN:VCALENDAR"))
         return refuse(QStringLiteral("It is not an iCalendar file: it does not begin with BEGIN:VCALENDAR."));
+    ContentLines lines;
+    if (!UnfoldLines(bytes, lines, error))
+        return false;
+
+    // The parser is given one content line at a time, so that a long file
+    // can show its progress and be cancelled between lines.
     icalerror_set_errors_are_fatal(0);
     icalerror_clear_errno();
-    icalcomponent *root = icalparser_parse_string(text.constData());
+    const icalerrorstate es = icalerror_get_error_state(ICAL_MALFORMEDDATA_ERROR);
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, ICAL_ERROR_NONFATAL);
+    icalparser *parser = icalparser_new();
+    icalcomponent *root = nullptr;
+    char *line = lines.text.data();
+    char *const end = line + lines.text.size();
+    const qint64 total = lines.text.size();
+    bool stopped = false;
+    for (qsizetype n = 1; line < end; ++n) {
+        const size_t length = std::strlen(line);
+        if (icalcomponent *c = icalparser_add_line(parser, line)) {
+            // Several top-level components go under one XROOT, as libical's
+            // own file reading does.
+            if (!root) {
+                root = c;
+            } else if (icalcomponent_isa(root) != ICAL_XROOT_COMPONENT) {
+                icalcomponent *x = icalcomponent_new(ICAL_XROOT_COMPONENT);
+                icalcomponent_add_component(x, root);
+                icalcomponent_add_component(x, c);
+                root = x;
+            } else {
+                icalcomponent_add_component(root, c);
+            }
+        }
+        line += length + 1;
+        if (progress && n % 2048 == 0 && !progress(line - lines.text.data(), total)) {
+            stopped = true;
+            break;
+        }
+    }
+    icalparser_free(parser);
+    icalerror_set_error_state(ICAL_MALFORMEDDATA_ERROR, es);
+    if (stopped || (progress && !progress(total, total))) {
+        if (root)
+            icalcomponent_free(root);
+        if (cancelled)
+            *cancelled = true;
+        return refuse(QString());
+    }
     if (!root || calendarsOf(root).empty()) {
         if (root)
             icalcomponent_free(root);
@@ -719,8 +817,10 @@ bool Parse(const QByteArray &bytes, Calendar &out, QString *error)
     return true;
 }
 
-bool ReadFile(const QString &path, Calendar &out, QString *error)
+bool ReadFile(const QString &path, Calendar &out, QString *error, const ReadProgress &progress, bool *cancelled)
 {
+    if (cancelled)
+        *cancelled = false;
     const QString shown = QFileInfo(path).fileName();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -728,21 +828,55 @@ bool ReadFile(const QString &path, Calendar &out, QString *error)
             *error = QStringLiteral("Cannot read %1: %2").arg(shown, f.errorString());
         return false;
     }
-    if (f.size() > MaxFileBytes) {
+    const auto tooLarge = [&] {
         if (error)
             *error = QStringLiteral("%1 is too large to import (more than %2 MB).").arg(shown).arg(MaxFileBytes >> 20);
         return false;
+    };
+    const qint64 size = f.size();
+    if (size > MaxFileBytes)
+        return tooLarge();
+    // Read in pieces: progress for the reading as the first half, the
+    // parsing as the second.
+    constexpr qint64 Piece = 1 << 20;
+    const qint64 expected = std::max<qint64>(1, size);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(size));
+    for (;;) {
+        const QByteArray piece = f.read(Piece);
+        if (piece.isEmpty()) {
+            if (f.error() != QFileDevice::NoError) {
+                if (error)
+                    *error = QStringLiteral("Cannot read %1: %2").arg(shown, f.errorString());
+                return false;
+            }
+            break;
+        }
+        bytes += piece;
+        if (bytes.size() > MaxFileBytes) // grew while being read
+            return tooLarge();
+        if (progress && !progress(std::min<qint64>(bytes.size(), expected), 2 * expected)) {
+            if (cancelled)
+                *cancelled = true;
+            if (error)
+                error->clear();
+            return false;
+        }
     }
-    const QByteArray bytes = f.read(MaxFileBytes + 1);
-    if (bytes.size() > MaxFileBytes) { // grew while being read
-        if (error)
-            *error = QStringLiteral("%1 is too large to import (more than %2 MB).").arg(shown).arg(MaxFileBytes >> 20);
-        return false;
+    ReadProgress parsing;
+    if (progress) {
+        const qint64 read = std::max<qint64>(1, bytes.size());
+        parsing = [&progress, read](qint64 done, qint64 total) {
+            return progress(read + read * done / std::max<qint64>(1, total), 2 * read);
+        };
     }
     QString why;
-    if (!Parse(bytes, out, &why)) {
+    bool stopped = false;
+    if (!Parse(bytes, out, &why, parsing, &stopped)) {
+        if (cancelled)
+            *cancelled = stopped;
         if (error)
-            *error = shown + QStringLiteral(": ") + why;
+            *error = stopped ? QString() : shown + QStringLiteral(": ") + why;
         return false;
     }
     return true;
@@ -865,7 +999,9 @@ QString SummaryText(const ImportResult &result)
 
 QString MessageText(const QString &text)
 {
-    QString flat = text;
+    // Composed first: an accent written as a letter of its own has no place
+    // in the code page, the composed letter has.
+    QString flat = text.normalized(QString::NormalizationForm_C);
     for (QChar &c : flat) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F || c == QChar::LineSeparator || c == QChar::ParagraphSeparator
             || c.category() == QChar::Separator_Space)

@@ -30,9 +30,17 @@ inline constexpr int MaxNewRecords = 1000000;
 inline constexpr int FirstYear = 1600;
 inline constexpr int LastYear = 3999;
 
+// The message of an all-day event without a title (a timed one shows its
+// time alone).
+inline constexpr const char *NoTitle = "(no title)";
+
 // Our own properties, so that an exported file comes back as the same records.
 inline constexpr const char *PriorityProperty = "X-TARNWICK-PRI";
 inline constexpr const char *RepeatProperty = "X-TARNWICK-RPT";
+
+// Called now and then with (done, total) while a file is read and parsed;
+// returning false cancels.
+using ReadProgress = std::function<bool(qint64, qint64)>;
 
 // A file libical has read; holds its component tree.
 class Calendar {
@@ -45,16 +53,20 @@ public:
     void *root() const { return m_root; } // icalcomponent *
 
 private:
-    friend bool Parse(const QByteArray &, Calendar &, QString *);
+    friend bool Parse(const QByteArray &, Calendar &, QString *, const ReadProgress &, bool *);
     void *m_root = nullptr;
 };
 
 // Reads iCalendar text (UTF-8, CRLF or LF, folded lines). False with the
 // reason when it is not iCalendar: binary data, another encoding, no
-// VCALENDAR, or nothing libical can read.
-bool Parse(const QByteArray &bytes, Calendar &out, QString *error);
+// VCALENDAR, bounds no calendar comes near (see IcsLines.h: nesting,
+// components, parameters, line length), or nothing libical can read. A
+// cancelled read is false with *cancelled set and no reason.
+bool Parse(const QByteArray &bytes, Calendar &out, QString *error, const ReadProgress &progress = {},
+           bool *cancelled = nullptr);
 // The file, refused above MaxFileBytes; the error names the file.
-bool ReadFile(const QString &path, Calendar &out, QString *error);
+bool ReadFile(const QString &path, Calendar &out, QString *error, const ReadProgress &progress = {},
+              bool *cancelled = nullptr);
 
 // What the import window shows before anything is brought in.
 struct Contents {
@@ -135,8 +147,8 @@ int Apply(EventStore &store, const ImportResult &result);
 // skipped: 1 outside the range 1/1/2027 to 12/31/2028, 1 cancelled."
 QString SummaryText(const ImportResult &result);
 
-// A summary made fit for an event message: line breaks and other control
-// characters become spaces, cut to the field's width, and held in the event
+// A summary made fit for an event message: composed (NFC), line breaks and
+// other control characters become spaces, cut to the field's width, and held in the event
 // file's code page (characters it cannot hold become "?").
 QString MessageText(const QString &text);
 

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QFileInfo>
+#include <QProgressDialog>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -141,17 +143,33 @@ private slots:
         }
     }
 
+    // Refused files never reach the import window and leave the events as
+    // they were; libical crashed freeing a tree nested 300,000 deep.
+    void badFileKeepsEvents_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)
+                                << "bad.ics: It is not an iCalendar file: it holds binary data.\nNothing was imported.";
+        QTest::newRow("nested 300,000 deep")
+            << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART;VALUE=DATE:20200812\r\nSUMMARY:x\r\n"
+                   + QByteArray("BEGIN:X-A\r\n").repeated(300000) + QByteArray("END:X-A\r\n").repeated(300000)
+                   + "END:VEVENT\r\nEND:VCALENDAR\r\n"
+            << "bad.ics: It is not an iCalendar file that can be read: its components are nested more than 10 deep "
+               "(line 15).\nNothing was imported.";
+    }
     void badFileKeepsEvents()
     {
-        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ics"), QByteArray("\x89PNG\r\n\x1a\n\0\0", 10)));
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ics"), text));
         bool asked = false;
         IcsTesting::setImportFormHandler([&asked](TIcsImportForm &) { return asked = true; });
         const std::vector<EventRecord> before = main->doc().events().records();
         Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/bad.ics"));
         main->MFileImportIcs->trigger();
         QVERIFY(!asked);
-        QCOMPARE(Gui::Dialogs::Testing::shown().last().text,
-                 QStringLiteral("bad.ics: It is not an iCalendar file: it holds binary data.\nNothing was imported."));
+        QCOMPARE(Gui::Dialogs::Testing::shown().last().text, message);
         QCOMPARE(main->doc().events().records(), before);
     }
 
@@ -204,6 +222,37 @@ private slots:
             const QByteArray text = TestSupport::readFile(out);
             QVERIFY(text.contains("DTSTART;VALUE=DATE:20200812\r\n"));
         }
+    }
+
+    // A large file is read with the progress window up; Cancel there stops
+    // before the import window and leaves the events as they were.
+    void cancelWhileReading()
+    {
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+        for (int i = 0; i < 40000; ++i)
+            text += "BEGIN:VEVENT\r\nUID:" + QByteArray::number(i) + "\r\nDTSTART;VALUE=DATE:20200812\r\nSUMMARY:Event "
+                    + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+        text += "END:VCALENDAR\r\n";
+        QVERIFY(text.size() > 3 * 1024 * 1024);
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/big.ics"), text));
+        bool asked = false;
+        IcsTesting::setImportFormHandler([&asked](TIcsImportForm &) { return asked = true; });
+        QString label;
+        QTimer::singleShot(0, main, [&] {
+            if (auto *progress = main->findChild<QProgressDialog *>(QStringLiteral("IcsReadProgress"))) {
+                label = progress->labelText();
+                progress->cancel();
+            }
+        });
+        const std::vector<EventRecord> before = main->doc().events().records();
+        const bool modified = main->doc().events().isModified();
+        Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/big.ics"));
+        main->MFileImportIcs->trigger();
+        QCOMPARE(label, QStringLiteral("Reading big.ics..."));
+        QVERIFY(!asked);
+        QCOMPARE(Gui::Dialogs::Testing::shown().last().text, QStringLiteral("Import cancelled; nothing was changed."));
+        QCOMPARE(main->doc().events().records(), before);
+        QCOMPARE(main->doc().events().isModified(), modified);
     }
 
     void exportWritesTheRange()

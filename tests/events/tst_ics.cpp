@@ -9,6 +9,7 @@
 #include "events/IcsCommand.h"
 #include "events/IcsExport.h"
 #include "events/IcsImport.h"
+#include "events/IcsLines.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -37,6 +38,16 @@ const QByteArray kBerlin = "BEGIN:VTIMEZONE\nTZID:Europe/Berlin\n"
                            "BEGIN:STANDARD\nTZOFFSETFROM:+0200\nTZOFFSETTO:+0100\nTZNAME:CET\n"
                            "DTSTART:19701025T030000\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\nEND:STANDARD\n"
                            "END:VTIMEZONE\n";
+
+// A content line folded as calendar programs write it: 75 bytes, then CRLF
+// and a space before each further 74.
+QByteArray fold(const QByteArray &line)
+{
+    QByteArray out = line.left(75);
+    for (qsizetype at = 75; at < line.size(); at += 74)
+        out += "\r\n " + line.mid(at, 74);
+    return out;
+}
 
 QByteArray vevent(const QByteArray &lines) { return "BEGIN:VEVENT\n" + lines + "END:VEVENT\n"; }
 
@@ -142,6 +153,10 @@ private slots:
             << vevent("UID:l\nDTSTART;VALUE=DATE:20250301\nSUMMARY:Caf\xc3\xa9 \xe2\x82\xac meeting\\nwith\n  the \xe6\x97\xa5"
                      "\xe6\x9c\xac chief\n")
             << y25 << y26 << QStringList{QStringLiteral("20250301|Caf\u00e9 \u20ac meeting with the ?? chief")};
+        // Unfolded before the encoding is checked: folds count bytes, not characters.
+        QTest::newRow("fold inside a UTF-8 character")
+            << vevent("UID:l2\nDTSTART;VALUE=DATE:20250301\nSUMMARY:Caf\xc3\n \xa9 \xe2\x82\n\t\xac\n")
+            << y25 << y26 << QStringList{QStringLiteral("20250301|Caf\u00e9 \u20ac")};
         QTest::newRow("long summary cut to the field")
             << vevent("UID:m\nDTSTART;VALUE=DATE:20250302\nSUMMARY:0123456789012345678901234567890123456789tail\n")
             << y25 << y26 << QStringList{"20250302|0123456789012345678901234567890123456789"};
@@ -181,13 +196,38 @@ private slots:
             << vevent("UID:du\nDTSTART:20250227T090000\nRRULE:FREQ=DAILY;UNTIL=20250302T090000\nSUMMARY:Roll\n")
             << y25 << y26
             << QStringList{"20250227|09:00 Roll", "20250228|09:00 Roll", "20250301|09:00 Roll", "20250302|09:00 Roll"};
-        // The second event's days come before, among and after the first's.
-        QTest::newRow("two events with one message give each day once")
+        // The second part's days come before, among and after the first's;
+        // one UID is one event, whose day is one record however often given.
+        QTest::newRow("one event given twice gives each day once")
             << vevent("UID:u1\nDTSTART;VALUE=DATE:20250102\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:Dup\n")
-                   + vevent("UID:u2\nDTSTART;VALUE=DATE:20250101\nRDATE;VALUE=DATE:20250103,20250105,20250101\n"
+                   + vevent("UID:u1\nDTSTART;VALUE=DATE:20250101\nRDATE;VALUE=DATE:20250103,20250105,20250101\n"
                             "SUMMARY:Dup\n")
             << y25 << y26
             << QStringList{"20250101|Dup", "20250102|Dup", "20250103|Dup", "20250104|Dup", "20250105|Dup"};
+        // Two events (two UIDs, or none and different texts) with one message
+        // on one day are two records, as an export writes two equal records.
+        QTest::newRow("two events with one message on one day give two records")
+            << vevent("UID:u1\nDTSTART;VALUE=DATE:20250102\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:Dup\n")
+                   + vevent("UID:u2\nDTSTART;VALUE=DATE:20250101\nRDATE;VALUE=DATE:20250103,20250105,20250101\n"
+                            "SUMMARY:Dup\n")
+                   + vevent("DTSTART;VALUE=DATE:20250103\nSUMMARY:Dup\n")
+                   + vevent("DTSTART;VALUE=DATE:20250103\nSUMMARY:Dup\nDESCRIPTION:another\n")
+                   + vevent("DTSTART;VALUE=DATE:20250103\nSUMMARY:Dup\n")
+            << y25 << y26
+            << QStringList{"20250101|Dup", "20250102|Dup", "20250103|Dup", "20250103|Dup", "20250103|Dup",
+                           "20250103|Dup", "20250104|Dup", "20250105|Dup"};
+        QTest::newRow("no title")
+            << vevent("UID:t1\nDTSTART;VALUE=DATE:20250301\n") + vevent("UID:t2\nDTSTART;VALUE=DATE:20250302\nSUMMARY:  \n")
+                   + vevent("UID:t3\nDTSTART:20250303T083000\n")
+            << y25 << y26 << QStringList{"20250301|(no title)", "20250302|(no title)", "20250303|08:30"};
+        QTest::newRow("decomposed accents composed")
+            << vevent("UID:n1\nDTSTART;VALUE=DATE:20250301\nSUMMARY:Cafe\xcc\x81 Ko\xcc\x88ln A\xcc\x8a\n")
+            << y25 << y26 << QStringList{QStringLiteral("20250301|Caf\u00e9 K\u00f6ln \u00c5")};
+        // Older programs write date-times into EXDATE of all-day events: the date counts.
+        QTest::newRow("date-time left out of an all-day rule")
+            << vevent("UID:x1\nDTSTART;VALUE=DATE:20250106\nRRULE:FREQ=DAILY;COUNT=4\nEXDATE:20250107T000000\n"
+                      "EXDATE:20250108T093000Z\nSUMMARY:Duty\n")
+            << y25 << y26 << QStringList{"20250106|Duty", "20250109|Duty"};
     }
 
     // Daily and weekly rules with only an interval and an end are stepped
@@ -372,6 +412,62 @@ private slots:
         QTest::newRow("twice a day")
             << calendar(ok + vevent("UID:b\nDTSTART:20250101T080000\nRRULE:FREQ=DAILY;BYHOUR=8,20\nSUMMARY:Tock\n"))
             << qint64(100000) << "\"Tock\" repeats more than once a day";
+        // Beyond what any calendar writes: refused before libical reads a line
+        // (libical's recursive free crashed on deep nesting; its parameter
+        // scan is quadratic).
+        QTest::newRow("nested too deep")
+            << calendar(ok + QByteArray("BEGIN:X-A\n").repeated(Ics::MaxNesting)
+                        + QByteArray("END:X-A\n").repeated(Ics::MaxNesting))
+            << qint64(1000) << QStringLiteral("nested more than %1 deep (line %2)").arg(Ics::MaxNesting).arg(8 + Ics::MaxNesting);
+        QTest::newRow("nested 300,000 deep")
+            << calendar(ok + QByteArray("BEGIN:X-A\r\n").repeated(300000) + QByteArray("END:X-A\r\n").repeated(300000))
+            << qint64(1000) << QStringLiteral("nested more than %1 deep").arg(Ics::MaxNesting);
+        QTest::newRow("too many parameters")
+            << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nSUMMARY" + QByteArray(";X-A=1").repeated(Ics::MaxParameters + 1) + ":x\n"))
+            << qint64(1000) << QStringLiteral("line 12 has more than %1 parameters").arg(Ics::MaxParameters);
+        // libical reads a TZID value on past colons: each of these is a parameter.
+        QTest::newRow("too many time zone parameters")
+            << calendar(ok + vevent("UID:b\nDTSTART" + QByteArray(";TZID=a:b").repeated(Ics::MaxParameters + 1)
+                                    + ":20250101T100000\nSUMMARY:x\n"))
+            << qint64(1000) << QStringLiteral("line 11 has more than %1 parameters").arg(Ics::MaxParameters);
+        QTest::newRow("250,000 parameters")
+            << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nX-P" + QByteArray(";A=b").repeated(250000) + ":x\n"))
+            << qint64(1000) << QStringLiteral("line 12 has more than %1 parameters").arg(Ics::MaxParameters);
+        QTest::newRow("line too long, folded")
+            << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nSUMMARY:"
+                                    + QByteArray(QByteArray(74, 'x') + "\n ").repeated(Ics::MaxLineBytes / 74 + 1) + "\n"))
+            << qint64(1000) << QStringLiteral("line 12 is longer than 1,048,576 bytes");
+        QTest::newRow("one 14 MB line")
+            << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nDESCRIPTION:" + QByteArray(14 << 20, 'x') + "\n"))
+            << qint64(1000) << QStringLiteral("line 12 is longer than");
+        QTest::newRow("too many components")
+            << calendar(ok + QByteArray("BEGIN:X-A\nEND:X-A\n").repeated(Ics::MaxComponents))
+            << qint64(1000) << QStringLiteral("more than 200,000 components (line %1)").arg(4 + 5 + 2 * (Ics::MaxComponents - 2));
+        QTest::newRow("too many lines")
+            << calendar(vevent("UID:b\nDTSTART;VALUE=DATE:20250101\n" + QByteArray("X-A:b\n").repeated(Ics::MaxProperties)))
+            << qint64(1000) << QStringLiteral("more than 1,000,000 properties (line 1000001)");
+        // libical makes a property of each value of a list.
+        QTest::newRow("too many values in lists")
+            << calendar(vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nCATEGORIES:" + QByteArray("a,").repeated(10) + "\n"
+                               + ("RDATE;VALUE=DATE:" + QByteArray("20250102,").repeated(99999) + "20250103\n").repeated(9)
+                               + "EXDATE;TZID=\"a:b\":20250102T100000" + QByteArray(",20250102T100000").repeated(59999) + "\n"
+                               + "RDATE;VALUE=DATE:" + QByteArray("20250102,").repeated(49999) + "20250103\n"))
+            << qint64(1000) << QStringLiteral("more than 1,000,000 properties (line 18)");
+        QTest::newRow("too many rules in one event")
+            << calendar(vevent("UID:b\nDTSTART;VALUE=DATE:20250101\n" + QByteArray("RRULE:FREQ=YEARLY\n").repeated(Ics::MaxRules + 1)))
+            << qint64(1000) << QStringLiteral("line %1 gives a component more than %2 repeat rules").arg(7 + Ics::MaxRules).arg(Ics::MaxRules);
+        {
+            // Each rule one part, one more for each further part or value.
+            QByteArray many;
+            const QByteArray rule = "RRULE:FREQ=YEARLY;BYMONTH=1,2,3;BYMONTHDAY=1,2;COUNT=1\n"; // 1 + 4 + 2 parts
+            for (int i = 0; i < Ics::MaxRuleParts / 7 / Ics::MaxRules; ++i)
+                many += vevent("UID:" + QByteArray::number(i) + "\nDTSTART;VALUE=DATE:20250101\n" + rule.repeated(Ics::MaxRules));
+            const QByteArray fits = calendar(many + vevent("UID:x\nDTSTART;VALUE=DATE:20250101\n"
+                                                           + rule.repeated((Ics::MaxRuleParts / 7) % Ics::MaxRules)));
+            QTest::newRow("rules of too many parts in the file")
+                << QByteArray(fits).replace("END:VCALENDAR\n", vevent("UID:y\nDTSTART;VALUE=DATE:20250101\n" + rule) + "END:VCALENDAR\n")
+                << qint64(1000) << QStringLiteral("its repeat rules have more than 50,000 parts (line %1)").arg(fits.count('\n') + 3);
+        }
         QTest::newRow("too many steps")
             << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nRRULE:FREQ=DAILY\nSUMMARY:Day\n")) << qint64(50)
             << "too many dates";
@@ -392,6 +488,46 @@ private slots:
         QVERIFY(r.records.empty());
         QCOMPARE(Ics::Apply(store, r), 0);
         QCOMPARE(store.records().size(), size_t(1));
+    }
+
+    // Files at every bound are read: the bounds leave real calendars alone.
+    void atTheBounds_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray start = "UID:a\nDTSTART;VALUE=DATE:20250101\n";
+        QTest::newRow("nested as deep as allowed")
+            << calendar(vevent(start + "SUMMARY:Deep\n" + QByteArray("BEGIN:X-A\n").repeated(Ics::MaxNesting - 2)
+                               + QByteArray("END:X-A\n").repeated(Ics::MaxNesting - 2)))
+            << QStringList{"20250101|Deep"};
+        QTest::newRow("as many parameters as allowed")
+            << calendar(vevent(start + "SUMMARY" + QByteArray(";X-A=\"a;b:c\"").repeated(Ics::MaxParameters) + ":Params\n"))
+            << QStringList{"20250101|Params"};
+        QTest::newRow("a line as long as allowed, folded")
+            << calendar(vevent(start + fold("SUMMARY:Long" + QByteArray(Ics::MaxLineBytes - 12, 'y')) + "\n"))
+            << QStringList{"20250101|Long" + QString(36, u'y')};
+        QTest::newRow("as many rules as allowed")
+            << calendar(vevent(start + "SUMMARY:Rules\n" + QByteArray("RRULE:FREQ=YEARLY;COUNT=1\n").repeated(Ics::MaxRules)))
+            << QStringList{"20250101|Rules"};
+        QTest::newRow("lines end with CR only")
+            << QByteArray("BEGIN:VCALENDAR\rVERSION:2.0\rBEGIN:VEVENT\rUID:a\rDTSTART;VALUE=DATE:20250101\rSUMMARY:Old\r  Mac\r"
+                          "END:VEVENT\rEND:VCALENDAR\r")
+            << QStringList{"20250101|Old Mac"};
+        // libical would count below zero and lose the second calendar.
+        QTest::newRow("an END that closes nothing")
+            << calendar(vevent(start + "SUMMARY:One\n")) + "END:VCALENDAR\n"
+                   + calendar(vevent("UID:b\nDTSTART;VALUE=DATE:20250102\nSUMMARY:Two\n"))
+            << QStringList{"20250101|One", "20250102|Two"};
+    }
+
+    void atTheBounds()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, expected);
+        EventStore store;
+        const Ics::ImportResult r = importText(text, store, options(d(2025, 1, 1), d(2025, 12, 31)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(keys(r.records.all()), expected);
     }
 
     void largeFileRefusedUnread()
@@ -435,6 +571,55 @@ private slots:
         QVERIFY(second.ok);
         QCOMPARE(second.records.size(), size_t(0));
         QCOMPARE(second.duplicates, 11);
+    }
+
+    // As many equal records as the file has events for them, less those the
+    // store holds; every record left out counts as already there, and a
+    // second import adds nothing.
+    void equalRecordsCounted_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("inStore");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<int>("already");
+        QTest::addColumn<QString>("summary");
+        const QByteArray one = vevent("UID:same\nDTSTART;VALUE=DATE:20250103\nSUMMARY:Dup\n");
+        QTest::newRow("3,000 copies of one event") << one.repeated(3000) << 0 << 1 << 2999
+                                                   << "3000 events read: 1 added, 2999 already there.";
+        QTest::newRow("copies, the store has it") << one.repeated(3) << 1 << 0 << 3
+                                                  << "3 events read: 0 added, 3 already there.";
+        QByteArray three;
+        for (int i = 0; i < 3; ++i)
+            three += vevent("UID:e" + QByteArray::number(i) + "\nDTSTART;VALUE=DATE:20250103\nSUMMARY:Dup\n");
+        QTest::newRow("three events, store has none") << three << 0 << 3 << 0 << "3 events read: 3 added, 0 already there.";
+        QTest::newRow("three events, store has two") << three << 2 << 1 << 2 << "3 events read: 1 added, 2 already there.";
+        QTest::newRow("three events, store has four") << three << 4 << 0 << 3 << "3 events read: 0 added, 3 already there.";
+        QTest::newRow("three events and copies, store has one") << three + three << 1 << 2 << 4
+                                                                << "6 events read: 2 added, 4 already there.";
+    }
+
+    void equalRecordsCounted()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, inStore);
+        QFETCH(int, added);
+        QFETCH(int, already);
+        QFETCH(QString, summary);
+        EventStore store;
+        for (int i = 0; i < inStore; ++i)
+            store.insertRecord(d(2025, 1, 3), QStringLiteral("Dup"), QStringLiteral("1"));
+        store.insertRecord(d(2025, 1, 3), QStringLiteral("Other"), QStringLiteral("1"));
+        const Ics::ImportOptions o = options(d(2025, 1, 1), d(2025, 12, 31));
+        const Ics::ImportResult r = importText(calendar(body), store, o);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(int(r.records.size()), added);
+        QCOMPARE(r.duplicates, already);
+        QCOMPARE(Ics::SummaryText(r), summary);
+        Ics::Apply(store, r);
+        const Ics::ImportResult again = importText(calendar(body), store, o);
+        QVERIFY(again.ok);
+        QCOMPARE(int(again.records.size()), 0);
+        QCOMPARE(again.duplicates, added + already);
     }
 
     void cancelKeepsNothing()
@@ -581,6 +766,25 @@ private slots:
         int calls = 0;
         QVERIFY(!Ics::WriteCalendar(records, QString(), stamp, [&calls](const QByteArray &) { return ++calls < 2; }));
         QCOMPARE(calls, 2);
+    }
+
+    // Two equal records on one day leave as two events and come back as two;
+    // into a store that holds one of them, one.
+    void equalRecordsRoundTrip()
+    {
+        const EventRecord a{d(2025, 3, 1), QStringLiteral("Same"), QStringLiteral("1"), std::nullopt};
+        const std::vector<EventRecord> three = {a, a, a};
+        const QByteArray text = Ics::ExportText(three, QString(), QDateTime::currentDateTimeUtc());
+        const Ics::ImportOptions o = options(d(2025, 1, 1), d(2025, 12, 31));
+        EventStore empty;
+        const Ics::ImportResult all = importText(text, empty, o);
+        QVERIFY2(all.ok, qPrintable(all.error));
+        QCOMPARE(all.records.all(), three);
+        EventStore holdsOne;
+        holdsOne.insertRecord(a.date, a.msg, a.pri);
+        const Ics::ImportResult rest = importText(text, holdsOne, o);
+        QCOMPARE(rest.records.all(), (std::vector<EventRecord>{a, a}));
+        QCOMPARE(Ics::SummaryText(rest), QStringLiteral("3 events read: 2 added, 1 already there."));
     }
 
     void uidsStable()

@@ -1,11 +1,12 @@
 // The iCalendar import on any bytes: it either refuses with a reason or gives
-// records that fit the event fields, inside the range, each new (date,
-// message) once; importing the same records again adds nothing.
+// records that fit the event fields, inside the range, each (date, message)
+// at most once per event of the file; importing the same records again adds
+// nothing.
 #include "FuzzCheck.h"
 #include "core/CodePage1252.h"
 #include "events/IcsImport.h"
 
-#include <QSet>
+#include <QHash>
 
 using namespace Core;
 
@@ -36,14 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     }
     FUZZ_CHECK(r.records.size() <= size_t(Ics::MaxNewRecords), "bounded records");
-    QSet<QString> seen;
+    QHash<QString, int> seen;
     for (const EventRecord &rec : r.records.all()) {
         FUZZ_CHECK(rec.date >= options.from && rec.date <= options.to, "records inside the range");
         FUZZ_CHECK(rec.msg.size() <= 2 * EventMsgWidth, "message cut to the field");
         FUZZ_CHECK(DecodeWindows1252(EncodeWindows1252(rec.msg)) == rec.msg, "message in the code page");
         const QString key = QString::number(rec.date) + u'|' + rec.msg;
-        FUZZ_CHECK(!seen.contains(key), "each date and message once");
-        seen.insert(key);
+        FUZZ_CHECK(++seen[key] <= r.events, "each date and message at most once per event");
     }
     Ics::Apply(store, r);
     const Ics::ImportResult again = Ics::Collect(calendar, store, options);
