@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,14 @@ std::function<int(const QString &)> &folderSyncHook()
 }
 
 QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// Whether the descriptor and the name still are the same file.
+bool sameFile(int fd, const QByteArray &name)
+{
+    struct stat byFd, byName;
+    return ::fstat(fd, &byFd) == 0 && ::lstat(name.constData(), &byName) == 0 && byFd.st_dev == byName.st_dev
+        && byFd.st_ino == byName.st_ino;
+}
 
 QString randomSuffix()
 {
@@ -67,8 +76,17 @@ void SafeSave::removeStaleLike(const QString &folder, const QString &namePattern
     QDir dir(folder);
     const QStringList stale = dir.entryList({tempPrefix(namePattern) + QStringLiteral("??????")},
                                              QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive);
-    for (const QString &name : stale)
-        dir.remove(name);
+    for (const QString &name : stale) {
+        // A save in progress holds its temporary file's lock; the lock of a
+        // save that was killed went with its process.
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && sameFile(fd, path))
+            ::unlink(path.constData());
+        ::close(fd);
+    }
 }
 
 bool SafeSave::open()
@@ -101,8 +119,23 @@ bool SafeSave::open()
             m_error = systemError(errno);
             return false;
         }
+        // Locked through a descriptor of its own, so that the lock lasts from
+        // here to the rename (the written one is closed before it). A
+        // clean-up that took the new file in the instant before the lock
+        // leaves another name to try.
+        const QByteArray name = QFile::encodeName(candidate);
+        const int lock = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0 || !sameFile(lock, name)) {
+            if (sameFile(fd, name))
+                ::unlink(name.constData());
+            if (lock >= 0)
+                ::close(lock);
+            ::close(fd);
+            continue;
+        }
         ::fchmod(fd, mode);
         m_fd = fd;
+        m_lockFd = lock;
         m_tempPath = candidate;
         return true;
     }
@@ -158,6 +191,8 @@ bool SafeSave::commit()
     }
     m_tempPath.clear();
     m_replaced = true;
+    ::close(m_lockFd);
+    m_lockFd = -1;
     removeStale(m_target);
     // The new name lives in the folder: until the folder is synced, a power
     // cut can bring back the old file (or none) although the save succeeded.
@@ -184,6 +219,10 @@ void SafeSave::cancel()
     if (!m_tempPath.isEmpty()) {
         ::unlink(QFile::encodeName(m_tempPath).constData());
         m_tempPath.clear();
+    }
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
     }
 }
 

@@ -40,7 +40,9 @@ public:
 
     // The name pattern of this file's temporary files (for tests and clean-up).
     static QString tempPrefix(const QString &path);
-    // Removes temporary files of path that earlier saves left behind.
+    // Removes temporary files of path that earlier saves left behind; one
+    // that another save (here or in another program) is still writing holds
+    // a lock and stays.
     static void removeStale(const QString &path);
     // The same for every file in folder whose name matches the wildcard
     // pattern (a family of files named by date, whose earlier members are
@@ -59,6 +61,7 @@ private:
     QString m_target; // the file written: a link's target
     QString m_tempPath;
     int m_fd = -1; // the temporary file, written unbuffered so each failure has its errno
+    int m_lockFd = -1; // a second descriptor holding the file's lock until the rename
     QString m_error;
     bool m_replaced = false;
 };

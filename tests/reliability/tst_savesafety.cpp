@@ -237,6 +237,28 @@ private slots:
         QVERIFY(!QFile::exists(folder + u'/' + leftover));
     }
 
+    // Two saves of one file at once (two programs on a shared file): the
+    // one that finishes first clears leftovers, but not the other's
+    // temporary file, which is locked while it is written; that save then
+    // finishes too, and nothing is left behind.
+    void saveInProgressKeepsItsTemporaryFile()
+    {
+        const QString folder = freshFolder(QStringLiteral("two-saves"));
+        const QString path = folder + QStringLiteral("/shared.cds");
+        QVERIFY(TestSupport::writeFile(path, "old"));
+        SafeSave slow(path);
+        QVERIFY(slow.open());
+        QVERIFY(slow.write("slow", 4));
+        SafeSave fast(path);
+        QVERIFY(fast.open());
+        QVERIFY(fast.write("fast", 4));
+        QVERIFY2(fast.commit(), qPrintable(fast.errorString()));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("fast"));
+        QVERIFY2(slow.commit(), qPrintable(slow.errorString()));
+        QCOMPARE(TestSupport::readFile(path), QByteArray("slow"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("shared.cds")});
+    }
+
     void fullDiskReportsAndKeepsOldFile_data() { kinds(); }
     void fullDiskReportsAndKeepsOldFile()
     {
