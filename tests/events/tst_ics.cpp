@@ -158,6 +158,22 @@ private slots:
             << vevent("UID:du\nDTSTART:20250227T090000\nRRULE:FREQ=DAILY;UNTIL=20250302T090000\nSUMMARY:Roll\n")
             << y25 << y26
             << QStringList{"20250227|09:00 Roll", "20250228|09:00 Roll", "20250301|09:00 Roll", "20250302|09:00 Roll"};
+        // A date-only UNTIL on a timed event ends the rule after that whole
+        // day: its occurrence that evening is still in.
+        QTest::newRow("timed daily until a date, that day included")
+            << vevent("UID:dd\nDTSTART:20250227T210000\nRRULE:FREQ=DAILY;UNTIL=20250302\nSUMMARY:Roll\n")
+            << y25 << y26
+            << QStringList{"20250227|21:00 Roll", "20250228|21:00 Roll", "20250301|21:00 Roll", "20250302|21:00 Roll"};
+        QTest::newRow("timed weekdays until a date, that day included")
+            << vevent("UID:dw\nDTSTART:20250106T193000\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE;UNTIL=20250115\nSUMMARY:Gym\n")
+            << y25 << y26
+            << QStringList{"20250106|19:30 Gym", "20250108|19:30 Gym", "20250113|19:30 Gym", "20250115|19:30 Gym"};
+        QTest::newRow("zoned monthly until a date, that day included")
+            << kBerlin + vevent("UID:dz\nDTSTART;TZID=Europe/Berlin:20250131T230000\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1;"
+                               "UNTIL=20250430\nSUMMARY:Close\n")
+            << y25 << y26
+            << QStringList{"20250131|23:00 Close", "20250228|23:00 Close", "20250331|23:00 Close",
+                           "20250430|23:00 Close"};
         // The second event's days come before, among and after the first's.
         QTest::newRow("two events with one message give each day once")
             << vevent("UID:u1\nDTSTART;VALUE=DATE:20250102\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:Dup\n")
