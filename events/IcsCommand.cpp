@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QTimeZone>
 
 using namespace Core;
 
@@ -61,12 +62,15 @@ QString IcsUsage()
 {
     return QStringLiteral(
         "       tarnwick --import-ics FILE [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+        "                             [--zone ZONE]\n"
         "       tarnwick --export-ics FILE [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
         "\n"
         "--import-ics adds the events of an iCalendar file to the event file (default:\n"
         "  the one in the data folder), repeats expanded from --from to --to (default:\n"
         "  this year and next); events already there are not added again. The event\n"
         "  file is backed up beside it (tkbakYYYYMMDD.cds) before it is written.\n"
+        "  Timed events are shown on the clock of --zone (a zone name such as\n"
+        "  Europe/Berlin; default: this computer's zone); floating times as written.\n"
         "--export-ics writes the events from --from to --to (default: this year) to an\n"
         "  iCalendar file, one all-day event each.\n"
         "Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n");
@@ -77,7 +81,7 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
 {
     static const QStringList valueOptions = {QStringLiteral("--import-ics"), QStringLiteral("--export-ics"),
                                              QStringLiteral("--events"), QStringLiteral("--from"),
-                                             QStringLiteral("--to")};
+                                             QStringLiteral("--to"), QStringLiteral("--zone")};
     QHash<QString, QString> values;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments[i];
@@ -105,6 +109,19 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
     }
     if (from > to)
         return usageError(err, QStringLiteral("--from must not be after --to"));
+
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    if (values.contains(QStringLiteral("--zone"))) {
+        if (!importing)
+            return usageError(err, QStringLiteral("--zone is for --import-ics"));
+        zone = QTimeZone(values.value(QStringLiteral("--zone")).toUtf8());
+        if (!zone.isValid()) {
+            err << "tarnwick: unknown time zone " << values.value(QStringLiteral("--zone"))
+                << " (give a name such as Europe/Berlin or UTC)\n";
+            err.flush();
+            return ExitUsage;
+        }
+    }
 
     QString events = values.value(QStringLiteral("--events"));
     if (!events.isEmpty()) {
@@ -153,6 +170,7 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
     options.from = from;
     options.to = to;
     options.priority = QLatin1String(NewEventPriority);
+    options.userZone = zone;
     const Ics::ImportResult result = Ics::Collect(calendar, store, options);
     if (!result.ok)
         return failure(err, QFileInfo(ics).fileName() + QStringLiteral(": ") + result.error);

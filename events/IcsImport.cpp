@@ -218,17 +218,24 @@ Occurrence Collector::local(const icaltimetype &t) const
         o.date = QDate(t.year, t.month, t.day);
         return o;
     }
-    const QDate d(t.year, t.month, t.day);
-    const QTime tm(t.hour, t.minute, qBound(0, t.second, 59));
-    if (icaltime_is_utc(t)) {
-        // A moment in UTC belongs to no one's wall clock: shown in the user's zone.
-        const QDateTime there = QDateTime(d, tm, QTimeZone::utc()).toTimeZone(m_o.userZone);
-        o.date = there.date();
-        o.time = there.time();
-    } else {
-        o.date = d;
-        o.time = tm;
+    if (!icaltime_is_utc(t) && !t.zone) {
+        // Floating: the same wall clock wherever it is read.
+        o.date = QDate(t.year, t.month, t.day);
+        o.time = QTime(t.hour, t.minute, qBound(0, t.second, 59));
+        return o;
     }
+    // A moment in UTC or in a named zone is shown on the viewer's clock, as
+    // calendar programs show it: one file gives the same records wherever it
+    // is imported with the same zone. libical knows the named zone's rules
+    // (the file's VTIMEZONE or its own), Qt the viewer's.
+    icaltimetype u = t;
+    if (!icaltime_is_utc(u))
+        u = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
+    const QDateTime there = QDateTime(QDate(u.year, u.month, u.day), QTime(u.hour, u.minute, qBound(0, u.second, 59)),
+                                      QTimeZone::utc())
+                                .toTimeZone(m_o.userZone);
+    o.date = there.date();
+    o.time = there.time();
     return o;
 }
 

@@ -69,7 +69,7 @@ struct ImportOptions {
     StDate from = BadDate, to = BadDate; // both included, within FirstYear..LastYear
     QString priority;                    // for events that do not carry ours
     QString timeFormat;                  // Qt pattern of the start time; empty: the locale's short one
-    QTimeZone userZone = QTimeZone::systemTimeZone(); // UTC times are shown in it
+    QTimeZone userZone = QTimeZone::systemTimeZone(); // UTC and zoned times are shown in it
     // Steps of the recurrence iterator before the file is refused.
     qint64 maxSteps = 4000000;
     // Called between events with (done, total); returning false cancels.

@@ -91,9 +91,11 @@ private slots:
             << kBerlin + vevent("UID:d\nDTSTART;TZID=Europe/Berlin:20250323T073000\nRRULE:FREQ=WEEKLY;COUNT=4\n"
                                "EXDATE:20250406T053000Z\nSUMMARY:Drill\n")
             << y25 << y26 << QStringList{"20250323|07:30 Drill", "20250330|07:30 Drill", "20250413|07:30 Drill"};
-        QTest::newRow("zone the system knows, late evening stays on its day")
+        // 23:30 in New York (summer time since that morning) is 03:30 UTC,
+        // 04:30 on the next day in Berlin.
+        QTest::newRow("zone the system knows, shown on the viewer's clock")
             << vevent("UID:e\nDTSTART;TZID=America/New_York:20250309T233000\nSUMMARY:Night shift\n") << y25 << y26
-            << QStringList{"20250309|23:30 Night shift"};
+            << QStringList{"20250310|04:30 Night shift"};
         QTest::newRow("UTC shown on the user's clock")
             << vevent("UID:f\nDTSTART:20250615T223000Z\nSUMMARY:Late call\n") << y25 << y26
             << QStringList{"20250616|00:30 Late call"};
@@ -181,6 +183,58 @@ private slots:
                             "SUMMARY:Dup\n")
             << y25 << y26
             << QStringList{"20250101|Dup", "20250102|Dup", "20250103|Dup", "20250104|Dup", "20250105|Dup"};
+    }
+
+    // Times in UTC or a named zone are shown on the viewer's clock, day
+    // included; floating times and dates stay as written.
+    void zonesShownOnViewersClock_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("viewer");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray ny = vevent("UID:a\nDTSTART;TZID=America/New_York:20250309T233000\nSUMMARY:Night\n");
+        QTest::newRow("New York in New York") << ny << "America/New_York" << QStringList{"20250309|23:30 Night"};
+        QTest::newRow("New York in Tokyo") << ny << "Asia/Tokyo" << QStringList{"20250310|12:30 Night"};
+        const QByteArray utc = vevent("UID:b\nDTSTART:20250615T223000Z\nSUMMARY:Call\n");
+        QTest::newRow("UTC in Tokyo") << utc << "Asia/Tokyo" << QStringList{"20250616|07:30 Call"};
+        QTest::newRow("UTC in Los Angeles") << utc << "America/Los_Angeles" << QStringList{"20250615|15:30 Call"};
+        QTest::newRow("floating stays") << vevent("UID:c\nDTSTART:20250101T090000\nSUMMARY:Float\n") << "Asia/Tokyo"
+                                        << QStringList{"20250101|09:00 Float"};
+        QTest::newRow("date stays") << vevent("UID:c2\nDTSTART;VALUE=DATE:20250101\nSUMMARY:Day\n")
+                                    << "Pacific/Kiritimati" << QStringList{"20250101|Day"};
+        // A zone only the file defines, three hours ahead of UTC all year.
+        const QByteArray crew = "BEGIN:VTIMEZONE\nTZID:Crew Time\nBEGIN:STANDARD\nTZOFFSETFROM:+0300\n"
+                                "TZOFFSETTO:+0300\nDTSTART:19700101T000000\nEND:STANDARD\nEND:VTIMEZONE\n";
+        const QByteArray crewEvent = crew + vevent("UID:d\nDTSTART;TZID=Crew Time:20250701T220000\nSUMMARY:Watch\n");
+        QTest::newRow("file's own zone in UTC") << crewEvent << "UTC" << QStringList{"20250701|19:00 Watch"};
+        QTest::newRow("file's own zone in Tokyo") << crewEvent << "Asia/Tokyo" << QStringList{"20250702|04:00 Watch"};
+        // Weekly 07:30 in Berlin seen from New York, whose summer time starts
+        // three weeks earlier (at 07:00 UTC on 9 March, after this morning's
+        // drill): 01:30, then 02:30 until Berlin changes too.
+        QTest::newRow("Berlin weekly seen across two changes to summer time")
+            << kBerlin + vevent("UID:e\nDTSTART;TZID=Europe/Berlin:20250302T073000\nRRULE:FREQ=WEEKLY;COUNT=5\n"
+                               "SUMMARY:Drill\n")
+            << "America/New_York"
+            << QStringList{"20250302|01:30 Drill", "20250309|01:30 Drill", "20250316|02:30 Drill",
+                           "20250323|02:30 Drill", "20250330|01:30 Drill"};
+        QTest::newRow("extra date in another zone")
+            << vevent("UID:f\nDTSTART;TZID=Europe/Berlin:20250105T090000\nRDATE;TZID=Asia/Tokyo:20250110T090000\n"
+                      "SUMMARY:Brief\n")
+            << "UTC" << QStringList{"20250105|08:00 Brief", "20250110|00:00 Brief"};
+    }
+
+    void zonesShownOnViewersClock()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, viewer);
+        QFETCH(QStringList, expected);
+        Ics::ImportOptions o = options(d(2025, 1, 1), d(2025, 12, 31));
+        o.userZone = QTimeZone(viewer.toLatin1());
+        QVERIFY(o.userZone.isValid());
+        EventStore store;
+        const Ics::ImportResult r = importText(calendar(body), store, o);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(keys(r.records.all()), expected);
     }
 
     // Daily and weekly rules with only an interval and an end are stepped

@@ -7,6 +7,7 @@
 #include "events/EventFile.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QProcess>
 #include <QTest>
 
@@ -31,10 +32,13 @@ class IcsProgramTests : public QObject {
     Q_OBJECT
     QString root, dir;
 
-    Run tarnwick(const QStringList &args)
+    Run tarnwick(const QStringList &args, const QString &tz = QString())
     {
         QProcess p;
-        p.setProcessEnvironment(ProgramHome::freshHome(root));
+        QProcessEnvironment env = ProgramHome::freshHome(root);
+        if (!tz.isEmpty())
+            env.insert(QStringLiteral("TZ"), tz);
+        p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir);
         p.start(QStringLiteral(TK_TARNWICK), args);
         Run r;
@@ -126,6 +130,65 @@ private slots:
         QCOMPARE(summaries, (QStringList{"2025-1-1 New Year", "2025-3-10 Inspection", "2025-7-4 1:00 PM Parade"}));
     }
 
+    // Timed events land on the clock of --zone whatever the machine's zone
+    // is, and on the machine's zone without it; floating times stay.
+    void zoneDecidesDayAndTime()
+    {
+        QVERIFY(TestSupport::writeFile(
+            dir + QStringLiteral("/zones.ics"),
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+            "BEGIN:VTIMEZONE\r\nTZID:Crew Time\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\n"
+            "DTSTART:19700101T000000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+            "BEGIN:VEVENT\r\nUID:1\r\nDTSTART:20250615T223000Z\r\nSUMMARY:Late call\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;TZID=America/New_York:20250309T233000\r\nSUMMARY:Night\r\n"
+            "END:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:3\r\nDTSTART;TZID=Crew Time:20250701T220000\r\nSUMMARY:Watch\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:4\r\nDTSTART:20250704T130000\r\nSUMMARY:Parade\r\nEND:VEVENT\r\n"
+            "END:VCALENDAR\r\n"));
+        const auto run = [&](const QString &events, const QString &tz, const QStringList &zone) {
+            return tarnwick(QStringList{QStringLiteral("--import-ics"), QStringLiteral("zones.ics"),
+                                        QStringLiteral("--events"), events, QStringLiteral("--from"),
+                                        QStringLiteral("2025-01-01"), QStringLiteral("--to"), QStringLiteral("2025-12-31")}
+                                + zone,
+                            tz);
+        };
+        const auto records = [&](const QString &events) {
+            std::vector<EventRecord> out;
+            QString error;
+            if (!EventFile::read(dir + u'/' + events, out, &error))
+                qWarning("%s", qPrintable(error));
+            out.erase(std::remove_if(out.begin(), out.end(),
+                                     [](const EventRecord &r) { return r.msg.startsWith(QLatin1String("Created:")); }),
+                      out.end());
+            return out;
+        };
+        // Berlin is two hours ahead of UTC in summer, one in March; New York
+        // four behind since 02:00 that day; Crew Time three ahead.
+        const std::vector<EventRecord> berlin = {
+            {d(2025, 3, 10), QStringLiteral("4:30 AM Night"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 6, 16), QStringLiteral("12:30 AM Late call"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 7, 1), QStringLiteral("9:00 PM Watch"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 7, 4), QStringLiteral("1:00 PM Parade"), QStringLiteral("1"), std::nullopt},
+        };
+        for (const QString &tz : {QStringLiteral("UTC"), QStringLiteral("America/New_York"), QStringLiteral("Asia/Tokyo")}) {
+            const QString events = QStringLiteral("berlin-") + QString(tz).replace(u'/', u'-') + QStringLiteral(".cds");
+            const Run r = run(events, tz, {QStringLiteral("--zone"), QStringLiteral("Europe/Berlin")});
+            QCOMPARE(r.code, 0);
+            QVERIFY2(r.out.contains(QStringLiteral("4 events read: 4 added")), qPrintable(r.out));
+            QCOMPARE(records(events), berlin);
+        }
+        // Without --zone, the machine's: Tokyo is nine hours ahead of UTC.
+        const Run r = run(QStringLiteral("tokyo.cds"), QStringLiteral("Asia/Tokyo"), {});
+        QCOMPARE(r.code, 0);
+        const std::vector<EventRecord> tokyo = {
+            {d(2025, 3, 10), QStringLiteral("12:30 PM Night"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 6, 16), QStringLiteral("7:30 AM Late call"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 7, 2), QStringLiteral("4:00 AM Watch"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 7, 4), QStringLiteral("1:00 PM Parade"), QStringLiteral("1"), std::nullopt},
+        };
+        QCOMPARE(records(QStringLiteral("tokyo.cds")), tokyo);
+    }
+
     // The calendar's last years: libical's typed date values stop at 3000,
     // so an export through them would lose these days.
     void exportKeepsTheLastYears()
@@ -165,6 +228,11 @@ private slots:
         QTest::newRow("bad range") << QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n")
                                    << QStringList{QStringLiteral("--from"), QStringLiteral("1599-12-31")} << 2
                                    << "--from must be a date";
+        QTest::newRow("unknown zone")
+            << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTART:20250101T100000Z\r\n"
+                          "END:VEVENT\r\nEND:VCALENDAR\r\n")
+            << QStringList{QStringLiteral("--zone"), QStringLiteral("Mars/Olympus")} << 2
+            << "unknown time zone Mars/Olympus";
     }
 
     void badInputChangesNothing()
