@@ -122,6 +122,9 @@ struct ImportResult {
     int duplicates = 0;      // records left out: the store or the file already has them
     int cancelledEvents = 0; // STATUS:CANCELLED
     int otherComponents = 0; // to-dos, journal entries and other non-events
+    // Events left out, each named with the reason: no start date, or a
+    // repeat rule that cannot be followed correctly.
+    QStringList skippedEvents;
 };
 
 // The records the file gives for the store: nothing in the store changes.

@@ -176,6 +176,58 @@ private slots:
             << y25 << y26
             << QStringList{"20250131|23:00 Close", "20250228|23:00 Close", "20250331|23:00 Close",
                            "20250430|23:00 Close"};
+        // Repeats within a day: one record for each day, at its first time.
+        QTest::newRow("hourly")
+            << vevent("UID:h1\nDTSTART:20250101T100000\nRRULE:FREQ=HOURLY;UNTIL=20250103T050000\nSUMMARY:Tick\n")
+            << y25 << y26 << QStringList{"20250101|10:00 Tick", "20250102|00:00 Tick", "20250103|00:00 Tick"};
+        QTest::newRow("every 25 minutes over midnight")
+            << vevent("UID:h2\nDTSTART:20250101T233000\nRRULE:FREQ=MINUTELY;INTERVAL=25;COUNT=4\nSUMMARY:Check\n")
+            << y25 << y26 << QStringList{"20250101|23:30 Check", "20250102|00:20 Check"};
+        QTest::newRow("every 36 hours")
+            << vevent("UID:h3\nDTSTART:20250101T120000\nRRULE:FREQ=HOURLY;INTERVAL=36;COUNT=4\nSUMMARY:Rest\n")
+            << y25 << y26
+            << QStringList{"20250101|12:00 Rest", "20250103|00:00 Rest", "20250104|12:00 Rest", "20250106|00:00 Rest"};
+        // 20:00 to 01:00 UTC is 21:00 to 02:00 in Berlin.
+        QTest::newRow("hourly in UTC on the viewer's days")
+            << vevent("UID:h4\nDTSTART:20250101T200000Z\nRRULE:FREQ=HOURLY;COUNT=6\nSUMMARY:Ping\n") << y25 << y26
+            << QStringList{"20250101|21:00 Ping", "20250102|00:00 Ping"};
+        QTest::newRow("hourly, the first time left out")
+            << vevent("UID:h5\nDTSTART:20250101T100000\nRRULE:FREQ=HOURLY;COUNT=3\nEXDATE:20250101T100000\n"
+                      "SUMMARY:Late\n")
+            << y25 << y26 << QStringList{"20250101|11:00 Late"};
+        // 45 minutes divide a day: 00:15 each day from the range's first.
+        QTest::newRow("hourly, the range cutting in")
+            << vevent("UID:h6\nDTSTART:20241231T220000\nRRULE:FREQ=MINUTELY;INTERVAL=45\nSUMMARY:Scan\n")
+            << y25 << QDate(2025, 1, 2) << QStringList{"20250101|00:15 Scan", "20250102|00:15 Scan"};
+        QTest::newRow("twice a day")
+            << vevent("UID:h7\nDTSTART:20250101T080000\nRRULE:FREQ=DAILY;BYHOUR=8,20;COUNT=5\nSUMMARY:Tock\n")
+            << y25 << y26 << QStringList{"20250101|08:00 Tock", "20250102|08:00 Tock", "20250103|08:00 Tock"};
+        QTest::newRow("hourly at listed hours")
+            << vevent("UID:h8\nDTSTART:20250101T090000\nRRULE:FREQ=HOURLY;BYHOUR=9,17;COUNT=3\nSUMMARY:Round\n")
+            << y25 << y26 << QStringList{"20250101|09:00 Round", "20250102|09:00 Round"};
+        QTest::newRow("extra time earlier that day")
+            << vevent("UID:h9\nDTSTART:20250101T120000\nRRULE:FREQ=DAILY;COUNT=2\nRDATE:20250102T070000\n"
+                      "SUMMARY:Brief\n")
+            << y25 << y26 << QStringList{"20250101|12:00 Brief", "20250102|07:00 Brief"};
+        // A valid rule that gives no date adds nothing to its start.
+        QTest::newRow("31 February never comes")
+            << vevent("UID:n1\nDTSTART;VALUE=DATE:20250131\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=31\nSUMMARY:Never\n")
+            << y25 << y26 << QStringList{"20250131|Never"};
+        // Long intervals followed to the calendar's last year: 2025 + 3k
+        // (3027, 3030, 3990 and every third year to 3999),
+        // and the months 7k after January 2025 (May and December 3000,
+        // July 3001).
+        QTest::newRow("every third year to 3999")
+            << vevent("UID:n2\nDTSTART;VALUE=DATE:20250101\nRRULE:FREQ=YEARLY;INTERVAL=3\nSUMMARY:Third\n")
+            << QDate(3990, 1, 1) << QDate(3999, 12, 31)
+            << QStringList{"39900101|Third", "39930101|Third", "39960101|Third", "39990101|Third"};
+        QTest::newRow("every third year over the whole calendar")
+            << vevent("UID:n3\nDTSTART;VALUE=DATE:20250101\nRRULE:FREQ=YEARLY;INTERVAL=3;BYMONTH=1\nSUMMARY:Third\n")
+            << QDate(3025, 1, 1) << QDate(3030, 12, 31) << QStringList{"30270101|Third", "30300101|Third"};
+        QTest::newRow("every seventh month past 2582")
+            << vevent("UID:n4\nDTSTART;VALUE=DATE:20250115\nRRULE:FREQ=MONTHLY;INTERVAL=7\nSUMMARY:Seventh\n")
+            << QDate(3000, 1, 1) << QDate(3001, 12, 31)
+            << QStringList{"30000515|Seventh", "30001215|Seventh", "30010715|Seventh"};
         // The second event's days come before, among and after the first's.
         QTest::newRow("two events with one message give each day once")
             << vevent("UID:u1\nDTSTART;VALUE=DATE:20250102\nRRULE:FREQ=DAILY;COUNT=3\nSUMMARY:Dup\n")
@@ -235,6 +287,131 @@ private slots:
         const Ics::ImportResult r = importText(calendar(body), store, o);
         QVERIFY2(r.ok, qPrintable(r.error));
         QCOMPARE(keys(r.records.all()), expected);
+    }
+
+    // Repeat rules against their dates worked out by hand from RFC 5545
+    // (most of them its own examples). Where libical 3's iterator gets a
+    // rule wrong the event must be left out and named, never imported on
+    // days the rule does not give.
+    void rulesGiveTheirDays_data()
+    {
+        QTest::addColumn<QByteArray>("start"); // DTSTART's value, a date
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QStringList>("days");
+        QTest::addColumn<bool>("libicalWrong");
+        const QDate y97(1997, 1, 1), y99(1999, 12, 31);
+        QTest::newRow("every other week, Tuesday and Thursday, weeks from Sunday")
+            << QByteArray("19970902") << QByteArray("FREQ=WEEKLY;INTERVAL=2;COUNT=8;WKST=SU;BYDAY=TU,TH") << y97 << y99
+            << QStringList{"19970902", "19970904", "19970916", "19970918", "19970930", "19971002", "19971014", "19971016"}
+            << false;
+        QTest::newRow("every other week, Tuesday and Sunday, weeks from Monday")
+            << QByteArray("19970805") << QByteArray("FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=MO") << y97 << y99
+            << QStringList{"19970805", "19970810", "19970819", "19970824"} << false;
+        QTest::newRow("every other week, Tuesday and Sunday, weeks from Sunday")
+            << QByteArray("19970805") << QByteArray("FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=SU") << y97 << y99
+            << QStringList{"19970805", "19970817", "19970819", "19970831"} << false;
+        // Weeks from Tuesday: 29 Dec..4 Jan, then the weeks of 12 and 26 Jan.
+        QTest::newRow("every other week, Monday and Sunday, weeks from Tuesday")
+            << QByteArray("20270104") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU;WKST=TU;COUNT=4")
+            << QDate(2027, 1, 1) << QDate(2027, 12, 31) << QStringList{"20270104", "20270117", "20270118", "20270131"}
+            << true;
+        QTest::newRow("Monday of week 20")
+            << QByteArray("19970512") << QByteArray("FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO") << y97 << y99
+            << QStringList{"19970512", "19980511", "19990517"} << false;
+        // 2026 has 53 weeks (it starts on a Thursday), its week 1 begins on
+        // Monday 29 December 2025; 2027's week 1 on Monday 4 January.
+        QTest::newRow("Mondays of weeks 1 and 53")
+            << QByteArray("20251229") << QByteArray("FREQ=YEARLY;BYWEEKNO=1,53;BYDAY=MO") << QDate(2026, 1, 1)
+            << QDate(2027, 12, 31) << QStringList{"20261228", "20270104"} << true;
+        QTest::newRow("the 20th Monday of the year")
+            << QByteArray("19970519") << QByteArray("FREQ=YEARLY;BYDAY=20MO") << y97 << y99
+            << QStringList{"19970519", "19980518", "19990517"} << false;
+        QTest::newRow("the first Saturday after the first Sunday")
+            << QByteArray("19970913") << QByteArray("FREQ=MONTHLY;BYDAY=SA;BYMONTHDAY=7,8,9,10,11,12,13;COUNT=5") << y97
+            << y99 << QStringList{"19970913", "19971011", "19971108", "19971213", "19980110"} << false;
+        QTest::newRow("the last work day of the month")
+            << QByteArray("20250131") << QByteArray("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;COUNT=3")
+            << QDate(2025, 1, 1) << QDate(2025, 12, 31) << QStringList{"20250131", "20250228", "20250331"} << false;
+        QTest::newRow("the last Friday of the month")
+            << QByteArray("20250131") << QByteArray("FREQ=MONTHLY;BYDAY=-1FR;COUNT=3") << QDate(2025, 1, 1)
+            << QDate(2025, 12, 31) << QStringList{"20250131", "20250228", "20250328"} << false;
+        QTest::newRow("the 100th and the last 100th day")
+            << QByteArray("19970101") << QByteArray("FREQ=YEARLY;BYYEARDAY=100,-100;COUNT=4") << y97 << y99
+            << QStringList{"19970101", "19970410", "19970923", "19980410"} << false;
+        QTest::newRow("every third year on 1 and 31 January")
+            << QByteArray("19970101") << QByteArray("FREQ=YEARLY;INTERVAL=3;BYMONTH=1;BYMONTHDAY=1,31") << y97
+            << QDate(2003, 12, 31) << QStringList{"19970101", "19970131", "20000101", "20000131", "20030101", "20030131"}
+            << false;
+    }
+
+    void rulesGiveTheirDays()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, rule);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QStringList, days);
+        QFETCH(bool, libicalWrong);
+        const QByteArray text = calendar(vevent("UID:r\nDTSTART;VALUE=DATE:" + start + "\nRRULE:" + rule + "\nSUMMARY:R\n")
+                                         + vevent("UID:o\nDTSTART;VALUE=DATE:" + start + "\nSUMMARY:Other\n"));
+        EventStore store;
+        const Ics::ImportResult r = importText(text, store, options(d(from.year(), from.month(), from.day()),
+                                                                    d(to.year(), to.month(), to.day())));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QStringList got;
+        for (const EventRecord &rec : r.records.all())
+            if (rec.msg == QLatin1String("R"))
+                got << StDateToYMDString(rec.date);
+        if (libicalWrong) {
+            // Left out whole, named, and the rest of the file kept.
+            QVERIFY2(got.isEmpty(), qPrintable(got.join(u' ')));
+            QCOMPARE(r.skippedEvents.size(), qsizetype(1));
+            QVERIFY2(r.skippedEvents.first().startsWith(QStringLiteral("the event \"R\" (libical cannot follow its repeat rule")),
+                     qPrintable(r.skippedEvents.first()));
+            QVERIFY2(Ics::SummaryText(r).contains(QStringLiteral("; skipped: the event \"R\"")), qPrintable(Ics::SummaryText(r)));
+        } else {
+            QVERIFY2(r.skippedEvents.isEmpty(), qPrintable(r.skippedEvents.join(u' ')));
+            QStringList wanted;
+            for (const QString &day : days)
+                if (QDate::fromString(day, QStringLiteral("yyyyMMdd")) >= from)
+                    wanted << day;
+            QCOMPARE(got, wanted);
+        }
+        QVERIFY(keys(r.records.all()).contains(QString::fromLatin1(start) + QStringLiteral("|Other"))
+                || QDate::fromString(QString::fromLatin1(start), QStringLiteral("yyyyMMdd")) < from);
+    }
+
+    // Events that cannot be imported are left out and named in the summary;
+    // the rest of the file comes in.
+    void eventsLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no start") << vevent("UID:b\nSUMMARY:Nowhere\n") << "the event \"Nowhere\" (no start date)";
+        QTest::newRow("no start, no summary") << vevent("UID:b7\n") << "the event with UID b7 (no start date)";
+        QTest::newRow("a day libical adds")
+            << vevent("UID:c\nDTSTART;VALUE=DATE:20251229\nRRULE:FREQ=YEARLY;BYWEEKNO=1,53;BYDAY=MO\nSUMMARY:Weeks\n")
+            << "the event \"Weeks\" (libical cannot follow its repeat rule correctly: it gives 2025-12-30, a day the "
+               "rule does not give)";
+        QTest::newRow("times within a day, but a date")
+            << vevent("UID:e\nDTSTART;VALUE=DATE:20250301\nRRULE:FREQ=HOURLY\nSUMMARY:Dateish\n")
+            << "the event \"Dateish\" (its repeat rule repeats within a day, and it has no time)";
+    }
+
+    void eventsLeftOut()
+    {
+        QFETCH(QByteArray, event);
+        QFETCH(QString, named);
+        const QByteArray text = calendar(vevent("UID:a\nDTSTART;VALUE=DATE:20250101\nSUMMARY:Good\n") + event
+                                         + vevent("UID:z\nDTSTART;VALUE=DATE:20250102\nSUMMARY:Also good\n"));
+        EventStore store;
+        const Ics::ImportResult r = importText(text, store, options(d(2025, 1, 1), d(2026, 12, 31)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(keys(r.records.all()), (QStringList{"20250101|Good", "20250102|Also good"}));
+        QCOMPARE(r.skippedEvents, QStringList{named});
+        QCOMPARE(Ics::SummaryText(r), QStringLiteral("3 events read: 2 added, 0 already there; skipped: ") + named + u'.');
     }
 
     // Daily and weekly rules with only an interval and an end are stepped
@@ -373,13 +550,6 @@ private slots:
             << calendar(ok + vevent("UID:b\nDTSTART;TZID=Mars/Olympus:20250101T100000\nSUMMARY:x\n")) << qint64(1000)
             << "\"Mars/Olympus\", which the file does not define";
         QTest::newRow("no events") << calendar("BEGIN:VTODO\nUID:o\nEND:VTODO\n") << qint64(1000) << "holds no events";
-        QTest::newRow("no start") << calendar(ok + vevent("UID:b\nSUMMARY:Nowhere\n")) << qint64(1000)
-                                  << "\"Nowhere\" has no start date";
-        QTest::newRow("hourly") << calendar(ok + vevent("UID:b\nDTSTART:20250101T100000\nRRULE:FREQ=HOURLY\nSUMMARY:Tick\n"))
-                                << qint64(1000) << "more often than once a day";
-        QTest::newRow("twice a day")
-            << calendar(ok + vevent("UID:b\nDTSTART:20250101T080000\nRRULE:FREQ=DAILY;BYHOUR=8,20\nSUMMARY:Tock\n"))
-            << qint64(100000) << "\"Tock\" repeats more than once a day";
         QTest::newRow("too many steps")
             << calendar(ok + vevent("UID:b\nDTSTART;VALUE=DATE:20250101\nRRULE:FREQ=DAILY\nSUMMARY:Day\n")) << qint64(50)
             << "too many dates";
