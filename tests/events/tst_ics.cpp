@@ -340,6 +340,39 @@ private slots:
         QTest::newRow("the 100th and the last 100th day")
             << QByteArray("19970101") << QByteArray("FREQ=YEARLY;BYYEARDAY=100,-100;COUNT=4") << y97 << y99
             << QStringList{"19970101", "19970410", "19970923", "19980410"} << false;
+        // Rules calendars write every day, with their dates.
+        const QDate y25(2025, 1, 1), y28(2028, 12, 31);
+        QTest::newRow("monthly on the 31st skips shorter months")
+            << QByteArray("20250131") << QByteArray("FREQ=MONTHLY;COUNT=4") << y25 << y28
+            << QStringList{"20250131", "20250331", "20250531", "20250731"} << false;
+        QTest::newRow("yearly on 29 February")
+            << QByteArray("20240229") << QByteArray("FREQ=YEARLY") << QDate(2024, 1, 1) << y28
+            << QStringList{"20240229", "20280229"} << false;
+        QTest::newRow("second Tuesday")
+            << QByteArray("20250114") << QByteArray("FREQ=MONTHLY;BYDAY=2TU;COUNT=3") << y25 << y28
+            << QStringList{"20250114", "20250211", "20250311"} << false;
+        QTest::newRow("work days")
+            << QByteArray("20250103") << QByteArray("FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=4") << y25 << y28
+            << QStringList{"20250103", "20250106", "20250107", "20250108"} << false;
+        QTest::newRow("every other week, three days, weeks from Sunday")
+            << QByteArray("20250106") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE,FR;WKST=SU;COUNT=6") << y25 << y28
+            << QStringList{"20250106", "20250108", "20250110", "20250120", "20250122", "20250124"} << false;
+        QTest::newRow("fourth Thursday of November")
+            << QByteArray("20251127") << QByteArray("FREQ=YEARLY;BYMONTH=11;BYDAY=4TH;COUNT=3") << y25 << y28
+            << QStringList{"20251127", "20261126", "20271125"} << false;
+        QTest::newRow("last Sunday of March")
+            << QByteArray("20250330") << QByteArray("FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;COUNT=3") << y25 << y28
+            << QStringList{"20250330", "20260329", "20270328"} << false;
+        QTest::newRow("last day of the month")
+            << QByteArray("20250131") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=3") << y25 << y28
+            << QStringList{"20250131", "20250228", "20250331"} << false;
+        // Weeks from Wednesday: 1..7 January, then 22..28 January, 12..18 February.
+        QTest::newRow("every third week on Saturday, weeks from Wednesday")
+            << QByteArray("20250104") << QByteArray("FREQ=WEEKLY;INTERVAL=3;BYDAY=SA;WKST=WE;COUNT=3") << y25 << y28
+            << QStringList{"20250104", "20250125", "20250215"} << false;
+        QTest::newRow("every other week on Tuesday and Saturday, weeks from Friday")
+            << QByteArray("20250107") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SA;WKST=FR;COUNT=4") << y25 << y28
+            << QStringList{"20250107", "20250118", "20250121", "20250201"} << false;
         QTest::newRow("every third year on 1 and 31 January")
             << QByteArray("19970101") << QByteArray("FREQ=YEARLY;INTERVAL=3;BYMONTH=1;BYMONTHDAY=1,31") << y97
             << QDate(2003, 12, 31) << QStringList{"19970101", "19970131", "20000101", "20000131", "20030101", "20030131"}
