@@ -17,7 +17,9 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
+#include <tuple>
 
 using namespace Core;
 
@@ -130,6 +132,77 @@ qint64 wallSeconds(const icaltimetype &t)
     const qint64 days = qint64(t.year) * 372 + (t.month - 1) * 31 + (t.day - 1); // ordered, not exact
     return days * 86400 + (t.is_date ? 0 : t.hour * 3600 + t.minute * 60 + t.second);
 }
+
+// libical works out a zone's changes anew for every time past the years it
+// keeps (milliseconds each, far ahead). Past 2037 a zone follows its last
+// rules, which depend only on the weekday a year starts on and on whether it
+// is a leap year: the year of 2040..2067 that starts alike stands in for it.
+int standInYear(int year)
+{
+    constexpr int First = 2040, Last = 2067;
+    if (year <= Last)
+        return year;
+    const QDate jan1(year, 1, 1);
+    for (int y = First; y <= Last; ++y) {
+        if (QDate::isLeapYear(y) == QDate::isLeapYear(year) && QDate(y, 1, 1).dayOfWeek() == jan1.dayOfWeek())
+            return y;
+    }
+    return year;
+}
+
+constexpr qint64 EpochJulian = 2440588; // 1 January 1970
+
+// The viewer's clock. Qt works out a zone's rules afresh for every time past
+// its table's years (2037 on), slowly: each year's changes are read once.
+class ViewerClock {
+public:
+    explicit ViewerClock(const QTimeZone &zone) : m_zone(zone) {}
+
+    // A moment (seconds from 1970, UTC) as the clock's date and time.
+    std::pair<QDate, QTime> at(qint64 utc) const
+    {
+        const qint64 local = utc + offsetAt(utc);
+        const qint64 days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+        return {QDate::fromJulianDay(days + EpochJulian), QTime(0, 0).addSecs(int(local - days * 86400))};
+    }
+
+    // The moment the clock starts showing date.
+    qint64 dayStart(const QDate &date) const
+    {
+        const qint64 local = (date.toJulianDay() - EpochJulian) * 86400;
+        const qint64 utc = local - offsetAt(local - offsetAt(local));
+        if (at(utc).first == date && at(utc - 1).first != date)
+            return utc;
+        return QDateTime(date, QTime(0, 0), m_zone).toSecsSinceEpoch(); // a change of clocks at midnight
+    }
+
+private:
+    struct Year {
+        int first; // the offset as the year begins
+        std::vector<std::pair<qint64, int>> changes;
+    };
+
+    int offsetAt(qint64 utc) const
+    {
+        const qint64 days = utc >= 0 ? utc / 86400 : -((-utc + 86399) / 86400);
+        const int year = QDate::fromJulianDay(days + EpochJulian).year();
+        auto found = m_years.find(year);
+        if (found == m_years.end()) {
+            const QDateTime begin(QDate(year, 1, 1), QTime(0, 0), QTimeZone::utc());
+            Year y{m_zone.offsetFromUtc(begin), {}};
+            for (const QTimeZone::OffsetData &t : m_zone.transitions(begin, begin.addYears(1)))
+                y.changes.emplace_back(t.atUtc.toSecsSinceEpoch(), t.offsetFromUtc);
+            found = m_years.emplace(year, std::move(y)).first;
+        }
+        const Year &y = found->second;
+        const auto after = std::upper_bound(y.changes.begin(), y.changes.end(), utc,
+                                            [](qint64 v, const std::pair<qint64, int> &c) { return v < c.first; });
+        return after == y.changes.begin() ? y.first : std::prev(after)->second;
+    }
+
+    QTimeZone m_zone;
+    mutable std::map<int, Year> m_years;
+};
 
 struct Occurrence {
     QDate date;
@@ -331,7 +404,8 @@ bool neverMatches(const icalrecurrencetype &r)
 
 class Collector {
 public:
-    Collector(const EventStore &store, const ImportOptions &o, ImportResult &r) : m_store(store), m_o(o), m_r(r)
+    Collector(const EventStore &store, const ImportOptions &o, ImportResult &r)
+        : m_store(store), m_o(o), m_r(r), m_clock(o.userZone)
     {
         m_timeFormat = o.timeFormat.isEmpty() ? FormatSettings().locale.timeFormat(QLocale::ShortFormat) : o.timeFormat;
     }
@@ -366,6 +440,7 @@ private:
     const ImportOptions &m_o;
     ImportResult &m_r;
     QString m_timeFormat;
+    ViewerClock m_clock;
     qint64 m_steps = 0;
     std::vector<Occurrence> m_pending; // the days of the event being read
     QString m_skip;                    // why it is left out
@@ -430,13 +505,14 @@ Occurrence Collector::local(const icaltimetype &t) const
     // is imported with the same zone. libical knows the named zone's rules
     // (the file's VTIMEZONE or its own), Qt the viewer's.
     icaltimetype u = t;
-    if (!icaltime_is_utc(u))
-        u = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
-    const QDateTime there = QDateTime(QDate(u.year, u.month, u.day), QTime(u.hour, u.minute, qBound(0, u.second, 59)),
-                                      QTimeZone::utc())
-                                .toTimeZone(m_o.userZone);
-    o.date = there.date();
-    o.time = there.time();
+    if (!icaltime_is_utc(u)) {
+        const int stand = standInYear(u.year);
+        u.year = stand;
+        u = icaltime_convert_to_zone(u, icaltimezone_get_utc_timezone());
+        u.year += t.year - stand;
+    }
+    std::tie(o.date, o.time) = m_clock.at((QDate(u.year, u.month, u.day).toJulianDay() - EpochJulian) * 86400
+                                          + u.hour * 3600 + u.minute * 60 + qBound(0, u.second, 59));
     return o;
 }
 
@@ -596,7 +672,6 @@ bool Collector::followSteps(const icaltimetype &dtstart, int stepDays, int count
 bool Collector::followWithinDays(const icaltimetype &dtstart, qint64 step, int count, bool hasUntil, qint64 untilKey,
                                  const std::function<bool(const icaltimetype &)> &take)
 {
-    constexpr qint64 EpochJulian = 2440588; // 1 January 1970
     const bool floating = !dtstart.zone && !icaltime_is_utc(dtstart);
     const icaltimetype s = floating || icaltime_is_utc(dtstart)
                                ? dtstart
@@ -606,12 +681,12 @@ bool Collector::followWithinDays(const icaltimetype &dtstart, qint64 step, int c
     const auto dayStart = [&](qint64 jd) {
         if (floating)
             return jd * 86400;
-        return QDateTime(QDate::fromJulianDay(jd), QTime(0, 0), m_o.userZone).toSecsSinceEpoch() + EpochJulian * 86400;
+        return m_clock.dayStart(QDate::fromJulianDay(jd)) + EpochJulian * 86400;
     };
     const auto dayOfMoment = [&](qint64 m) {
         if (floating)
             return m >= 0 ? m / 86400 : -((-m + 86399) / 86400);
-        return QDateTime::fromSecsSinceEpoch(m - EpochJulian * 86400, m_o.userZone).date().toJulianDay();
+        return m_clock.at(m - EpochJulian * 86400).first.toJulianDay();
     };
     const auto moment = [&](qint64 m) {
         icaltimetype t = dtstart;

@@ -269,6 +269,21 @@ private slots:
             << "America/New_York"
             << QStringList{"20250302|01:30 Drill", "20250309|01:30 Drill", "20250316|02:30 Drill",
                            "20250323|02:30 Drill", "20250330|01:30 Drill"};
+        // Far ahead zones keep their rules: summer time from the last
+        // Sunday of March (25 March 3990) in Berlin, the second (11 March)
+        // in New York.
+        QTest::newRow("far year, the file's zone, into summer time")
+            << kBerlin + vevent("UID:g\nDTSTART;TZID=Europe/Berlin:39900324T120000\nRRULE:FREQ=DAILY;COUNT=2\n"
+                               "SUMMARY:Noon\n")
+            << "UTC" << QStringList{"39900324|11:00 Noon", "39900325|10:00 Noon"};
+        QTest::newRow("far year, a zone libical knows, into summer time")
+            << vevent("UID:h\nDTSTART;TZID=America/New_York:39900310T120000\nRRULE:FREQ=DAILY;COUNT=2\nSUMMARY:Noon\n")
+            << "UTC" << QStringList{"39900310|17:00 Noon", "39900311|16:00 Noon"};
+        // Havana moves its clocks from 00:00 to 01:00 on 9 March 2025: that
+        // day begins at 05:00 UTC.
+        QTest::newRow("hourly seen where the day starts at 01:00")
+            << vevent("UID:k\nDTSTART:20250309T030000Z\nRRULE:FREQ=HOURLY;COUNT=4\nSUMMARY:Tick\n") << "America/Havana"
+            << QStringList{"20250308|22:00 Tick", "20250309|01:00 Tick"};
         QTest::newRow("extra date in another zone")
             << vevent("UID:f\nDTSTART;TZID=Europe/Berlin:20250105T090000\nRDATE;TZID=Asia/Tokyo:20250110T090000\n"
                       "SUMMARY:Brief\n")
@@ -280,7 +295,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, viewer);
         QFETCH(QStringList, expected);
-        Ics::ImportOptions o = options(d(2025, 1, 1), d(2025, 12, 31));
+        Ics::ImportOptions o = options(d(1600, 1, 1), d(3999, 12, 31));
         o.userZone = QTimeZone(viewer.toLatin1());
         QVERIFY(o.userZone.isValid());
         EventStore store;
