@@ -795,6 +795,26 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
     int emitted = 1; // DTSTART is the first occurrence
     const qint64 startKey = wallSeconds(dtstart);
     qint64 prevKey = startKey;
+    const qint64 pastRange = FirstDayJulian + qint64(m_o.to) + 2;
+    if (chain && count <= 0) {
+        // Without a count, a rule within a day starts from its last whole
+        // period before the range (its minutes and seconds, and its phase,
+        // those of DTSTART) rather than from DTSTART.
+        const qint64 period = periodSeconds * interval;
+        const qint64 begin = QDate(dtstart.year, dtstart.month, dtstart.day).toJulianDay() * 86400 + dtstart.hour * 3600
+                             + dtstart.minute * 60 + dtstart.second;
+        const qint64 before = (rangeFirst.toJulianDay() - 1) * 86400;
+        if (before > begin + period) {
+            const qint64 move = (before - begin) / period * period;
+            icaltimetype a = dtstart;
+            icaltime_adjust(&a, int(move / 86400), 0, 0, int(move % 86400));
+            last = a;
+            haveLast = true;
+            prevKey = wallSeconds(a) - 1; // the anchor may itself be a time of the rule
+            year = a.year;
+            limit = stepsFrom(year);
+        }
+    }
     const bool timeFromStart = periodSeconds == 0 && rule.by_hour[0] == ICAL_RECURRENCE_ARRAY_MAX
                                && rule.by_minute[0] == ICAL_RECURRENCE_ARRAY_MAX
                                && rule.by_second[0] == ICAL_RECURRENCE_ARRAY_MAX;
@@ -860,6 +880,10 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
             const qint64 key = wallSeconds(t);
             if (key == prevKey || (!haveLast && key < prevKey))
                 continue; // DTSTART was counted first; a stretch starts at its anchor
+            if (QDate(t.year, t.month, t.day).toJulianDay() > pastRange) {
+                year = endYear + 1; // past the range on every clock
+                break;
+            }
             if (hasUntil && key > untilKey) {
                 year = endYear + 1; // the rule has ended
                 break;

@@ -431,6 +431,22 @@ private slots:
                 || QDate::fromString(QString::fromLatin1(start), QStringLiteral("yyyyMMdd")) < from);
     }
 
+    // A rule within a day that began long before the range is not stepped
+    // through every time since: 35 years of ten-minute Mondays would be
+    // 260,000 steps, a month of them 600.
+    void withinDayRuleStartsNearTheRange()
+    {
+        const QByteArray text = calendar(
+            vevent("UID:m\nDTSTART:19900101T000500\nRRULE:FREQ=MINUTELY;INTERVAL=10;BYDAY=MO\nSUMMARY:Scan\n"));
+        EventStore store;
+        Ics::ImportOptions o = options(d(2025, 1, 1), d(2025, 1, 31));
+        o.maxSteps = 5000;
+        const Ics::ImportResult r = importText(text, store, o);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(keys(r.records.all()),
+                 (QStringList{"20250106|00:05 Scan", "20250113|00:05 Scan", "20250120|00:05 Scan", "20250127|00:05 Scan"}));
+    }
+
     // Events that cannot be imported are left out and named in the summary;
     // the rest of the file comes in.
     void eventsLeftOut_data()
