@@ -204,6 +204,16 @@ private:
     mutable std::map<int, Year> m_years;
 };
 
+// icaltime_convert_to_zone, a year far ahead converted in its stand-in.
+icaltimetype convertedTo(icaltimetype t, const icaltimezone *zone)
+{
+    const int year = t.year, stand = standInYear(year);
+    t.year = stand;
+    t = icaltime_convert_to_zone(t, const_cast<icaltimezone *>(zone));
+    t.year += year - stand;
+    return t;
+}
+
 struct Occurrence {
     QDate date;
     QTime time;          // invalid for all-day events
@@ -504,13 +514,7 @@ Occurrence Collector::local(const icaltimetype &t) const
     // calendar programs show it: one file gives the same records wherever it
     // is imported with the same zone. libical knows the named zone's rules
     // (the file's VTIMEZONE or its own), Qt the viewer's.
-    icaltimetype u = t;
-    if (!icaltime_is_utc(u)) {
-        const int stand = standInYear(u.year);
-        u.year = stand;
-        u = icaltime_convert_to_zone(u, icaltimezone_get_utc_timezone());
-        u.year += t.year - stand;
-    }
+    const icaltimetype u = icaltime_is_utc(t) ? t : convertedTo(t, icaltimezone_get_utc_timezone());
     std::tie(o.date, o.time) = m_clock.at((QDate(u.year, u.month, u.day).toJulianDay() - EpochJulian) * 86400
                                           + u.hour * 3600 + u.minute * 60 + qBound(0, u.second, 59));
     return o;
@@ -675,7 +679,7 @@ bool Collector::followWithinDays(const icaltimetype &dtstart, qint64 step, int c
     const bool floating = !dtstart.zone && !icaltime_is_utc(dtstart);
     const icaltimetype s = floating || icaltime_is_utc(dtstart)
                                ? dtstart
-                               : icaltime_convert_to_zone(dtstart, icaltimezone_get_utc_timezone());
+                               : convertedTo(dtstart, icaltimezone_get_utc_timezone());
     // Moments as seconds from Julian day 0.
     const qint64 s0 = QDate(s.year, s.month, s.day).toJulianDay() * 86400 + s.hour * 3600 + s.minute * 60 + s.second;
     const auto dayStart = [&](qint64 jd) {
@@ -699,7 +703,7 @@ bool Collector::followWithinDays(const icaltimetype &dtstart, qint64 step, int c
         if (floating)
             return t;
         t.zone = icaltimezone_get_utc_timezone();
-        return icaltime_is_utc(dtstart) ? t : icaltime_convert_to_zone(t, const_cast<icaltimezone *>(dtstart.zone));
+        return icaltime_is_utc(dtstart) ? t : convertedTo(t, dtstart.zone);
     };
     const auto firstStepAt = [&](qint64 m) { return m <= s0 ? qint64(0) : (m - s0 + step - 1) / step; };
     qint64 jd = std::max(dayOfMoment(s0), FirstDayJulian + qint64(m_o.from));
@@ -744,7 +748,7 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
     rule.until = icaltime_null_time();
     bool hasUntil = !icaltime_is_null_time(until);
     if (hasUntil && !until.is_date && !dtstart.is_date && dtstart.zone && until.zone && until.zone != dtstart.zone)
-        until = icaltime_convert_to_zone(until, const_cast<icaltimezone *>(dtstart.zone));
+        until = convertedTo(until, dtstart.zone);
     const qint64 untilKey = hasUntil ? (until.is_date && !dtstart.is_date ? wallSeconds(until) + 86399 : wallSeconds(until)) : 0;
     const int interval = std::max<short>(1, rule.interval);
     const qint64 periodSeconds = secondsPerPeriod(rule.freq);
@@ -968,7 +972,7 @@ bool Collector::event(icalcomponent *ev, int ordinal)
     QSet<qint64> excludedDays;
     auto inFrame = [&](icaltimetype t) {
         if (!t.is_date && !dtstart.is_date && t.zone && dtstart.zone && t.zone != dtstart.zone)
-            t = icaltime_convert_to_zone(t, const_cast<icaltimezone *>(dtstart.zone));
+            t = convertedTo(t, dtstart.zone);
         return t;
     };
     for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
