@@ -189,6 +189,39 @@ private slots:
         QCOMPARE(records(QStringLiteral("tokyo.cds")), tokyo);
     }
 
+    // Events that cannot come in are named and the rest of the file is
+    // imported: exit 0, the good events in the event file.
+    void eventsLeftOutAreNamed()
+    {
+        QVERIFY(TestSupport::writeFile(
+            dir + QStringLiteral("/mixed.ics"),
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+            "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Nowhere\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;VALUE=DATE:20270104\r\n"
+            "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU;WKST=TU;COUNT=4\r\nSUMMARY:Odd weeks\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:3\r\nDTSTART:20270105T080000\r\nRRULE:FREQ=MINUTELY;INTERVAL=30;COUNT=60\r\n"
+            "SUMMARY:Watch\r\nEND:VEVENT\r\n"
+            "END:VCALENDAR\r\n"));
+        const Run r = tarnwick({QStringLiteral("--import-ics"), QStringLiteral("mixed.ics"), QStringLiteral("--events"),
+                                QStringLiteral("m.cds"), QStringLiteral("--from"), QStringLiteral("2027-01-01"),
+                                QStringLiteral("--to"), QStringLiteral("2027-12-31")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("3 events read: 2 added, 0 already there; skipped: the event \"Nowhere\" "
+                                               "(no start date), the event \"Odd weeks\" (libical cannot follow its "
+                                               "repeat rule correctly: it gives 2027-01-10")),
+                 qPrintable(r.out));
+        std::vector<EventRecord> after;
+        QString error;
+        QVERIFY2(EventFile::read(dir + QStringLiteral("/m.cds"), after, &error), qPrintable(error));
+        after.erase(std::remove_if(after.begin(), after.end(),
+                                   [](const EventRecord &e) { return e.msg.startsWith(QLatin1String("Created:")); }),
+                    after.end());
+        // Every half hour from 08:00 on the 5th, 60 times: to 13:30 on the 6th.
+        QCOMPARE(after, (std::vector<EventRecord>{
+                            {d(2027, 1, 5), QStringLiteral("8:00 AM Watch"), QStringLiteral("1"), std::nullopt},
+                            {d(2027, 1, 6), QStringLiteral("12:00 AM Watch"), QStringLiteral("1"), std::nullopt}}));
+    }
+
     // The calendar's last years: libical's typed date values stop at 3000,
     // so an export through them would lose these days.
     void exportKeepsTheLastYears()
