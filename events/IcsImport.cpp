@@ -223,7 +223,7 @@ struct Occurrence {
 // An independent reading of a repeat rule's parts, to check every date
 // libical's recurrence iterator gives: libical 3 adds days that BYWEEKNO
 // rules near a year's end and weekly rules with an interval and an unusual
-// WKST do not give. BYSETPOS is not checked (what it picks from is).
+// WKST do not give, weekly and daily ones with BYSETPOS others.
 class RuleCheck {
 public:
     RuleCheck(const icalrecurrencetype &rule, const icaltimetype &dtstart)
@@ -240,6 +240,13 @@ public:
     {
         if (m_rule.rscale && *m_rule.rscale)
             return true; // another calendar's months and years: left to libical
+        return partsGive(t) && (!has(m_rule.by_set_pos) || positionGiven(t));
+    }
+
+private:
+    // Every part but BYSETPOS.
+    bool partsGive(const icaltimetype &t) const
+    {
         const QDate date(t.year, t.month, t.day);
         if (!date.isValid())
             return false;
@@ -353,7 +360,83 @@ public:
         return true;
     }
 
-private:
+    // BYSETPOS: t's place among the times the other parts give in its
+    // period (its year, month, WKST week or day), counted from either end.
+    // Rules within a day and by week number are left to the iterator.
+    bool positionGiven(const icaltimetype &t) const
+    {
+        const icalrecurrencetype &r = m_rule;
+        if (has(r.by_week_no))
+            return true;
+        const QDate date(t.year, t.month, t.day);
+        const qint64 jd = date.toJulianDay();
+        qint64 first, last;
+        switch (r.freq) {
+        case ICAL_YEARLY_RECURRENCE:
+            first = QDate(t.year, 1, 1).toJulianDay();
+            last = QDate(t.year, 12, 31).toJulianDay();
+            break;
+        case ICAL_MONTHLY_RECURRENCE:
+            first = QDate(t.year, t.month, 1).toJulianDay();
+            last = first + date.daysInMonth() - 1;
+            break;
+        case ICAL_WEEKLY_RECURRENCE:
+            first = jd - (((jd - m_wkst) % 7) + 7) % 7;
+            last = first + 6;
+            break;
+        case ICAL_DAILY_RECURRENCE:
+            first = last = jd;
+            break;
+        default:
+            return true;
+        }
+        // The times of each day: the lists given, or DTSTART's.
+        const auto values = [](const short *a, int size, int fallback) {
+            std::vector<int> out;
+            for (int i = 0; i < size && a[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+                out.push_back(a[i]);
+            if (out.empty())
+                out.push_back(fallback);
+            std::sort(out.begin(), out.end());
+            out.erase(std::unique(out.begin(), out.end()), out.end());
+            return out;
+        };
+        qint64 perDay = 1, timeIndex = 0;
+        if (!t.is_date) {
+            const std::vector<int> hours = values(r.by_hour, ICAL_BY_HOUR_SIZE, m_startSeconds / 3600);
+            const std::vector<int> minutes = values(r.by_minute, ICAL_BY_MINUTE_SIZE, m_startSeconds / 60 % 60);
+            const std::vector<int> seconds = values(r.by_second, ICAL_BY_SECOND_SIZE, m_startSeconds % 60);
+            const auto at = [](const std::vector<int> &v, int x) {
+                const auto i = std::lower_bound(v.begin(), v.end(), x);
+                return i != v.end() && *i == x ? qint64(i - v.begin()) : qint64(-1);
+            };
+            const qint64 h = at(hours, t.hour), m = at(minutes, t.minute), sec = at(seconds, t.second);
+            if (h < 0 || m < 0 || sec < 0)
+                return !m_clockChecked; // a time a change of clocks moved
+            perDay = qint64(hours.size() * minutes.size() * seconds.size());
+            timeIndex = (h * qint64(minutes.size()) + m) * qint64(seconds.size()) + sec;
+        }
+        qint64 before = 0, days = 0;
+        icaltimetype c = t;
+        c.hour = c.minute = c.second = 0;
+        c.is_date = 1; // the day only: its times are counted above
+        for (qint64 d = first; d <= last; ++d) {
+            QDate::fromJulianDay(d).getDate(&c.year, &c.month, &c.day);
+            if (d != jd && !partsGive(c))
+                continue;
+            ++days;
+            if (d < jd)
+                ++before;
+        }
+        const qint64 place = before * perDay + timeIndex + 1, size = days * perDay;
+        for (int i = 0; i < ICAL_BY_SETPOS_SIZE && r.by_set_pos[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+            const int p = r.by_set_pos[i];
+            if (p > 0 ? place == p : place == size + 1 + p)
+                return true;
+        }
+        return false;
+    }
+
     template<size_t N> static bool has(const short (&a)[N]) { return a[0] != ICAL_RECURRENCE_ARRAY_MAX; }
     template<size_t N> static bool contains(const short (&a)[N], int v)
     {

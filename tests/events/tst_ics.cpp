@@ -310,7 +310,7 @@ private slots:
     // days the rule does not give.
     void rulesGiveTheirDays_data()
     {
-        QTest::addColumn<QByteArray>("start"); // DTSTART's value, a date
+        QTest::addColumn<QByteArray>("start"); // DTSTART's value: a date or a floating time
         QTest::addColumn<QByteArray>("rule");
         QTest::addColumn<QDate>("from");
         QTest::addColumn<QDate>("to");
@@ -388,6 +388,24 @@ private slots:
         QTest::newRow("every other week on Tuesday and Saturday, weeks from Friday")
             << QByteArray("20250107") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SA;WKST=FR;COUNT=4") << y25 << y28
             << QStringList{"20250107", "20250118", "20250121", "20250201"} << false;
+        // BYSETPOS picks from each period's set, weeks from WKST.
+        QTest::newRow("the third Tuesday, Wednesday or Thursday")
+            << QByteArray("19970904") << QByteArray("FREQ=MONTHLY;COUNT=3;BYDAY=TU,WE,TH;BYSETPOS=3") << y97 << y99
+            << QStringList{"19970904", "19971007", "19971106"} << false;
+        QTest::newRow("the second-to-last weekday")
+            << QByteArray("19970929") << QByteArray("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2;COUNT=7") << y97 << y99
+            << QStringList{"19970929", "19971030", "19971127", "19971230", "19980129", "19980226", "19980330"} << false;
+        QTest::newRow("the first Monday of January and the last of July")
+            << QByteArray("20250106") << QByteArray("FREQ=YEARLY;BYMONTH=1,7;BYDAY=MO;BYSETPOS=1,-1;COUNT=4") << y25 << y28
+            << QStringList{"20250106", "20250728", "20260105", "20260727"} << false;
+        // Weeks from Tuesday: the last of their Monday, Wednesday and Friday
+        // is the Monday that ends them.
+        QTest::newRow("the last of three weekdays in weeks from Tuesday")
+            << QByteArray("20250106") << QByteArray("FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=-1;WKST=TU;COUNT=3") << y25 << y28
+            << QStringList{"20250106", "20250113", "20250120"} << true;
+        QTest::newRow("the second of two hours each day")
+            << QByteArray("20250101T170000") << QByteArray("FREQ=DAILY;BYHOUR=9,17;BYSETPOS=2;COUNT=3") << y25 << y28
+            << QStringList{"20250101", "20250102", "20250103"} << true;
         QTest::newRow("every third year on 1 and 31 January")
             << QByteArray("19970101") << QByteArray("FREQ=YEARLY;INTERVAL=3;BYMONTH=1;BYMONTHDAY=1,31") << y97
             << QDate(2003, 12, 31) << QStringList{"19970101", "19970131", "20000101", "20000131", "20030101", "20030131"}
@@ -402,7 +420,9 @@ private slots:
         QFETCH(QDate, to);
         QFETCH(QStringList, days);
         QFETCH(bool, libicalWrong);
-        const QByteArray text = calendar(vevent("UID:r\nDTSTART;VALUE=DATE:" + start + "\nRRULE:" + rule + "\nSUMMARY:R\n")
+        const QByteArray dtstart = start.contains('T') ? "DTSTART:" + start : "DTSTART;VALUE=DATE:" + start;
+        start = start.left(8);
+        const QByteArray text = calendar(vevent("UID:r\n" + dtstart + "\nRRULE:" + rule + "\nSUMMARY:R\n")
                                          + vevent("UID:o\nDTSTART;VALUE=DATE:" + start + "\nSUMMARY:Other\n"));
         EventStore store;
         const Ics::ImportResult r = importText(text, store, options(d(from.year(), from.month(), from.day()),
@@ -410,7 +430,7 @@ private slots:
         QVERIFY2(r.ok, qPrintable(r.error));
         QStringList got;
         for (const EventRecord &rec : r.records.all())
-            if (rec.msg == QLatin1String("R"))
+            if (rec.msg.endsWith(QLatin1String(" R")) || rec.msg == QLatin1String("R"))
                 got << StDateToYMDString(rec.date);
         if (libicalWrong) {
             // Left out whole, named, and the rest of the file kept.
