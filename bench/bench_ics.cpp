@@ -18,6 +18,7 @@
 // records the daily rule gives, made one at a time as the store merges them
 // in (as the import's Apply does), with no iCalendar read at all.
 #include "events/IcsExport.h"
+// ZonedAndWithinDays: zoned times and a rule within a day over 1,400 years.
 #include "events/IcsImport.h"
 #include "events/IcsLines.h"
 
@@ -392,6 +393,39 @@ void PythonParseAndExpand(benchmark::State &state)
     state.counters["child_maxrss_MB"] = peakKb / 1024;
 }
 
+// Times that need a zone's rules far ahead: a work-day rule at 07:30 in
+// Berlin from 1600, shown in New York over 2600..3999, and an event every
+// five minutes from 1600 (one record a day) over the same years: together
+// just under the records one import may add.
+void ZonedAndWithinDays(benchmark::State &state)
+{
+    const QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n"
+                            "BEGIN:VEVENT\r\nUID:z\r\nDTSTART;TZID=Europe/Berlin:16000103T073000\r\n"
+                            "RRULE:FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR\r\nSUMMARY:Work\r\nEND:VEVENT\r\n"
+                            "BEGIN:VEVENT\r\nUID:m\r\nDTSTART:16000101T000000Z\r\n"
+                            "RRULE:FREQ=MINUTELY;INTERVAL=5\r\nSUMMARY:Poll\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    for (auto _ : state) {
+        Ics::Calendar cal;
+        QString error;
+        if (!Ics::Parse(text, cal, &error)) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        Ics::ImportOptions o;
+        o.from = DMYToStDate(1, 1, 2600, 0);
+        o.to = DMYToStDate(31, 12, 3999, 0);
+        o.priority = QStringLiteral("1");
+        o.userZone = QTimeZone("America/New_York");
+        EventStore store;
+        const Ics::ImportResult r = Ics::Collect(cal, store, o);
+        if (!r.ok) {
+            state.SkipWithError(qPrintable(r.error));
+            return;
+        }
+        state.counters["records"] = double(r.records.size());
+    }
+}
+
 } // namespace
 
 BENCHMARK(Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
@@ -400,6 +434,7 @@ BENCHMARK(Hostile)->DenseRange(0, int(std::size(kHostile)) - 1)->Unit(benchmark:
 BENCHMARK(StoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PythonParseOnly)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PythonParseAndExpand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ZonedAndWithinDays)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {

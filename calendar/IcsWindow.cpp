@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -149,7 +150,7 @@ void importIcs(TMainForm &main)
     if (!ok)
         return;
     Ics::ImportOptions options;
-    if (!form.readChoices(options.from, options.to, options.priority))
+    if (!form.readChoices(options.from, options.to, options.priority, options.userZone))
         return;
 
     // A large file shows its progress and can be cancelled; nothing is kept until the end.
@@ -228,9 +229,17 @@ TIcsImportForm::TIcsImportForm(const QString &fileName, const Ics::Contents &con
     eToDate = new QLineEdit(StDateToText(to), this);
     ePriority = new QLineEdit(QLatin1String(NewEventPriority), this);
     ePriority->setMaxLength(EventPriWidth);
+    cbZone = new QComboBox(this);
+    const QByteArray system = QTimeZone::systemTimeZoneId();
+    QList<QByteArray> zones = QTimeZone::availableTimeZoneIds();
+    if (!system.isEmpty() && !zones.contains(system))
+        zones.prepend(system);
+    for (const QByteArray &id : zones)
+        cbZone->addItem(QString::fromUtf8(id));
+    cbZone->setCurrentText(QString::fromUtf8(system));
     for (auto [w, name] : {std::pair<QWidget *, const char *>{lblFile, "lblFile"}, {lblCalendar, "lblCalendar"},
                            {lblEvents, "lblEvents"}, {lblDates, "lblDates"}, {eFromDate, "eFromDate"},
-                           {eToDate, "eToDate"}, {ePriority, "ePriority"}})
+                           {eToDate, "eToDate"}, {ePriority, "ePriority"}, {cbZone, "cbZone"}})
         w->setObjectName(QLatin1String(name));
     form->addRow(QStringLiteral("File:"), lblFile);
     form->addRow(QStringLiteral("Calendar:"), lblCalendar);
@@ -239,6 +248,7 @@ TIcsImportForm::TIcsImportForm(const QString &fileName, const Ics::Contents &con
     form->addRow(QStringLiteral("&From:"), eFromDate);
     form->addRow(QStringLiteral("&To:"), eToDate);
     form->addRow(QStringLiteral("&Priority:"), ePriority);
+    form->addRow(QStringLiteral("Time &zone:"), cbZone);
     layout->addLayout(form);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -246,11 +256,13 @@ TIcsImportForm::TIcsImportForm(const QString &fileName, const Ics::Contents &con
     layout->addWidget(buttons);
 }
 
-bool TIcsImportForm::readChoices(StDate &from, StDate &to, QString &priority)
+bool TIcsImportForm::readChoices(StDate &from, StDate &to, QString &priority, QTimeZone &zone)
 {
     if (!rangeFromText(this, eFromDate->text(), eToDate->text(), from, to))
         return false;
     priority = ePriority->text();
+    const QTimeZone chosen(cbZone->currentText().toUtf8());
+    zone = chosen.isValid() ? chosen : QTimeZone::systemTimeZone();
     return true;
 }
 
@@ -258,7 +270,8 @@ void TIcsImportForm::accept()
 {
     StDate from, to;
     QString priority;
-    if (readChoices(from, to, priority))
+    QTimeZone zone;
+    if (readChoices(from, to, priority, zone))
         QDialog::accept();
 }
 

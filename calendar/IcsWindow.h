@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 
@@ -25,10 +26,13 @@ public:
 
     QLabel *lblFile, *lblCalendar, *lblEvents, *lblDates;
     QLineEdit *eFromDate, *eToDate, *ePriority;
+    // The zone whose clock timed events are shown on: the system's until changed.
+    QComboBox *cbZone;
 
-    // The range and priority typed; false (with a message shown) when a date
-    // is not understood, lies outside the calendar's years or runs backwards.
-    bool readChoices(StDate &from, StDate &to, QString &priority);
+    // The range, priority and zone chosen; false (with a message shown) when
+    // a date is not understood, lies outside the calendar's years or runs
+    // backwards.
+    bool readChoices(StDate &from, StDate &to, QString &priority, QTimeZone &zone);
 
     void accept() override;
 };

@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTextStream>
+#include <QTimeZone>
 
 #include <cerrno>
 #include <cstring>
@@ -128,6 +129,7 @@ QString IcsUsage()
 {
     return QStringLiteral(
         "       tarnwick --import-ics FILE [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
+        "                             [--zone ZONE]\n"
         "       tarnwick --export-ics FILE [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
         "\n"
         "--import-ics adds the events of an iCalendar file (- for standard input) to\n"
@@ -135,6 +137,8 @@ QString IcsUsage()
         "  repeats expanded from --from to --to (default: this year and next); events\n"
         "  already there are not added again. The event file is backed up beside it\n"
         "  (tkbakYYYYMMDD.cds) before it is written.\n"
+        "  Timed events are shown on the clock of --zone (a zone name such as\n"
+        "  Europe/Berlin; default: this computer's zone); floating times as written.\n"
         "--export-ics writes the events from --from to --to (default: this year) to an\n"
         "  iCalendar file, one all-day event each; the event file is only read.\n"
         "Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n");
@@ -145,7 +149,7 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
 {
     static const QStringList valueOptions = {QStringLiteral("--import-ics"), QStringLiteral("--export-ics"),
                                              QStringLiteral("--events"), QStringLiteral("--from"),
-                                             QStringLiteral("--to")};
+                                             QStringLiteral("--to"), QStringLiteral("--zone")};
     QHash<QString, QString> values;
     QStringList switches; // the window's /D and /I
     for (int i = 0; i < arguments.size(); ++i) {
@@ -182,6 +186,19 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
     }
     if (from > to)
         return usageError(err, QStringLiteral("--from must not be after --to"));
+
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    if (values.contains(QStringLiteral("--zone"))) {
+        if (!importing)
+            return usageError(err, QStringLiteral("--zone is for --import-ics"));
+        zone = QTimeZone(values.value(QStringLiteral("--zone")).toUtf8());
+        if (!zone.isValid()) {
+            err << "tarnwick: unknown time zone " << values.value(QStringLiteral("--zone"))
+                << " (give a name such as Europe/Berlin or UTC)\n";
+            err.flush();
+            return ExitUsage;
+        }
+    }
 
     // The window's event file, found as the window finds it, unless one is named.
     const StartupOptions switchFiles = ParseCommandLine(switches, currentDir);
@@ -237,6 +254,7 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
     options.from = from;
     options.to = to;
     options.priority = QLatin1String(NewEventPriority);
+    options.userZone = zone;
     const Ics::ImportResult result = Ics::Collect(calendar, store, options);
     if (!result.ok)
         return failure(err, QFileInfo(ics).fileName() + QStringLiteral(": ") + result.error);

@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <numeric>
+#include <tuple>
 
 using namespace Core;
 
@@ -133,17 +135,374 @@ qint64 wallSeconds(const icaltimetype &t)
     return days * 86400 + (t.is_date ? 0 : t.hour * 3600 + t.minute * 60 + t.second);
 }
 
+// libical works out a zone's changes anew for every time past the years it
+// keeps (milliseconds each, far ahead). Past 2037 a zone follows its last
+// rules, which depend only on the weekday a year starts on and on whether it
+// is a leap year: the year of 2040..2067 that starts alike stands in for it.
+int standInYear(int year)
+{
+    constexpr int First = 2040, Last = 2067;
+    if (year <= Last)
+        return year;
+    const QDate jan1(year, 1, 1);
+    for (int y = First; y <= Last; ++y) {
+        if (QDate::isLeapYear(y) == QDate::isLeapYear(year) && QDate(y, 1, 1).dayOfWeek() == jan1.dayOfWeek())
+            return y;
+    }
+    return year;
+}
+
+constexpr qint64 EpochJulian = 2440588; // 1 January 1970
+
+// The viewer's clock. Qt works out a zone's rules afresh for every time past
+// its table's years (2037 on), slowly: each year's changes are read once.
+class ViewerClock {
+public:
+    explicit ViewerClock(const QTimeZone &zone) : m_zone(zone) {}
+
+    // A moment (seconds from 1970, UTC) as the clock's date and time.
+    std::pair<QDate, QTime> at(qint64 utc) const
+    {
+        const qint64 local = utc + offsetAt(utc);
+        const qint64 days = local >= 0 ? local / 86400 : -((-local + 86399) / 86400);
+        return {QDate::fromJulianDay(days + EpochJulian), QTime(0, 0).addSecs(int(local - days * 86400))};
+    }
+
+    // The moment the clock starts showing date.
+    qint64 dayStart(const QDate &date) const
+    {
+        const qint64 local = (date.toJulianDay() - EpochJulian) * 86400;
+        const qint64 utc = local - offsetAt(local - offsetAt(local));
+        if (at(utc).first == date && at(utc - 1).first != date)
+            return utc;
+        return QDateTime(date, QTime(0, 0), m_zone).toSecsSinceEpoch(); // a change of clocks at midnight
+    }
+
+private:
+    struct Year {
+        int first; // the offset as the year begins
+        std::vector<std::pair<qint64, int>> changes;
+    };
+
+    int offsetAt(qint64 utc) const
+    {
+        const qint64 days = utc >= 0 ? utc / 86400 : -((-utc + 86399) / 86400);
+        const int year = QDate::fromJulianDay(days + EpochJulian).year();
+        auto found = m_years.find(year);
+        if (found == m_years.end()) {
+            const QDateTime begin(QDate(year, 1, 1), QTime(0, 0), QTimeZone::utc());
+            Year y{m_zone.offsetFromUtc(begin), {}};
+            for (const QTimeZone::OffsetData &t : m_zone.transitions(begin, begin.addYears(1)))
+                y.changes.emplace_back(t.atUtc.toSecsSinceEpoch(), t.offsetFromUtc);
+            found = m_years.emplace(year, std::move(y)).first;
+        }
+        const Year &y = found->second;
+        const auto after = std::upper_bound(y.changes.begin(), y.changes.end(), utc,
+                                            [](qint64 v, const std::pair<qint64, int> &c) { return v < c.first; });
+        return after == y.changes.begin() ? y.first : std::prev(after)->second;
+    }
+
+    QTimeZone m_zone;
+    mutable std::map<int, Year> m_years;
+};
+
+// icaltime_convert_to_zone, a year far ahead converted in its stand-in.
+icaltimetype convertedTo(icaltimetype t, const icaltimezone *zone)
+{
+    const int year = t.year, stand = standInYear(year);
+    t.year = stand;
+    t = icaltime_convert_to_zone(t, const_cast<icaltimezone *>(zone));
+    t.year += year - stand;
+    return t;
+}
+
 struct Occurrence {
     QDate date;
-    QTime time; // invalid for all-day events
+    QTime time;          // invalid for all-day events
+    qint64 frameDay = 0; // the day in the event's own frame (DTSTART's clock)
 };
+
+// An independent reading of a repeat rule's parts, to check every date
+// libical's recurrence iterator gives: libical 3 adds days that BYWEEKNO
+// rules near a year's end and weekly rules with an interval and an unusual
+// WKST do not give, weekly and daily ones with BYSETPOS others.
+class RuleCheck {
+public:
+    RuleCheck(const icalrecurrencetype &rule, const icaltimetype &dtstart)
+        : m_rule(rule), m_interval(std::max<short>(1, rule.interval)),
+          m_wkst(rule.week_start == ICAL_NO_WEEKDAY ? 0 : mondayBased(rule.week_start)),
+          m_startDate(dtstart.year, dtstart.month, dtstart.day), m_startJd(m_startDate.toJulianDay()),
+          m_startSeconds(dtstart.is_date ? 0 : dtstart.hour * 3600 + dtstart.minute * 60 + dtstart.second),
+          m_clockChecked(!dtstart.is_date && (!dtstart.zone || icaltime_is_utc(dtstart)))
+    {
+    }
+
+    // Whether the iterator's date (in DTSTART's frame) is one the rule gives.
+    bool gives(const icaltimetype &t) const
+    {
+        if (m_rule.rscale && *m_rule.rscale)
+            return true; // another calendar's months and years: left to libical
+        return partsGive(t) && (!has(m_rule.by_set_pos) || positionGiven(t));
+    }
+
+private:
+    // Every part but BYSETPOS.
+    bool partsGive(const icaltimetype &t) const
+    {
+        const QDate date(t.year, t.month, t.day);
+        if (!date.isValid())
+            return false;
+        const qint64 jd = date.toJulianDay();
+        const icalrecurrencetype &r = m_rule;
+        const bool byWeekNo = has(r.by_week_no), byYearDay = has(r.by_year_day), byMonthDay = has(r.by_month_day),
+                   byDay = has(r.by_day), byMonth = has(r.by_month);
+        // The interval, counted in the rule's own periods.
+        switch (r.freq) {
+        case ICAL_YEARLY_RECURRENCE:
+            if (!byWeekNo && !inPhase(t.year - m_startDate.year()))
+                return false;
+            break;
+        case ICAL_MONTHLY_RECURRENCE:
+            if (!inPhase((t.year * 12 + t.month) - (m_startDate.year() * 12 + m_startDate.month())))
+                return false;
+            break;
+        case ICAL_WEEKLY_RECURRENCE:
+            if (!inPhase(weekIndex(jd) - weekIndex(m_startJd)))
+                return false;
+            break;
+        case ICAL_DAILY_RECURRENCE:
+            if (!inPhase(jd - m_startJd))
+                return false;
+            break;
+        default: {
+            if (!m_clockChecked || t.is_date)
+                break; // a zone's wall clock jumps: left to the iterator
+            const qint64 unit = r.freq == ICAL_HOURLY_RECURRENCE ? 3600 : r.freq == ICAL_MINUTELY_RECURRENCE ? 60 : 1;
+            const qint64 diff = (jd - m_startJd) * 86400 + (t.hour * 3600 + t.minute * 60 + t.second) - m_startSeconds;
+            if (diff % unit != 0 || !inPhase(diff / unit))
+                return false;
+        }
+        }
+        if (byMonth && !contains(r.by_month, t.month))
+            return false;
+        if (byWeekNo) {
+            // The weeks of the rule's years: week 1 holds 4 January, and a
+            // day at either end of a year may belong to the next or the last.
+            bool found = false;
+            for (int year = t.year - 1; year <= t.year + 1 && !found; ++year) {
+                if (r.freq == ICAL_YEARLY_RECURRENCE && !inPhase(year - m_startDate.year()))
+                    continue;
+                const qint64 first = weekOneStart(year);
+                const int weeks = int((weekOneStart(year + 1) - first) / 7);
+                const int week = int(floorDiv7(jd - first)) + 1;
+                if (week < 1 || week > weeks)
+                    continue;
+                for (int i = 0; i < ICAL_BY_WEEKNO_SIZE && r.by_week_no[i] != ICAL_RECURRENCE_ARRAY_MAX && !found; ++i) {
+                    const int n = r.by_week_no[i];
+                    found = n > 0 ? week == n : week == weeks + 1 + n;
+                }
+            }
+            if (!found)
+                return false;
+        }
+        if (byYearDay) {
+            const int doy = date.dayOfYear(), len = date.daysInYear();
+            bool found = false;
+            for (int i = 0; i < ICAL_BY_YEARDAY_SIZE && r.by_year_day[i] != ICAL_RECURRENCE_ARRAY_MAX && !found; ++i) {
+                const int n = r.by_year_day[i];
+                found = n > 0 ? doy == n : doy == len + 1 + n;
+            }
+            if (!found)
+                return false;
+        }
+        if (byMonthDay && !nthMatches(r.by_month_day, ICAL_BY_MONTHDAY_SIZE, t.day, date.daysInMonth()))
+            return false;
+        if (byDay) {
+            const int weekday = int(jd % 7); // 0 is Monday
+            // Ordinals count within the month (monthly, or yearly by month)
+            // or within the year; elsewhere only the weekday counts.
+            const bool inMonth = r.freq == ICAL_MONTHLY_RECURRENCE || (r.freq == ICAL_YEARLY_RECURRENCE && byMonth);
+            const bool inYear = r.freq == ICAL_YEARLY_RECURRENCE && !byMonth && !byWeekNo;
+            bool found = false;
+            for (int i = 0; i < ICAL_BY_DAY_SIZE && r.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX && !found; ++i) {
+                if (mondayBased(icalrecurrencetype_day_day_of_week(r.by_day[i])) != weekday)
+                    continue;
+                const int pos = icalrecurrencetype_day_position(r.by_day[i]);
+                if (pos == 0 || (!inMonth && !inYear)) {
+                    found = true;
+                } else if (inMonth) {
+                    found = pos > 0 ? (t.day - 1) / 7 + 1 == pos : (date.daysInMonth() - t.day) / 7 + 1 == -pos;
+                } else {
+                    const int doy = date.dayOfYear();
+                    found = pos > 0 ? (doy - 1) / 7 + 1 == pos : (date.daysInYear() - doy) / 7 + 1 == -pos;
+                }
+            }
+            if (!found)
+                return false;
+        }
+        // Parts the rule leaves out come from DTSTART.
+        const bool dayGiven = byDay || byMonthDay || byYearDay;
+        if (r.freq == ICAL_WEEKLY_RECURRENCE && !dayGiven && jd % 7 != m_startJd % 7)
+            return false;
+        if (r.freq == ICAL_MONTHLY_RECURRENCE && !dayGiven && !byWeekNo && t.day != m_startDate.day())
+            return false;
+        if (r.freq == ICAL_YEARLY_RECURRENCE && !dayGiven) {
+            if (byWeekNo) {
+                if (jd % 7 != m_startJd % 7)
+                    return false;
+            } else if (t.day != m_startDate.day() || (!byMonth && t.month != m_startDate.month())) {
+                return false;
+            }
+        }
+        if (m_clockChecked && !t.is_date) {
+            if ((has(r.by_hour) && !contains(r.by_hour, t.hour)) || (has(r.by_minute) && !contains(r.by_minute, t.minute))
+                || (has(r.by_second) && !contains(r.by_second, t.second)))
+                return false;
+        }
+        return true;
+    }
+
+    // BYSETPOS: t's place among the times the other parts give in its
+    // period (its year, month, WKST week or day), counted from either end.
+    // Rules within a day and by week number are left to the iterator.
+    bool positionGiven(const icaltimetype &t) const
+    {
+        const icalrecurrencetype &r = m_rule;
+        if (has(r.by_week_no))
+            return true;
+        const QDate date(t.year, t.month, t.day);
+        const qint64 jd = date.toJulianDay();
+        qint64 first, last;
+        switch (r.freq) {
+        case ICAL_YEARLY_RECURRENCE:
+            first = QDate(t.year, 1, 1).toJulianDay();
+            last = QDate(t.year, 12, 31).toJulianDay();
+            break;
+        case ICAL_MONTHLY_RECURRENCE:
+            first = QDate(t.year, t.month, 1).toJulianDay();
+            last = first + date.daysInMonth() - 1;
+            break;
+        case ICAL_WEEKLY_RECURRENCE:
+            first = jd - (((jd - m_wkst) % 7) + 7) % 7;
+            last = first + 6;
+            break;
+        case ICAL_DAILY_RECURRENCE:
+            first = last = jd;
+            break;
+        default:
+            return true;
+        }
+        // The times of each day: the lists given, or DTSTART's.
+        const auto values = [](const short *a, int size, int fallback) {
+            std::vector<int> out;
+            for (int i = 0; i < size && a[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+                out.push_back(a[i]);
+            if (out.empty())
+                out.push_back(fallback);
+            std::sort(out.begin(), out.end());
+            out.erase(std::unique(out.begin(), out.end()), out.end());
+            return out;
+        };
+        qint64 perDay = 1, timeIndex = 0;
+        if (!t.is_date) {
+            const std::vector<int> hours = values(r.by_hour, ICAL_BY_HOUR_SIZE, m_startSeconds / 3600);
+            const std::vector<int> minutes = values(r.by_minute, ICAL_BY_MINUTE_SIZE, m_startSeconds / 60 % 60);
+            const std::vector<int> seconds = values(r.by_second, ICAL_BY_SECOND_SIZE, m_startSeconds % 60);
+            const auto at = [](const std::vector<int> &v, int x) {
+                const auto i = std::lower_bound(v.begin(), v.end(), x);
+                return i != v.end() && *i == x ? qint64(i - v.begin()) : qint64(-1);
+            };
+            const qint64 h = at(hours, t.hour), m = at(minutes, t.minute), sec = at(seconds, t.second);
+            if (h < 0 || m < 0 || sec < 0)
+                return !m_clockChecked; // a time a change of clocks moved
+            perDay = qint64(hours.size() * minutes.size() * seconds.size());
+            timeIndex = (h * qint64(minutes.size()) + m) * qint64(seconds.size()) + sec;
+        }
+        qint64 before = 0, days = 0;
+        icaltimetype c = t;
+        c.hour = c.minute = c.second = 0;
+        c.is_date = 1; // the day only: its times are counted above
+        for (qint64 d = first; d <= last; ++d) {
+            QDate::fromJulianDay(d).getDate(&c.year, &c.month, &c.day);
+            if (d != jd && !partsGive(c))
+                continue;
+            ++days;
+            if (d < jd)
+                ++before;
+        }
+        const qint64 place = before * perDay + timeIndex + 1, size = days * perDay;
+        for (int i = 0; i < ICAL_BY_SETPOS_SIZE && r.by_set_pos[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+            const int p = r.by_set_pos[i];
+            if (p > 0 ? place == p : place == size + 1 + p)
+                return true;
+        }
+        return false;
+    }
+
+    template<size_t N> static bool has(const short (&a)[N]) { return a[0] != ICAL_RECURRENCE_ARRAY_MAX; }
+    template<size_t N> static bool contains(const short (&a)[N], int v)
+    {
+        for (size_t i = 0; i < N && a[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (a[i] == v)
+                return true;
+        return false;
+    }
+    static bool nthMatches(const short *a, int size, int value, int length)
+    {
+        for (int i = 0; i < size && a[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (a[i] > 0 ? value == a[i] : value == length + 1 + a[i])
+                return true;
+        return false;
+    }
+    // libical counts weekdays from Sunday = 1; here Monday is 0, as the
+    // Julian day number modulo 7 counts them.
+    static int mondayBased(int icalWeekday) { return (icalWeekday + 5) % 7; }
+    static qint64 floorDiv7(qint64 a) { return a >= 0 ? a / 7 : -((-a + 6) / 7); }
+    bool inPhase(qint64 periods) const { return ((periods % m_interval) + m_interval) % m_interval == 0; }
+    // Weeks begin on WKST.
+    qint64 weekIndex(qint64 jd) const { return floorDiv7(jd - m_wkst); }
+    qint64 weekOneStart(int year) const
+    {
+        const qint64 jan4 = QDate(year, 1, 4).toJulianDay();
+        return jan4 - (((jan4 - m_wkst) % 7) + 7) % 7;
+    }
+
+    icalrecurrencetype m_rule;
+    qint64 m_interval;
+    int m_wkst;
+    QDate m_startDate;
+    qint64 m_startJd;
+    int m_startSeconds;
+    bool m_clockChecked;
+};
+
+// A rule that can give no date at all (the 31st of February): libical
+// refuses to iterate it, and it adds nothing to its DTSTART.
+bool neverMatches(const icalrecurrencetype &r)
+{
+    if (r.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX || r.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX)
+        return false;
+    static constexpr int longest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    for (int m = 1; m <= 12; ++m) {
+        bool inRule = r.by_month[0] == ICAL_RECURRENCE_ARRAY_MAX;
+        for (int i = 0; i < ICAL_BY_MONTH_SIZE && r.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX && !inRule; ++i)
+            inRule = r.by_month[i] == m;
+        if (!inRule)
+            continue;
+        for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && r.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+            if (r.by_month_day[i] != 0 && std::abs(r.by_month_day[i]) <= longest[m - 1])
+                return false;
+    }
+    return true;
+}
+
 
 class Collector {
 public:
-    Collector(const EventStore &store, const ImportOptions &o, ImportResult &r) : m_store(store), m_o(o), m_r(r)
+    Collector(const EventStore &store, const ImportOptions &o, ImportResult &r)
+        : m_store(store), m_o(o), m_r(r), m_clock(o.userZone)
     {
         m_timeFormat = o.timeFormat.isEmpty() ? FormatSettings().locale.timeFormat(QLocale::ShortFormat) : o.timeFormat;
-        m_rangeDays = qint64(o.to) - o.from + 1;
     }
 
     bool run(const std::vector<icalcomponent *> &calendars);
@@ -164,13 +523,23 @@ private:
     int identityOf(icalcomponent *ev);
     bool followSteps(const icaltimetype &dtstart, int stepDays, int count, bool hasUntil, qint64 untilKey,
                      QDate first, QDate last, const std::function<bool(const icaltimetype &)> &take);
+    bool followWithinDays(const icaltimetype &dtstart, qint64 step, int count, bool hasUntil, qint64 untilKey,
+                          const std::function<bool(const icaltimetype &)> &take);
+    // Leaves the event being read out, for the reason given (named in the summary).
+    bool skip(const QString &reason)
+    {
+        m_skip = reason;
+        return false;
+    }
 
     const EventStore &m_store;
     const ImportOptions &m_o;
     ImportResult &m_r;
     QString m_timeFormat;
-    qint64 m_rangeDays = 0;
+    ViewerClock m_clock;
     qint64 m_steps = 0;
+    std::vector<Occurrence> m_pending; // the days of the event being read
+    QString m_skip;                    // why it is left out
     // Records to add, compact: date, an index into the message table and one
     // into the events' carried fields.
     std::vector<NewRecords::Entry> m_new;
@@ -240,17 +609,19 @@ Occurrence Collector::local(const icaltimetype &t) const
         o.date = QDate(t.year, t.month, t.day);
         return o;
     }
-    const QDate d(t.year, t.month, t.day);
-    const QTime tm(t.hour, t.minute, qBound(0, t.second, 59));
-    if (icaltime_is_utc(t)) {
-        // A moment in UTC belongs to no one's wall clock: shown in the user's zone.
-        const QDateTime there = QDateTime(d, tm, QTimeZone::utc()).toTimeZone(m_o.userZone);
-        o.date = there.date();
-        o.time = there.time();
-    } else {
-        o.date = d;
-        o.time = tm;
+    if (!icaltime_is_utc(t) && !t.zone) {
+        // Floating: the same wall clock wherever it is read.
+        o.date = QDate(t.year, t.month, t.day);
+        o.time = QTime(t.hour, t.minute, qBound(0, t.second, 59));
+        return o;
     }
+    // A moment in UTC or in a named zone is shown on the viewer's clock, as
+    // calendar programs show it: one file gives the same records wherever it
+    // is imported with the same zone. libical knows the named zone's rules
+    // (the file's VTIMEZONE or its own), Qt the viewer's.
+    const icaltimetype u = icaltime_is_utc(t) ? t : convertedTo(t, icaltimezone_get_utc_timezone());
+    std::tie(o.date, o.time) = m_clock.at((QDate(u.year, u.month, u.day).toJulianDay() - EpochJulian) * 86400
+                                          + u.hour * 3600 + u.minute * 60 + qBound(0, u.second, 59));
     return o;
 }
 
@@ -378,12 +749,9 @@ bool Collector::add(const Occurrence &o, int spanDays, const QString &summary)
     return true;
 }
 
-// A daily or weekly rule with nothing but an interval and an end: its dates
-// are DTSTART plus whole steps, as the iterator would give them.
-bool plainSteps(const icalrecurrencetype &rule)
+// A rule with nothing but a frequency, an interval and an end.
+bool onlyInterval(const icalrecurrencetype &rule)
 {
-    if (rule.freq != ICAL_DAILY_RECURRENCE && rule.freq != ICAL_WEEKLY_RECURRENCE)
-        return false;
     if (rule.rscale && *rule.rscale)
         return false;
     return rule.by_second[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_minute[0] == ICAL_RECURRENCE_ARRAY_MAX
@@ -391,6 +759,32 @@ bool plainSteps(const icalrecurrencetype &rule)
            && rule.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_year_day[0] == ICAL_RECURRENCE_ARRAY_MAX
            && rule.by_week_no[0] == ICAL_RECURRENCE_ARRAY_MAX && rule.by_month[0] == ICAL_RECURRENCE_ARRAY_MAX
            && rule.by_set_pos[0] == ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// A daily or weekly rule with nothing but an interval and an end: its dates
+// are DTSTART plus whole steps, as the iterator would give them.
+bool plainSteps(const icalrecurrencetype &rule)
+{
+    return (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE) && onlyInterval(rule);
+}
+
+// Seconds in one period of a rule that repeats within a day; 0 for the others.
+qint64 secondsPerPeriod(icalrecurrencetype_frequency freq)
+{
+    switch (freq) {
+    case ICAL_HOURLY_RECURRENCE: return 3600;
+    case ICAL_MINUTELY_RECURRENCE: return 60;
+    case ICAL_SECONDLY_RECURRENCE: return 1;
+    default: return 0;
+    }
+}
+
+template<size_t N> int listSize(const short (&a)[N])
+{
+    int n = 0;
+    while (size_t(n) < N && a[n] != ICAL_RECURRENCE_ARRAY_MAX)
+        ++n;
+    return std::max(1, n);
 }
 
 // The occurrences after DTSTART of a rule stepping stepDays at a time, from
@@ -407,13 +801,13 @@ bool Collector::followSteps(const icaltimetype &dtstart, int stepDays, int count
     // The first step on or after from.
     qint64 emitted = 1 + (from - start + stepDays - 1) / stepDays; // with DTSTART
     qint64 day = start + (emitted - 1) * stepDays;
-    // Room for the records at once, rather than growing the list step by step.
+    // Room for the dates at once, rather than growing the list step by step.
     qint64 expected = day <= to ? (to - day) / stepDays + 1 : 0;
     if (count > 0)
         expected = std::min<qint64>(expected, std::max<qint64>(0, count - emitted + 1));
-    const size_t room = size_t(std::min<qint64>(qint64(m_new.size()) + expected, MaxNewRecords));
-    if (room > m_new.capacity())
-        m_new.reserve(room);
+    const size_t room = size_t(std::min<qint64>(qint64(m_pending.size()) + expected, MaxNewRecords));
+    if (room > m_pending.capacity())
+        m_pending.reserve(room);
     icaltimetype t = dtstart;
     for (; day <= to; day += stepDays, ++emitted) {
         if (count > 0 && emitted > count)
@@ -430,25 +824,92 @@ bool Collector::followSteps(const icaltimetype &dtstart, int stepDays, int count
     return true;
 }
 
+// A rule that repeats every so many hours, minutes or seconds and nothing
+// else: on each of the viewer's days its first time that day, found by
+// arithmetic instead of by visiting every time. Zoned and UTC times step in
+// real time, floating ones on their own clock (which is the viewer's).
+bool Collector::followWithinDays(const icaltimetype &dtstart, qint64 step, int count, bool hasUntil, qint64 untilKey,
+                                 const std::function<bool(const icaltimetype &)> &take)
+{
+    const bool floating = !dtstart.zone && !icaltime_is_utc(dtstart);
+    const icaltimetype s = floating || icaltime_is_utc(dtstart)
+                               ? dtstart
+                               : convertedTo(dtstart, icaltimezone_get_utc_timezone());
+    // Moments as seconds from Julian day 0.
+    const qint64 s0 = QDate(s.year, s.month, s.day).toJulianDay() * 86400 + s.hour * 3600 + s.minute * 60 + s.second;
+    const auto dayStart = [&](qint64 jd) {
+        if (floating)
+            return jd * 86400;
+        return m_clock.dayStart(QDate::fromJulianDay(jd)) + EpochJulian * 86400;
+    };
+    const auto dayOfMoment = [&](qint64 m) {
+        if (floating)
+            return m >= 0 ? m / 86400 : -((-m + 86399) / 86400);
+        return m_clock.at(m - EpochJulian * 86400).first.toJulianDay();
+    };
+    const auto moment = [&](qint64 m) {
+        icaltimetype t = dtstart;
+        const qint64 jd = m >= 0 ? m / 86400 : -((-m + 86399) / 86400);
+        const int secs = int(m - jd * 86400);
+        QDate::fromJulianDay(jd).getDate(&t.year, &t.month, &t.day);
+        t.hour = secs / 3600;
+        t.minute = secs / 60 % 60;
+        t.second = secs % 60;
+        if (floating)
+            return t;
+        t.zone = icaltimezone_get_utc_timezone();
+        return icaltime_is_utc(dtstart) ? t : convertedTo(t, dtstart.zone);
+    };
+    const auto firstStepAt = [&](qint64 m) { return m <= s0 ? qint64(0) : (m - s0 + step - 1) / step; };
+    qint64 jd = std::max(dayOfMoment(s0), FirstDayJulian + qint64(m_o.from));
+    const qint64 lastJd = FirstDayJulian + qint64(m_o.to);
+    while (jd <= lastJd) {
+        const qint64 end = dayStart(jd + 1);
+        const QDate day = QDate::fromJulianDay(jd);
+        for (qint64 k = firstStepAt(dayStart(jd)); s0 + k * step < end; ++k) {
+            if (count > 0 && k >= count)
+                return true;
+            if (++m_steps > m_o.maxSteps)
+                return fail(QStringLiteral("The repeat rules of the file give too many dates to follow; choose a "
+                                           "shorter date range."));
+            const icaltimetype t = moment(s0 + k * step);
+            if (hasUntil && wallSeconds(t) > untilKey)
+                return true;
+            if (!take(t))
+                return false;
+            // Taken, or the day has its time already; else left out by an
+            // EXDATE, and the next time that day counts.
+            if (!m_pending.empty() && m_pending.back().date == day)
+                break;
+        }
+        const qint64 k = firstStepAt(end);
+        if (count > 0 && k >= count)
+            break;
+        jd = std::max(jd + 1, dayOfMoment(s0 + k * step));
+    }
+    return true;
+}
+
 bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecurrencetype rule, int spanDays,
                        const std::function<bool(const icaltimetype &)> &take, const QString &who)
 {
     Q_UNUSED(ev);
+    Q_UNUSED(who);
     if (rule.freq == ICAL_NO_RECURRENCE)
-        return fail(QStringLiteral("The event %1 has a repeat rule that cannot be read.").arg(who));
-    if (rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE
-        || rule.freq == ICAL_HOURLY_RECURRENCE)
-        return fail(QStringLiteral("The event %1 repeats more often than once a day; nothing was imported.").arg(who));
+        return skip(QStringLiteral("its repeat rule cannot be read"));
     const int count = rule.count;
     icaltimetype until = rule.until;
     rule.count = 0;
     rule.until = icaltime_null_time();
     bool hasUntil = !icaltime_is_null_time(until);
     if (hasUntil && !until.is_date && !dtstart.is_date && dtstart.zone && until.zone && until.zone != dtstart.zone)
-        until = icaltime_convert_to_zone(until, const_cast<icaltimezone *>(dtstart.zone));
+        until = convertedTo(until, dtstart.zone);
     const qint64 untilKey = hasUntil ? (until.is_date && !dtstart.is_date ? wallSeconds(until) + 86399 : wallSeconds(until)) : 0;
     const int interval = std::max<short>(1, rule.interval);
-    const qint64 units = unitsPerCycle(rule.freq);
+    const qint64 periodSeconds = secondsPerPeriod(rule.freq);
+    if (periodSeconds > 0 && dtstart.is_date)
+        return skip(QStringLiteral("its repeat rule repeats within a day, and it has no time"));
+    const qint64 units = periodSeconds > 0 ? 146097 * (86400 / periodSeconds) : unitsPerCycle(rule.freq);
     const qint64 anchorStep = qint64(CycleYears) * (interval / std::gcd(qint64(interval), units));
 
     // Years to enumerate: from the start (with a count every occurrence from
@@ -457,6 +918,8 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
     const int lastYear = std::min(LastYear, hasUntil ? until.year : LastYear);
     int year = count > 0 ? dtstart.year : std::max(dtstart.year, rangeFirst.year());
     const int endYear = std::min(lastYear, QDate(FirstYear, 1, 1).addDays(m_o.to).year());
+    if (periodSeconds > 0 && onlyInterval(rule))
+        return followWithinDays(dtstart, periodSeconds * interval, count, hasUntil, untilKey, take);
     // A wall-clock time in a zone may fall into a daylight-saving gap, which
     // the iterator moves; those rules stay with it.
     if (plainSteps(rule) && (dtstart.is_date || !dtstart.zone || icaltime_is_utc(dtstart))) {
@@ -465,26 +928,91 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
         return followSteps(dtstart, rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 * interval : interval, count, hasUntil,
                            untilKey, first, QDate(endYear, 12, 31), take);
     }
+
+    const RuleCheck check(rule, dtstart);
+    // Each stretch of years is iterated from an anchor: DTSTART moved by whole
+    // cycles of the rule, or, where such cycles are too long for the
+    // iterator's years and for rules within a day (whose phase the
+    // iterator's restart loses), the last time found, from DTSTART on.
+    bool chain = periodSeconds > 0;
+    if (chain)
+        year = dtstart.year;
+    // At most as many steps as the rule can have times over its days.
+    const qint64 perDay = periodSeconds > 0
+                              ? (86400 / (periodSeconds * interval) + 1)
+                                    * (rule.freq == ICAL_HOURLY_RECURRENCE ? listSize(rule.by_minute) * listSize(rule.by_second)
+                                       : rule.freq == ICAL_MINUTELY_RECURRENCE ? listSize(rule.by_second)
+                                                                               : 1)
+                              : qint64(listSize(rule.by_hour)) * listSize(rule.by_minute) * listSize(rule.by_second);
+    const auto stepsFrom = [&](int firstYear) {
+        return (QDate(endYear, 12, 31).toJulianDay() - QDate(firstYear, 1, 1).toJulianDay() + 2) * perDay + 1000;
+    };
+    qint64 limit = stepsFrom(year);
+    qint64 used = 0;
+    bool haveLast = false;
+    icaltimetype last = dtstart;
     int emitted = 1; // DTSTART is the first occurrence
     const qint64 startKey = wallSeconds(dtstart);
-    for (; year <= endYear; year += ChunkYears) {
+    qint64 prevKey = startKey;
+    const qint64 pastRange = FirstDayJulian + qint64(m_o.to) + 2;
+    if (chain && count <= 0) {
+        // Without a count, a rule within a day starts from its last whole
+        // period before the range (its minutes and seconds, and its phase,
+        // those of DTSTART) rather than from DTSTART.
+        const qint64 period = periodSeconds * interval;
+        const qint64 begin = QDate(dtstart.year, dtstart.month, dtstart.day).toJulianDay() * 86400 + dtstart.hour * 3600
+                             + dtstart.minute * 60 + dtstart.second;
+        const qint64 before = (rangeFirst.toJulianDay() - 1) * 86400;
+        if (before > begin + period) {
+            const qint64 move = (before - begin) / period * period;
+            icaltimetype a = dtstart;
+            icaltime_adjust(&a, int(move / 86400), 0, 0, int(move % 86400));
+            last = a;
+            haveLast = true;
+            prevKey = wallSeconds(a) - 1; // the anchor may itself be a time of the rule
+            year = a.year;
+            limit = stepsFrom(year);
+        }
+    }
+    const bool timeFromStart = periodSeconds == 0 && rule.by_hour[0] == ICAL_RECURRENCE_ARRAY_MAX
+                               && rule.by_minute[0] == ICAL_RECURRENCE_ARRAY_MAX
+                               && rule.by_second[0] == ICAL_RECURRENCE_ARRAY_MAX;
+    while (year <= endYear) {
         const int chunkEnd = std::min(endYear, year + ChunkYears - 1);
-        // The anchor: DTSTART moved by whole cycles of the rule, at or before the chunk.
-        qint64 j = year > dtstart.year ? (year - 1 - dtstart.year) / anchorStep : 0;
-        const int anchorYear = int(dtstart.year + j * anchorStep);
+        icaltimetype anchor = dtstart;
+        int anchorYear;
+        if (chain && haveLast) {
+            anchor = last;
+            if (timeFromStart && !dtstart.is_date) { // not a time a daylight-saving gap moved
+                anchor.hour = dtstart.hour;
+                anchor.minute = dtstart.minute;
+                anchor.second = dtstart.second;
+            }
+            anchorYear = last.year;
+        } else {
+            const qint64 j = chain ? (year - dtstart.year) / anchorStep
+                                   : (year > dtstart.year ? (year - 1 - dtstart.year) / anchorStep : 0);
+            anchorYear = int(dtstart.year + j * anchorStep);
+        }
         const int sMin = CycleYears * ceilDiv(chunkEnd - IteratorLastYear, CycleYears);
         const int sMax = CycleYears * floorDiv(anchorYear - IteratorFirstYear, CycleYears);
-        if (sMin > sMax)
-            return fail(QStringLiteral("The repeat rule of the event %1 cannot be followed to %2; choose a shorter "
-                                       "date range.").arg(who).arg(chunkEnd));
+        if (sMin > sMax) {
+            if (!chain) {
+                // Follow the rule from that anchor on, stretch by stretch.
+                chain = true;
+                year = anchorYear;
+                limit = stepsFrom(year);
+                continue;
+            }
+            return skip(QStringLiteral("its repeat rule cannot be followed to %1").arg(chunkEnd));
+        }
         const int shift = (0 >= sMin && 0 <= sMax) ? 0 : (sMin > 0 ? sMin : sMax);
-        icaltimetype anchor = dtstart;
         anchor.year = anchorYear - shift;
         icalrecur_iterator *it = icalrecur_iterator_new(rule, anchor);
         if (!it)
-            return fail(QStringLiteral("The event %1 has a repeat rule that cannot be read.").arg(who));
+            return neverMatches(rule) ? true : skip(QStringLiteral("its repeat rule cannot be followed"));
         icaltimetype chunkStart = anchor;
-        if (year > anchorYear) {
+        if (!chain && year > anchorYear) {
             chunkStart.year = year - shift;
             chunkStart.month = 1;
             chunkStart.day = 1;
@@ -492,12 +1020,15 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
             icalrecur_iterator_set_start(it, chunkStart);
         }
         const qint64 chunkFirstKey = wallSeconds(chunkStart);
-        bool done = false;
-        while (!done) {
+        while (true) {
             if (++m_steps > m_o.maxSteps) {
                 icalrecur_iterator_free(it);
                 return fail(QStringLiteral("The repeat rules of the file give too many dates to follow; choose a "
                                            "shorter date range."));
+            }
+            if (++used > limit) {
+                icalrecur_iterator_free(it);
+                return skip(QStringLiteral("its repeat rule gives more times than its days can hold"));
             }
             icaltimetype t = icalrecur_iterator_next(it);
             if (icaltime_is_null_time(t) || t.year > chunkEnd - shift)
@@ -506,8 +1037,12 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
                 continue;
             t.year += shift;
             const qint64 key = wallSeconds(t);
-            if (key <= startKey)
-                continue; // DTSTART itself was counted first
+            if (key == prevKey || (!haveLast && key < prevKey))
+                continue; // DTSTART was counted first; a stretch starts at its anchor
+            if (QDate(t.year, t.month, t.day).toJulianDay() > pastRange) {
+                year = endYear + 1; // past the range on every clock
+                break;
+            }
             if (hasUntil && key > untilKey) {
                 year = endYear + 1; // the rule has ended
                 break;
@@ -516,7 +1051,16 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
                 year = endYear + 1;
                 break;
             }
+            if (key < prevKey || !check.gives(t)) {
+                icalrecur_iterator_free(it);
+                return skip(QStringLiteral("libical cannot follow its repeat rule correctly: it gives %1, %2")
+                                .arg(QDate(t.year, t.month, t.day).toString(Qt::ISODate),
+                                     key < prevKey ? QStringLiteral("out of order") : QStringLiteral("a day the rule does not give")));
+            }
             ++emitted;
+            prevKey = key;
+            last = t;
+            haveLast = true;
             if (!take(t)) {
                 icalrecur_iterator_free(it);
                 return false;
@@ -525,6 +1069,8 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
         icalrecur_iterator_free(it);
         if (count > 0 && emitted >= count)
             break;
+        if (year <= endYear)
+            year = chunkEnd + 1;
     }
     return true;
 }
@@ -539,16 +1085,20 @@ bool Collector::event(icalcomponent *ev, int ordinal)
     icalproperty *startProp = icalcomponent_get_first_property(ev, ICAL_DTSTART_PROPERTY);
     icaltimetype dtstart;
     QString zone;
-    if (!startProp)
-        return fail(QStringLiteral("The event %1 has no start date.").arg(who));
+    if (!startProp) {
+        m_r.skippedEvents << QStringLiteral("the event %1 (no start date)").arg(who);
+        return true;
+    }
     if (!timeOf(startProp, ev, dtstart, &zone))
         return fail(QStringLiteral("The event %1 uses the time zone \"%2\", which the file does not define.")
                         .arg(who, zone));
     // Not icaltime_is_valid_time(): it refuses every year after 3000, and the
     // calendar (and what we export) runs to 3999.
     if (icaltime_is_null_time(dtstart) || dtstart.is_date < 0 || dtstart.is_date > 1
-        || !QDate(dtstart.year, dtstart.month, dtstart.day).isValid())
-        return fail(QStringLiteral("The event %1 has no valid start date.").arg(who));
+        || !QDate(dtstart.year, dtstart.month, dtstart.day).isValid()) {
+        m_r.skippedEvents << QStringLiteral("the event %1 (no valid start date)").arg(who);
+        return true;
+    }
 
     // Days an all-day event covers; timed events go on their start day.
     int spanDays = 1;
@@ -582,7 +1132,7 @@ bool Collector::event(icalcomponent *ev, int ordinal)
     QSet<qint64> excludedDays;
     auto inFrame = [&](icaltimetype t) {
         if (!t.is_date && !dtstart.is_date && t.zone && dtstart.zone && t.zone != dtstart.zone)
-            t = icaltime_convert_to_zone(t, const_cast<icaltimezone *>(dtstart.zone));
+            t = convertedTo(t, dtstart.zone);
         return t;
     };
     for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_EXDATE_PROPERTY); p;
@@ -621,30 +1171,43 @@ bool Collector::event(icalcomponent *ev, int ordinal)
         return excludedTimes.contains(key);
     };
 
-    qint64 inRange = 0;
-    bool tooMany = false;
+    // The event's times, collected before any is kept, so that an event
+    // libical cannot follow leaves nothing behind. An event that repeats
+    // within a day (two times on one day of its own clock) gives one record
+    // for each day it occurs on, at its first time that day; a daily one
+    // that a change of clocks brings twice onto one of the viewer's days
+    // keeps both.
+    m_pending.clear();
+    bool withinDay = false;
     auto take = [&](const icaltimetype &t) {
         if (excluded(t))
             return true;
-        const Occurrence o = local(t);
-        if (o.date.isValid()) {
-            const qint64 day = daysFromFirst(o.date);
-            if (day + spanDays > m_o.from && day <= m_o.to && ++inRange > m_rangeDays) {
-                tooMany = true;
-                return false;
-            }
+        Occurrence o = local(t);
+        if (!o.date.isValid())
+            return true;
+        const qint64 day = daysFromFirst(o.date);
+        if (day + spanDays <= m_o.from || day > m_o.to)
+            return true;
+        o.frameDay = wallSeconds(t) / 86400;
+        if (!m_pending.empty() && m_pending.back().frameDay == o.frameDay) {
+            withinDay = true;
+            if (m_pending.back().date == o.date && !(o.time < m_pending.back().time))
+                return true; // a later time of a day that has one
         }
-        return add(o, spanDays, summary);
+        m_pending.push_back(o);
+        return true;
     };
-    if (!take(dtstart))
-        return tooMany ? fail(QStringLiteral("The event %1 repeats more than once a day; nothing was imported.").arg(who))
-                       : false;
+    take(dtstart);
     for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
-        if (!expand(ev, dtstart, icalproperty_get_rrule(p), spanDays, take, who))
-            return tooMany ? fail(QStringLiteral("The event %1 repeats more than once a day; nothing was imported.")
-                                      .arg(who))
-                           : false;
+        if (expand(ev, dtstart, icalproperty_get_rrule(p), spanDays, take, who))
+            continue;
+        if (m_skip.isEmpty())
+            return false;
+        m_r.skippedEvents << QStringLiteral("the event %1 (%2)").arg(who, m_skip);
+        m_skip.clear();
+        m_pending.clear();
+        return true;
     }
     for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(ev, ICAL_RDATE_PROPERTY)) {
@@ -667,13 +1230,34 @@ bool Collector::event(icalcomponent *ev, int ordinal)
         }
         if (!QDate(t.year, t.month, t.day).isValid())
             continue;
-        if (!take(inFrame(t)))
-            return tooMany ? fail(QStringLiteral("The event %1 repeats more than once a day; nothing was imported.")
-                                      .arg(who))
-                           : false;
+        take(inFrame(t));
     }
-    if (inRange == 0)
+    // An event none of whose days falls in the range is counted, so the
+    // summary can say why a whole file may add nothing.
+    if (m_pending.empty())
         ++m_r.outsideRange;
+    const auto earlier = [](const Occurrence &a, const Occurrence &b) {
+        return a.date < b.date || (a.date == b.date && a.time < b.time);
+    };
+    if (!std::is_sorted(m_pending.begin(), m_pending.end(), earlier)) {
+        std::stable_sort(m_pending.begin(), m_pending.end(), earlier);
+        // Extra dates may share a day with the rule's times.
+        std::vector<qint64> days;
+        days.reserve(m_pending.size());
+        for (const Occurrence &o : m_pending)
+            days.push_back(o.frameDay);
+        std::sort(days.begin(), days.end());
+        withinDay = withinDay || std::adjacent_find(days.begin(), days.end()) != days.end();
+    }
+    QDate lastDay;
+    for (const Occurrence &o : m_pending) {
+        if (withinDay && o.date == lastDay)
+            continue;
+        lastDay = o.date;
+        if (!add(o, spanDays, summary))
+            return false;
+    }
+    m_pending.clear();
     return true;
 }
 
@@ -992,6 +1576,7 @@ QString SummaryText(const ImportResult &result)
         skipped << QStringLiteral("%1 cancelled").arg(result.cancelledEvents);
     if (result.otherComponents > 0)
         skipped << QStringLiteral("%1 not an event (to-dos, journal entries and others)").arg(result.otherComponents);
+    skipped << result.skippedEvents;
     if (!skipped.isEmpty())
         text += QStringLiteral("; skipped: ") + skipped.join(QStringLiteral(", "));
     return text + QLatin1Char('.');

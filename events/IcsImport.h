@@ -81,7 +81,7 @@ struct ImportOptions {
     StDate from = BadDate, to = BadDate; // both included, within FirstYear..LastYear
     QString priority;                    // for events that do not carry ours
     QString timeFormat;                  // Qt pattern of the start time; empty: the locale's short one
-    QTimeZone userZone = QTimeZone::systemTimeZone(); // UTC times are shown in it
+    QTimeZone userZone = QTimeZone::systemTimeZone(); // UTC and zoned times are shown in it
     // Steps of the recurrence iterator before the file is refused.
     qint64 maxSteps = 4000000;
     // Called between events with (done, total); returning false cancels.
@@ -136,6 +136,9 @@ struct ImportResult {
     int otherComponents = 0; // to-dos, journal entries and other non-events
     int outsideRange = 0;    // events with no day from `from` to `to`
     StDate from = BadDate, to = BadDate; // the range asked for
+    // Events left out, each named with the reason: no start date, or a
+    // repeat rule that cannot be followed correctly.
+    QStringList skippedEvents;
 };
 
 // The records the file gives for the store: nothing in the store changes.

@@ -9,6 +9,7 @@
 #include "gui/Dialogs.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -89,6 +90,45 @@ private slots:
         main->MFileImportIcs->trigger();
         QCOMPARE(Gui::Dialogs::Testing::shown().last().text, QStringLiteral("2 events read: 0 added, 3 already there."));
         QCOMPARE(main->doc().events().records().size(), before + 3);
+    }
+
+    // The window offers the system's zone (UTC here) and takes another one:
+    // a UTC time lands on that zone's day and clock.
+    void zoneChosenInTheWindow_data()
+    {
+        QTest::addColumn<QString>("zone");
+        QTest::addColumn<QString>("date");
+        QTest::addColumn<QString>("msg");
+        QTest::newRow("system's") << QString() << "20200812" << "10:30 PM Late call";
+        QTest::newRow("Tokyo") << "Asia/Tokyo" << "20200813" << "7:30 AM Late call";
+        QTest::newRow("Honolulu") << "Pacific/Honolulu" << "20200812" << "12:30 PM Late call";
+    }
+    void zoneChosenInTheWindow()
+    {
+        QFETCH(QString, zone);
+        QFETCH(QString, date);
+        QFETCH(QString, msg);
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/call.ics"),
+                                       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:1\r\n"
+                                       "DTSTART:20200812T223000Z\r\nSUMMARY:Late call\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+        QString offered;
+        IcsTesting::setImportFormHandler([&](TIcsImportForm &form) {
+            offered = form.cbZone->currentText();
+            form.eFromDate->setText(QStringLiteral("1/1/2020"));
+            form.eToDate->setText(QStringLiteral("12/31/2020"));
+            if (!zone.isEmpty())
+                form.cbZone->setCurrentIndex(form.cbZone->findText(zone));
+            return form.cbZone->currentText() == (zone.isEmpty() ? offered : zone);
+        });
+        const size_t before = main->doc().events().records().size();
+        Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/call.ics"));
+        main->MFileImportIcs->trigger();
+        QCOMPARE(offered, QStringLiteral("UTC"));
+        QCOMPARE(main->doc().events().records().size(), before + 1);
+        bool found = false;
+        for (const EventRecord &r : main->doc().events().records())
+            found = found || (StDateToYMDString(r.date) == date && r.msg == msg);
+        QVERIFY2(found, qPrintable(Gui::Dialogs::Testing::shown().last().text));
     }
 
     // Text still in the messages window's cell editor counts: an import

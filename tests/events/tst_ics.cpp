@@ -125,9 +125,11 @@ private slots:
             << kBerlin + vevent("UID:d\nDTSTART;TZID=Europe/Berlin:20250323T073000\nRRULE:FREQ=WEEKLY;COUNT=4\n"
                                "EXDATE:20250406T053000Z\nSUMMARY:Drill\n")
             << y25 << y26 << QStringList{"20250323|07:30 Drill", "20250330|07:30 Drill", "20250413|07:30 Drill"};
-        QTest::newRow("zone the system knows, late evening stays on its day")
+        // 23:30 in New York (summer time since that morning) is 03:30 UTC,
+        // 04:30 on the next day in Berlin.
+        QTest::newRow("zone the system knows, shown on the viewer's clock")
             << vevent("UID:e\nDTSTART;TZID=America/New_York:20250309T233000\nSUMMARY:Night shift\n") << y25 << y26
-            << QStringList{"20250309|23:30 Night shift"};
+            << QStringList{"20250310|04:30 Night shift"};
         QTest::newRow("UTC shown on the user's clock")
             << vevent("UID:f\nDTSTART:20250615T223000Z\nSUMMARY:Late call\n") << y25 << y26
             << QStringList{"20250616|00:30 Late call"};
@@ -196,6 +198,74 @@ private slots:
             << vevent("UID:du\nDTSTART:20250227T090000\nRRULE:FREQ=DAILY;UNTIL=20250302T090000\nSUMMARY:Roll\n")
             << y25 << y26
             << QStringList{"20250227|09:00 Roll", "20250228|09:00 Roll", "20250301|09:00 Roll", "20250302|09:00 Roll"};
+        // A date-only UNTIL on a timed event ends the rule after that whole
+        // day: its occurrence that evening is still in.
+        QTest::newRow("timed daily until a date, that day included")
+            << vevent("UID:dd\nDTSTART:20250227T210000\nRRULE:FREQ=DAILY;UNTIL=20250302\nSUMMARY:Roll\n")
+            << y25 << y26
+            << QStringList{"20250227|21:00 Roll", "20250228|21:00 Roll", "20250301|21:00 Roll", "20250302|21:00 Roll"};
+        QTest::newRow("timed weekdays until a date, that day included")
+            << vevent("UID:dw\nDTSTART:20250106T193000\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE;UNTIL=20250115\nSUMMARY:Gym\n")
+            << y25 << y26
+            << QStringList{"20250106|19:30 Gym", "20250108|19:30 Gym", "20250113|19:30 Gym", "20250115|19:30 Gym"};
+        QTest::newRow("zoned monthly until a date, that day included")
+            << kBerlin + vevent("UID:dz\nDTSTART;TZID=Europe/Berlin:20250131T230000\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1;"
+                               "UNTIL=20250430\nSUMMARY:Close\n")
+            << y25 << y26
+            << QStringList{"20250131|23:00 Close", "20250228|23:00 Close", "20250331|23:00 Close",
+                           "20250430|23:00 Close"};
+        // Repeats within a day: one record for each day, at its first time.
+        QTest::newRow("hourly")
+            << vevent("UID:h1\nDTSTART:20250101T100000\nRRULE:FREQ=HOURLY;UNTIL=20250103T050000\nSUMMARY:Tick\n")
+            << y25 << y26 << QStringList{"20250101|10:00 Tick", "20250102|00:00 Tick", "20250103|00:00 Tick"};
+        QTest::newRow("every 25 minutes over midnight")
+            << vevent("UID:h2\nDTSTART:20250101T233000\nRRULE:FREQ=MINUTELY;INTERVAL=25;COUNT=4\nSUMMARY:Check\n")
+            << y25 << y26 << QStringList{"20250101|23:30 Check", "20250102|00:20 Check"};
+        QTest::newRow("every 36 hours")
+            << vevent("UID:h3\nDTSTART:20250101T120000\nRRULE:FREQ=HOURLY;INTERVAL=36;COUNT=4\nSUMMARY:Rest\n")
+            << y25 << y26
+            << QStringList{"20250101|12:00 Rest", "20250103|00:00 Rest", "20250104|12:00 Rest", "20250106|00:00 Rest"};
+        // 20:00 to 01:00 UTC is 21:00 to 02:00 in Berlin.
+        QTest::newRow("hourly in UTC on the viewer's days")
+            << vevent("UID:h4\nDTSTART:20250101T200000Z\nRRULE:FREQ=HOURLY;COUNT=6\nSUMMARY:Ping\n") << y25 << y26
+            << QStringList{"20250101|21:00 Ping", "20250102|00:00 Ping"};
+        QTest::newRow("hourly, the first time left out")
+            << vevent("UID:h5\nDTSTART:20250101T100000\nRRULE:FREQ=HOURLY;COUNT=3\nEXDATE:20250101T100000\n"
+                      "SUMMARY:Late\n")
+            << y25 << y26 << QStringList{"20250101|11:00 Late"};
+        // 45 minutes divide a day: 00:15 each day from the range's first.
+        QTest::newRow("hourly, the range cutting in")
+            << vevent("UID:h6\nDTSTART:20241231T220000\nRRULE:FREQ=MINUTELY;INTERVAL=45\nSUMMARY:Scan\n")
+            << y25 << QDate(2025, 1, 2) << QStringList{"20250101|00:15 Scan", "20250102|00:15 Scan"};
+        QTest::newRow("twice a day")
+            << vevent("UID:h7\nDTSTART:20250101T080000\nRRULE:FREQ=DAILY;BYHOUR=8,20;COUNT=5\nSUMMARY:Tock\n")
+            << y25 << y26 << QStringList{"20250101|08:00 Tock", "20250102|08:00 Tock", "20250103|08:00 Tock"};
+        QTest::newRow("hourly at listed hours")
+            << vevent("UID:h8\nDTSTART:20250101T090000\nRRULE:FREQ=HOURLY;BYHOUR=9,17;COUNT=3\nSUMMARY:Round\n")
+            << y25 << y26 << QStringList{"20250101|09:00 Round", "20250102|09:00 Round"};
+        QTest::newRow("extra time earlier that day")
+            << vevent("UID:h9\nDTSTART:20250101T120000\nRRULE:FREQ=DAILY;COUNT=2\nRDATE:20250102T070000\n"
+                      "SUMMARY:Brief\n")
+            << y25 << y26 << QStringList{"20250101|12:00 Brief", "20250102|07:00 Brief"};
+        // A valid rule that gives no date adds nothing to its start.
+        QTest::newRow("31 February never comes")
+            << vevent("UID:n1\nDTSTART;VALUE=DATE:20250131\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=31\nSUMMARY:Never\n")
+            << y25 << y26 << QStringList{"20250131|Never"};
+        // Long intervals followed to the calendar's last year: 2025 + 3k
+        // (3027, 3030, 3990 and every third year to 3999),
+        // and the months 7k after January 2025 (May and December 3000,
+        // July 3001).
+        QTest::newRow("every third year to 3999")
+            << vevent("UID:n2\nDTSTART;VALUE=DATE:20250101\nRRULE:FREQ=YEARLY;INTERVAL=3\nSUMMARY:Third\n")
+            << QDate(3990, 1, 1) << QDate(3999, 12, 31)
+            << QStringList{"39900101|Third", "39930101|Third", "39960101|Third", "39990101|Third"};
+        QTest::newRow("every third year over the whole calendar")
+            << vevent("UID:n3\nDTSTART;VALUE=DATE:20250101\nRRULE:FREQ=YEARLY;INTERVAL=3;BYMONTH=1\nSUMMARY:Third\n")
+            << QDate(3025, 1, 1) << QDate(3030, 12, 31) << QStringList{"30270101|Third", "30300101|Third"};
+        QTest::newRow("every seventh month past 2582")
+            << vevent("UID:n4\nDTSTART;VALUE=DATE:20250115\nRRULE:FREQ=MONTHLY;INTERVAL=7\nSUMMARY:Seventh\n")
+            << QDate(3000, 1, 1) << QDate(3001, 12, 31)
+            << QStringList{"30000515|Seventh", "30001215|Seventh", "30010715|Seventh"};
         // The second part's days come before, among and after the first's;
         // one UID is one event, whose day is one record however often given.
         QTest::newRow("one event given twice gives each day once")
@@ -228,6 +298,270 @@ private slots:
             << vevent("UID:x1\nDTSTART;VALUE=DATE:20250106\nRRULE:FREQ=DAILY;COUNT=4\nEXDATE:20250107T000000\n"
                       "EXDATE:20250108T093000Z\nSUMMARY:Duty\n")
             << y25 << y26 << QStringList{"20250106|Duty", "20250109|Duty"};
+    }
+
+    // Times in UTC or a named zone are shown on the viewer's clock, day
+    // included; floating times and dates stay as written.
+    void zonesShownOnViewersClock_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("viewer");
+        QTest::addColumn<QStringList>("expected");
+        const QByteArray ny = vevent("UID:a\nDTSTART;TZID=America/New_York:20250309T233000\nSUMMARY:Night\n");
+        QTest::newRow("New York in New York") << ny << "America/New_York" << QStringList{"20250309|23:30 Night"};
+        QTest::newRow("New York in Tokyo") << ny << "Asia/Tokyo" << QStringList{"20250310|12:30 Night"};
+        const QByteArray utc = vevent("UID:b\nDTSTART:20250615T223000Z\nSUMMARY:Call\n");
+        QTest::newRow("UTC in Tokyo") << utc << "Asia/Tokyo" << QStringList{"20250616|07:30 Call"};
+        QTest::newRow("UTC in Los Angeles") << utc << "America/Los_Angeles" << QStringList{"20250615|15:30 Call"};
+        QTest::newRow("floating stays") << vevent("UID:c\nDTSTART:20250101T090000\nSUMMARY:Float\n") << "Asia/Tokyo"
+                                        << QStringList{"20250101|09:00 Float"};
+        QTest::newRow("date stays") << vevent("UID:c2\nDTSTART;VALUE=DATE:20250101\nSUMMARY:Day\n")
+                                    << "Pacific/Kiritimati" << QStringList{"20250101|Day"};
+        // A zone only the file defines, three hours ahead of UTC all year.
+        const QByteArray crew = "BEGIN:VTIMEZONE\nTZID:Crew Time\nBEGIN:STANDARD\nTZOFFSETFROM:+0300\n"
+                                "TZOFFSETTO:+0300\nDTSTART:19700101T000000\nEND:STANDARD\nEND:VTIMEZONE\n";
+        const QByteArray crewEvent = crew + vevent("UID:d\nDTSTART;TZID=Crew Time:20250701T220000\nSUMMARY:Watch\n");
+        QTest::newRow("file's own zone in UTC") << crewEvent << "UTC" << QStringList{"20250701|19:00 Watch"};
+        QTest::newRow("file's own zone in Tokyo") << crewEvent << "Asia/Tokyo" << QStringList{"20250702|04:00 Watch"};
+        // Weekly 07:30 in Berlin seen from New York, whose summer time starts
+        // three weeks earlier (at 07:00 UTC on 9 March, after this morning's
+        // drill): 01:30, then 02:30 until Berlin changes too.
+        QTest::newRow("Berlin weekly seen across two changes to summer time")
+            << kBerlin + vevent("UID:e\nDTSTART;TZID=Europe/Berlin:20250302T073000\nRRULE:FREQ=WEEKLY;COUNT=5\n"
+                               "SUMMARY:Drill\n")
+            << "America/New_York"
+            << QStringList{"20250302|01:30 Drill", "20250309|01:30 Drill", "20250316|02:30 Drill",
+                           "20250323|02:30 Drill", "20250330|01:30 Drill"};
+        // Far ahead zones keep their rules: summer time from the last
+        // Sunday of March (25 March 3990) in Berlin, the second (11 March)
+        // in New York.
+        QTest::newRow("far year, the file's zone, into summer time")
+            << kBerlin + vevent("UID:g\nDTSTART;TZID=Europe/Berlin:39900324T120000\nRRULE:FREQ=DAILY;COUNT=2\n"
+                               "SUMMARY:Noon\n")
+            << "UTC" << QStringList{"39900324|11:00 Noon", "39900325|10:00 Noon"};
+        QTest::newRow("far year, a zone libical knows, into summer time")
+            << vevent("UID:h\nDTSTART;TZID=America/New_York:39900310T120000\nRRULE:FREQ=DAILY;COUNT=2\nSUMMARY:Noon\n")
+            << "UTC" << QStringList{"39900310|17:00 Noon", "39900311|16:00 Noon"};
+        // Havana moves its clocks from 00:00 to 01:00 on 9 March 2025: that
+        // day begins at 05:00 UTC.
+        QTest::newRow("hourly seen where the day starts at 01:00")
+            << vevent("UID:k\nDTSTART:20250309T030000Z\nRRULE:FREQ=HOURLY;COUNT=4\nSUMMARY:Tick\n") << "America/Havana"
+            << QStringList{"20250308|22:00 Tick", "20250309|01:00 Tick"};
+        QTest::newRow("extra date in another zone")
+            << vevent("UID:f\nDTSTART;TZID=Europe/Berlin:20250105T090000\nRDATE;TZID=Asia/Tokyo:20250110T090000\n"
+                      "SUMMARY:Brief\n")
+            << "UTC" << QStringList{"20250105|08:00 Brief", "20250110|00:00 Brief"};
+    }
+
+    void zonesShownOnViewersClock()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, viewer);
+        QFETCH(QStringList, expected);
+        Ics::ImportOptions o = options(d(1600, 1, 1), d(3999, 12, 31));
+        o.userZone = QTimeZone(viewer.toLatin1());
+        QVERIFY(o.userZone.isValid());
+        EventStore store;
+        const Ics::ImportResult r = importText(calendar(body), store, o);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(keys(r.records.all()), expected);
+    }
+
+    // Repeat rules against their dates worked out by hand from RFC 5545
+    // (most of them its own examples). Where libical 3's iterator gets a
+    // rule wrong the event must be left out and named, never imported on
+    // days the rule does not give.
+    void rulesGiveTheirDays_data()
+    {
+        QTest::addColumn<QByteArray>("start"); // DTSTART's value: a date or a floating time
+        QTest::addColumn<QByteArray>("rule");
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QStringList>("days");
+        QTest::addColumn<bool>("libicalWrong");
+        const QDate y97(1997, 1, 1), y99(1999, 12, 31);
+        QTest::newRow("every other week, Tuesday and Thursday, weeks from Sunday")
+            << QByteArray("19970902") << QByteArray("FREQ=WEEKLY;INTERVAL=2;COUNT=8;WKST=SU;BYDAY=TU,TH") << y97 << y99
+            << QStringList{"19970902", "19970904", "19970916", "19970918", "19970930", "19971002", "19971014", "19971016"}
+            << false;
+        QTest::newRow("every other week, Tuesday and Sunday, weeks from Monday")
+            << QByteArray("19970805") << QByteArray("FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=MO") << y97 << y99
+            << QStringList{"19970805", "19970810", "19970819", "19970824"} << false;
+        QTest::newRow("every other week, Tuesday and Sunday, weeks from Sunday")
+            << QByteArray("19970805") << QByteArray("FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=SU") << y97 << y99
+            << QStringList{"19970805", "19970817", "19970819", "19970831"} << false;
+        // Weeks from Tuesday: 29 Dec..4 Jan, then the weeks of 12 and 26 Jan.
+        QTest::newRow("every other week, Monday and Sunday, weeks from Tuesday")
+            << QByteArray("20270104") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU;WKST=TU;COUNT=4")
+            << QDate(2027, 1, 1) << QDate(2027, 12, 31) << QStringList{"20270104", "20270117", "20270118", "20270131"}
+            << true;
+        QTest::newRow("Monday of week 20")
+            << QByteArray("19970512") << QByteArray("FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO") << y97 << y99
+            << QStringList{"19970512", "19980511", "19990517"} << false;
+        // 2026 has 53 weeks (it starts on a Thursday), its week 1 begins on
+        // Monday 29 December 2025; 2027's week 1 on Monday 4 January.
+        QTest::newRow("Mondays of weeks 1 and 53")
+            << QByteArray("20251229") << QByteArray("FREQ=YEARLY;BYWEEKNO=1,53;BYDAY=MO") << QDate(2026, 1, 1)
+            << QDate(2027, 12, 31) << QStringList{"20261228", "20270104"} << true;
+        QTest::newRow("the 20th Monday of the year")
+            << QByteArray("19970519") << QByteArray("FREQ=YEARLY;BYDAY=20MO") << y97 << y99
+            << QStringList{"19970519", "19980518", "19990517"} << false;
+        QTest::newRow("the first Saturday after the first Sunday")
+            << QByteArray("19970913") << QByteArray("FREQ=MONTHLY;BYDAY=SA;BYMONTHDAY=7,8,9,10,11,12,13;COUNT=5") << y97
+            << y99 << QStringList{"19970913", "19971011", "19971108", "19971213", "19980110"} << false;
+        QTest::newRow("the last work day of the month")
+            << QByteArray("20250131") << QByteArray("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1;COUNT=3")
+            << QDate(2025, 1, 1) << QDate(2025, 12, 31) << QStringList{"20250131", "20250228", "20250331"} << false;
+        QTest::newRow("the last Friday of the month")
+            << QByteArray("20250131") << QByteArray("FREQ=MONTHLY;BYDAY=-1FR;COUNT=3") << QDate(2025, 1, 1)
+            << QDate(2025, 12, 31) << QStringList{"20250131", "20250228", "20250328"} << false;
+        QTest::newRow("the 100th and the last 100th day")
+            << QByteArray("19970101") << QByteArray("FREQ=YEARLY;BYYEARDAY=100,-100;COUNT=4") << y97 << y99
+            << QStringList{"19970101", "19970410", "19970923", "19980410"} << false;
+        // Rules calendars write every day, with their dates.
+        const QDate y25(2025, 1, 1), y28(2028, 12, 31);
+        QTest::newRow("monthly on the 31st skips shorter months")
+            << QByteArray("20250131") << QByteArray("FREQ=MONTHLY;COUNT=4") << y25 << y28
+            << QStringList{"20250131", "20250331", "20250531", "20250731"} << false;
+        QTest::newRow("yearly on 29 February")
+            << QByteArray("20240229") << QByteArray("FREQ=YEARLY") << QDate(2024, 1, 1) << y28
+            << QStringList{"20240229", "20280229"} << false;
+        QTest::newRow("second Tuesday")
+            << QByteArray("20250114") << QByteArray("FREQ=MONTHLY;BYDAY=2TU;COUNT=3") << y25 << y28
+            << QStringList{"20250114", "20250211", "20250311"} << false;
+        QTest::newRow("work days")
+            << QByteArray("20250103") << QByteArray("FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR;COUNT=4") << y25 << y28
+            << QStringList{"20250103", "20250106", "20250107", "20250108"} << false;
+        QTest::newRow("every other week, three days, weeks from Sunday")
+            << QByteArray("20250106") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE,FR;WKST=SU;COUNT=6") << y25 << y28
+            << QStringList{"20250106", "20250108", "20250110", "20250120", "20250122", "20250124"} << false;
+        QTest::newRow("fourth Thursday of November")
+            << QByteArray("20251127") << QByteArray("FREQ=YEARLY;BYMONTH=11;BYDAY=4TH;COUNT=3") << y25 << y28
+            << QStringList{"20251127", "20261126", "20271125"} << false;
+        QTest::newRow("last Sunday of March")
+            << QByteArray("20250330") << QByteArray("FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU;COUNT=3") << y25 << y28
+            << QStringList{"20250330", "20260329", "20270328"} << false;
+        QTest::newRow("last day of the month")
+            << QByteArray("20250131") << QByteArray("FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=3") << y25 << y28
+            << QStringList{"20250131", "20250228", "20250331"} << false;
+        // Weeks from Wednesday: 1..7 January, then 22..28 January, 12..18 February.
+        QTest::newRow("every third week on Saturday, weeks from Wednesday")
+            << QByteArray("20250104") << QByteArray("FREQ=WEEKLY;INTERVAL=3;BYDAY=SA;WKST=WE;COUNT=3") << y25 << y28
+            << QStringList{"20250104", "20250125", "20250215"} << false;
+        QTest::newRow("every other week on Tuesday and Saturday, weeks from Friday")
+            << QByteArray("20250107") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=TU,SA;WKST=FR;COUNT=4") << y25 << y28
+            << QStringList{"20250107", "20250118", "20250121", "20250201"} << false;
+        // BYSETPOS picks from each period's set, weeks from WKST.
+        QTest::newRow("the third Tuesday, Wednesday or Thursday")
+            << QByteArray("19970904") << QByteArray("FREQ=MONTHLY;COUNT=3;BYDAY=TU,WE,TH;BYSETPOS=3") << y97 << y99
+            << QStringList{"19970904", "19971007", "19971106"} << false;
+        QTest::newRow("the second-to-last weekday")
+            << QByteArray("19970929") << QByteArray("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2;COUNT=7") << y97 << y99
+            << QStringList{"19970929", "19971030", "19971127", "19971230", "19980129", "19980226", "19980330"} << false;
+        QTest::newRow("the first Monday of January and the last of July")
+            << QByteArray("20250106") << QByteArray("FREQ=YEARLY;BYMONTH=1,7;BYDAY=MO;BYSETPOS=1,-1;COUNT=4") << y25 << y28
+            << QStringList{"20250106", "20250728", "20260105", "20260727"} << false;
+        // Weeks from Tuesday: the last of their Monday, Wednesday and Friday
+        // is the Monday that ends them.
+        QTest::newRow("the last of three weekdays in weeks from Tuesday")
+            << QByteArray("20250106") << QByteArray("FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=-1;WKST=TU;COUNT=3") << y25 << y28
+            << QStringList{"20250106", "20250113", "20250120"} << true;
+        QTest::newRow("the second of two hours each day")
+            << QByteArray("20250101T170000") << QByteArray("FREQ=DAILY;BYHOUR=9,17;BYSETPOS=2;COUNT=3") << y25 << y28
+            << QStringList{"20250101", "20250102", "20250103"} << true;
+        QTest::newRow("every third year on 1 and 31 January")
+            << QByteArray("19970101") << QByteArray("FREQ=YEARLY;INTERVAL=3;BYMONTH=1;BYMONTHDAY=1,31") << y97
+            << QDate(2003, 12, 31) << QStringList{"19970101", "19970131", "20000101", "20000131", "20030101", "20030131"}
+            << false;
+    }
+
+    void rulesGiveTheirDays()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QByteArray, rule);
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QStringList, days);
+        QFETCH(bool, libicalWrong);
+        const QByteArray dtstart = start.contains('T') ? "DTSTART:" + start : "DTSTART;VALUE=DATE:" + start;
+        start = start.left(8);
+        const QByteArray text = calendar(vevent("UID:r\n" + dtstart + "\nRRULE:" + rule + "\nSUMMARY:R\n")
+                                         + vevent("UID:o\nDTSTART;VALUE=DATE:" + start + "\nSUMMARY:Other\n"));
+        EventStore store;
+        const Ics::ImportResult r = importText(text, store, options(d(from.year(), from.month(), from.day()),
+                                                                    d(to.year(), to.month(), to.day())));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QStringList got;
+        for (const EventRecord &rec : r.records.all())
+            if (rec.msg.endsWith(QLatin1String(" R")) || rec.msg == QLatin1String("R"))
+                got << StDateToYMDString(rec.date);
+        if (libicalWrong) {
+            // Left out whole, named, and the rest of the file kept.
+            QVERIFY2(got.isEmpty(), qPrintable(got.join(u' ')));
+            QCOMPARE(r.skippedEvents.size(), qsizetype(1));
+            QVERIFY2(r.skippedEvents.first().startsWith(QStringLiteral("the event \"R\" (libical cannot follow its repeat rule")),
+                     qPrintable(r.skippedEvents.first()));
+            const QString summary = Ics::SummaryText(r);
+            const qsizetype skippedAt = summary.indexOf(QStringLiteral("; skipped: "));
+            QVERIFY2(skippedAt > 0 && summary.indexOf(QStringLiteral("the event \"R\" (libical")) > skippedAt,
+                     qPrintable(summary));
+        } else {
+            QVERIFY2(r.skippedEvents.isEmpty(), qPrintable(r.skippedEvents.join(u' ')));
+            QStringList wanted;
+            for (const QString &day : days)
+                if (QDate::fromString(day, QStringLiteral("yyyyMMdd")) >= from)
+                    wanted << day;
+            QCOMPARE(got, wanted);
+        }
+        QVERIFY(keys(r.records.all()).contains(QString::fromLatin1(start) + QStringLiteral("|Other"))
+                || QDate::fromString(QString::fromLatin1(start), QStringLiteral("yyyyMMdd")) < from);
+    }
+
+    // A rule within a day that began long before the range is not stepped
+    // through every time since: 35 years of ten-minute Mondays would be
+    // 260,000 steps, a month of them 600.
+    void withinDayRuleStartsNearTheRange()
+    {
+        const QByteArray text = calendar(
+            vevent("UID:m\nDTSTART:19900101T000500\nRRULE:FREQ=MINUTELY;INTERVAL=10;BYDAY=MO\nSUMMARY:Scan\n"));
+        EventStore store;
+        Ics::ImportOptions o = options(d(2025, 1, 1), d(2025, 1, 31));
+        o.maxSteps = 5000;
+        const Ics::ImportResult r = importText(text, store, o);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(keys(r.records.all()),
+                 (QStringList{"20250106|00:05 Scan", "20250113|00:05 Scan", "20250120|00:05 Scan", "20250127|00:05 Scan"}));
+    }
+
+    // Events that cannot be imported are left out and named in the summary;
+    // the rest of the file comes in.
+    void eventsLeftOut_data()
+    {
+        QTest::addColumn<QByteArray>("event");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("no start") << vevent("UID:b\nSUMMARY:Nowhere\n") << "the event \"Nowhere\" (no start date)";
+        QTest::newRow("no start, no summary") << vevent("UID:b7\n") << "the event with UID b7 (no start date)";
+        QTest::newRow("a day libical adds")
+            << vevent("UID:c\nDTSTART;VALUE=DATE:20251229\nRRULE:FREQ=YEARLY;BYWEEKNO=1,53;BYDAY=MO\nSUMMARY:Weeks\n")
+            << "the event \"Weeks\" (libical cannot follow its repeat rule correctly: it gives 2025-12-30, a day the "
+               "rule does not give)";
+        QTest::newRow("times within a day, but a date")
+            << vevent("UID:e\nDTSTART;VALUE=DATE:20250301\nRRULE:FREQ=HOURLY\nSUMMARY:Dateish\n")
+            << "the event \"Dateish\" (its repeat rule repeats within a day, and it has no time)";
+    }
+
+    void eventsLeftOut()
+    {
+        QFETCH(QByteArray, event);
+        QFETCH(QString, named);
+        const QByteArray text = calendar(vevent("UID:a\nDTSTART;VALUE=DATE:20250101\nSUMMARY:Good\n") + event
+                                         + vevent("UID:z\nDTSTART;VALUE=DATE:20250102\nSUMMARY:Also good\n"));
+        EventStore store;
+        const Ics::ImportResult r = importText(text, store, options(d(2025, 1, 1), d(2026, 12, 31)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(keys(r.records.all()), (QStringList{"20250101|Good", "20250102|Also good"}));
+        QCOMPARE(r.skippedEvents, QStringList{named});
+        QCOMPARE(Ics::SummaryText(r), QStringLiteral("3 events read: 2 added, 0 already there; skipped: ") + named + u'.');
     }
 
     // Daily and weekly rules with only an interval and an end are stepped
@@ -405,13 +739,6 @@ private slots:
             << calendar(ok + vevent("UID:b\nDTSTART;TZID=Mars/Olympus:20250101T100000\nSUMMARY:x\n")) << qint64(1000)
             << "\"Mars/Olympus\", which the file does not define";
         QTest::newRow("no events") << calendar("BEGIN:VTODO\nUID:o\nEND:VTODO\n") << qint64(1000) << "holds no events";
-        QTest::newRow("no start") << calendar(ok + vevent("UID:b\nSUMMARY:Nowhere\n")) << qint64(1000)
-                                  << "\"Nowhere\" has no start date";
-        QTest::newRow("hourly") << calendar(ok + vevent("UID:b\nDTSTART:20250101T100000\nRRULE:FREQ=HOURLY\nSUMMARY:Tick\n"))
-                                << qint64(1000) << "more often than once a day";
-        QTest::newRow("twice a day")
-            << calendar(ok + vevent("UID:b\nDTSTART:20250101T080000\nRRULE:FREQ=DAILY;BYHOUR=8,20\nSUMMARY:Tock\n"))
-            << qint64(100000) << "\"Tock\" repeats more than once a day";
         // Beyond what any calendar writes: refused before libical reads a line
         // (libical's recursive free crashed on deep nesting; its parameter
         // scan is quadratic).

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QFileInfo>
+#include <algorithm>
 #include <QProcess>
 #include <QTest>
 
@@ -72,10 +73,13 @@ class IcsProgramTests : public QObject {
     Q_OBJECT
     QString root, dir;
 
-    Run tarnwick(const QStringList &args)
+    Run tarnwick(const QStringList &args, const QString &tz = QString())
     {
         QProcess p;
-        p.setProcessEnvironment(ProgramHome::freshHome(root));
+        QProcessEnvironment env = ProgramHome::freshHome(root);
+        if (!tz.isEmpty())
+            env.insert(QStringLiteral("TZ"), tz);
+        p.setProcessEnvironment(env);
         p.setWorkingDirectory(dir);
         p.start(QStringLiteral(TK_TARNWICK), args);
         Run r;
@@ -169,6 +173,98 @@ private slots:
         }
         icalcomponent_free(cal);
         QCOMPARE(summaries, (QStringList{"2025-1-1 New Year", "2025-3-10 Inspection", "2025-7-4 1:00 PM Parade"}));
+    }
+
+    // Timed events land on the clock of --zone whatever the machine's zone
+    // is, and on the machine's zone without it; floating times stay.
+    void zoneDecidesDayAndTime()
+    {
+        QVERIFY(TestSupport::writeFile(
+            dir + QStringLiteral("/zones.ics"),
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+            "BEGIN:VTIMEZONE\r\nTZID:Crew Time\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\n"
+            "DTSTART:19700101T000000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+            "BEGIN:VEVENT\r\nUID:1\r\nDTSTART:20250615T223000Z\r\nSUMMARY:Late call\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;TZID=America/New_York:20250309T233000\r\nSUMMARY:Night\r\n"
+            "END:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:3\r\nDTSTART;TZID=Crew Time:20250701T220000\r\nSUMMARY:Watch\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:4\r\nDTSTART:20250704T130000\r\nSUMMARY:Parade\r\nEND:VEVENT\r\n"
+            "END:VCALENDAR\r\n"));
+        const auto run = [&](const QString &events, const QString &tz, const QStringList &zone) {
+            return tarnwick(QStringList{QStringLiteral("--import-ics"), QStringLiteral("zones.ics"),
+                                        QStringLiteral("--events"), events, QStringLiteral("--from"),
+                                        QStringLiteral("2025-01-01"), QStringLiteral("--to"), QStringLiteral("2025-12-31")}
+                                + zone,
+                            tz);
+        };
+        const auto records = [&](const QString &events) {
+            std::vector<EventRecord> out;
+            QString error;
+            if (!EventFile::read(dir + u'/' + events, out, &error))
+                qWarning("%s", qPrintable(error));
+            out.erase(std::remove_if(out.begin(), out.end(),
+                                     [](const EventRecord &r) { return r.msg.startsWith(QLatin1String("Created:")); }),
+                      out.end());
+            return out;
+        };
+        // Berlin is two hours ahead of UTC in summer, one in March; New York
+        // four behind since 02:00 that day; Crew Time three ahead.
+        const std::vector<EventRecord> berlin = {
+            {d(2025, 3, 10), QStringLiteral("4:30 AM Night"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 6, 16), QStringLiteral("12:30 AM Late call"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 7, 1), QStringLiteral("9:00 PM Watch"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 7, 4), QStringLiteral("1:00 PM Parade"), QStringLiteral("1"), std::nullopt},
+        };
+        for (const QString &tz : {QStringLiteral("UTC"), QStringLiteral("America/New_York"), QStringLiteral("Asia/Tokyo")}) {
+            const QString events = QStringLiteral("berlin-") + QString(tz).replace(u'/', u'-') + QStringLiteral(".cds");
+            const Run r = run(events, tz, {QStringLiteral("--zone"), QStringLiteral("Europe/Berlin")});
+            QCOMPARE(r.code, 0);
+            QVERIFY2(r.out.contains(QStringLiteral("4 events read: 4 added")), qPrintable(r.out));
+            QCOMPARE(records(events), berlin);
+        }
+        // Without --zone, the machine's: Tokyo is nine hours ahead of UTC.
+        const Run r = run(QStringLiteral("tokyo.cds"), QStringLiteral("Asia/Tokyo"), {});
+        QCOMPARE(r.code, 0);
+        const std::vector<EventRecord> tokyo = {
+            {d(2025, 3, 10), QStringLiteral("12:30 PM Night"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 6, 16), QStringLiteral("7:30 AM Late call"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 7, 2), QStringLiteral("4:00 AM Watch"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 7, 4), QStringLiteral("1:00 PM Parade"), QStringLiteral("1"), std::nullopt},
+        };
+        QCOMPARE(records(QStringLiteral("tokyo.cds")), tokyo);
+    }
+
+    // Events that cannot come in are named and the rest of the file is
+    // imported: exit 0, the good events in the event file.
+    void eventsLeftOutAreNamed()
+    {
+        QVERIFY(TestSupport::writeFile(
+            dir + QStringLiteral("/mixed.ics"),
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+            "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Nowhere\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;VALUE=DATE:20270104\r\n"
+            "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU;WKST=TU;COUNT=4\r\nSUMMARY:Odd weeks\r\nEND:VEVENT\r\n"
+            "BEGIN:VEVENT\r\nUID:3\r\nDTSTART:20270105T080000\r\nRRULE:FREQ=MINUTELY;INTERVAL=30;COUNT=60\r\n"
+            "SUMMARY:Watch\r\nEND:VEVENT\r\n"
+            "END:VCALENDAR\r\n"));
+        const Run r = tarnwick({QStringLiteral("--import-ics"), QStringLiteral("mixed.ics"), QStringLiteral("--events"),
+                                QStringLiteral("m.cds"), QStringLiteral("--from"), QStringLiteral("2027-01-01"),
+                                QStringLiteral("--to"), QStringLiteral("2027-12-31")});
+        QCOMPARE(r.code, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("3 events read: 2 added, 0 already there; skipped: the event \"Nowhere\" "
+                                               "(no start date), the event \"Odd weeks\" (libical cannot follow its "
+                                               "repeat rule correctly: it gives 2027-01-10")),
+                 qPrintable(r.out));
+        std::vector<EventRecord> after;
+        QString error;
+        QVERIFY2(EventFile::read(dir + QStringLiteral("/m.cds"), after, &error), qPrintable(error));
+        after.erase(std::remove_if(after.begin(), after.end(),
+                                   [](const EventRecord &e) { return e.msg.startsWith(QLatin1String("Created:")); }),
+                    after.end());
+        // Every half hour from 08:00 on the 5th, 60 times: to 13:30 on the 6th.
+        QCOMPARE(after, (std::vector<EventRecord>{
+                            {d(2027, 1, 5), QStringLiteral("8:00 AM Watch"), QStringLiteral("1"), std::nullopt},
+                            {d(2027, 1, 6), QStringLiteral("12:00 AM Watch"), QStringLiteral("1"), std::nullopt}}));
     }
 
     // The calendar's last years: libical's typed date values stop at 3000,
@@ -334,6 +430,11 @@ private slots:
         QTest::newRow("bad range") << QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n")
                                    << QStringList{QStringLiteral("--from"), QStringLiteral("1599-12-31")} << 2
                                    << "--from must be a date";
+        QTest::newRow("unknown zone")
+            << QByteArray("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTART:20250101T100000Z\r\n"
+                          "END:VEVENT\r\nEND:VCALENDAR\r\n")
+            << QStringList{QStringLiteral("--zone"), QStringLiteral("Mars/Olympus")} << 2
+            << "unknown time zone Mars/Olympus";
     }
 
     void badInputChangesNothing()
