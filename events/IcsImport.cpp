@@ -525,6 +525,8 @@ private:
                      QDate first, QDate last, const std::function<bool(const icaltimetype &)> &take);
     bool followWithinDays(const icaltimetype &dtstart, qint64 step, int count, bool hasUntil, qint64 untilKey,
                           const std::function<bool(const icaltimetype &)> &take);
+    bool followWeekdays(const icaltimetype &dtstart, const icalrecurrencetype &rule, int count, bool hasUntil,
+                        qint64 untilKey, QDate first, QDate last, const std::function<bool(const icaltimetype &)> &take);
     // Leaves the event being read out, for the reason given (named in the summary).
     bool skip(const QString &reason)
     {
@@ -768,6 +770,20 @@ bool plainSteps(const icalrecurrencetype &rule)
     return (rule.freq == ICAL_DAILY_RECURRENCE || rule.freq == ICAL_WEEKLY_RECURRENCE) && onlyInterval(rule);
 }
 
+// A weekly rule on plain weekdays (no ordinals) and nothing else but an
+// interval, a week start and an end.
+bool weeklyOnWeekdays(const icalrecurrencetype &rule)
+{
+    if (rule.freq != ICAL_WEEKLY_RECURRENCE || (rule.rscale && *rule.rscale) || rule.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX)
+        return false;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        if (icalrecurrencetype_day_position(rule.by_day[i]) != 0)
+            return false;
+    icalrecurrencetype others = rule;
+    others.by_day[0] = ICAL_RECURRENCE_ARRAY_MAX;
+    return onlyInterval(others);
+}
+
 // Seconds in one period of a rule that repeats within a day; 0 for the others.
 qint64 secondsPerPeriod(icalrecurrencetype_frequency freq)
 {
@@ -820,6 +836,54 @@ bool Collector::followSteps(const icaltimetype &dtstart, int stepDays, int count
             break;
         if (!take(t))
             return false;
+    }
+    return true;
+}
+
+// The occurrences after DTSTART of a weekly rule on plain weekdays: each
+// selected week (every interval-th from DTSTART's, weeks beginning on WKST)
+// gives its days in order, found by arithmetic. libical's iterator spends
+// microseconds on each date, and gets WKST with an interval wrong. Without a
+// count the walk starts at the last selected week before `first`.
+bool Collector::followWeekdays(const icaltimetype &dtstart, const icalrecurrencetype &rule, int count, bool hasUntil,
+                               qint64 untilKey, QDate first, QDate last,
+                               const std::function<bool(const icaltimetype &)> &take)
+{
+    // Julian day numbers modulo 7 count Monday as 0; libical counts Sunday as 1.
+    const auto mondayBased = [](int icalWeekday) { return (icalWeekday + 5) % 7; };
+    const int wkst = rule.week_start == ICAL_NO_WEEKDAY ? 0 : mondayBased(rule.week_start);
+    std::vector<int> offsets; // days after the week's first, in order
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        offsets.push_back((mondayBased(icalrecurrencetype_day_day_of_week(rule.by_day[i])) - wkst + 7) % 7);
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    const qint64 start = QDate(dtstart.year, dtstart.month, dtstart.day).toJulianDay();
+    const qint64 step = 7 * qint64(std::max<short>(1, rule.interval));
+    qint64 week = start - ((start % 7) - wkst + 7) % 7;
+    const qint64 to = last.toJulianDay();
+    if (count <= 0) {
+        const qint64 before = first.toJulianDay() - 7;
+        if (before > week)
+            week += (before - week) / step * step;
+    }
+    qint64 emitted = 1; // DTSTART is the first occurrence
+    icaltimetype t = dtstart;
+    for (; week <= to; week += step) {
+        for (const int offset : offsets) {
+            const qint64 day = week + offset;
+            if (day <= start)
+                continue;
+            if (day > to || (count > 0 && ++emitted > count))
+                return true;
+            if (++m_steps > m_o.maxSteps)
+                return fail(QStringLiteral("The repeat rules of the file give too many dates to follow; choose a "
+                                           "shorter date range."));
+            QDate::fromJulianDay(day).getDate(&t.year, &t.month, &t.day);
+            if (hasUntil && wallSeconds(t) > untilKey)
+                return true;
+            if (!take(t))
+                return false;
+        }
     }
     return true;
 }
@@ -927,6 +991,11 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
         const QDate first = year > dtstart.year ? QDate(year, 1, 1) : start;
         return followSteps(dtstart, rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 * interval : interval, count, hasUntil,
                            untilKey, first, QDate(endYear, 12, 31), take);
+    }
+    if (weeklyOnWeekdays(rule) && (dtstart.is_date || !dtstart.zone || icaltime_is_utc(dtstart))) {
+        const QDate start(dtstart.year, dtstart.month, dtstart.day);
+        const QDate first = year > dtstart.year ? QDate(year, 1, 1) : start;
+        return followWeekdays(dtstart, rule, count, hasUntil, untilKey, first, QDate(endYear, 12, 31), take);
     }
 
     const RuleCheck check(rule, dtstart);

@@ -391,10 +391,27 @@ private slots:
             << QByteArray("19970805") << QByteArray("FREQ=WEEKLY;INTERVAL=2;COUNT=4;BYDAY=TU,SU;WKST=SU") << y97 << y99
             << QStringList{"19970805", "19970817", "19970819", "19970831"} << false;
         // Weeks from Tuesday: 29 Dec..4 Jan, then the weeks of 12 and 26 Jan.
+        // libical gives 4, 10, 11 and 24 January; weekly rules on plain
+        // weekdays are worked out without it.
         QTest::newRow("every other week, Monday and Sunday, weeks from Tuesday")
             << QByteArray("20270104") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU;WKST=TU;COUNT=4")
             << QDate(2027, 1, 1) << QDate(2027, 12, 31) << QStringList{"20270104", "20270117", "20270118", "20270131"}
-            << true;
+            << false;
+        QTest::newRow("the same until a date")
+            << QByteArray("20270104") << QByteArray("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU;WKST=TU;UNTIL=20270201")
+            << QDate(2027, 1, 1) << QDate(2027, 12, 31)
+            << QStringList{"20270104", "20270117", "20270118", "20270131", "20270201"} << false;
+        // From a Tuesday in 1600, every third week from Sunday: the weeks
+        // before the range are stepped over, not walked.
+        QTest::newRow("every third week since 1600, Tuesday and Saturday")
+            << QByteArray("16000104") << QByteArray("FREQ=WEEKLY;INTERVAL=3;BYDAY=TU,SA;WKST=SU") << QDate(2027, 1, 1)
+            << QDate(2027, 2, 28)
+            << QStringList{"20270112", "20270116", "20270202", "20270206", "20270223", "20270227"} << false;
+        QTest::newRow("timed, weekly on two days, no end")
+            << QByteArray("20270104T183000") << QByteArray("FREQ=WEEKLY;BYDAY=MO,TH") << QDate(2027, 1, 1)
+            << QDate(2027, 1, 31)
+            << QStringList{"20270104", "20270107", "20270111", "20270114", "20270118", "20270121", "20270125", "20270128"}
+            << false;
         QTest::newRow("Monday of week 20")
             << QByteArray("19970512") << QByteArray("FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO") << y97 << y99
             << QStringList{"19970512", "19980511", "19990517"} << false;

@@ -243,7 +243,7 @@ private slots:
             "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
             "BEGIN:VEVENT\r\nUID:1\r\nSUMMARY:Nowhere\r\nEND:VEVENT\r\n"
             "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;VALUE=DATE:20270104\r\n"
-            "RRULE:FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU;WKST=TU;COUNT=4\r\nSUMMARY:Odd weeks\r\nEND:VEVENT\r\n"
+            "RRULE:FREQ=WEEKLY;BYDAY=MO,WE,FR;BYSETPOS=-1;WKST=TU;COUNT=3\r\nSUMMARY:Odd weeks\r\nEND:VEVENT\r\n"
             "BEGIN:VEVENT\r\nUID:3\r\nDTSTART:20270105T080000\r\nRRULE:FREQ=MINUTELY;INTERVAL=30;COUNT=60\r\n"
             "SUMMARY:Watch\r\nEND:VEVENT\r\n"
             "END:VCALENDAR\r\n"));
@@ -253,7 +253,7 @@ private slots:
         QCOMPARE(r.code, 0);
         QVERIFY2(r.out.contains(QStringLiteral("3 events read: 2 added, 0 already there; skipped: the event \"Nowhere\" "
                                                "(no start date), the event \"Odd weeks\" (libical cannot follow its "
-                                               "repeat rule correctly: it gives 2027-01-10")),
+                                               "repeat rule correctly: it gives 2027-01-06")),
                  qPrintable(r.out));
         std::vector<EventRecord> after;
         QString error;
