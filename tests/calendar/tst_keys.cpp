@@ -99,6 +99,24 @@ private slots:
         QCOMPARE(triggered.count(), 1);
     }
 
+    // The README's step: Alt+S opens Settings, D switches Center Date (and
+    // nothing else), from the month grid as the program starts.
+    void altSThenDSwitchesCenterDate()
+    {
+        auto program = CalendarTest::startProgram(folder(QStringLiteral("alts")), QStringLiteral("8/12/2020"));
+        TMainForm &main = program->main();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        const Settings before = main.doc().settings();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(main.MSettings->isVisible());
+        QTest::keyClick(main.MSettings, Qt::Key_D);
+        QTRY_VERIFY(!main.MSettings->isVisible());
+        const Settings after = main.doc().settings();
+        QCOMPARE(after.CenterDate, !before.CenterDate);
+        QCOMPARE(after.ShowDOW, before.ShowDOW);
+        QCOMPARE(main.MSettingsCenterDate->isChecked(), after.CenterDate);
+    }
+
     // Ctrl+S typed in the messages window's cell editor saves the event file
     // with the text still being typed, as File > Save does.
     void ctrlSInTheMessagesWindowSaves()
