@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     {
         QTextStream out(stdout);
         QTextStream err(stderr);
-        if (const int status = Core::AnswerCommandLine(Core::TarnwickCommandLine(), arguments, out, err); status >= 0)
+        if (const int status = Core::AnswerCommandLine(Core::TarnwickOptionTable(), arguments, out, err); status >= 0)
             return status;
     }
     if (Tarnwick::IsIcsCommand(arguments))

@@ -232,9 +232,9 @@ QString quoted(const QString &plain) { return QLatin1Char('"') + roff(plain) + Q
 
 } // namespace
 
-const ProgramCommandLine &TarnwickCommandLine() { return Tarnwick; }
-const ProgramCommandLine &VendalCommandLine() { return Vendal; }
-const ProgramCommandLine &MorvaneCommandLine() { return Morvane; }
+const ProgramCommandLine &TarnwickOptionTable() { return Tarnwick; }
+const ProgramCommandLine &VendalOptionTable() { return Vendal; }
+const ProgramCommandLine &MorvaneOptionTable() { return Morvane; }
 
 QString SuiteVersion() { return QStringLiteral(TK_SUITE_VERSION); }
 

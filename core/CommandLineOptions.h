@@ -39,9 +39,9 @@ struct ProgramCommandLine {
     bool valueAfterEquals = false; // "--out=DIR" is taken as "--out DIR"
 };
 
-const ProgramCommandLine &TarnwickCommandLine();
-const ProgramCommandLine &VendalCommandLine();
-const ProgramCommandLine &MorvaneCommandLine();
+const ProgramCommandLine &TarnwickOptionTable();
+const ProgramCommandLine &VendalOptionTable();
+const ProgramCommandLine &MorvaneOptionTable();
 
 // The suite's version, as --version prints it after the program's name.
 QString SuiteVersion();

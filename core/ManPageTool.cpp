@@ -15,9 +15,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString program = QString::fromLocal8Bit(argv[1]);
-    const Core::ProgramCommandLine *table = program == QLatin1String("tarnwick") ? &Core::TarnwickCommandLine()
-                                            : program == QLatin1String("vendal") ? &Core::VendalCommandLine()
-                                            : program == QLatin1String("morvane") ? &Core::MorvaneCommandLine()
+    const Core::ProgramCommandLine *table = program == QLatin1String("tarnwick") ? &Core::TarnwickOptionTable()
+                                            : program == QLatin1String("vendal") ? &Core::VendalOptionTable()
+                                            : program == QLatin1String("morvane") ? &Core::MorvaneOptionTable()
                                                                                   : nullptr;
     if (!table) {
         std::fprintf(stderr, "tk_manpage: no option table for %s\n", argv[1]);

@@ -26,7 +26,7 @@ int main(int argc, char **argv)
             arguments << QString::fromLocal8Bit(argv[i]);
         QTextStream out(stdout);
         QTextStream err(stderr);
-        if (const int status = AnswerCommandLine(VendalCommandLine(), arguments, out, err); status >= 0)
+        if (const int status = AnswerCommandLine(VendalOptionTable(), arguments, out, err); status >= 0)
             return status;
     }
     QApplication app(argc, argv);

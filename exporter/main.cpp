@@ -27,7 +27,7 @@ int main(int argc, char **argv)
         // Answered without a display, for the window's switches as for the jobs.
         QTextStream out(stdout);
         QTextStream err(stderr);
-        if (const int status = AnswerCommandLine(MorvaneCommandLine(), arguments, out, err); status >= 0)
+        if (const int status = AnswerCommandLine(MorvaneOptionTable(), arguments, out, err); status >= 0)
             return status;
     }
 
