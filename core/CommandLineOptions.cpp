@@ -20,9 +20,9 @@ using Usage = CommandLineUsage;
 constexpr std::array TarnwickWindowOptions{
     Option{"/D", "events", "Use this event file (/F does the same); the extension becomes .cds."},
     Option{"/I", "schedule", "Use this schedule file; the extension becomes .ini."},
-    Option{"/G", "", "Take print image file names the legacy way, as the LegacyImage setting does."},
+    Option{"/G", "", "Handle print images the legacy way, as the LegacyImage setting does."},
     Option{"/R", "", "Forget the saved sizes of the print options, messages and repeat windows."},
-    Option{"/V", "", "Give the Image Files window the default transparency when it opens."},
+    Option{"/V", "", "Start with the default transparency (the DefaultTransparency setting)."},
     Option{"/X", "", "Leave the brand mark off printed calendars (the --print job takes it too)."},
     Option{"date", "", "Open the calendar on this date, in the locale's short date format."},
 };
@@ -269,13 +269,14 @@ QString CommandLineHelp(const ProgramCommandLine &program)
 QString CommandLineManSections(const ProgramCommandLine &program)
 {
     const QString name = text(program.program);
-    QString out = QStringLiteral(".SH SYNOPSIS\n");
+    // Synopsis lines are neither justified nor hyphenated.
+    QString out = QStringLiteral(".SH SYNOPSIS\n.nh\n.ad l\n");
     for (std::size_t k = 0; k < program.usages.size(); ++k) {
         if (k > 0)
             out += QStringLiteral(".br\n");
         out += QStringLiteral(".B ") + name + QLatin1Char('\n') + roff(text(program.usages[k].synopsis)) + QLatin1Char('\n');
     }
-    out += QStringLiteral(".SH OPTIONS\n");
+    out += QStringLiteral(".ad\n.hy\n.SH OPTIONS\n");
     for (const CommandLineUsage &usage : program.usages) {
         if (!usage.description.empty())
             out += QStringLiteral(".PP\n") + roff(text(usage.description)) + QLatin1Char('\n');

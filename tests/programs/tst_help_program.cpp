@@ -109,6 +109,9 @@ private slots:
             QVERIFY2(r.out.contains(explained), qPrintable(option + QStringLiteral(" is not explained:\n") + r.out));
         }
         QVERIFY(r.out.contains(QStringLiteral("Exit status: ")));
+        // It reads in an 80-column terminal.
+        for (const QString &line : r.out.split(QLatin1Char('\n')))
+            QVERIFY2(line.size() < 80, qPrintable(line));
         // Nothing was made or opened for it: no schedule named "--help.ini", no data folder.
         QCOMPARE(filesBelow(root), QStringList());
     }
