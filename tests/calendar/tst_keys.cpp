@@ -145,6 +145,15 @@ private slots:
         for (const EventRecord &r : onDisk)
             found = found || (r.date == D(12, 8, 2020) && r.msg == typed);
         QVERIFY2(found, "the typed event is not in the saved file");
+
+        // From the table itself, the editor closed, it saves again.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY(!msgs->dbgEvents->editorOpen());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(msgs->dbgEvents));
+        Gui::Dialogs::Testing::clear();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QCOMPARE(Gui::Dialogs::Testing::shown().last().text, QStringLiteral("File: \"Crew\"  saved!"));
     }
 
     // Every window of the program, each tab page on its own, and every menu.
