@@ -3,8 +3,8 @@
 // them: within one open menu, and within one window (its menu bar titles, its
 // buttons, labels with a buddy, group boxes, tabs and Alt+letter shortcuts),
 // two visible, enabled items with the same letter mean one of them cannot be
-// reached by its key. Pages of a tab bar are checked one at a time, since
-// only one is visible.
+// reached by its key, and a menu item without one cannot be reached at all.
+// Pages of a tab bar are checked one at a time, since only one is visible.
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
@@ -33,7 +33,8 @@ inline QString letterOf(const QString &caption)
 
 inline QString plain(QString caption) { return caption.remove(QLatin1Char('&')); }
 
-// Every clash among one menu's items (`actions`); `path` names the menu.
+// Every clash among one menu's items (`actions`), and every item without an
+// access key; `path` names the menu.
 inline QStringList itemClashes(const QList<QAction *> &actions, const QString &path)
 {
     QStringList clashes;
@@ -42,8 +43,10 @@ inline QStringList itemClashes(const QList<QAction *> &actions, const QString &p
         if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
             continue;
         const QString letter = letterOf(a->text());
-        if (letter.isEmpty())
+        if (letter.isEmpty()) {
+            clashes << QStringLiteral("%1: \"%2\" has no access key").arg(path, plain(a->text()));
             continue;
+        }
         if (taken.contains(letter))
             clashes << QStringLiteral("%1: \"%2\" and \"%3\" share %4").arg(path, taken[letter], plain(a->text()), letter);
         else
