@@ -174,10 +174,10 @@ void TMainForm::createMenus()
     MFileSave = item(MFile, "MFileSave", QStringLiteral("&Save"), QStringLiteral("Save events/messages to file"));
     MFileSaveAs = item(MFile, "MFileSaveAs", QStringLiteral("Save &As..."), QStringLiteral("Save events to new file"));
     MFile->addSeparator();
-    MFileImportIcs = item(MFile, "MFileImportIcs", QStringLiteral("Impor&t iCalendar..."), QStringLiteral("Add the events of an iCalendar (.ics) file"));
+    MFileImportIcs = item(MFile, "MFileImportIcs", QStringLiteral("Import i&Calendar..."), QStringLiteral("Add the events of an iCalendar (.ics) file"));
     MFileExportIcs = item(MFile, "MFileExportIcs", QStringLiteral("&Export iCalendar..."), QStringLiteral("Write events to an iCalendar (.ics) file"));
     MFile->addSeparator();
-    MFilePrintOpt = item(MFile, "MFilePrintOpt", QStringLiteral("P&rint Options..."), QStringLiteral("Select type of calendar and set options"));
+    MFilePrintOpt = item(MFile, "MFilePrintOpt", QStringLiteral("Prin&t Options..."), QStringLiteral("Select type of calendar and set options"));
     MFilePrintSetup = item(MFile, "MFilePrintSetup", QStringLiteral("P&rinter Setup..."), QStringLiteral("Select printer; modify settings"));
     MFilePageSetup = item(MFile, "MFilePageSetup", QStringLiteral("Page Set&up..."), QStringLiteral("Modify page orientation and margins"));
     MFilePrint = item(MFile, "MFilePrint", QStringLiteral("&Print..."), QStringLiteral("Print calendar using current settings"));
@@ -187,7 +187,9 @@ void TMainForm::createMenus()
         later(a);
     connect(MFileExit, &QAction::triggered, this, &QWidget::close);
     // The desktop's usual keys, shown in the menu.
+    MFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     MFileSave->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    MFilePrint->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     MFileExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     MEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
@@ -208,19 +210,19 @@ void TMainForm::createMenus()
     MSettingsHeaderFont = item(MSettings, "MSettingsHeaderFont", QStringLiteral("&Header Font"), QStringLiteral("Month name"));
     MSettingsCalendarFont = item(MSettings, "MSettingsCalendarFont", QStringLiteral("&Calendar Font"), QStringLiteral("Day numbers"));
     MSettingsMessageFont = item(MSettings, "MSettingsMessageFont", QStringLiteral("&Message Font"), QStringLiteral("Events/messages"));
-    MSettingsDOWFont = item(MSettings, "MSettingsDOWFont", QStringLiteral("DOW Font"), QStringLiteral("Day-of-week labels"));
-    MSettingsWalletFont = item(MSettings, "MSettingsWalletFont", QStringLiteral("Wallet Font"), QStringLiteral("Printed pocket calendars"));
+    MSettingsDOWFont = item(MSettings, "MSettingsDOWFont", QStringLiteral("DOW &Font"), QStringLiteral("Day-of-week labels"));
+    MSettingsWalletFont = item(MSettings, "MSettingsWalletFont", QStringLiteral("&Wallet Font"), QStringLiteral("Printed pocket calendars"));
     MSettingsAutoscale = item(MSettings, "MSettingsAutoscale", QStringLiteral("&Autoscale Fonts"), QStringLiteral("Scale to maximized proportions"));
     MSettings->addSeparator();
     MSettingsStartMaximized = item(MSettings, "MSettingsStartMaximized", QStringLiteral("Start Ma&ximized"), QStringLiteral("Open in full-screen mode"));
     MSettingsCenterDate = item(MSettings, "MSettingsCenterDate", QStringLiteral("Center &Date"), QStringLiteral("Center day numbers in grid"));
     MSettingsShowGrid = item(MSettings, "MSettingsShowGrid", QStringLiteral("Show &Grid"), QStringLiteral("Show lines"));
-    MSettingsShowDOW = item(MSettings, "MSettingsShowDOW", QStringLiteral("Show &DOW"), QString());
-    MSettingsHighlightCurrent = item(MSettings, "MSettingsHighlightCurrent", QStringLiteral("&Highlight Current"), QString());
+    MSettingsShowDOW = item(MSettings, "MSettingsShowDOW", QStringLiteral("Show D&OW"), QString());
+    MSettingsHighlightCurrent = item(MSettings, "MSettingsHighlightCurrent", QStringLiteral("Highlight C&urrent"), QString());
     MSettingsLeadingTrailing = item(MSettings, "MSettingsLeadingTrailing", QStringLiteral("&Leading/Trailing"), QString());
     MSettingsShowMessages = item(MSettings, "MSettingsShowMessages", QStringLiteral("&Show Messages"), QString());
     MSettingsShowHints = item(MSettings, "MSettingsShowHints", QStringLiteral("Show H&ints"), QString());
-    MSettingsStayOnTop = item(MSettings, "MSettingsStayOnTop", QStringLiteral("Stay on &Top"), QString());
+    MSettingsStayOnTop = item(MSettings, "MSettingsStayOnTop", QStringLiteral("Stay on To&p"), QString());
     MSettingsSaveSettings = item(MSettings, "MSettingsSaveSettings", QStringLiteral("Sa&ve Settings"), QString());
     for (QAction *a : {MSettingsAutoscale, MSettingsStartMaximized, MSettingsCenterDate, MSettingsShowGrid,
                        MSettingsShowDOW, MSettingsHighlightCurrent, MSettingsLeadingTrailing, MSettingsShowMessages,
@@ -261,6 +263,8 @@ void TMainForm::createMenus()
     MHelpContents = item(MHelp, "MHelpContents", QStringLiteral("&Contents"), QStringLiteral("Open help file"));
     MHelpAbout = item(MHelp, "MHelpAbout", QStringLiteral("&About"), QStringLiteral("Blatant commercial information"));
     connect(MHelpContents, &QAction::triggered, this, &TMainForm::showHelp);
+    // F1 and the Help key, shown in the menu.
+    MHelpContents->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Help)});
     connect(MHelpAbout, &QAction::triggered, this, &TMainForm::showAbout);
 }
 
@@ -272,8 +276,6 @@ void TMainForm::createShortcuts()
         s->setContext(Qt::WindowShortcut);
         connect(s, &QShortcut::activated, this, slot);
     };
-    key(QKeySequence(Qt::Key_F1), "scHelp", [this] { showHelp(); });
-    key(QKeySequence(Qt::Key_Help), "scHelpKey", [this] { showHelp(); });
     for (Qt::Key k : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F9, Qt::Key_F10})
         key(QKeySequence(k), "scAnnual", [this] { annualClick(); });
     key(QKeySequence(Qt::ALT | Qt::Key_F4), "scExit", [this] { close(); });

@@ -85,6 +85,9 @@ void TarnwickProgram::createMessages()
     wire(main.MFileMerge, commands, [commands] { commands->MFileMergeClick(); });
     wire(main.MFileSave, commands, [commands] { commands->MFileSaveClick(); });
     wire(main.MFileSaveAs, commands, [commands] { commands->MFileSaveAsClick(); });
+    // Ctrl+S in the messages window, where the events are typed, saves as
+    // File > Save does (what its cell editor holds first).
+    form->addAction(main.MFileSave);
     AttachIcsCommands(main, [form] { form->finishEditing(); });
     QObject::connect(&main, &TMainForm::dayDoubleClicked, form, &TMsgForm::dgCalDblClick);
 

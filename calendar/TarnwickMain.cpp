@@ -1,6 +1,7 @@
 // Tarnwick: the month calendar of platoon duty.
 #include "calendar/Main.h"
 #include "calendar/Program.h"
+#include "core/CommandLineOptions.h"
 #include "core/DayNumbers.h"
 #include "core/FormatSettings.h"
 #include "events/IcsCommand.h"
@@ -21,7 +22,7 @@ using namespace Core;
 
 namespace {
 
-// --print and --help need no window; a print job never needs a display.
+// --print needs no window; a print job never needs a display.
 int runPrintCommand(int argc, char **argv, const QStringList &arguments)
 {
     // The desktop's screen when there is one (a maximized window's size
@@ -75,11 +76,13 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    // One help text for every job the command line runs.
-    if (arguments.contains(QLatin1String("--help"))) {
+    // --help, --version and an unknown option are answered before anything
+    // looks for a display; one help text for every job the command line runs.
+    {
         QTextStream out(stdout);
-        out << Tarnwick::PrintUsage() << "\n" << Tarnwick::IcsUsage();
-        return 0;
+        QTextStream err(stderr);
+        if (const int status = Core::AnswerCommandLine(Core::TarnwickOptionTable(), arguments, out, err); status >= 0)
+            return status;
     }
     if (Tarnwick::IsIcsCommand(arguments))
         return runIcsCommand(argc, argv, arguments);

@@ -60,7 +60,12 @@ endfunction()
 tk_gzip(${TK_PACKAGING_DIR}/changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 foreach(program ${TK_PROGRAMS})
   if(TARGET ${program})
-    tk_gzip(${TK_PACKAGING_DIR}/man/${program}.1 ${CMAKE_BINARY_DIR}/packaging/${program}.1.gz)
+    # The synopsis and the options come from the program's option table, the
+    # same one its --help prints.
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/${program}.1
+      COMMAND tk_manpage ${program} ${TK_PACKAGING_DIR}/man/${program}.1.in ${CMAKE_BINARY_DIR}/packaging/${program}.1
+      DEPENDS tk_manpage ${TK_PACKAGING_DIR}/man/${program}.1.in VERBATIM)
+    tk_gzip(${CMAKE_BINARY_DIR}/packaging/${program}.1 ${CMAKE_BINARY_DIR}/packaging/${program}.1.gz)
     install(FILES ${CMAKE_BINARY_DIR}/packaging/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endforeach()

@@ -276,7 +276,8 @@ void MainForm::buildMenus()
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("MFile"));
     action(file, "MFileNew", QStringLiteral("&New"), &MainForm::MFileNewClick);
-    action(file, "MFileOpen", QStringLiteral("&Ini File..."), &MainForm::MFileOpenClick);
+    action(file, "MFileOpen", QStringLiteral("&Ini File..."), &MainForm::MFileOpenClick)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     action(file, "MFileSave", QStringLiteral("&Save"), &MainForm::MFileSaveClick)
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     action(file, "MFileSaveAs", QStringLiteral("Save &As..."), &MainForm::MFileSaveAsClick);
@@ -298,7 +299,8 @@ void MainForm::buildMenus()
     // Alt+H belongs to "&Hide Colors" while the colour pane is shown.
     QMenu *help = menuBar()->addMenu(QStringLiteral("He&lp"));
     help->setObjectName(QStringLiteral("MHelp"));
-    action(help, "MHelpContents", QStringLiteral("&Contents"), &MainForm::MHelpContentsClick);
+    action(help, "MHelpContents", QStringLiteral("&Contents"), &MainForm::MHelpContentsClick)
+        ->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Help)});
     action(help, "MHelpAbout", QStringLiteral("&About..."), &MainForm::MHelpAboutClick);
 }
 

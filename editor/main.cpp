@@ -1,4 +1,5 @@
 // Vendal, the schedule editor: finds its schedule file and opens the window.
+#include "core/CommandLineOptions.h"
 #include "core/FormatSettings.h"
 #include "editor/EditorFile.h"
 #include "editor/MainForm.h"
@@ -7,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTextStream>
 
 #include <csignal>
 
@@ -17,6 +19,16 @@ int main(int argc, char **argv)
     // A save past a file size limit then fails with a message and keeps the
     // old file; the signal would end the program without either.
     std::signal(SIGXFSZ, SIG_IGN);
+    {
+        // Answered without a display; an option is never taken for a file name.
+        QStringList arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        if (const int status = AnswerCommandLine(VendalOptionTable(), arguments, out, err); status >= 0)
+            return status;
+    }
     QApplication app(argc, argv);
     Gui::deferStyleIcons(app);
     QApplication::setApplicationName(QStringLiteral("Vendal"));

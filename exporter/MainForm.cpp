@@ -284,11 +284,14 @@ void MainForm::buildWindow()
     };
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("MFile"));
-    addItem(file, "MFileIni", QStringLiteral("&Ini File"), &MainForm::MFileIniClick);
+    addItem(file, "MFileIni", QStringLiteral("&Ini File"), &MainForm::MFileIniClick)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addItem(file, "MFileOutTo", QStringLiteral("&Output To"), &MainForm::MFileOutToClick);
     addItem(file, "MFilePublish", QStringLiteral("&Publish..."), &MainForm::MFilePublishClick);
     file->addSeparator();
-    addItem(file, "MFileExit", QStringLiteral("e&Xit"), &MainForm::bExitClick);
+    // No print command here, so no Ctrl+P.
+    addItem(file, "MFileExit", QStringLiteral("e&Xit"), &MainForm::bExitClick)
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("MEdit"));
     addItem(edit, "MEditSaveSettings", QStringLiteral("Sa&ve Settings"), &MainForm::MEditSaveSettingsClick);

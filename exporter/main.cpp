@@ -1,4 +1,5 @@
-// Morvane: the window, or with --export / --publish / --help the run without one.
+// Morvane: the window, or with --export / --publish the run without one.
+#include "core/CommandLineOptions.h"
 #include "exporter/Headless.h"
 #include "exporter/MainForm.h"
 #include "gui/DeferredIcons.h"
@@ -22,6 +23,13 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
+    {
+        // Answered without a display, for the window's switches as for the jobs.
+        QTextStream out(stdout);
+        QTextStream err(stderr);
+        if (const int status = AnswerCommandLine(MorvaneOptionTable(), arguments, out, err); status >= 0)
+            return status;
+    }
 
     if (Morvane::IsHeadlessCommand(arguments)) {
         // No display is needed or touched.

@@ -214,7 +214,7 @@ void TPrintForm::applyTabLayout(int tab)
     for (QWidget *w : {static_cast<QWidget *>(cbPrnYear), static_cast<QWidget *>(cbPrnDOW),
                        static_cast<QWidget *>(cbPrnPlt), static_cast<QWidget *>(lblFrom)})
         showIf(w, true);
-    bImages->setText(wallet ? QStringLiteral("&Offsets") : QStringLiteral("&Images"));
+    bImages->setText(wallet ? QStringLiteral("O&ffsets") : QStringLiteral("&Images"));
 }
 
 void TPrintForm::focusForTab(int tab)
@@ -273,7 +273,7 @@ void TPrintForm::FormShow()
         const QSignalBlocker block(TabCtrl);
         TabCtrl->setCurrentIndex(job.PrintFormat);
     }
-    bImages->setText(job.PrintFormat == PrintWallet ? QStringLiteral("&Offsets") : QStringLiteral("&Images"));
+    bImages->setText(job.PrintFormat == PrintWallet ? QStringLiteral("O&ffsets") : QStringLiteral("&Images"));
     focusForTab(job.PrintFormat);
 }
 

@@ -1,5 +1,6 @@
 // The editor window driven as a user would: fields, buttons, the colour pane
 // and picker, the preview's keys and the file commands.
+#include "AccessKeys.h"
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "gui/AboutBox.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -882,6 +884,63 @@ private slots:
             add(a->text());
         QCOMPARE(accessKeys(button("bApply")->text()), applyKeys);
         QVERIFY(owner.contains(QLatin1Char('T'))); // the Today button's, drawn without its underline
+        // The same for labels, shortcuts, and each menu among its own items.
+        const QStringList clashes = AccessKeys::windowClashes(w.get());
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
+    }
+
+    // The about box has no two access keys on one letter either.
+    void aboutBoxAccessKeys()
+    {
+        open(QString());
+        trigger("MHelpAbout");
+        auto *box = w->findChild<Gui::AboutBox *>();
+        QVERIFY(box);
+        QCoreApplication::processEvents();
+        const QStringList clashes = AccessKeys::windowClashes(box);
+        box->close();
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
+    }
+
+    // Ctrl+O and F1, shown in the menus, reach File > Ini File and Help >
+    // Contents from whatever has the focus.
+    void menuKeysWhateverHasTheFocus_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("item");
+        for (const char *focus : {"dgCal", "eStartDate", "bApply"}) {
+            QTest::addRow("Ctrl+O on %s", focus) << focus << QKeySequence(Qt::CTRL | Qt::Key_O) << "MFileOpen";
+            QTest::addRow("F1 on %s", focus) << focus << QKeySequence(Qt::Key_F1) << "MHelpContents";
+        }
+    }
+    void menuKeysWhateverHasTheFocus()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, item);
+        open(QString());
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        auto *action = w->findChild<QAction *>(item);
+        QVERIFY(action);
+        QVERIFY(action->shortcuts().contains(key));
+        // File > Ini File's dialog is answered as cancelled, the help is not opened.
+        Gui::Dialogs::Testing::queueFileName(QString());
+        QList<QUrl> opened;
+        Gui::Help::Testing::setOpener([&opened](const QUrl &url) {
+            opened << url;
+            return true;
+        });
+        QSignalSpy triggered(action, &QAction::triggered);
+        auto *control = w->findChild<QWidget *>(focus);
+        QVERIFY(control);
+        control->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        QTest::keySequence(QApplication::focusWidget(), key);
+        if (item == QLatin1String("MHelpContents"))
+            QCOMPARE(opened.size(), 1); // the preview grid takes F1 itself and opens the same help
+        else
+            QCOMPARE(triggered.count(), 1);
     }
 
     // Alt+R in the rotation field applies the rotation instead of typing an

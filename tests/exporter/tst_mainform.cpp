@@ -1,6 +1,8 @@
+#include "AccessKeys.h"
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "exporter/MainForm.h"
+#include "exporter/PublishForm.h"
 #include "gui/AboutBox.h"
 #include "gui/Dialogs.h"
 #include "gui/ElidedLabel.h"
@@ -16,6 +18,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -423,6 +426,78 @@ private slots:
         QVERIFY(box->findChild<QLabel *>(QStringLiteral("Comments"))->text().startsWith(QLatin1String("www.")));
         QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
         QTRY_VERIFY(!w.findChild<Gui::AboutBox *>(QStringLiteral("AboutBox")));
+    }
+
+    // Ctrl+O, Ctrl+Q and F1, shown in the menus, reach File > Ini File,
+    // Exit and Help > Contents from whatever has the focus.
+    void menuKeysWhateverHasTheFocus_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<QString>("item");
+        for (const char *focus : {"bExport", "dtStartDate", "bExit"}) {
+            QTest::addRow("Ctrl+O on %s", focus) << focus << QKeySequence(Qt::CTRL | Qt::Key_O) << "MFileIni";
+            QTest::addRow("Ctrl+Q on %s", focus) << focus << QKeySequence(Qt::CTRL | Qt::Key_Q) << "MFileExit";
+            QTest::addRow("F1 on %s", focus) << focus << QKeySequence(Qt::Key_F1) << "MHelpContents";
+        }
+    }
+    void menuKeysWhateverHasTheFocus()
+    {
+        QFETCH(QString, focus);
+        QFETCH(QKeySequence, key);
+        QFETCH(QString, item);
+        MainForm w({QStringLiteral("/Iletters")}, dir);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *action = w.findChild<QAction *>(item);
+        QVERIFY(action);
+        QCOMPARE(action->shortcut(), key);
+        // Only whether the key reaches the item counts here, not what it does.
+        QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
+        QSignalSpy triggered(action, &QAction::triggered);
+        auto *control = w.findChild<QWidget *>(focus);
+        QVERIFY(control);
+        control->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), control);
+        QTest::keySequence(QApplication::focusWidget(), key);
+        QCOMPARE(triggered.count(), 1);
+        // Nothing to print here, so Ctrl+P is no menu's key.
+        for (QAction *a : w.findChildren<QAction *>())
+            QVERIFY2(!a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_P)), qPrintable(a->objectName()));
+    }
+
+    // The window, its menus, the publish dialog and the about box: no two
+    // access keys of one share a letter.
+    void accessKeysDoNotClash_data()
+    {
+        QTest::addColumn<QString>("window");
+        for (const char *name : {"main window", "publish dialog", "publish dialog without keyring", "about box"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void accessKeysDoNotClash()
+    {
+        QFETCH(QString, window);
+        MainForm w({QStringLiteral("/Iletters")}, dir);
+        w.show();
+        std::unique_ptr<QWidget> owned;
+        QWidget *checked = &w;
+        if (window.startsWith(QLatin1String("publish dialog"))) {
+            owned = std::make_unique<PublishForm>(QStringLiteral("https://dav.example.org/{platoon}/"),
+                                                  QStringLiteral("alice"), QString(),
+                                                  window.endsWith(QLatin1String("keyring")) ? KeyringResult::NoKeyring
+                                                                                            : KeyringResult::NotFound,
+                                                  QStringLiteral("1/1/2027 to 12/31/2027: A Platoon"), &w);
+            checked = owned.get();
+        } else if (window == QLatin1String("about box")) {
+            w.findChild<QAction *>(QStringLiteral("MHelpAbout"))->trigger();
+            checked = w.findChild<Gui::AboutBox *>();
+        }
+        QVERIFY(checked);
+        checked->show();
+        QCoreApplication::processEvents();
+        const QStringList clashes = AccessKeys::windowClashes(checked);
+        checked->close();
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QLatin1Char('\n'))));
     }
 };
 

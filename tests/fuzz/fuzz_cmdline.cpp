@@ -1,8 +1,10 @@
 // The command-line readers of the three programs: any arguments are taken or
-// ignored without a fault, and every file they accept is an absolute path
-// with the extension its program uses.
+// ignored without a fault, every file they accept is an absolute path with
+// the extension its program uses, and the answers given before any display
+// (--help, --version, unknown options) keep to their streams and statuses.
 //   input: arguments separated by NUL bytes (UTF-8).
 #include "FuzzCheck.h"
+#include "core/CommandLineOptions.h"
 #include "core/Startup.h"
 #include "editor/EditorFile.h"
 #include "exporter/ExportSession.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QStringList>
+#include <QTextStream>
 
 using namespace Core;
 
@@ -47,5 +50,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const MorvaneCommandLine m = ParseMorvaneCommandLine(args, cwd);
     FUZZ_CHECK(absoluteWith(m.ScheduleFile, ".ini"), "the exporter's schedule file is absolute and ends in .ini");
     (void)IsHeadlessCommand(args);
+
+    // What every program answers before it needs a display: help and version
+    // on standard output with 0, an unknown option on standard error with 2,
+    // or nothing at all and the program goes on.
+    for (const ProgramCommandLine *program : {&TarnwickOptionTable(), &VendalOptionTable(), &MorvaneOptionTable()}) {
+        QString out, err;
+        QTextStream outStream(&out), errStream(&err);
+        const int status = AnswerCommandLine(*program, args, outStream, errStream);
+        const QString name = QString::fromUtf8(program->program.data(), qsizetype(program->program.size()));
+        FUZZ_CHECK(status == -1 || status == 0 || status == 2, "the early answer is go on, 0 or 2");
+        FUZZ_CHECK(status != -1 || (out.isEmpty() && err.isEmpty()), "going on prints nothing");
+        FUZZ_CHECK(status != 0 || (!out.isEmpty() && err.isEmpty()), "help and version go to standard output");
+        FUZZ_CHECK(status != 2 || (out.isEmpty() && err.startsWith(name + QStringLiteral(": unknown option "))),
+                   "an unknown option is named on standard error");
+        FUZZ_CHECK(!args.contains(QStringLiteral("--help")) || status == 0, "--help always answers");
+    }
     return 0;
 }

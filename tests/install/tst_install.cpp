@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -148,6 +149,82 @@ private slots:
             const QString picture = QFileInfo(page).dir().filePath(it.next().captured(1));
             QVERIFY2(QImage(picture).width() > 0, qPrintable(picture));
         }
+    }
+
+    // The installed manual page, as man shows it, lists every option the
+    // installed program's --help lists, and the options of every job.
+    void manualPagesListEveryOption_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("required");
+        QTest::newRow("tarnwick") << "tarnwick"
+                                  << QStringList{"/D", "/I", "/G", "/R", "/V", "/X", "--print", "--pdf", "--ini",
+                                                 "--events", "--from", "--to", "--paper", "--landscape", "--title",
+                                                 "--import-ics", "--export-ics", "--help", "--version"};
+        QTest::newRow("vendal") << "vendal" << QStringList{"--help", "--version"};
+        QTest::newRow("morvane") << "morvane"
+                                 << QStringList{"/I", "/O", "--export", "--ini", "--out", "--from", "--to", "--format",
+                                                "--scheme", "--standard", "--plain", "--publish", "--platoons",
+                                                "--user", "--password-stdin", "--help", "--version"};
+    }
+    void manualPagesListEveryOption()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, required);
+        const QString manual = at(QStringLiteral("share/man/man1/%1.1.gz").arg(program));
+        // Its markup is sound: groff warns about nothing.
+        QProcess groff;
+        groff.setProgram(QStringLiteral("sh"));
+        groff.setArguments({QStringLiteral("-c"), QStringLiteral("gzip -dc \"$1\" | groff -man -ww -z"),
+                            QStringLiteral("sh"), manual});
+        groff.start();
+        QVERIFY(groff.waitForFinished(60000));
+        QCOMPARE(groff.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(groff.readAllStandardError()), QString());
+
+        QProcess man;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+        env.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
+        man.setProcessEnvironment(env);
+        man.start(QStringLiteral("man"), {QStringLiteral("-l"), QStringLiteral("-Tutf8"), manual});
+        QVERIFY(man.waitForFinished(60000));
+        QCOMPARE(man.exitCode(), 0);
+        // Bold and underlined words come as overstrikes; the text alone is compared.
+        QString page = QString::fromUtf8(man.readAllStandardOutput());
+        static const QRegularExpression overstrike(QStringLiteral(".\b"));
+        page.remove(overstrike);
+        // U+2010 is how groff may draw a plain hyphen.
+        page.replace(QChar(0x2010), QLatin1Char('-')).replace(QChar(0x2212), QLatin1Char('-'));
+
+        QProcess help;
+        QProcessEnvironment bare = QProcessEnvironment::systemEnvironment();
+        for (const char *var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            bare.remove(QString::fromLatin1(var));
+        help.setProcessEnvironment(bare);
+        help.start(at(QStringLiteral("bin/") + program), {QStringLiteral("--help")});
+        QVERIFY(help.waitForFinished(30000));
+        QCOMPARE(help.exitCode(), 0);
+        const QString helpText = QString::fromUtf8(help.readAllStandardOutput());
+        // The options with an item of their own.
+        static const QRegularExpression optionName(QStringLiteral("^  (--[a-z][a-z-]*|/[A-Z])(?![\\w-])"),
+                                                   QRegularExpression::MultilineOption);
+        QSet<QString> listed;
+        for (auto it = optionName.globalMatch(helpText); it.hasNext();)
+            listed.insert(it.next().captured(1));
+        for (const QString &option : required)
+            QVERIFY2(listed.contains(option), qPrintable(option + QStringLiteral(" missing from --help")));
+
+        // In the OPTIONS section, each at the start of its own item.
+        const qsizetype options = page.indexOf(QStringLiteral("\nOPTIONS\n"));
+        QVERIFY2(options > 0, qPrintable(page));
+        const QString optionsSection = page.mid(options);
+        for (const QString &option : std::as_const(listed)) {
+            const QRegularExpression item(QStringLiteral("^ +%1(?![\\w-])").arg(QRegularExpression::escape(option)),
+                                          QRegularExpression::MultilineOption);
+            QVERIFY2(optionsSection.contains(item), qPrintable(option + QStringLiteral(" missing from:\n") + page));
+        }
+        QVERIFY(page.contains(QStringLiteral("\nEXIT STATUS\n")));
     }
 
     // A double-clicked event file is Tarnwick's by its first bytes, whatever

@@ -154,7 +154,7 @@ private slots:
         QTest::newRow("Wallet") << 3
                                 << always + QStringList{"cbFromMonth", "EditFromYear", "lblFromYear", "Edit1", "Edit2",
                                                         "Edit3", "Edit4", "Edit5", "lblWallet"}
-                                << "&Offsets";
+                                << "O&ffsets";
     }
     void visibilityByTab()
     {
