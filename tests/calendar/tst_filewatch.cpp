@@ -7,6 +7,7 @@
 #include "ProgramFixture.h"
 #include "TestSupport.h"
 #include "calendar/CalendarDocument.h"
+#include "calendar/MonthWidgets.h"
 #include "calendar/FileWatch.h"
 #include "core/ProfileFile.h"
 #include "events/EventAccess.h"
@@ -227,6 +228,26 @@ private slots:
         settle();
         // Neither the answered version nor its own save is asked about again.
         QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+    }
+
+    // The month on the screen follows: the current day, 10 January 2025
+    // (a Friday: second row, sixth column), is filled with the colour of
+    // the platoon on duty, A's red before and C's green after.
+    void theMonthShowsTheNewRotation()
+    {
+        const QByteArray colours = "[Config]\nCenterDate=0\n[Colors]\nBkGr=White\nAPlt=Red\nBPlt=Blue\nCPlt=Lime\n";
+        auto program = CalendarTest::startProgram(folder(QStringLiteral("month")), QStringLiteral("1/10/2025"),
+                                                  schedule("ABC", colours));
+        TCalGrid *grid = program->main().dgCal;
+        const auto currentDay = [grid] {
+            const QImage img = grid->grab().toImage();
+            const int cw = grid->colWidth(), rh = grid->rowHeight();
+            return img.pixelColor(5 * cw + cw - 3, 1 * rh + rh - 3);
+        };
+        QCOMPARE(currentDay(), QColor(255, 0, 0));
+        QVERIFY(replaceByRename(program->document().locations().ScheduleFile, schedule("CAB", colours)));
+        QTRY_COMPARE(currentDay(), QColor(0, 255, 0));
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 0);
     }
 
     // A version that cannot be taken leaves the one in use and is said
