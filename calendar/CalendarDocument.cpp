@@ -395,8 +395,20 @@ void CalendarDocument::checkEventFile()
         return; // as this program read or wrote it
     // Unsaved edits: the next write takes the other program's changes in
     // and says what came in.
-    if (m_events->isModified() || (m_editInProgress && m_editInProgress()))
+    if (m_events->isModified())
         return;
+    // An edit being typed: looked at again until it is posted (the store
+    // is changed then) or given up (the file is read then).
+    if (m_editInProgress && m_editInProgress()) {
+        if (!m_eventRecheckDue) {
+            m_eventRecheckDue = true;
+            QTimer::singleShot(4 * FileWatch::SettleMs, this, [this] {
+                m_eventRecheckDue = false;
+                checkEventFile();
+            });
+        }
+        return;
+    }
     // A version that could not be read is said once (by its bytes, or why
     // they could not be had).
     QByteArray bytes;

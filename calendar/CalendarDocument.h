@@ -242,6 +242,7 @@ private:
     void followFiles();
     void checkScheduleFileNow();
     bool m_checkingSchedule = false, m_scheduleRecheck = false;
+    bool m_eventRecheckDue = false;
 };
 
 } // namespace Tarnwick

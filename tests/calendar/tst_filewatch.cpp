@@ -324,6 +324,24 @@ private slots:
         QCOMPARE(store.takeDiskChanges().added, 1);
     }
 
+    // An edit being typed in the messages window holds the file back until
+    // it is given up; then the file is read.
+    void editInProgressHoldsTheFileBack()
+    {
+        const std::vector<EventRecord> start{{D(3, 1, 2025), QStringLiteral("Pump check")}};
+        WatchedDocument w(folder(QStringLiteral("editing")), schedule("ABC"), start);
+        bool editing = true;
+        w.doc->setEditInProgress([&editing] { return editing; });
+        std::vector<EventRecord> theirs = start;
+        theirs.push_back({D(5, 1, 2025), QStringLiteral("Theirs")});
+        QVERIFY(EventFile::write(w.events, theirs, EvtRptName, nullptr));
+        settle();
+        QVERIFY(!holds(w.doc->events(), QStringLiteral("Theirs")));
+        editing = false;
+        QTRY_VERIFY(holds(w.doc->events(), QStringLiteral("Theirs")));
+        QVERIFY(!w.doc->events().isModified());
+    }
+
     // An event file that cannot be read now leaves the events shown, said once.
     void unreadableEventFileKeepsTheEvents()
     {
