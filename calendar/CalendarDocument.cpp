@@ -1,18 +1,29 @@
 #include "calendar/CalendarDocument.h"
 
+#include "calendar/FileWatch.h"
+#include "core/ProfileFile.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <utility>
 
 using namespace Core;
 
 namespace Tarnwick {
 
 CalendarDocument::CalendarDocument(const StartupOptions &options, QObject *parent)
-    : QObject(parent), Options(options), m_events(new EventStore(EventStore::Kind::Events, this))
+    : QObject(parent), Options(options), m_events(new EventStore(EventStore::Kind::Events, this)),
+      m_scheduleWatch(new FileWatch(this)), m_eventWatch(new FileWatch(this))
 {
     m_events->setObjectName(QStringLiteral("cdsEvents"));
+    connect(m_scheduleWatch, &FileWatch::changed, this, &CalendarDocument::checkScheduleFile);
+    connect(m_eventWatch, &FileWatch::changed, this, &CalendarDocument::checkEventFile);
+    // Another event file taken up (Open, New, a failed read): the watch follows it.
+    connect(this, &CalendarDocument::eventsChanged, this, &CalendarDocument::followFiles);
 }
 
 // Nothing is written here: close() is the program's explicit end.
@@ -38,17 +49,32 @@ void CalendarDocument::locate(const QString &programPath, const DataFolderCandid
 DocResult CalendarDocument::loadSettings(const QString &path, bool allSettings)
 {
     DocResult r;
-    r.ok = ::LoadSettings(path, S, allSettings, &r.error, Options.LegacyImageSwitch);
+    ProfileFile file;
+    r.ok = file.load(path);
+    if (!r.ok) {
+        r.error = file.errorString();
+        return r;
+    }
+    ::LoadSettings(file, S, allSettings, Options.LegacyImageSwitch);
+    if (path == Loc.ScheduleFile)
+        m_scheduleSeen = file.toBytes();
     return r;
 }
 
 DocResult CalendarDocument::takeScheduleFile(const QString &path)
 {
+    const QString before = Loc.ScheduleFile;
+    Loc.ScheduleFile = path; // what is read now is what the watch compares with
     DocResult r = loadSettings(path, S.AllIniFileSettings);
-    if (!r.ok)
+    if (!r.ok) {
+        Loc.ScheduleFile = before;
         return r;
-    Loc.ScheduleFile = path;
+    }
     Loc.ScheduleFolder = QFileInfo(path).absolutePath();
+    m_scheduleDeclined.clear();
+    m_scheduleFailed.clear();
+    if (m_open)
+        followFiles();
     // An all-settings read may have changed the mode its values take effect in.
     emit settingsLoaded(S.AllIniFileSettings);
     return r;
@@ -65,7 +91,7 @@ DocResult CalendarDocument::open(StDate today)
     if (r.ok)
         m_openError = EventFile::readOnlyFolderReason(Loc.EventFile);
     m_open = true;
-    emit eventsChanged();
+    emit eventsChanged(); // the watches start (followFiles)
     return r;
 }
 
@@ -219,6 +245,192 @@ void CalendarDocument::putPrintOptionsIntoSettings()
     s.SemiAnnual = PrintJob.SemiAnnual;
     s.StraightThru = PrintJob.StraightThru;
     setSettings(s);
+}
+
+// ---- the schedule file's settings and files changed by another program ----------
+
+QByteArray CalendarDocument::savedValuesOf(const Settings &settings) const
+{
+    // What Save Settings would write, written into an empty file: the print
+    // options it puts in first, the window size as kept, the blending keys
+    // as the window has them.
+    Settings s = settings;
+    s.Title = PrintJob.Title;
+    s.WalTitle1 = PrintJob.WalTitle1;
+    s.WalTitle2 = PrintJob.WalTitle2;
+    s.WalTitle3 = PrintJob.WalTitle3;
+    s.WalTitle4 = PrintJob.WalTitle4;
+    s.WalTitle5 = PrintJob.WalTitle5;
+    s.WalTitle6 = PrintJob.WalTitle6;
+    s.SemiAnnual = PrintJob.SemiAnnual;
+    s.StraightThru = PrintJob.StraightThru;
+    SaveWindowFacts facts;
+    facts.width = s.FormWidth;
+    facts.height = s.FormHeight;
+    facts.alphaBlendOn = s.AlphaBlend;
+    ProfileFile file;
+    file.loadFromBytes(QByteArray());
+    (void)::SaveSettings(file, s, facts);
+    return file.toBytes();
+}
+
+void CalendarDocument::notifySettingsApplied()
+{
+    m_savedValues = savedValuesOf(S);
+    emit settingsApplied();
+}
+
+bool CalendarDocument::hasUnsavedSettings() const { return savedValuesOf(S) != m_savedValues; }
+
+DocResult CalendarDocument::saveSettings(const SaveWindowFacts &facts, UserStoreValues *margins)
+{
+    putPrintOptionsIntoSettings();
+    Settings s = S;
+    DocResult r;
+    ProfileFile file;
+    // Read as it is now: keys another program wrote since stay as they are.
+    if (!file.load(Loc.ScheduleFile)) {
+        r.ok = false;
+        r.error = file.errorString();
+        return r;
+    }
+    const UserStoreValues store = ::SaveSettings(file, s, facts);
+    if (margins)
+        *margins = store;
+    r.ok = file.save();
+    if (!r.ok)
+        r.error = file.errorString();
+    else
+        m_scheduleSeen = file.toBytes(); // its own write, never taken as another program's
+    setSettings(s);
+    if (r.ok)
+        m_savedValues = savedValuesOf(S);
+    return r;
+}
+
+void CalendarDocument::followFiles()
+{
+    if (!m_open)
+        return;
+    m_scheduleWatch->setPath(Loc.ScheduleFile);
+    const QString eventFile = m_events->fileName();
+    if (QFileInfo(eventFile).absoluteFilePath() != m_eventWatch->path())
+        m_eventFailed.clear();
+    m_eventWatch->setPath(eventFile);
+}
+
+void CalendarDocument::checkScheduleFile()
+{
+    // A change that comes while the question about an earlier one is open
+    // is looked at once it is answered.
+    if (m_checkingSchedule) {
+        m_scheduleRecheck = true;
+        return;
+    }
+    m_checkingSchedule = true;
+    checkScheduleFileNow();
+    m_checkingSchedule = false;
+    if (std::exchange(m_scheduleRecheck, false))
+        QTimer::singleShot(0, this, &CalendarDocument::checkScheduleFile);
+}
+
+void CalendarDocument::checkScheduleFileNow()
+{
+    const QString path = Loc.ScheduleFile;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return; // removed: the settings in use stay, a new file is looked at when it comes
+    const QString name = QFileInfo(path).fileName();
+    ProfileFile file;
+    if (!file.load(path)) {
+        const QByteArray key = file.errorString().toUtf8();
+        if (key != m_scheduleFailed) {
+            m_scheduleFailed = key;
+            emit notice(QStringLiteral("The schedule file \"%1\" was changed by another program and cannot be read "
+                                       "now, so the settings in use stay: %2")
+                            .arg(name, file.errorString()));
+        }
+        return;
+    }
+    const QByteArray bytes = file.toBytes();
+    if (bytes == m_scheduleSeen || bytes == m_scheduleDeclined || bytes == m_scheduleFailed)
+        return; // its own write, a question answered, a version found wanting
+    // A file being written in place is empty or without its schedule for a
+    // moment: the version in use stays until a whole one is there.
+    ProfileFile seen;
+    seen.loadFromBytes(m_scheduleSeen);
+    if (bytes.trimmed().isEmpty()
+        || (seen.hasSection(QLatin1String(SecSchedule)) && !file.hasSection(QLatin1String(SecSchedule)))) {
+        m_scheduleFailed = bytes;
+        return;
+    }
+    Settings taken = S;
+    ::LoadSettings(file, taken, S.AllIniFileSettings, Options.LegacyImageSwitch);
+    ShiftSchedule check;
+    if (!ApplySettingsSchedule(taken, check)) {
+        m_scheduleFailed = bytes;
+        emit notice(QStringLiteral("The schedule file \"%1\" was changed by another program, but its start date "
+                                   "\"%2\" is not understood. The schedule in use stays.")
+                        .arg(name, taken.StartDate));
+        return;
+    }
+    if (hasUnsavedSettings()
+        && !(m_askTakeSchedule && m_askTakeSchedule(path))) {
+        // Kept: Save Settings writes this program's keys into that file one by one.
+        m_scheduleDeclined = bytes;
+        return;
+    }
+    S = taken;
+    m_scheduleSeen = bytes;
+    m_scheduleDeclined.clear();
+    m_scheduleFailed.clear();
+    emit settingsLoaded(S.AllIniFileSettings);
+}
+
+void CalendarDocument::checkEventFile()
+{
+    const QString path = m_events->fileName();
+    if (!m_open || path.isEmpty() || !QFileInfo::exists(path))
+        return; // removed: the next write makes it again with what is here
+    if (!m_events->fileChangedOnDisk())
+        return; // as this program read or wrote it
+    // Unsaved edits: the next write takes the other program's changes in
+    // and says what came in.
+    if (m_events->isModified())
+        return;
+    // An edit being typed: looked at again until it is posted (the store
+    // is changed then) or given up (the file is read then).
+    if (m_editInProgress && m_editInProgress()) {
+        if (!m_eventRecheckDue) {
+            m_eventRecheckDue = true;
+            QTimer::singleShot(4 * FileWatch::SettleMs, this, [this] {
+                m_eventRecheckDue = false;
+                checkEventFile();
+            });
+        }
+        return;
+    }
+    // A version that could not be read is said once (by its bytes, or why
+    // they could not be had).
+    QByteArray bytes;
+    QString readError;
+    const QByteArray version = EventFile::readBytes(path, bytes, &readError)
+        ? QByteArray("bytes:") + bytes
+        : QByteArray("error:") + readError.toUtf8();
+    if (version == m_eventFailed)
+        return;
+    const StDate at = m_events->current() ? m_events->current()->date : CurrentDate;
+    QString error;
+    if (!m_events->openFile(path, &error)) {
+        m_eventFailed = version;
+        emit notice(QStringLiteral("The event file \"%1\" was changed by another program and cannot be read now, "
+                                   "so the events shown stay: %2")
+                        .arg(QDir::toNativeSeparators(path), error));
+        return;
+    }
+    m_eventFailed.clear();
+    if (!m_events->findKey(at))
+        m_events->findNearest(at);
+    emit eventsChanged();
 }
 
 QList<TKListRec> CalendarDocument::monthEvents(StDate day) const

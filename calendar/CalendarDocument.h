@@ -12,13 +12,17 @@
 #include "events/EventStore.h"
 #include "printing/PrintJobSettings.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace Tarnwick {
 using namespace Core;
+
+class FileWatch;
 
 // The outcome of an operation that may fail: the caller shows the error.
 struct DocResult {
@@ -147,8 +151,41 @@ public:
     QList<TKListRec> monthEvents(StDate day) const;
     QList<TKListRec> monthEvents() const { return monthEvents(CurrentDate); }
 
+    // ---- the schedule file's settings --------------------------------------------
+    // Settings > Save Settings: this program's keys written one by one into
+    // the schedule file as it is now (every other key and line keeps what
+    // another program wrote), S updated with what was written.
+    [[nodiscard]] DocResult saveSettings(const SaveWindowFacts &facts, UserStoreValues *margins);
+    // Settings changed here since the schedule file was read or saved: a
+    // value that Save Settings would write differs.
+    bool hasUnsavedSettings() const;
+
+    // ---- files changed by another program -----------------------------------------
+    // From open() on, the schedule file and the event file are watched. A
+    // schedule file changed by another program is taken in the mode File >
+    // Ini File uses when no settings here are unsaved, else when the
+    // question says so; an event file changed by another program is read
+    // again when no edits here are unsaved, else the next write takes its
+    // changes in. The program's own writes are never read again, and a file
+    // that cannot be read leaves the one in use (notice() says why, once).
+    // Asked when the schedule file changed while settings here are unsaved:
+    // true takes the file's settings, false keeps these (no answer: kept).
+    void setAskTakeChangedSchedule(std::function<bool(const QString &path)> ask)
+    {
+        m_askTakeSchedule = std::move(ask);
+    }
+    // An edit in progress that the event store does not hold yet (the
+    // messages window's cell editor): the file is not read again under it.
+    void setEditInProgress(std::function<bool()> editing) { m_editInProgress = std::move(editing); }
+    // Look at the files now, as the watch does once a change has settled.
+    void checkScheduleFile();
+    void checkEventFile();
+    FileWatch *scheduleWatch() const { return m_scheduleWatch; }
+    FileWatch *eventWatch() const { return m_eventWatch; }
+
     // ---- notifications ------------------------------------------------------------
-    void notifySettingsApplied() { emit settingsApplied(); }
+    // Settings were applied after a schedule file was read: they count as saved.
+    void notifySettingsApplied();
     // The events were changed, or another event file was taken up: the month's list is rebuilt.
     void notifyEventsChanged() { emit eventsChanged(); }
 
@@ -160,6 +197,9 @@ signals:
     void settingsApplied();
     void eventsChanged();
     void printOptionsChanged();
+    // Something the user should know that needs no answer (a file changed
+    // by another program could not be read); the window shows it.
+    void notice(const QString &text);
 
 private:
     // The state: read through the accessors above, changed through the setters.
@@ -184,6 +224,25 @@ private:
     EventStore *m_events;
     bool m_open = false;
     QString m_openError;
+
+    // The schedule file as this program last read or wrote it, as the
+    // profile reader gives it back; a version whose question was answered
+    // No; a version that could not be taken (said once).
+    QByteArray m_scheduleSeen, m_scheduleDeclined, m_scheduleFailed;
+    // The values Save Settings writes, as of the last read or save.
+    QByteArray m_savedValues;
+    QByteArray savedValuesOf(const Settings &s) const;
+    void noteScheduleRead(const QString &path);
+    // An event file version that could not be read again (said once).
+    QByteArray m_eventFailed;
+    FileWatch *m_scheduleWatch;
+    FileWatch *m_eventWatch;
+    std::function<bool(const QString &)> m_askTakeSchedule;
+    std::function<bool()> m_editInProgress;
+    void followFiles();
+    void checkScheduleFileNow();
+    bool m_checkingSchedule = false, m_scheduleRecheck = false;
+    bool m_eventRecheckDue = false;
 };
 
 } // namespace Tarnwick

@@ -971,9 +971,6 @@ void TMainForm::toggleStayOnTop()
 
 void TMainForm::SaveSettings()
 {
-    m_doc->putPrintOptionsIntoSettings();
-    Settings S = m_doc->settings();
-    const DataLocations &Loc = m_doc->locations();
     const StartupOptions &Options = m_doc->options();
     const UserStoreValues &Store = m_doc->store();
     SaveWindowFacts facts;
@@ -983,14 +980,13 @@ void TMainForm::SaveSettings()
                                                       QStringLiteral("Startup with Tarnwick Maximized?"), true);
     facts.width = width();
     facts.height = height();
-    facts.alphaBlendOn = S.AlphaBlend;
+    facts.alphaBlendOn = m_doc->settings().AlphaBlend;
     facts.transparency = m_transparency;
     UserStoreValues margins;
-    QString error;
-    const bool saved = SaveSettingsToFile(Loc.ScheduleFile, S, facts, &margins, &error);
-    m_doc->setSettings(S);
-    if (!saved) {
-        Gui::Dialogs::information(this, QString::fromLatin1(ProgramTitle), error);
+    // The document writes them, so that its watch knows its own write.
+    const DocResult saved = m_doc->saveSettings(facts, &margins);
+    if (!saved.ok) {
+        Gui::Dialogs::information(this, QString::fromLatin1(ProgramTitle), saved.error);
         syncSettingsMenu();
         return;
     }

@@ -4,6 +4,7 @@
 #include "calendar/IcsWindow.h"
 #include "calendar/Main.h"
 #include "calendar/MonthWidgets.h"
+#include "events/EventGrid.h"
 #include "events/FileCommands.h"
 #include "events/Msgs.h"
 #include "gui/Dialogs.h"
@@ -56,7 +57,12 @@ TarnwickProgram::TarnwickProgram(const StartupOptions &options, const QString &p
 }
 
 // The windows go before the document they show.
-TarnwickProgram::~TarnwickProgram() { m_main.reset(); }
+TarnwickProgram::~TarnwickProgram()
+{
+    m_doc->setAskTakeChangedSchedule({});
+    m_doc->setEditInProgress({});
+    m_main.reset();
+}
 
 bool TarnwickProgram::started() const { return m_main->started(); }
 
@@ -67,6 +73,26 @@ void TarnwickProgram::open(StDate today)
     createMessages();
     attachPrinting();
     createAnnual();
+    watchFiles();
+}
+
+void TarnwickProgram::watchFiles()
+{
+    // The document watches its files; the windows ask and tell.
+    TMainForm *main = m_main.get();
+    const QString title = QString::fromLatin1(ProgramTitle);
+    QObject::connect(m_doc.get(), &CalendarDocument::notice, main,
+                     [main, title](const QString &text) { Gui::Dialogs::information(main, title, text); });
+    m_doc->setAskTakeChangedSchedule([main, title](const QString &path) {
+        return Gui::Dialogs::confirm(main, title,
+                                     QStringLiteral("Another program changed the schedule file \"%1\". Use its "
+                                                    "settings? Settings changed here and not saved are lost then; "
+                                                    "No keeps them.")
+                                         .arg(QFileInfo(path).fileName()),
+                                     false);
+    });
+    TMsgForm *msgs = m_msgs;
+    m_doc->setEditInProgress([msgs] { return msgs->dbgEvents && msgs->dbgEvents->editorOpen(); });
 }
 
 void TarnwickProgram::createMessages()

@@ -54,6 +54,7 @@ private:
     void createMessages();
     void createAnnual();
     void attachPrinting();
+    void watchFiles();
 
     // The document outlives the windows on it.
     std::unique_ptr<CalendarDocument> m_doc;

@@ -11,15 +11,19 @@
 namespace CalendarTest {
 using namespace Core;
 
-// The whole program on dir/Tarnwick.ini (made empty) and the event file
-// dir/Crew.cds (created when missing, as a command-line file is not), shown.
-inline std::unique_ptr<Tarnwick::TarnwickProgram> startProgram(const QString &dir, const QString &date)
+// The whole program on dir/Tarnwick.ini (made empty, or holding `schedule`)
+// and the event file dir/Crew.cds (created when missing, as a command-line
+// file is not), shown.
+inline std::unique_ptr<Tarnwick::TarnwickProgram> startProgram(const QString &dir, const QString &date,
+                                                               const QByteArray &schedule = {})
 {
     StartupOptions o;
     o.CmdScheduleFile = dir + QStringLiteral("/Tarnwick.ini");
     QFile ini(o.CmdScheduleFile);
-    if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (ini.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        ini.write(schedule);
         ini.close();
+    }
     o.CmdEventFile = dir + QStringLiteral("/Crew.cds");
     o.CmdDateText = date;
     auto program =

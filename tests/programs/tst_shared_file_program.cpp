@@ -109,6 +109,13 @@ private slots:
         const QString firstMessages = xdo.waitForWindow(caption(4), {}, StepTimeoutMs);
         QVERIFY2(!firstMessages.isEmpty(), qPrintable(QStringLiteral("no messages window; windows: ")
                                                       + xdo.describeWindows()));
+        // It adds one and keeps it unsaved: the other programs' saves are
+        // not read over it, they come in when it writes.
+        QVERIFY2(xdo.focus(firstMessages), qPrintable(xdo.lastError()));
+        QString step = insertRecord(xdo, QStringLiteral("3/21/2025"), QStringLiteral("Ladder test"));
+        QVERIFY2(step.isEmpty(), qPrintable(step));
+        QVERIFY2(!xdo.waitForWindow(caption(5), {}, StepTimeoutMs).isEmpty(),
+                 qPrintable(QStringLiteral("the first calendar took no record; windows: ") + xdo.describeWindows()));
 
         // The import, while the first calendar has the file open.
         {
@@ -145,7 +152,7 @@ private slots:
         QVERIFY2(!secondMessages.isEmpty(), qPrintable(QStringLiteral("no second messages window; windows: ")
                                                        + xdo2.describeWindows()));
         QVERIFY2(xdo2.focus(secondMessages), qPrintable(xdo2.lastError()));
-        QString step = insertRecord(xdo2, QStringLiteral("3/20/2025"), QStringLiteral("Hydrant check"));
+        step = insertRecord(xdo2, QStringLiteral("3/20/2025"), QStringLiteral("Hydrant check"));
         QVERIFY2(step.isEmpty(), qPrintable(step));
         QVERIFY2(!xdo2.waitForWindow(caption(23), {}, StepTimeoutMs).isEmpty(),
                  qPrintable(QStringLiteral("the second calendar took no record; windows: ") + xdo2.describeWindows()));
@@ -158,12 +165,8 @@ private slots:
         QVERIFY2(xdo2.focus(savedBox) && xdo2.keys({QStringLiteral("Return")}), qPrintable(xdo2.lastError()));
         QCOMPARE(onDisk(file).size(), 23);
 
-        // The first calendar, which read the file before both, adds one and ends.
-        QVERIFY2(xdo.focus(firstMessages), qPrintable(xdo.lastError()));
-        step = insertRecord(xdo, QStringLiteral("3/21/2025"), QStringLiteral("Ladder test"));
-        QVERIFY2(step.isEmpty(), qPrintable(step));
-        QVERIFY2(!xdo.waitForWindow(caption(5), {}, StepTimeoutMs).isEmpty(),
-                 qPrintable(QStringLiteral("the first calendar took no record; windows: ") + xdo.describeWindows()));
+        // The first calendar, which read the file before both and holds an
+        // unsaved event since, ends.
         QVERIFY2(xdo.focus(firstWindow) && xdo.keys({QStringLiteral("alt+f"), QStringLiteral("x")}),
                  qPrintable(xdo.lastError()));
         // It says that another program had changed the file.
