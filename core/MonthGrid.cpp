@@ -7,7 +7,8 @@ namespace Core {
 
 namespace {
 int daysIn(int month, int year) { return DaysInMonth(month, year, 0); }
-}
+
+} // namespace
 
 int FirstDayColumn(int month, int year, WeekStart weekStart)
 {
@@ -158,6 +159,39 @@ int KeptCharacters(const QString &line, int room, const DayCellInputs &in)
     return lo;
 }
 
+int WrappedLineLength(const QString &line, int fixed, int room, const DayCellInputs &in)
+{
+    const int size = int(line.size());
+    const auto width = [&](int k) {
+        return in.msgPrefixWidth ? in.msgPrefixWidth(line, k, QString()) : in.msgWidth(line.left(k));
+    };
+    if (width(size) <= room)
+        return size;
+    // The longest prefix that fits, by halving: widths grow with the prefix.
+    int lo = fixed, hi = size - 1; // the answer lies in [lo, hi]
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (width(mid) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    // Back to the last blank in it, or the one just after it; a blank kept at
+    // the end of the prefix is one the line breaks at.
+    for (int k = lo; k > fixed; --k) {
+        if (line.at(k) == QLatin1Char(' ')) {
+            int end = k;
+            while (end > fixed && line.at(end - 1) == QLatin1Char(' '))
+                --end;
+            if (end > fixed)
+                return end;
+            break;
+        }
+    }
+    // One word wider than the line: as much of it as fits, always a character.
+    return std::max(lo, fixed + 1);
+}
+
 QString DayNumberText(int day, QChar platoon, int width)
 {
     QString text = QString::number(day);
@@ -228,24 +262,44 @@ void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &cell, 
     const QStringList messages = eventsOf(p.date);
     int y = in.dayHeight;
     const int h = in.msgHeight;
+    const auto lineFits = [&](int top) { return top + h < cell.height(); };
+    const auto widthOf = [&](const QString &line) {
+        return in.msgPrefixWidth ? in.msgPrefixWidth(line, int(line.size()), QString()) : in.msgWidth(line);
+    };
+    const int fixed = int(rules.linePrefix.size());
     for (const QString &msg : messages) {
-        if (y + h >= cell.height()) {
+        if (!lineFits(y)) {
             const int x = cell.left() + cell.width() - in.msgWidth(in.asterisk + QLatin1Char(' ')) - rules.asteriskMargin;
             const int top = rules.asteriskRow == DayCellRules::AsteriskRow::DayLineThird ? in.dayHeight / 3
                                                                                           : in.dayHeight / 2 - h / 2;
             surface.asterisk(CellText{in.asterisk, QPoint(x, cell.top() + top), msgColor, {}, -1});
             break;
         }
-        const QString line = rules.linePrefix + (rules.trimMessages ? msg.trimmed() : msg);
-        const QPoint pos(cell.left() + rules.lineLeft, cell.top() + y);
-        const int width = in.msgPrefixWidth ? in.msgPrefixWidth(line, int(line.size()), QString()) : in.msgWidth(line);
-        if (width + rules.wholeMargin <= cell.width()) {
-            surface.eventLine(CellText{line, pos, msgColor, {}, -1});
-        } else {
-            const int kept = KeptCharacters(line, cell.width() - rules.cutMargin, in);
-            surface.eventLine(CellText{line.left(kept) + in.ellipsis, pos, msgColor, line, kept});
+        QString rest = rules.trimMessages ? msg.trimmed() : msg;
+        // Each line of the event: whole when it fits, broken between words
+        // while a line below is free, cut with the ellipsis on the last one.
+        for (;;) {
+            const QString line = rules.linePrefix + rest;
+            const QPoint pos(cell.left() + rules.lineLeft, cell.top() + y);
+            y += h;
+            if (widthOf(line) + rules.wholeMargin <= cell.width()) {
+                surface.eventLine(CellText{line, pos, msgColor, {}, -1});
+                break;
+            }
+            if (!in.wrapEvents || !lineFits(y)) {
+                const int kept = KeptCharacters(line, cell.width() - rules.cutMargin, in);
+                surface.eventLine(CellText{line.left(kept) + in.ellipsis, pos, msgColor, line, kept});
+                break;
+            }
+            const int length = WrappedLineLength(line, fixed, cell.width() - rules.wholeMargin, in);
+            surface.eventLine(CellText{line.left(length), pos, msgColor, {}, -1});
+            int next = length;
+            while (next < line.size() && line.at(next) == QLatin1Char(' '))
+                ++next;
+            rest = line.mid(next);
+            if (rest.isEmpty())
+                break;
         }
-        y += h;
     }
     surface.endCell();
 }

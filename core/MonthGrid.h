@@ -119,6 +119,10 @@ struct DayCellInputs {
     bool showGrid = true;            // the variant of the window's look
     bool centerDate = false;         // the variant of the window's look
     bool showMsgs = true;
+    // A long event goes on over the next lines of the cell, broken between
+    // words, and is cut only on the cell's last line; off, every event keeps
+    // to one line.
+    bool wrapEvents = false;
     int skoshi = 2;
     int colWidth = 0;                // PaintMonth's cells; PaintDayCell takes the cell's rectangle
     int rowHeight = 0;
@@ -152,6 +156,13 @@ struct CellText {
 // the event font of `in`, with one measurement of the line when it has
 // msgPrefixWidth.
 int KeptCharacters(const QString &line, int room, const DayCellInputs &in);
+
+// How many leading characters of `line` go on a line of `room` pixels when
+// it is wrapped: the whole line when it fits, else up to the last blank
+// after the first `fixed` characters (a prefix that stays on every line)
+// that still fits, else, for a word longer than the line, the characters of
+// it that fit (at least one). The blank a line is broken at is not counted.
+int WrappedLineLength(const QString &line, int fixed, int room, const DayCellInputs &in);
 
 // What sets one month view's day cells apart from another's: the grid's,
 // the editor preview's, the annual window's and paper's. The rest of a day
