@@ -1,6 +1,7 @@
 #include "core/MonthGrid.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace Core {
@@ -8,6 +9,33 @@ namespace Core {
 namespace {
 int daysIn(int month, int year) { return DaysInMonth(month, year, 0); }
 
+// Relative luminance of an sRGB colour and the contrast ratio of two, by the
+// usual accessibility formulas: small text wants at least 4.5 to 1.
+double luminance(const QColor &c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+constexpr double SmallTextContrast = 4.5;
+
+// Event text on the highlighted day: the colour its number has there, unless
+// that is too faint for small text (white on red is 4 to 1); then black or
+// white, whichever stands out more.
+QColor highlightedEventColor(const QColor &highlight, const QColor &inverse)
+{
+    if (contrast(inverse, highlight) >= SmallTextContrast)
+        return inverse;
+    const QColor black(Qt::black), white(Qt::white);
+    return contrast(black, highlight) >= contrast(white, highlight) ? black : white;
+}
 } // namespace
 
 int FirstDayColumn(int month, int year, WeekStart weekStart)
@@ -258,7 +286,11 @@ void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &cell, 
         return;
     }
 
-    const QColor msgColor = in.msgColor == p.background ? fallback : in.msgColor;
+    // On the highlighted day the events take the highlight's text colour,
+    // never the event font's (black on blue is 2.4 to 1).
+    const bool highlighted = p.day == in.current && in.hiliteCurrent;
+    const QColor msgColor = highlighted ? highlightedEventColor(plt, inv)
+                                        : in.msgColor == p.background ? fallback : in.msgColor;
     const QStringList messages = eventsOf(p.date);
     int y = in.dayHeight;
     const int h = in.msgHeight;
