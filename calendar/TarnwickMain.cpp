@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QTextStream>
 
@@ -46,6 +47,9 @@ int runPrintCommand(int argc, char **argv, const QStringList &arguments)
         screen.availableHeight = primary->availableGeometry().height();
         screen.pixelsPerInch = qRound(primary->logicalDotsPerInchY());
     }
+    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+    if (!printer.isNull())
+        screen.printerPaper = printer.defaultPageSize();
     QTextStream out(stdout);
     QTextStream err(stderr);
     return Tarnwick::RunPrintCommand(arguments, QDir::currentPath(), QCoreApplication::applicationFilePath(),
