@@ -97,6 +97,11 @@ private slots:
         QTest::newRow("the next event below a wrapped one")
             << true << 665 << 500 << QStringList{"Station inspection", "Drill"}
             << QStringList{"  Station", "  inspection", "  Drill"};
+        QTest::newRow("a run of blanks breaks like one")
+            << true << 665 << 417 << QStringList{"Hose      testing"} << QStringList{"  Hose", "  testing"};
+        // 300 wide: five characters a line, the two blanks and three letters.
+        QTest::newRow("a narrow cell: a few letters a line, the last cut")
+            << true << 300 << 500 << QStringList{"ABCDEFGHIJ"} << QStringList{"  ABC", "  DEF", "  ..."};
         QTest::newRow("wrapping off: one line an event")
             << false << 665 << 500 << QStringList{"Station inspection", "Drill"}
             << QStringList{"  Station ...", "  Drill"};
