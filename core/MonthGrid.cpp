@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 
 namespace Core {
@@ -25,6 +26,23 @@ double contrast(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 constexpr double SmallTextContrast = 4.5;
+
+// Where a wrapped line that starts at `start` ends: after the most characters
+// whose width (`fits`) is in the room, moved back to the last blank among
+// them or just after them, the blanks before it left out; a word longer than
+// the line is broken where it stops fitting, after at least one character.
+int wrapEnd(int start, int size, const std::function<bool(int end)> &fits)
+{
+    int lo = start, hi = size - 1; // the last end that fits lies in [lo, hi]
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
 
 // Event text on the highlighted day: the colour its number has there, unless
 // that is too faint for small text (white on red is 4 to 1); then black or
@@ -187,39 +205,6 @@ int KeptCharacters(const QString &line, int room, const DayCellInputs &in)
     return lo;
 }
 
-int WrappedLineLength(const QString &line, int fixed, int room, const DayCellInputs &in)
-{
-    const int size = int(line.size());
-    const auto width = [&](int k) {
-        return in.msgPrefixWidth ? in.msgPrefixWidth(line, k, QString()) : in.msgWidth(line.left(k));
-    };
-    if (width(size) <= room)
-        return size;
-    // The longest prefix that fits, by halving: widths grow with the prefix.
-    int lo = fixed, hi = size - 1; // the answer lies in [lo, hi]
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (width(mid) <= room)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    // Back to the last blank in it, or the one just after it; a blank kept at
-    // the end of the prefix is one the line breaks at.
-    for (int k = lo; k > fixed; --k) {
-        if (line.at(k) == QLatin1Char(' ')) {
-            int end = k;
-            while (end > fixed && line.at(end - 1) == QLatin1Char(' '))
-                --end;
-            if (end > fixed)
-                return end;
-            break;
-        }
-    }
-    // One word wider than the line: as much of it as fits, always a character.
-    return std::max(lo, fixed + 1);
-}
-
 QString DayNumberText(int day, QChar platoon, int width)
 {
     QString text = QString::number(day);
@@ -307,29 +292,68 @@ void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &cell, 
             surface.asterisk(CellText{in.asterisk, QPoint(x, cell.top() + top), msgColor, {}, -1});
             break;
         }
-        QString rest = rules.trimMessages ? msg.trimmed() : msg;
+        const QString line = rules.linePrefix + (rules.trimMessages ? msg.trimmed() : msg);
+        const int size = int(line.size());
+        // The width of the prefix and line[from, to) followed by `suffix`, as
+        // one line: a line's own start is a prefix of it; a later line of a
+        // wrapped event is measured in the whole line's layout when there is
+        // one, else as a text of its own.
+        const auto span = [&](int from, int to, const QString &suffix) {
+            if (from == fixed)
+                return in.msgPrefixWidth ? in.msgPrefixWidth(line, to, suffix) : in.msgWidth(line.left(to) + suffix);
+            if (in.msgPrefixWidth)
+                return in.msgPrefixWidth(line, to, suffix) - in.msgPrefixWidth(line, from, QString()) +
+                       in.msgPrefixWidth(line, fixed, QString());
+            return in.msgWidth(rules.linePrefix + line.mid(from, to - from) + suffix);
+        };
+        const auto piece = [&](const QPoint &pos, int from, int kept, bool cut) {
+            const QString text = rules.linePrefix + line.mid(from, kept) + (cut ? in.ellipsis : QString());
+            surface.eventLine(CellText{text, pos, msgColor, line, kept, from, fixed, cut});
+        };
         // Each line of the event: whole when it fits, broken between words
         // while a line below is free, cut with the ellipsis on the last one.
-        for (;;) {
-            const QString line = rules.linePrefix + rest;
+        for (int start = fixed;;) {
             const QPoint pos(cell.left() + rules.lineLeft, cell.top() + y);
             y += h;
-            if (widthOf(line) + rules.wholeMargin <= cell.width()) {
-                surface.eventLine(CellText{line, pos, msgColor, {}, -1});
+            const int roomWhole = cell.width() - rules.wholeMargin, roomCut = cell.width() - rules.cutMargin;
+            if ((start == fixed ? widthOf(line) : span(start, size, QString())) <= roomWhole) {
+                if (start == fixed)
+                    surface.eventLine(CellText{line, pos, msgColor, {}, -1});
+                else
+                    piece(pos, start, size - start, false);
                 break;
             }
             if (!in.wrapEvents || !lineFits(y)) {
-                const int kept = KeptCharacters(line, cell.width() - rules.cutMargin, in);
-                surface.eventLine(CellText{line.left(kept) + in.ellipsis, pos, msgColor, line, kept});
+                if (start == fixed) {
+                    const int kept = KeptCharacters(line, roomCut, in);
+                    surface.eventLine(CellText{line.left(kept) + in.ellipsis, pos, msgColor, line, kept});
+                } else {
+                    // The most characters that leave room for the ellipsis, none when it alone fills the line.
+                    const int end = span(start, start, in.ellipsis) > roomCut
+                                        ? start
+                                        : wrapEnd(start, size, [&](int e) { return span(start, e, in.ellipsis) <= roomCut; });
+                    piece(pos, start, end - start, true);
+                }
                 break;
             }
-            const int length = WrappedLineLength(line, fixed, cell.width() - rules.wholeMargin, in);
-            surface.eventLine(CellText{line.left(length), pos, msgColor, {}, -1});
-            int next = length;
-            while (next < line.size() && line.at(next) == QLatin1Char(' '))
-                ++next;
-            rest = line.mid(next);
-            if (rest.isEmpty())
+            const int longest = wrapEnd(start, size, [&](int e) { return span(start, e, QString()) <= roomWhole; });
+            // Back to the last blank in what fits (or the one just after it).
+            int end = -1;
+            for (int k = longest; k > start && end < 0; --k) {
+                if (line.at(k) != QLatin1Char(' '))
+                    continue;
+                int e = k;
+                while (e > start && line.at(e - 1) == QLatin1Char(' '))
+                    --e;
+                end = e > start ? e : 0;
+            }
+            if (end <= start)
+                end = std::max(longest, start + 1); // one word wider than the line
+            piece(pos, start, end - start, false);
+            start = end;
+            while (start < size && line.at(start) == QLatin1Char(' '))
+                ++start;
+            if (start >= size)
                 break;
         }
     }

@@ -147,6 +147,13 @@ struct CellText {
     // A text cut to fit: `kept` characters of `whole`, then the ellipsis.
     QString whole;
     int kept = -1;
+    // A later line of a wrapped event: the `kept` characters of `whole` from
+    // `from` on, placed after the width of whole's first `lead` characters
+    // (the line prefix), with the ellipsis after them only when `cut`. So
+    // every line of an event is drawn from the one layout of the whole.
+    int from = 0;
+    int lead = 0;
+    bool cut = true;
     friend bool operator==(const CellText &, const CellText &) = default;
 };
 
@@ -156,13 +163,6 @@ struct CellText {
 // the event font of `in`, with one measurement of the line when it has
 // msgPrefixWidth.
 int KeptCharacters(const QString &line, int room, const DayCellInputs &in);
-
-// How many leading characters of `line` go on a line of `room` pixels when
-// it is wrapped: the whole line when it fits, else up to the last blank
-// after the first `fixed` characters (a prefix that stays on every line)
-// that still fits, else, for a word longer than the line, the characters of
-// it that fit (at least one). The blank a line is broken at is not counted.
-int WrappedLineLength(const QString &line, int fixed, int room, const DayCellInputs &in);
 
 // What sets one month view's day cells apart from another's: the grid's,
 // the editor preview's, the annual window's and paper's. The rest of a day
