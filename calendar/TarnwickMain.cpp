@@ -47,9 +47,12 @@ int runPrintCommand(int argc, char **argv, const QStringList &arguments)
         screen.availableHeight = primary->availableGeometry().height();
         screen.pixelsPerInch = qRound(primary->logicalDotsPerInchY());
     }
-    const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
-    if (!printer.isNull())
-        screen.printerPaper = printer.defaultPageSize();
+    // The printer system is asked only when the paper is left to it.
+    if (!arguments.contains(QLatin1String("--paper"))) {
+        const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+        if (!printer.isNull())
+            screen.printerPaper = printer.defaultPageSize();
+    }
     QTextStream out(stdout);
     QTextStream err(stderr);
     return Tarnwick::RunPrintCommand(arguments, QDir::currentPath(), QCoreApplication::applicationFilePath(),
