@@ -613,6 +613,7 @@ DayCellInputs TMainForm::cellInputs(const QPaintDevice *device) const
     in.showGrid = max ? S.ShowGridMax : S.ShowGrid;
     in.centerDate = max ? S.CenterDateMax : S.CenterDate;
     in.showMsgs = S.ShowMsgs;
+    in.wrapEvents = S.PrnWrapEvents; // the screen shows the events as paper does
     in.skoshi = S.Skoshi;
     in.colWidth = m_layout.colWidth;
     in.rowHeight = m_layout.rowHeight;

@@ -10,6 +10,7 @@
 #include "gui/Dialogs.h"
 #include "printing/PrintHost.h"
 #include "printing/PrintMenu.h"
+#include "printing/PrintSetup.h"
 
 #include <QAction>
 #include <QDir>
@@ -33,7 +34,7 @@ class MainPrintHost : public PrintHost {
 public:
     MainPrintHost(TMainForm &form, TMsgForm &messages) : m_form(form), m_messages(messages) {}
     bool isMaximized() const override { return m_form.isMaximized(); }
-    int gridHeight() const override { return m_form.dgCal->height(); }
+    int gridHeight() const override { return PrintGridHeightOfWindow(m_form.height()); }
     int screenPixelsPerInch() const override { return m_form.logicalDpiY() > 0 ? m_form.logicalDpiY() : 96; }
     int transparency() const override { return m_form.transparency(); }
     void hideMessages() override

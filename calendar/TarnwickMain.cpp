@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QPrinterInfo>
 #include <QScreen>
 #include <QTextStream>
 
@@ -46,6 +47,12 @@ int runPrintCommand(int argc, char **argv, const QStringList &arguments)
         screen.height = primary->geometry().height();
         screen.availableHeight = primary->availableGeometry().height();
         screen.pixelsPerInch = qRound(primary->logicalDotsPerInchY());
+    }
+    // The printer system is asked only when the paper is left to it.
+    if (!arguments.contains(QLatin1String("--paper"))) {
+        const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+        if (!printer.isNull())
+            screen.printerPaper = printer.defaultPageSize();
     }
     QTextStream out(stdout);
     QTextStream err(stderr);

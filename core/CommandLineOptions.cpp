@@ -41,7 +41,9 @@ constexpr std::array TarnwickPrintOptions{
     Option{"--from", "YYYY-MM[-DD]", "First month, or first day of an organizer (default: this month)."},
     Option{"--to", "YYYY-MM[-DD]",
            "Last month of a monthly printout, last day of an organizer (default: the first month)."},
-    Option{"--paper", "letter|a4", "The paper (default: letter)."},
+    Option{"--paper", "letter|a4",
+           "The paper (default: the default printer's, else Letter in the US and Canada and A4 in most other places, "
+           "as File > Print starts on)."},
     Option{"--landscape", "", "Landscape pages (default: portrait)."},
     Option{"--title", "TEXT", "Page title (default: the schedule file's Title; an empty text prints none)."},
 };

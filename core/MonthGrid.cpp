@@ -1,13 +1,60 @@
 #include "core/MonthGrid.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 
 namespace Core {
 
 namespace {
 int daysIn(int month, int year) { return DaysInMonth(month, year, 0); }
+
+// Relative luminance of an sRGB colour and the contrast ratio of two, by the
+// usual accessibility formulas: small text wants at least 4.5 to 1.
+double luminance(const QColor &c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
 }
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+constexpr double SmallTextContrast = 4.5;
+
+// Where a wrapped line that starts at `start` ends: after the most characters
+// whose width (`fits`) is in the room, moved back to the last blank among
+// them or just after them, the blanks before it left out; a word longer than
+// the line is broken where it stops fitting, after at least one character.
+int wrapEnd(int start, int size, const std::function<bool(int end)> &fits)
+{
+    int lo = start, hi = size - 1; // the last end that fits lies in [lo, hi]
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+// Event text on the highlighted day: the colour its number has there, unless
+// that is too faint for small text (white on red is 4 to 1); then black or
+// white, whichever stands out more.
+QColor highlightedEventColor(const QColor &highlight, const QColor &inverse)
+{
+    if (contrast(inverse, highlight) >= SmallTextContrast)
+        return inverse;
+    const QColor black(Qt::black), white(Qt::white);
+    return contrast(black, highlight) >= contrast(white, highlight) ? black : white;
+}
+} // namespace
 
 int FirstDayColumn(int month, int year, WeekStart weekStart)
 {
@@ -224,12 +271,21 @@ void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &cell, 
         return;
     }
 
-    const QColor msgColor = in.msgColor == p.background ? fallback : in.msgColor;
+    // On the highlighted day the events take the highlight's text colour,
+    // never the event font's (black on blue is 2.4 to 1).
+    const bool highlighted = p.day == in.current && in.hiliteCurrent;
+    const QColor msgColor = highlighted ? highlightedEventColor(plt, inv)
+                                        : in.msgColor == p.background ? fallback : in.msgColor;
     const QStringList messages = eventsOf(p.date);
     int y = in.dayHeight;
     const int h = in.msgHeight;
+    const auto lineFits = [&](int top) { return top + h < cell.height(); };
+    const auto widthOf = [&](const QString &line) {
+        return in.msgPrefixWidth ? in.msgPrefixWidth(line, int(line.size()), QString()) : in.msgWidth(line);
+    };
+    const int fixed = int(rules.linePrefix.size());
     for (const QString &msg : messages) {
-        if (y + h >= cell.height()) {
+        if (!lineFits(y)) {
             const int x = cell.left() + cell.width() - in.msgWidth(in.asterisk + QLatin1Char(' ')) - rules.asteriskMargin;
             const int top = rules.asteriskRow == DayCellRules::AsteriskRow::DayLineThird ? in.dayHeight / 3
                                                                                           : in.dayHeight / 2 - h / 2;
@@ -237,15 +293,69 @@ void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &cell, 
             break;
         }
         const QString line = rules.linePrefix + (rules.trimMessages ? msg.trimmed() : msg);
-        const QPoint pos(cell.left() + rules.lineLeft, cell.top() + y);
-        const int width = in.msgPrefixWidth ? in.msgPrefixWidth(line, int(line.size()), QString()) : in.msgWidth(line);
-        if (width + rules.wholeMargin <= cell.width()) {
-            surface.eventLine(CellText{line, pos, msgColor, {}, -1});
-        } else {
-            const int kept = KeptCharacters(line, cell.width() - rules.cutMargin, in);
-            surface.eventLine(CellText{line.left(kept) + in.ellipsis, pos, msgColor, line, kept});
+        const int size = int(line.size());
+        // The width of the prefix and line[from, to) followed by `suffix`, as
+        // one line: a line's own start is a prefix of it; a later line of a
+        // wrapped event is measured in the whole line's layout when there is
+        // one, else as a text of its own.
+        const auto span = [&](int from, int to, const QString &suffix) {
+            if (from == fixed)
+                return in.msgPrefixWidth ? in.msgPrefixWidth(line, to, suffix) : in.msgWidth(line.left(to) + suffix);
+            if (in.msgPrefixWidth)
+                return in.msgPrefixWidth(line, to, suffix) - in.msgPrefixWidth(line, from, QString()) +
+                       in.msgPrefixWidth(line, fixed, QString());
+            return in.msgWidth(rules.linePrefix + line.mid(from, to - from) + suffix);
+        };
+        const auto piece = [&](const QPoint &pos, int from, int kept, bool cut) {
+            const QString text = rules.linePrefix + line.mid(from, kept) + (cut ? in.ellipsis : QString());
+            surface.eventLine(CellText{text, pos, msgColor, line, kept, from, fixed, cut});
+        };
+        // Each line of the event: whole when it fits, broken between words
+        // while a line below is free, cut with the ellipsis on the last one.
+        for (int start = fixed;;) {
+            const QPoint pos(cell.left() + rules.lineLeft, cell.top() + y);
+            y += h;
+            const int roomWhole = cell.width() - rules.wholeMargin, roomCut = cell.width() - rules.cutMargin;
+            if ((start == fixed ? widthOf(line) : span(start, size, QString())) <= roomWhole) {
+                if (start == fixed)
+                    surface.eventLine(CellText{line, pos, msgColor, {}, -1});
+                else
+                    piece(pos, start, size - start, false);
+                break;
+            }
+            if (!in.wrapEvents || !lineFits(y)) {
+                if (start == fixed) {
+                    const int kept = KeptCharacters(line, roomCut, in);
+                    surface.eventLine(CellText{line.left(kept) + in.ellipsis, pos, msgColor, line, kept});
+                } else {
+                    // The most characters that leave room for the ellipsis, none when it alone fills the line.
+                    const int end = span(start, start, in.ellipsis) > roomCut
+                                        ? start
+                                        : wrapEnd(start, size, [&](int e) { return span(start, e, in.ellipsis) <= roomCut; });
+                    piece(pos, start, end - start, true);
+                }
+                break;
+            }
+            const int longest = wrapEnd(start, size, [&](int e) { return span(start, e, QString()) <= roomWhole; });
+            // Back to the last blank in what fits (or the one just after it).
+            int end = -1;
+            for (int k = longest; k > start && end < 0; --k) {
+                if (line.at(k) != QLatin1Char(' '))
+                    continue;
+                int e = k;
+                while (e > start && line.at(e - 1) == QLatin1Char(' '))
+                    --e;
+                end = e > start ? e : 0;
+            }
+            if (end <= start)
+                end = std::max(longest, start + 1); // one word wider than the line
+            piece(pos, start, end - start, false);
+            start = end;
+            while (start < size && line.at(start) == QLatin1Char(' '))
+                ++start;
+            if (start >= size)
+                break;
         }
-        y += h;
     }
     surface.endCell();
 }

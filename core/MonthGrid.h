@@ -119,6 +119,10 @@ struct DayCellInputs {
     bool showGrid = true;            // the variant of the window's look
     bool centerDate = false;         // the variant of the window's look
     bool showMsgs = true;
+    // A long event goes on over the next lines of the cell, broken between
+    // words, and is cut only on the cell's last line; off, every event keeps
+    // to one line.
+    bool wrapEvents = false;
     int skoshi = 2;
     int colWidth = 0;                // PaintMonth's cells; PaintDayCell takes the cell's rectangle
     int rowHeight = 0;
@@ -143,6 +147,13 @@ struct CellText {
     // A text cut to fit: `kept` characters of `whole`, then the ellipsis.
     QString whole;
     int kept = -1;
+    // A later line of a wrapped event: the `kept` characters of `whole` from
+    // `from` on, placed after the width of whole's first `lead` characters
+    // (the line prefix), with the ellipsis after them only when `cut`. So
+    // every line of an event is drawn from the one layout of the whole.
+    int from = 0;
+    int lead = 0;
+    bool cut = true;
     friend bool operator==(const CellText &, const CellText &) = default;
 };
 

@@ -47,20 +47,22 @@ public:
     qreal width() const { return m_prefix.back(); }
     // The whole text with its top-left corner at pos.
     void draw(QPainter &painter, const QPointF &pos) const { m_layout.draw(&painter, pos); }
-    // Glyphs of the first `length` characters (all of them for the whole text).
-    const QList<QGlyphRun> &runs(int length)
+    // Glyphs of `length` characters from `from` (all of them for the whole
+    // text), where they lie in the whole text.
+    const QList<QGlyphRun> &runs(int from, int length)
     {
-        auto it = m_runs.constFind(length);
+        const qint64 key = (qint64(from) << 32) | quint32(length);
+        auto it = m_runs.constFind(key);
         if (it == m_runs.constEnd())
-            it = m_runs.insert(length, length == int(m_prefix.size()) - 1 ? m_layout.glyphRuns()
-                                                                        : m_layout.glyphRuns(0, length));
+            it = m_runs.insert(key, from == 0 && length == int(m_prefix.size()) - 1 ? m_layout.glyphRuns()
+                                                                                  : m_layout.glyphRuns(from, length));
         return *it;
     }
 
 private:
     QTextLayout m_layout;
-    std::vector<qreal> m_prefix;        // -1: not measured yet
-    QHash<int, QList<QGlyphRun>> m_runs; // by prefix length
+    std::vector<qreal> m_prefix;           // -1: not measured yet
+    QHash<qint64, QList<QGlyphRun>> m_runs; // by first character and length
 };
 
 // The texts of one font on one kind of device (its resolution). A repaint
@@ -147,10 +149,15 @@ void drawText(QPainter &painter, FontTexts &texts, const CellText &t, const QStr
         texts.get(t.text).draw(painter, t.pos);
         return;
     }
+    // Characters of the whole text, moved so that they start after its
+    // first `lead` ones: a later line of a wrapped event starts after the prefix.
     LaidOutText &whole = texts.get(t.whole);
+    const QPointF pos = QPointF(t.pos) + QPointF(whole.prefix(t.lead) - whole.prefix(t.from), 0);
     if (t.kept > 0)
-        drawRuns(painter, t.pos, whole.runs(t.kept));
-    drawRuns(painter, QPointF(t.pos) + QPointF(whole.prefix(t.kept), 0), texts.get(ellipsis).runs(int(ellipsis.size())));
+        drawRuns(painter, pos, whole.runs(t.from, t.kept));
+    if (t.cut)
+        drawRuns(painter, pos + QPointF(whole.prefix(t.from + t.kept), 0),
+                 texts.get(ellipsis).runs(0, int(ellipsis.size())));
 }
 
 // The grid's cells on a QPainter: background, frame, texts clipped to the

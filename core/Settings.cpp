@@ -117,6 +117,7 @@ const SettingKey kTable[] = {
     TK_KEY(CF, ScalePrnFont, Boolean, "1", Always),
     TK_KEY(CF, PrnPltLegend, Boolean, "1", Always),
     TK_KEY(CF, PrnFoldedCal, Boolean, "0", Always),
+    TK_KEY(CF, PrnWrapEvents, Boolean, "1", Always),
     TK_KEY(CF, StraightThru, Boolean, "0", Always),
     TK_KEY(CF, PrnWalletGrid, Boolean, "0", Always),
     TK_KEY(CF, DateAndPlt, Boolean, "0", Always),
@@ -269,7 +270,7 @@ constexpr SettingWrite kSaveConfig[] = {
     {&Settings::ShowYear},       {&Settings::SemiAnnual},    {&Settings::Title},
     {&Settings::WalTitle1, W::NonEmpty}, {&Settings::WalTitle2, W::NonEmpty}, {&Settings::WalTitle3, W::NonEmpty},
     {&Settings::WalTitle4, W::NonEmpty}, {&Settings::WalTitle5, W::NonEmpty}, {&Settings::WalTitle6, W::NonEmpty},
-    {&Settings::StraightThru, W::OnlyTrue},
+    {&Settings::StraightThru, W::OnlyTrue}, {&Settings::PrnWrapEvents},
 };
 constexpr SettingWrite kSaveImages[] = {
     {&Settings::Monthly, W::ExistingFile}, {&Settings::Annual, W::ExistingFile},

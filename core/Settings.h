@@ -87,6 +87,7 @@ struct Settings {
     bool ScalePrnFont;
     bool PrnPltLegend;
     bool PrnFoldedCal;
+    bool PrnWrapEvents; // long events go on over the lines below, on paper and on screen
     bool StraightThru;
     bool PrnWalletGrid;
     bool DateAndPlt;

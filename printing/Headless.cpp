@@ -35,7 +35,7 @@ namespace {
 
 constexpr int ExitFailed = 1;
 constexpr int ExitUsage = 2;
-constexpr int PdfResolution = 600;
+constexpr int PdfResolution = PrintDotsPerInch;
 // Months the calendar can show; later ones would run the annual page past 3999.
 constexpr int FirstPrintYear = 1700;
 constexpr int LastPrintYear = 2999;
@@ -262,7 +262,8 @@ QString PrintUsage()
         "  --from MONTH     first month (default: this month)\n"
         "  --to MONTH       last month of a monthly printout, last day of an organizer\n"
         "                   (default: the first month)\n"
-        "  --paper          letter (default) or a4\n"
+        "  --paper          letter or a4 (default: the default printer's paper, else the\n"
+        "                   locale's: Letter in the US and Canada, A4 in most places)\n"
         "  --landscape      landscape pages (default: portrait)\n"
         "  --title TEXT     page title (default: the schedule file's Title; \"\" for none)\n"
         "  /X               no brand mark\n"
@@ -330,8 +331,8 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         return usageError(err, QStringLiteral("--pdf FILE is needed"));
     const QString pdfPath = CommandLineFilePath(pdf, currentDir);
 
-    const QString paper = values.value(QStringLiteral("--paper"), QStringLiteral("letter")).toLower();
-    if (paper != QLatin1String("letter") && paper != QLatin1String("a4"))
+    const QString paper = values.value(QStringLiteral("--paper")).toLower();
+    if (values.contains(QStringLiteral("--paper")) && paper != QLatin1String("letter") && paper != QLatin1String("a4"))
         return usageError(err, QStringLiteral("--paper must be letter or a4"));
 
     const StDate today = TodayStDate();
@@ -398,8 +399,7 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     window.maximized = s.StartMaximized && screen.desktop;
     window.landscape = landscape;
     window.screenPixelsPerInch = screen.pixelsPerInch;
-    const int windowHeight = window.maximized ? screen.availableHeight : s.FormHeight;
-    window.screenGridHeight = windowHeight - windowHeight / 7;
+    window.screenGridHeight = PrintGridHeightOfWindow(window.maximized ? screen.availableHeight : s.FormHeight);
     if (s.StartMaximized && !screen.desktop)
         err << "tarnwick: Start Maximized is set but there is no screen: printed sizes follow the saved window ("
             << s.FormWidth << " x " << s.FormHeight << " pixels)\n";
@@ -456,7 +456,10 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         }
     }
 
-    const QPageSize pageSize(paper == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter);
+    // Without --paper, the paper File > Print starts on.
+    const QPageSize pageSize = paper == QLatin1String("a4")       ? QPageSize(QPageSize::A4)
+                               : paper == QLatin1String("letter") ? QPageSize(QPageSize::Letter)
+                                                                  : DefaultPaper(screen.printerPaper, QLocale());
     const auto open = [&](PdfOutput &o) {
         if (!o.open())
             return false;

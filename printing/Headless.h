@@ -6,6 +6,7 @@
 // It draws the same pages as the print command, at 600 dpi, into a PDF file,
 // with the settings a normal (not maximized) window would have and no
 // questions. The schedule and event files are only read.
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 
@@ -26,11 +27,14 @@ QString BackSideFileName(const QString &path);
 
 // The screen the calendar's window would open on, as the program's start
 // found it: a maximized window fills `availableHeight` of a desktop screen.
+// With it, the default printer's paper, which a job without --paper takes
+// as File > Print does (invalid without a printer: the locale's paper then).
 struct PrintScreen {
     bool desktop = false; // a screen of a desktop, not a virtual one without a display
     int height = 0;       // 0 without a screen
     int availableHeight = 0;
     int pixelsPerInch = 96;
+    QPageSize printerPaper;
 };
 
 // Exit codes: 0 written, 1 the job failed (its message on `err`), 2 usage error

@@ -117,6 +117,8 @@ TPrintForm::TPrintForm(CalendarDocument &doc, const PrintHost &host, QWidget *pa
                         QStringLiteral("Print 12-month foldable calendar"));
     cbStraightThru = check("cbStraightThru", QStringLiteral("Straight Paper Path"), 240, 176,
                            QStringLiteral("Printer does not reverse paper"));
+    cbPrnWrap = check("cbPrnWrap", QStringLiteral("Wrap &long events"), 240, 202,
+                      QStringLiteral("Long events go on over the lines below; cut only when the day is full"));
     cbSemiAnnual = check("cbSemiAnnual", QStringLiteral("&Semi-Annual"), 240, 150,
                          QStringLiteral("Print a six-month calendar"));
 
@@ -205,6 +207,7 @@ void TPrintForm::applyTabLayout(int tab)
     showIf(lblTitle, monthly || annual);
     showIf(cbSemiAnnual, annual);
     showIf(cbPrnFolded, monthly);
+    showIf(cbPrnWrap, monthly);
     if (!monthly)
         showIf(cbStraightThru, false);
     for (int i = 0; i < 5; ++i)
@@ -259,6 +262,7 @@ void TPrintForm::FormShow()
         m_doc.setPrintDisplayMark(false);
     }
     cbSemiAnnual->setChecked(job.SemiAnnual);
+    cbPrnWrap->setChecked(s.PrnWrapEvents);
     // A date kept as invalid leaves what was typed in its edit.
     if (job.OrganizerFrom != BadDate)
         EditFromDate->setText(StDateToText(job.OrganizerFrom));
@@ -399,6 +403,12 @@ bool TPrintForm::storeState()
     job.OrganizerFrom = IntlTextToStDate(EditFromDate->text(), s.Epoch);
     job.OrganizerTo = IntlTextToStDate(EditToDate->text(), s.Epoch);
     m_doc.setPrintJob(job);
+    // A setting, not a job option: the screen's cells follow it too.
+    if (cbPrnWrap->isChecked() != s.PrnWrapEvents) {
+        Settings changed = s;
+        changed.PrnWrapEvents = cbPrnWrap->isChecked();
+        m_doc.setSettings(changed);
+    }
     if (job.OrganizerFrom == BadDate || job.OrganizerTo == BadDate || job.OrganizerTo < job.OrganizerFrom) {
         if (!Gui::Dialogs::confirm(this, windowTitle(), QString::fromLatin1(ErrorInDatesQuestion), false)) {
             EditToDate->setFocus();

@@ -32,7 +32,7 @@ public:
     QComboBox *cbFromMonth, *cbToMonth;
     QLineEdit *EditFromYear, *EditToYear, *EditFromDate, *EditToDate, *EditTitle;
     std::array<QLineEdit *, 6> Edit; // Edit1..Edit6
-    QCheckBox *cbPrnYear, *cbPrnDOW, *cbPrnPlt, *cbPrnFolded, *cbStraightThru, *cbSemiAnnual;
+    QCheckBox *cbPrnYear, *cbPrnDOW, *cbPrnPlt, *cbPrnFolded, *cbStraightThru, *cbSemiAnnual, *cbPrnWrap;
     QPushButton *bImages, *bReturn;
 
     // Applies the layout of a tab (what is shown, the Images caption).

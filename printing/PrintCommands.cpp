@@ -319,6 +319,12 @@ QPrinter &TPrintCommands::printer()
 {
     if (!m_printer) {
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        // The command line's resolution and paper: one page either way.
+        m_printer->setResolution(PrintDotsPerInch);
+        const QPrinterInfo info(*m_printer);
+        const QPageSize paper = DefaultPaper(info.isNull() ? QPageSize() : info.defaultPageSize(), QLocale());
+        if (!m_printer->pageLayout().pageSize().isEquivalentTo(paper))
+            m_printer->setPageSize(paper);
         // Page-setup margins and printer geometry are read once, at the start
         // of the first print command.
         ResetPageSetupDlgMargins();

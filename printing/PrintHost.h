@@ -8,7 +8,8 @@ class PrintHost {
 public:
     virtual ~PrintHost() = default;
     virtual bool isMaximized() const = 0;
-    // The month grid's height on screen: printed day numbers scale with it.
+    // The month grid's height printed sizes scale with: PrintGridHeightOfWindow
+    // of the main window's height, as `tarnwick --print` takes it.
     virtual int gridHeight() const = 0;
     virtual int screenPixelsPerInch() const = 0;
     // The main window's opacity (0..255); the print options window starts from it.

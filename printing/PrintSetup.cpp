@@ -6,9 +6,28 @@
 #include "printing/Organizer.h"
 #include "printing/Wallet.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace Core;
 
 namespace Tarnwick {
+
+QPageSize DefaultPaper(const QPageSize &printerPaper, const QLocale &locale)
+{
+    if (printerPaper.isValid())
+        return printerPaper;
+    using T = QLocale::Territory;
+    static constexpr T letterTerritories[] = {
+        T::UnitedStates, T::Canada,     T::Mexico,    T::Chile,     T::Colombia,  T::CostaRica,
+        T::DominicanRepublic, T::ElSalvador, T::Guatemala, T::Nicaragua, T::Panama, T::Philippines,
+        T::PuertoRico,   T::Venezuela,  T::Belize,    T::UnitedStatesVirginIslands,
+    };
+    const bool letter = locale.measurementSystem() == QLocale::ImperialUSSystem ||
+                        std::find(std::begin(letterTerritories), std::end(letterTerritories), locale.territory()) !=
+                            std::end(letterTerritories);
+    return QPageSize(letter ? QPageSize::Letter : QPageSize::A4);
+}
 
 PrintContext MakePrintContext(const CalendarDocument &doc, const PrintWindowFacts &window)
 {

@@ -7,6 +7,9 @@
 #include "printing/PrintJob.h"
 #include "printing/Printouts.h"
 
+#include <QLocale>
+#include <QPageSize>
+
 #include <functional>
 
 namespace Tarnwick {
@@ -20,6 +23,22 @@ struct PrintWindowFacts {
     int screenGridHeight = 0; // the month grid's height on screen
     bool landscape = false;   // the printer's orientation
 };
+
+// Device pixels per inch of every printed page, on a printer and in a PDF
+// file alike: texts are measured at one resolution, so they are cut alike.
+inline constexpr int PrintDotsPerInch = 600;
+
+// The month grid's height printed sizes scale with, from the height of the
+// window (its own, or the one saved with Save Settings): the window less the
+// seventh its header takes. File > Print and `tarnwick --print` both take it
+// from there, so one window prints one page either way; the grid widget
+// itself is also shorter by the menu bar, which only a window has.
+inline int PrintGridHeightOfWindow(int windowHeight) { return windowHeight - windowHeight / 7; }
+
+// The paper of a job that names none: the printer's (an invalid size when
+// there is no printer), else the locale's: Letter in the United States,
+// Canada and the other countries where it is the usual sheet, A4 elsewhere.
+QPageSize DefaultPaper(const QPageSize &printerPaper, const QLocale &locale);
 
 // The print context of the document's print options and events.
 PrintContext MakePrintContext(const CalendarDocument &doc, const PrintWindowFacts &window);

@@ -333,6 +333,7 @@ void DrawDayCells(PrintCanvas &canvas, PrintContext &ctx, int left, int right, i
     in.hiliteCurrent = false;
     in.centerDate = ctx.centerForPrint;
     in.showMsgs = showMsgs && bool(ctx.messagesOf);
+    in.wrapEvents = s.PrnWrapEvents;
     in.asterisk = s.Asterisk;
     in.ellipsis = s.Ellipsis;
     in.dayWidth = [&cells](const QString &text) { return cells.width(PaperCells::Day, text); };

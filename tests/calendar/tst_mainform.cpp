@@ -499,6 +499,39 @@ private slots:
         QVERIFY(!f->MSettingsShowGrid->isChecked());
     }
 
+    // The screen's cells wrap long events by the same setting as paper.
+    void screenWrapsAsPaperDoes_data()
+    {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<bool>("wrapped");
+        QTest::newRow("default: wrapped") << QByteArray("[Config]\nCenterDate=0\n") << true;
+        QTest::newRow("Wrap long events off") << QByteArray("[Config]\nCenterDate=0\nPrnWrapEvents=0\n") << false;
+    }
+    void screenWrapsAsPaperDoes()
+    {
+        QFETCH(QByteArray, ini);
+        QFETCH(bool, wrapped);
+        auto f = makeForm(ini, QStringLiteral("8/12/2020"));
+        f->resize(1000, 800);
+        const DayCellInputs in = f->cellInputs();
+        QCOMPARE(in.wrapEvents, wrapped);
+        const QString message = QStringLiteral("Station inspection of the north depot");
+        const QRect cell(0, 0, in.colWidth, in.rowHeight);
+        const DayCellPlan p = PlanDayCell(3, 2, cell, in, [&](const QString &key) {
+            return key == QLatin1String("20200812") ? QStringList{message} : QStringList{};
+        });
+        QStringList lines;
+        for (const CellText &t : p.events)
+            lines << t.text.trimmed();
+        if (wrapped) {
+            QVERIFY2(lines.size() > 1, qPrintable(lines.join(u'|')));
+            QCOMPARE(lines.join(u' '), message); // whole words, nothing cut
+        } else {
+            QCOMPARE(lines.size(), 1);
+            QVERIFY2(lines[0].endsWith(f->doc().settings().Ellipsis), qPrintable(lines[0]));
+        }
+    }
+
     void autoscale()
     {
         auto f = makeForm("[Config]\nCenterDate=0\nCenterDateMax=1\n[Fonts]\nMaxCFontSize=33\n");

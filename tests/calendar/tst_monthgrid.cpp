@@ -312,8 +312,12 @@ private slots:
         QTest::addColumn<QColor>("expected");
         QTest::newRow("own colour") << Blue << QPoint(4, 2) << Blue;
         QTest::newRow("same as background: gray") << White << QPoint(4, 2) << Gray;
-        QTest::newRow("same as highlight: Inv") << Red << QPoint(3, 2) << White;
-        QTest::newRow("white on highlight stays") << White << QPoint(3, 2) << White;
+        // On the highlight the event font's colour gives way to the highlight
+        // text colour, here White on Red, 4 to 1: too faint for small text,
+        // so Black (5.3 to 1) whatever the event font's colour.
+        QTest::newRow("same as highlight: readable") << Red << QPoint(3, 2) << Black;
+        QTest::newRow("white on highlight: readable") << White << QPoint(3, 2) << Black;
+        QTest::newRow("blue on highlight: readable") << Blue << QPoint(3, 2) << Black;
     }
     void messageColourFallsBack()
     {

@@ -22,7 +22,8 @@ inline QByteArray defaultConfigKeys(const QByteArray &eol)
 {
     return lines({"Autoscale=0", "StartMaximized=0", "CenterDate=1", "CenterDateMax=0", "ShowGridMax=1", "ShowDOW=1",
                   "ShowDOWMax=1", "HiliteCurrent=1", "ShowLeading=1", "ShowMsgs=1", "ShowHints=0", "StayOnTop=0",
-                  "ShowYear=1", "SemiAnnual=0", "WalTitle1=www.bramholt.example", "WalTitle2=Bramholt Revevuziriv"},
+                  "ShowYear=1", "SemiAnnual=0", "WalTitle1=www.bramholt.example", "WalTitle2=Bramholt Revevuziriv",
+                  "PrnWrapEvents=1"},
                  eol);
 }
 

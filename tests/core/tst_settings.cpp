@@ -443,7 +443,7 @@ private slots:
             "ShowGrid=1\nShowGridMax=1\nShowDOW=1\nShowDOWMax=1\nHiliteCurrent=1\nShowLeading=1\nShowMsgs=1\n"
             "ShowHints=0\nStayOnTop=0\nShowYear=1\nSemiAnnual=0\nTitle=Bramholt Revevuziriv\nWalTitle1="
             + MakerWebAddress().toLatin1()
-            + "\nWalTitle4=Line 4\nStraightThru=1\n\n"
+            + "\nWalTitle4=Line 4\nStraightThru=1\nPrnWrapEvents=1\n\n"
               "[Images]\nMonthly=" + image.toUtf8() + "\nScaleMonthly=1\nScaleAnnual=1\nScaleOrganizer=1\n\n[Fonts]\n"
               "TtlFontName=Segoe UI\nTtlFontStyle=Normal\nTTlFontColor=Red\nTtlFontSize=48\n"
               "HdrFontName=Segoe UI\nHdrFontStyle=Bold\nHdrFontColor=Black\nHdrFontSize=24\n"
@@ -597,7 +597,7 @@ private slots:
                           "Autoscale=0\r\nFormWidth=640\r\nFormHeight=480\r\nStartMaximized=0\r\nCenterDate=1\r\n"
                           "CenterDateMax=0\r\nShowGridMax=1\r\nShowDOW=1\r\nShowDOWMax=1\r\nHiliteCurrent=1\r\n"
                           "ShowLeading=1\r\nShowMsgs=1\r\nShowHints=0\r\nStayOnTop=0\r\nSemiAnnual=0\r\n"
-                          "WalTitle1=www.bramholt.example\r\nWalTitle2=Bramholt Revevuziriv\r\n")
+                          "WalTitle1=www.bramholt.example\r\nWalTitle2=Bramholt Revevuziriv\r\nPrnWrapEvents=1\r\n")
             << "Monthly=" + image + "\r\nScaleMonthly=1\r\nScaleAnnual=1\r\nScaleOrganizer=1\r\n"
             << "\r\n[Fonts]\r\n" + SavedSettingsText::defaultFontKeys("\r\n");
         QTest::newRow("wallet margins window, Save to Ini")

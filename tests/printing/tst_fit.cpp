@@ -100,6 +100,7 @@ private slots:
         DeviceMeasure device(dpi);
         PrintFixture fx;
         fx.S.MsgFontName = family;
+        fx.S.PrnWrapEvents = false; // one line an event: the cut alone
         fx.ctx.job.PrnPltLegend = false;
         const StDate first = DMYToStDate(1, 8, 2020, 0); // a Saturday: day d in cell d + 5
         for (int i = 0; i < events.size(); ++i)

@@ -5,6 +5,7 @@
 #include "gui/Dialogs.h"
 #include "printing/PrintCommands.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -144,7 +145,7 @@ private slots:
         QTest::newRow("Monthly") << 0
                                  << always + QStringList{"cbFromMonth", "EditFromYear", "lblFromYear", "cbToMonth",
                                                          "EditToYear", "lblToYear", "lblTo", "EditTitle", "lblTitle",
-                                                         "cbPrnFolded"}
+                                                         "cbPrnFolded", "cbPrnWrap"}
                                  << "&Images";
         QTest::newRow("Annual") << 1
                                 << always + QStringList{"cbFromMonth", "EditFromYear", "lblFromYear", "EditTitle",
@@ -167,7 +168,8 @@ private slots:
         const QStringList all = {"lblFrom", "lblTo", "lblFromYear", "lblToYear", "cbFromMonth", "cbToMonth",
                                  "EditFromYear", "EditToYear", "EditFromDate", "EditToDate", "lblTitle", "EditTitle",
                                  "lblWallet", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "cbPrnYear",
-                                 "cbPrnDOW", "cbPrnPlt", "cbPrnFolded", "cbStraightThru", "cbSemiAnnual"};
+                                 "cbPrnDOW", "cbPrnPlt", "cbPrnFolded", "cbStraightThru", "cbSemiAnnual",
+                                 "cbPrnWrap"};
         for (const QString &name : all) {
             auto *w = form.findChild<QWidget *>(name);
             QVERIFY2(w, qPrintable(name));
@@ -213,6 +215,49 @@ private slots:
         form.TabCtrl->setCurrentIndex(1);
         QCOMPARE(resets, 3);
         form.close();
+    }
+
+    // "Wrap long events" is the setting itself, not an option of one job:
+    // what it is set to at Ok is what the screen and every later print use.
+    void wrapCheckBoxIsTheSetting()
+    {
+        FormFixture fx;
+        QVERIFY(fx.doc.settings().PrnWrapEvents); // on by default
+        TPrintForm form(fx.doc, fx.host);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.cbPrnWrap->text(), QStringLiteral("Wrap &long events"));
+        QVERIFY(form.cbPrnWrap->isChecked());
+        // Its access key is the only one of its letter on the tab.
+        QStringList keys;
+        for (int i = 0; i < form.TabCtrl->count(); ++i)
+            keys << form.TabCtrl->tabText(i);
+        for (QAbstractButton *b : form.findChildren<QAbstractButton *>())
+            if (b->isVisible())
+                keys << b->text();
+        for (QLabel *l : form.findChildren<QLabel *>())
+            if (l->isVisible())
+                keys << l->text();
+        QStringList letters;
+        for (const QString &caption : keys) {
+            const qsizetype amp = caption.indexOf(QLatin1Char('&'));
+            if (amp >= 0 && amp + 1 < caption.size())
+                letters << caption.mid(amp + 1, 1).toLower();
+        }
+        QCOMPARE(letters.count(QStringLiteral("l")), 1);
+        QVERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(!form.cbPrnWrap->isChecked());
+        QVERIFY(fx.doc.settings().PrnWrapEvents); // until Ok
+        int changes = 0;
+        connect(&fx.doc, &CalendarDocument::settingsChanged, this, [&changes] { ++changes; });
+        QTest::mouseClick(form.bReturn, Qt::LeftButton);
+        QVERIFY(!fx.doc.settings().PrnWrapEvents);
+        QCOMPARE(changes, 1);
+        form.show();
+        QVERIFY(!form.cbPrnWrap->isChecked());
+        form.close();
+        QCOMPARE(changes, 1); // closed unchanged: nothing to tell
     }
 
     void foldedShowsPaperPath()

@@ -132,6 +132,7 @@ private slots:
     void messagesAsteriskAndEllipsis()
     {
         PrintFixture fx;
+        fx.S.PrnWrapEvents = false; // one line an event, as without wrapping
         const StDate aug10 = DMYToStDate(10, 8, 2020, 0);
         fx.messages[aug10] = {QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"), QStringLiteral("A4")};
         fx.messages[aug10 + 1] = {QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")};
@@ -202,6 +203,7 @@ private slots:
         QFETCH(bool, asterisk);
         PrintFixture fx;
         fx.S.Skoshi = skoshi;
+        fx.S.PrnWrapEvents = false; // the one-line cut's boundaries; wrapping has its own
         const StDate aug10 = DMYToStDate(10, 8, 2020, 0);
         fx.messages[aug10] = events;
         RecordingCanvas canvas;

@@ -74,7 +74,8 @@ QList<DefaultRow> statedDefaults()
         row(cf, k, "0");
     for (const char *k : {"ShowYear", "FullMonthName", "CenterDate", "ShowGrid", "ShowGridMax", "ShowDOW",
                           "ShowDOWMax", "HiliteCurrent", "ShowLeading", "ShowMsgs", "AllIniFileSettings",
-                          "LongDOWNames", "ShowRecCount", "ScalePrnFont", "PrnPltLegend", "PrintTwoSided"})
+                          "LongDOWNames", "ShowRecCount", "ScalePrnFont", "PrnPltLegend", "PrintTwoSided",
+                          "PrnWrapEvents"})
         row(cf, k, "1");
     row(cf, "FormWidth", "350");
     row(cf, "FormHeight", "350");
