@@ -11,7 +11,7 @@ PACKAGES=(
   xvfb xauth xdotool xdg-utils
   fonts-dejavu-core fonts-liberation2
   desktop-file-utils appstream shared-mime-info dpkg-dev file
-  poppler-utils
+  poppler-utils man-db groff-base dbus-daemon
   libical-dev qtkeychain-qt6-dev
   radicale python3-icalendar
   libcups2-dev cups printer-driver-cups-pdf
