@@ -3,6 +3,7 @@
 #include "printing/FormButton.h"
 
 #include "gui/Dialogs.h"
+#include "gui/FontFit.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -128,6 +129,8 @@ TImgForm::TImgForm(CalendarDocument &doc, QWidget *parent) : QDialog(parent), m_
     bSave = button("bSave", QStringLiteral("&Save"), QRect(104, 306, 96, 30), QStringLiteral("Sets selected images as defaults"));
     bOk = button("bOk", QStringLiteral("&Ok"), QRect(238, 306, 96, 30),
                  QStringLiteral("Accept selected images; return to Tarnwick"));
+
+    (new Gui::FontFit(this))->apply();
 
     connect(bMon, &QPushButton::clicked, this, [this] { browse(Monthly); });
     connect(bAnn, &QPushButton::clicked, this, [this] { browse(Annual); });

@@ -1,0 +1,62 @@
+#pragma once
+// Windows placed in fixed pixel positions, grown with their font.
+//
+// A window drawn for the usual font keeps its look there; with a larger font
+// every position and size of the drawing is stretched, across and down, by
+// the least factor (never below 1) that lets each caption, box text and tab
+// row fit the rectangle it was drawn in. One factor per direction keeps the
+// drawing's order: what did not touch at the usual size does not touch now.
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QSizeF>
+
+class QWidget;
+
+namespace Gui {
+
+class FontFit : public QObject {
+    Q_OBJECT
+public:
+    // Takes the present geometry of `window` and of every widget placed by
+    // hand inside it (not by a layout) as the drawing. Fits again when the
+    // window's font changes.
+    explicit FontFit(QWidget *window);
+
+    // Places the drawing at the window's present font; the window's minimum
+    // size becomes the stretched drawing's, and a smaller window grows to it.
+    void apply();
+
+    // The factors of the last apply(), at least 1 each.
+    QSizeF factors() const { return m_factors; }
+    int x(int designX) const;
+    int y(int designY) const;
+    QRect scaled(const QRect &design) const;
+    QSize scaled(const QSize &design) const;
+
+    // Another widget's drawing, e.g. one made after construction.
+    void add(QWidget *w, const QRect &design);
+
+    // The width and height a widget's text needs at its present font, or an
+    // empty size for a widget without a caption of its own.
+    static QSize textNeed(const QWidget *w);
+
+signals:
+    void fitted();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void record(QWidget *parent);
+
+    QWidget *m_window;
+    QSize m_designSize;
+    QHash<QWidget *, QRect> m_design;
+    QSizeF m_factors{1.0, 1.0};
+    bool m_applying = false;
+};
+
+} // namespace Gui
