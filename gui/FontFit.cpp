@@ -46,7 +46,8 @@ bool ownsChildren(const QWidget *w)
 
 } // namespace
 
-FontFit::FontFit(QWidget *window) : QObject(window), m_window(window), m_designSize(window->size())
+FontFit::FontFit(QWidget *window, bool sizeWindow)
+    : QObject(window), m_window(window), m_designSize(window->size()), m_sizeWindow(sizeWindow)
 {
     record(window);
     window->installEventFilter(this);
@@ -140,6 +141,11 @@ void FontFit::apply()
     for (auto it = m_design.cbegin(); it != m_design.cend(); ++it)
         if (it.key())
             it.key()->setGeometry(scaled(it.value()));
+    if (!m_sizeWindow) {
+        m_applying = false;
+        emit fitted();
+        return;
+    }
     const QSize least = scaled(m_designSize);
     // A window drawn at a fixed size keeps it fixed, at the new size.
     if (m_window->minimumSize() == m_window->maximumSize() && !m_window->minimumSize().isEmpty())

@@ -23,7 +23,9 @@ public:
     // Takes the present geometry of `window` and of every widget placed by
     // hand inside it (not by a layout) as the drawing. Fits again when the
     // window's font changes.
-    explicit FontFit(QWidget *window);
+    // With `sizeWindow` false the window's size is left to its owner (a
+    // main window's central widget, sized by the main window).
+    explicit FontFit(QWidget *window, bool sizeWindow = true);
 
     // Places the drawing at the window's present font; the window's minimum
     // size becomes the stretched drawing's, and a smaller window grows to it.
@@ -56,6 +58,7 @@ private:
     QSize m_designSize;
     QHash<QWidget *, QRect> m_design;
     QSizeF m_factors{1.0, 1.0};
+    bool m_sizeWindow = true;
     bool m_applying = false;
 };
 
