@@ -62,6 +62,8 @@ inline QStringList clipped(const QWidget *w)
         const QString text = shownText(l->text());
         if (l->wordWrap())
             check(0, room.width(), l->heightForWidth(l->width()), l->height());
+        else if (l->inherits("Gui::ElidedLabel")) // a long path shows its ends, and whole in its tip
+            check(0, room.width(), fm.height(), room.height());
         else
             check(fm.horizontalAdvance(text), room.width(), fm.height(), room.height());
     } else if (const auto *b = qobject_cast<const QAbstractButton *>(w)) {
