@@ -1,15 +1,17 @@
 // Tarnwick's main window and the iCalendar import window at larger fonts:
 // every caption reads whole and clear of its neighbours at the usual size,
-// 12 and 15 points.
+// 12 and 15 points; an enlarged month keeps its header to what it shows.
 #include "LayoutCheck.h"
 #include "ProgramFixture.h"
 #include "TestSupport.h"
 #include "calendar/IcsWindow.h"
 #include "calendar/Program.h"
 #include "gui/Dialogs.h"
+#include "gui/MonthWidgets.h"
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 
 #include <memory>
@@ -64,6 +66,49 @@ private slots:
         IcsTesting::setImportFormHandler({});
         QVERIFY(seen);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // A large window gives the grid the room the fixed-size title and day
+    // names leave: no blank band under the title. The usual size keeps its
+    // header of a seventh of the client area.
+    void enlargedMonthHasNoBandUnderTitle_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("seventh");
+        QTest::newRow("usual size") << QSize() << true;
+        QTest::newRow("1000x800") << QSize(1000, 800) << false;
+        QTest::newRow("1400x1000") << QSize(1400, 1000) << false;
+    }
+    void enlargedMonthHasNoBandUnderTitle()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, seventh);
+        const QString dir = TestSupport::scratchDir() + QStringLiteral("/monthband/") + QString::fromLatin1(QTest::currentDataTag());
+        QDir(dir).removeRecursively();
+        QDir().mkpath(dir);
+        Gui::Dialogs::Testing::clear();
+        auto program = CalendarTest::startProgram(dir, QStringLiteral("8/12/2020"));
+        TMainForm &main = program->main();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        if (size.isValid())
+            main.resize(size);
+        QCoreApplication::processEvents();
+        const Gui::MonthHeader *header = main.pMonthName;
+        const auto *names = main.findChild<QLabel *>(QStringLiteral("lbl0"));
+        QVERIFY(header && names && names->isVisible());
+        const QWidget *client = main.centralWidget();
+        if (seventh) {
+            QCOMPARE(header->height(), client->height() / 7);
+        } else {
+            QVERIFY(header->height() < client->height() / 7);
+            // The title's line ends at most 8 pixels above the day names.
+            const int titleBottom = QFontMetrics(header->captionFont()).height();
+            QVERIFY2(names->y() - titleBottom <= 8 && names->y() >= titleBottom,
+                     qPrintable(QStringLiteral("title to %1, day names from %2").arg(titleBottom).arg(names->y())));
+        }
+        const QWidget *grid = main.dgCal;
+        QCOMPARE(grid->y(), header->height());
+        QCOMPARE(grid->y() + grid->height(), client->height());
     }
 };
 
