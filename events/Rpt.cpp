@@ -146,10 +146,10 @@ TRptForm::TRptForm(QWidget *parent) : QDialog(parent)
 
 void TRptForm::fitDateBoxes()
 {
-    // The widest date there is, with the box's frame and margins.
+    // The widest date there is, with the box's frame, margins and cursor.
     const QString widest = StDateToText(DMYToStDate(28, 12, 2026, 0));
     for (QLineEdit *box : {eFromDate, eToDate})
-        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(widest) + 12);
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(widest) + 9);
 }
 
 void TRptForm::changeEvent(QEvent *event)

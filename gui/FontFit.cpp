@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -115,9 +116,27 @@ QSize FontFit::textNeed(const QWidget *w)
     }
     if (qobject_cast<const QComboBox *>(w) || qobject_cast<const QTabBar *>(w))
         return w->sizeHint();
-    // A box whose own layout places its captions needs what the layout needs.
-    if (w->layout())
-        return w->minimumSizeHint();
+    // A box whose own row or column places its captions needs their texts
+    // side by side (or one above the other) within its margins.
+    if (const auto *box = qobject_cast<const QBoxLayout *>(w->layout())) {
+        const bool across = box->direction() == QBoxLayout::LeftToRight || box->direction() == QBoxLayout::RightToLeft;
+        int along = 0, beside = 0, count = 0;
+        for (int i = 0; i < box->count(); ++i) {
+            const QWidget *child = box->itemAt(i)->widget();
+            if (!child || child->isHidden())
+                continue;
+            const QSize need = textNeed(child);
+            along += across ? need.width() : need.height();
+            beside = std::max(beside, across ? need.height() : need.width());
+            ++count;
+        }
+        if (count == 0)
+            return {};
+        const QMargins m = box->contentsMargins();
+        along += std::max(0, box->spacing()) * (count - 1);
+        return across ? QSize(along + m.left() + m.right(), beside + m.top() + m.bottom())
+                      : QSize(beside + m.left() + m.right(), along + m.top() + m.bottom());
+    }
     return {};
 }
 
@@ -128,7 +147,7 @@ void FontFit::apply()
     m_applying = true;
     double fx = 1.0, fy = 1.0;
     for (auto it = m_design.cbegin(); it != m_design.cend(); ++it) {
-        if (!it.key())
+        if (!it.key() || m_ignored.contains(it.key()))
             continue;
         const QSize need = textNeed(it.key());
         const QRect &d = it.value();

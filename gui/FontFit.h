@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QSizeF>
 
@@ -40,6 +41,8 @@ public:
 
     // Another widget's drawing, e.g. one made after construction.
     void add(QWidget *w, const QRect &design);
+    // A widget that is never shown: it moves along, its text sets no factor.
+    void ignoreText(QWidget *w) { m_ignored.insert(w); }
 
     // The width and height a widget's text needs at its present font, or an
     // empty size for a widget without a caption of its own.
@@ -57,6 +60,7 @@ private:
     QWidget *m_window;
     QSize m_designSize;
     QHash<QWidget *, QRect> m_design;
+    QSet<QWidget *> m_ignored;
     QSizeF m_factors{1.0, 1.0};
     bool m_sizeWindow = true;
     bool m_applying = false;

@@ -62,6 +62,11 @@ private slots:
         form.findChild<QTabBar *>(QStringLiteral("TabCtrl"))->setCurrentIndex(tab);
         const QStringList faults = LayoutCheck::faults(&form);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The usual font keeps the window as it was drawn.
+        if (points == 0)
+            QCOMPARE(form.size(), QSize(426, 293));
+        else
+            QVERIFY(form.width() > 426 && form.height() > 293);
     }
 
     void marginsAndImages_data() { addSizes(); }
@@ -80,6 +85,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&images));
         faults = LayoutCheck::faults(&images);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // The usual font keeps the windows as they were drawn.
+        if (points == 0) {
+            QCOMPARE(offsets.size(), QSize(281, 217));
+            QCOMPARE(images.size(), QSize(437, 344));
+        }
     }
 };
 
