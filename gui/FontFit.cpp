@@ -30,11 +30,13 @@ namespace {
 constexpr double Slack = 1.02;
 constexpr double MostGrowth = 4.0; // a pathological font must not make a window off every screen
 
+// Placed by the window's code: moved or sized, and not by a layout. A widget
+// that places its own children when resized has not placed them yet.
 bool placedByHand(const QWidget *w)
 {
     const QWidget *parent = w->parentWidget();
     return parent && (!parent->layout() || parent->layout()->indexOf(const_cast<QWidget *>(w)) < 0) &&
-           !w->isWindow();
+           !w->isWindow() && (w->testAttribute(Qt::WA_Resized) || w->testAttribute(Qt::WA_Moved));
 }
 
 // Widgets that place their own children.
@@ -190,8 +192,18 @@ QSize FontFit::scaled(const QSize &d) const { return {x(d.width()), y(d.height()
 
 bool FontFit::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::FontChange)
-        apply();
+    // Once every widget has taken the new font: a changed application font
+    // reaches the widgets one by one.
+    if (watched == m_window && event->type() == QEvent::FontChange && !m_queued) {
+        m_queued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_queued = false;
+                apply();
+            },
+            Qt::QueuedConnection);
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -64,6 +64,7 @@ private:
     QSizeF m_factors{1.0, 1.0};
     bool m_sizeWindow = true;
     bool m_applying = false;
+    bool m_queued = false;
 };
 
 } // namespace Gui

@@ -54,6 +54,25 @@ private slots:
                  qPrintable(QStringLiteral("central to %1, status bar from %2")
                                 .arg(grid->parentWidget()->geometry().bottom()).arg(w.statusBar()->geometry().top())));
     }
+
+    // The desktop's font changed while Vendal is open: the window follows,
+    // and goes back to its drawn width with the usual font.
+    void followsFontChangedWhileOpen()
+    {
+        const QString folder = TestSupport::scratchDir() + QStringLiteral("/editorlayout");
+        MainForm w(TestSupport::scratchFile(QStringLiteral("editorlayout"), QStringLiteral("Tarnwick.ini")), folder);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.width(), MainForm::NarrowWidth);
+        {
+            LayoutCheck::PointSize large(15);
+            QTRY_VERIFY(w.width() > MainForm::NarrowWidth);
+            QCoreApplication::processEvents();
+            const QStringList faults = LayoutCheck::faults(&w);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+        QTRY_COMPARE(w.width(), MainForm::NarrowWidth);
+    }
 };
 
 TK_TEST_CLASS(EditorLayoutTests)

@@ -69,6 +69,23 @@ private slots:
             QVERIFY(form.width() > 426 && form.height() > 293);
     }
 
+    // The desktop's font changed while the window is open: the window follows.
+    void followsFontChangedWhileOpen()
+    {
+        PrintDocFixture fx;
+        TPrintForm form(fx.doc, fx.host);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(form.size(), QSize(426, 293));
+        {
+            LayoutCheck::PointSize large(15);
+            QTRY_VERIFY(form.width() > 426);
+            const QStringList faults = LayoutCheck::faults(&form);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+        QTRY_COMPARE(form.minimumSize(), QSize(426, 293));
+    }
+
     void marginsAndImages_data() { addSizes(); }
     void marginsAndImages()
     {
