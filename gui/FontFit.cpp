@@ -7,11 +7,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOption>
@@ -25,8 +23,8 @@ namespace Gui {
 
 namespace {
 
-// The factor grows in steps small enough not to show and large enough that a
-// rounding of the metrics cannot leave a caption a pixel short.
+// Two percent over the need, so that a rounding of the metrics cannot leave
+// a caption a pixel short.
 constexpr double Slack = 1.02;
 constexpr double MostGrowth = 4.0; // a pathological font must not make a window off every screen
 
@@ -63,13 +61,11 @@ void FontFit::record(QWidget *parent)
         if (!w || w->isWindow())
             continue;
         if (placedByHand(w))
-            m_design.insert(w, w->geometry());
+            m_design.push_back({w, w->geometry()});
         if (!ownsChildren(w))
             record(w);
     }
 }
-
-void FontFit::add(QWidget *w, const QRect &design) { m_design.insert(w, design); }
 
 QSize FontFit::textNeed(const QWidget *w)
 {
@@ -88,9 +84,8 @@ QSize FontFit::textNeed(const QWidget *w)
         if (l->text().isEmpty() || l->wordWrap() || Qt::mightBeRichText(l->text()))
             return {};
         const int frame = 2 * l->frameWidth() + 2 * std::max(0, l->margin()) + std::max(0, l->indent());
-        return {fm.horizontalAdvance(l->buddy() || l->text().contains(QLatin1Char('&')) ? shown(l->text()) : l->text()) +
-                    frame,
-                fm.height() + frame};
+        // Only a caption with a buddy takes "&" as its access key mark.
+        return {fm.horizontalAdvance(l->buddy() ? shown(l->text()) : l->text()) + frame, fm.height() + frame};
     }
     if (const auto *b = qobject_cast<const QAbstractButton *>(w)) {
         if (b->text().isEmpty())
@@ -148,20 +143,20 @@ void FontFit::apply()
         return;
     m_applying = true;
     double fx = 1.0, fy = 1.0;
-    for (auto it = m_design.cbegin(); it != m_design.cend(); ++it) {
-        if (!it.key() || m_ignored.contains(it.key()))
+    for (const Placed &p : m_design) {
+        if (!p.widget || m_ignored.contains(p.widget))
             continue;
-        const QSize need = textNeed(it.key());
-        const QRect &d = it.value();
+        const QSize need = textNeed(p.widget);
+        const QRect &d = p.design;
         if (need.width() > d.width() && d.width() > 0)
             fx = std::max(fx, Slack * need.width() / d.width());
         if (need.height() > d.height() && d.height() > 0)
             fy = std::max(fy, Slack * need.height() / d.height());
     }
     m_factors = QSizeF(std::min(fx, MostGrowth), std::min(fy, MostGrowth));
-    for (auto it = m_design.cbegin(); it != m_design.cend(); ++it)
-        if (it.key())
-            it.key()->setGeometry(scaled(it.value()));
+    for (const Placed &p : m_design)
+        if (p.widget)
+            p.widget->setGeometry(scaled(p.design));
     if (!m_sizeWindow) {
         m_applying = false;
         emit fitted();

@@ -6,13 +6,14 @@
 // the least factor (never below 1) that lets each caption, box text and tab
 // row fit the rectangle it was drawn in. One factor per direction keeps the
 // drawing's order: what did not touch at the usual size does not touch now.
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QSet>
 #include <QSize>
 #include <QSizeF>
+
+#include <vector>
 
 class QWidget;
 
@@ -22,25 +23,21 @@ class FontFit : public QObject {
     Q_OBJECT
 public:
     // Takes the present geometry of `window` and of every widget placed by
-    // hand inside it (not by a layout) as the drawing. Fits again when the
-    // window's font changes.
-    // With `sizeWindow` false the window's size is left to its owner (a
-    // main window's central widget, sized by the main window).
+    // hand inside it (not by a layout) as the drawing, and fits again when
+    // the window's font changes. With `sizeWindow` false the window's size is
+    // left to its owner (a main window's central widget, say).
     explicit FontFit(QWidget *window, bool sizeWindow = true);
 
     // Places the drawing at the window's present font; the window's minimum
     // size becomes the stretched drawing's, and a smaller window grows to it.
     void apply();
 
-    // The factors of the last apply(), at least 1 each.
-    QSizeF factors() const { return m_factors; }
+    // A position or size of the drawing at the last apply()'s stretch.
     int x(int designX) const;
     int y(int designY) const;
     QRect scaled(const QRect &design) const;
     QSize scaled(const QSize &design) const;
 
-    // Another widget's drawing, e.g. one made after construction.
-    void add(QWidget *w, const QRect &design);
     // A widget that is never shown: it moves along, its text sets no factor.
     void ignoreText(QWidget *w) { m_ignored.insert(w); }
 
@@ -59,9 +56,13 @@ private:
 
     QWidget *m_window;
     QSize m_designSize;
-    QHash<QWidget *, QRect> m_design;
+    struct Placed {
+        QPointer<QWidget> widget; // a widget deleted before the window is passed over
+        QRect design;
+    };
+    std::vector<Placed> m_design;
     QSet<QWidget *> m_ignored;
-    QSizeF m_factors{1.0, 1.0};
+    QSizeF m_factors{1.0, 1.0}; // at least 1 each
     bool m_sizeWindow = true;
     bool m_applying = false;
     bool m_queued = false;

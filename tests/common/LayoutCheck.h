@@ -59,7 +59,8 @@ inline QStringList clipped(const QWidget *w)
         if (l->text().isEmpty() || Qt::mightBeRichText(l->text()))
             return faults;
         const QRect room = l->contentsRect().marginsRemoved(QMargins(l->margin(), l->margin(), l->margin(), l->margin()));
-        const QString text = shownText(l->text());
+        // A caption with a buddy shows its access key underlined, no "&".
+        const QString text = l->buddy() ? shownText(l->text()) : l->text();
         if (l->wordWrap())
             check(0, room.width(), l->heightForWidth(l->width()), l->height());
         else if (l->inherits("Gui::ElidedLabel")) // a long path shows its ends, and whole in its tip
