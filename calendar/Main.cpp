@@ -483,7 +483,7 @@ void TMainForm::showEvent(QShowEvent *e)
 void TMainForm::doResize()
 {
     QWidget *client = centralWidget();
-    m_layout = ComputeMonthLayout(client->width(), client->height());
+    m_layout = ComputeMonthLayout(client->width(), client->height(), headerLimit());
     pMonthName->setGeometry(0, 0, client->width(), m_layout.headerHeight);
     dgCal->setGeometry(0, m_layout.headerHeight, client->width(), client->height() - m_layout.headerHeight);
     bToday->setGeometry(m_layout.bToday);
@@ -496,6 +496,23 @@ void TMainForm::doResize()
     LayoutMonthHeader();
     LayoutDayLabels();
     redraw();
+}
+
+// The fixed-size title and day names need no more header than this; the
+// autoscaled look sizes its fonts from the header, so it takes no limit.
+int TMainForm::headerLimit() const
+{
+    const Settings &S = m_doc->settings();
+    const WindowLook shown = look();
+    if (shown == WindowLook::Autoscaled)
+        return 0;
+    const bool maximized = shown == WindowLook::Maximized;
+    const QFont title = maximized ? screenFont(S.MaxHFontName, S.MaxHFontStyle, S.MaxHFontSize)
+                                  : screenFont(S.HdrFontName, S.HdrFontStyle, S.HdrFontSize);
+    const QFont names = maximized ? screenFont(S.MaxDFontName, S.MaxDFontStyle, S.MaxDFontSize)
+                                  : screenFont(S.DOWFontName, S.DOWFontStyle, S.DOWFontSize);
+    const bool showNames = maximized ? S.ShowDOWMax : S.ShowDOW;
+    return MonthHeaderLimit(QFontMetrics(title).height(), showNames ? QFontMetrics(names).height() : 0, S.Skoshi);
 }
 
 void TMainForm::LayoutMonthHeader()

@@ -133,6 +133,7 @@ private:
     void createMenus();
     void createShortcuts();
     void doResize();
+    int headerLimit() const;
     void syncSettingsMenu();
     void setCaption();
     void computeAutoscaled();

@@ -105,11 +105,21 @@ std::array<QChar, MonthColumns * MonthRows> MonthDuties(const ShiftSchedule &sch
     return out;
 }
 
-MonthLayout ComputeMonthLayout(int clientWidth, int clientHeight)
+int MonthHeaderLimit(int titleHeight, int dayNamesHeight, int skoshi)
+{
+    constexpr int Room = 8;           // between the title and the day names, as at the usual size
+    constexpr int ControlsHeight = 27; // the Today button and the arrows, with their frame
+    const int names = dayNamesHeight > 0 ? dayNamesHeight + std::max(0, skoshi) : 0;
+    return std::max(ControlsHeight, titleHeight + names + Room);
+}
+
+MonthLayout ComputeMonthLayout(int clientWidth, int clientHeight, int headerLimit)
 {
     MonthLayout l;
     const int headerWidth = clientWidth;
     l.headerHeight = clientHeight / 7;
+    if (headerLimit > 0)
+        l.headerHeight = std::min(l.headerHeight, headerLimit);
     const int gridHeight = clientHeight - l.headerHeight;
 
     int udWidth = 17;

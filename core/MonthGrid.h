@@ -77,8 +77,15 @@ struct MonthLayout {
 };
 
 // clientWidth/clientHeight: the window's client area (below the menu bar).
-// The header takes clientHeight div 7, the grid the rest.
-MonthLayout ComputeMonthLayout(int clientWidth, int clientHeight);
+// The header takes clientHeight div 7, the grid the rest. A headerLimit above
+// 0 caps the header: a large window then gives the room its fixed-size
+// captions do not use to the grid, not to a blank band under the title.
+MonthLayout ComputeMonthLayout(int clientWidth, int clientHeight, int headerLimit = 0);
+
+// The header's least height that shows a title `titleHeight` high at its top
+// and the day names `dayNamesHeight` high (0: hidden) `skoshi` above its
+// bottom, with the few pixels of room the usual window size has.
+int MonthHeaderLimit(int titleHeight, int dayNamesHeight, int skoshi);
 
 // Left edge of each of the seven day-of-week labels, centred over its column.
 QList<int> DayLabelLefts(int headerWidth, const QList<int> &textWidths);

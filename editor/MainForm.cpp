@@ -7,6 +7,7 @@
 #include "editor/Presets.h"
 #include "editor/PreviewWidgets.h"
 #include "gui/Dialogs.h"
+#include "gui/FontFit.h"
 #include "gui/Help.h"
 #include "gui/Icons.h"
 #include "gui/Mnemonics.h"
@@ -52,6 +53,7 @@ const QString IniFilter = QStringLiteral("Ini Files (*.ini)");
 constexpr int WindowHeight = 435;
 constexpr int MinWidth = 256;
 constexpr int MinHeight = 423;
+constexpr int PreviewBottom = 392; // the preview's last row and a margin, in the drawing
 
 QDate today()
 {
@@ -258,6 +260,34 @@ void MainForm::buildWindow()
     firstStartHint->setToolTip(QStringLiteral("No schedule is saved yet. Choose your rotation from Presets (or type "
                                               "one and press Apply Rotation), check the colours, then File > Save."));
     statusBar()->addWidget(firstStartHint);
+
+    // The drawing above is for the usual font; a larger one stretches it.
+    m_designNarrow = m_narrowWidth;
+    m_designWide = m_wideWidth;
+    m_fit = new Gui::FontFit(central, false);
+    connect(m_fit, &Gui::FontFit::fitted, this, &MainForm::fitWindow);
+}
+
+void MainForm::fitWindow()
+{
+    m_narrowWidth = m_fit->x(m_designNarrow);
+    m_wideWidth = m_fit->x(m_designWide);
+    // The first start's hint is read whole: a few pixels of the status bar's
+    // frame each side of it.
+    if (!firstStartHint->isHidden()) {
+        const int hint = Gui::FontFit::textNeed(firstStartHint).width() + 11;
+        m_wideWidth += std::max(0, hint - m_narrowWidth);
+        m_narrowWidth = std::max(m_narrowWidth, hint);
+    }
+    colorPane->move(m_narrowWidth, colorPane->y());
+    // The preview's last row ends at 388 in the drawing; the menu and status
+    // bars take what their font needs.
+    const int height = std::max(WindowHeight, menuBar()->sizeHint().height() + m_fit->y(PreviewBottom) +
+                                                  statusBar()->sizeHint().height());
+    setMinimumSize(m_fit->x(MinWidth), MinHeight + height - WindowHeight);
+    setMaximumSize(m_wideWidth, height);
+    resize(m_paneShown ? m_wideWidth : m_narrowWidth, height);
+    dgCal->sizeCells();
 }
 
 bool MainForm::firstStartHintShown() const
@@ -306,9 +336,7 @@ void MainForm::buildMenus()
 
 void MainForm::placeWindow()
 {
-    setMinimumSize(MinWidth, MinHeight);
-    setMaximumSize(m_wideWidth, WindowHeight);
-    resize(m_narrowWidth, WindowHeight);
+    m_fit->apply();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + area.width() - 484 - (m_wideWidth - WideWidth), area.y() + 10);

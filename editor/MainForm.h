@@ -7,6 +7,10 @@
 
 #include <QMainWindow>
 
+namespace Gui {
+class FontFit;
+}
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -101,6 +105,7 @@ private:
     void setSample(QLabel *sample, ColorValue background, ColorValue text);
     void message(const QString &text);
     void setDirty(bool dirty);
+    void fitWindow();
 
     EditorDocument m_doc;
     CapturedFormatSettings m_fs;
@@ -110,6 +115,8 @@ private:
     bool m_dirty = false;
     int m_narrowWidth = NarrowWidth;
     int m_wideWidth = WideWidth;
+    int m_designNarrow = NarrowWidth, m_designWide = WideWidth; // before the font's stretch
+    Gui::FontFit *m_fit = nullptr;
     bool m_colorsChanged = false;
     QString m_crewName; // given with a preset and not saved yet
     bool m_paneShown = false;

@@ -21,6 +21,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
+#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -146,13 +147,29 @@ void TMsgForm::ensureControls()
         return;
     createControls();
     for (int column : {int(TEventTableModel::ColDate), int(TEventTableModel::ColMsg), int(TEventTableModel::ColPri)})
-        if (m_columnWidths[size_t(column)] > 0)
-            dbgEvents->setColumnWidth(column, m_columnWidths[size_t(column)]);
+        if (m_columnWidths[size_t(column)] > 0) {
+            // A message width kept by Save Settings is the user's: it stays as set.
+            if (column == TEventTableModel::ColMsg)
+                dbgEvents->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Interactive);
+            dbgEvents->setColumnWidth(column, column == TEventTableModel::ColPri ? priWidth(m_columnWidths[size_t(column)])
+                                                                                 : m_columnWidths[size_t(column)]);
+        }
     const bool constructing = m_constructing;
     m_constructing = true; // the look of the mode, without moving the focus
     setMulti(Multi);
     m_constructing = constructing;
     syncCurrentFromStore();
+}
+
+// At least `width`, and wide enough for the header's "Pri" in its font.
+int TMsgForm::priWidth(int width) const
+{
+    const QHeaderView *header = dbgEvents->horizontalHeader();
+    QStyleOptionHeader opt;
+    opt.initFrom(header);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, header);
+    const QString title = model->headerData(int(TEventTableModel::ColPri), Qt::Horizontal, Qt::DisplayRole).toString();
+    return std::max(width, header->fontMetrics().horizontalAdvance(title) + 2 * margin + 2);
 }
 
 void TMsgForm::createControls()
@@ -168,9 +185,12 @@ void TMsgForm::createControls()
     const int widestDate = dbgEvents->fontMetrics().horizontalAdvance(StDateToText(DMYToStDate(28, 12, 2026, 0))) + 12;
     dbgEvents->setColumnWidth(TEventTableModel::ColDate, std::max(69, widestDate));
     dbgEvents->setColumnWidth(TEventTableModel::ColMsg, 210);
-    dbgEvents->setColumnWidth(TEventTableModel::ColPri, 24);
+    dbgEvents->setColumnWidth(TEventTableModel::ColPri, priWidth(24));
     dbgEvents->setColumnHidden(TEventTableModel::ColRpt, true);
     dbgEvents->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // The message takes the width the other columns leave, so that no empty
+    // strip is left beside them at any window size (until the user sets it).
+    dbgEvents->horizontalHeader()->setSectionResizeMode(TEventTableModel::ColMsg, QHeaderView::Stretch);
     dbgEvents->verticalHeader()->setDefaultSectionSize(dbgEvents->fontMetrics().height() + 4);
     dbgEvents->setTabKeyNavigation(true);
     dbgEvents->setShowGrid(true);

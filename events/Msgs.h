@@ -132,6 +132,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
+    int priWidth(int width) const;
     void createControls();
     void say(const QString &text); // a message box of this window
     bool ask(const QString &text, bool defaultYes);

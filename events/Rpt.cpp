@@ -52,6 +52,9 @@ TRptForm::TRptForm(QWidget *parent) : QDialog(parent)
     tcInterval->setObjectName(QStringLiteral("tcInterval"));
     for (const char *t : {"&Daily", "&Weekly", "&Monthly", "&Yearly"})
         tcInterval->addTab(QString::fromLatin1(t));
+    // Four tabs always fit: the window widens for a larger font instead of
+    // hiding "Yearly" behind scroll arrows.
+    tcInterval->setUsesScrollButtons(false);
 
     auto make = [this](QLabel *&label, const char *name, const QString &text) {
         label = new QLabel(text, this);
@@ -137,7 +140,23 @@ TRptForm::TRptForm(QWidget *parent) : QDialog(parent)
         if (m_tabIndex > int(Tab::Weekly) && !byWeekday())
             showSuffix();
     });
+    fitDateBoxes();
     setUpControls();
+}
+
+void TRptForm::fitDateBoxes()
+{
+    // The widest date there is, with the box's frame, margins and cursor.
+    const QString widest = StDateToText(DMYToStDate(28, 12, 2026, 0));
+    for (QLineEdit *box : {eFromDate, eToDate})
+        box->setMinimumWidth(box->fontMetrics().horizontalAdvance(widest) + 9);
+}
+
+void TRptForm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitDateBoxes();
 }
 
 bool TRptForm::byWeekday() const { return rbDayOfWeek->isChecked(); }

@@ -48,8 +48,10 @@ protected:
     void done(int result) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void fitDateBoxes();
     void setUpControls();
     void tabChanged(int index);
     void usingChanged();

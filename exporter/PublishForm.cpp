@@ -1,5 +1,6 @@
 #include "exporter/PublishForm.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -32,7 +33,8 @@ PublishForm::PublishForm(const QString &url, const QString &user, const QString 
     m_url = new QLineEdit(url, this);
     m_url->setObjectName(QStringLiteral("edUrl"));
     m_url->setPlaceholderText(QStringLiteral("https://dav.example.org/calendars/alice/{platoon}/"));
-    m_url->setMinimumWidth(360);
+    // The example address reads whole in the box, at any font.
+    m_url->setMinimumWidth(std::max(360, m_url->fontMetrics().horizontalAdvance(m_url->placeholderText()) + 16));
     m_user = new QLineEdit(user, this);
     m_user->setObjectName(QStringLiteral("edUser"));
     m_password = new QLineEdit(password, this);

@@ -3,6 +3,7 @@
 #include "printing/FormButton.h"
 
 #include "gui/Dialogs.h"
+#include "gui/FontFit.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -88,7 +89,7 @@ TImgForm::TImgForm(CalendarDocument &doc, QWidget *parent) : QDialog(parent), m_
         g->setObjectName(QString::fromLatin1(name));
         g->setGeometry(at);
         auto *row = new QHBoxLayout(g);
-        row->setContentsMargins(4, 0, 4, 0);
+        row->setContentsMargins(3, 0, 3, 0); // room for "1X" and "2X" whole in the drawn width
         auto *r1 = new QRadioButton(a, g);
         auto *r2 = new QRadioButton(b, g);
         row->addWidget(r1);
@@ -128,6 +129,12 @@ TImgForm::TImgForm(CalendarDocument &doc, QWidget *parent) : QDialog(parent), m_
     bSave = button("bSave", QStringLiteral("&Save"), QRect(104, 306, 96, 30), QStringLiteral("Sets selected images as defaults"));
     bOk = button("bOk", QStringLiteral("&Ok"), QRect(238, 306, 96, 30),
                  QStringLiteral("Accept selected images; return to Tarnwick"));
+
+    auto *fit = new Gui::FontFit(this);
+    // Kept for the file's sake, never shown: their captions do not fit the drawing.
+    for (QGroupBox *g : {rgScaleAnn, rgScaleOrg})
+        fit->ignoreText(g);
+    fit->apply();
 
     connect(bMon, &QPushButton::clicked, this, [this] { browse(Monthly); });
     connect(bAnn, &QPushButton::clicked, this, [this] { browse(Annual); });

@@ -5,6 +5,7 @@
 #include "core/ProfileFile.h"
 #include "core/Startup.h"
 #include "gui/Dialogs.h"
+#include "gui/FontFit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -37,7 +38,7 @@ TOffsetsForm::TOffsetsForm(CalendarDocument &doc, std::function<WalletPrinterInf
         return l;
     };
     label(nullptr, QStringLiteral("Current Printer:"), QRect(8, 6, 130, 18));
-    lblPrnName = label("lblPrnName", QString(), QRect(8, 24, 265, 18));
+    lblPrnName = label("lblPrnName", QString(), QRect(8, 24, 170, 18));
     lblPrnOrient = label("lblPrnOrient", QStringLiteral("Orientation: "), QRect(8, 44, 170, 18));
     lPixelsX = label("lPixelsX", QString(), QRect(180, 6, 95, 18));
     lPixelsY = label("lPixelsY", QString(), QRect(180, 24, 95, 18));
@@ -91,6 +92,8 @@ TOffsetsForm::TOffsetsForm(CalendarDocument &doc, std::function<WalletPrinterInf
     connect(bSave, &QPushButton::clicked, this, &TOffsetsForm::bSaveClick);
     connect(bSaveIni, &QPushButton::clicked, this, &TOffsetsForm::bSaveIniClick);
     connect(bOk, &QPushButton::clicked, this, &QDialog::accept);
+
+    (new Gui::FontFit(this))->apply();
 
     // Creation: the printer's name and the boxes.
     if (m_printer) {

@@ -2,6 +2,7 @@
 
 #include "core/FormatSettings.h"
 #include "gui/Dialogs.h"
+#include "gui/FontFit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -44,10 +45,12 @@ TPrintForm::TPrintForm(CalendarDocument &doc, const PrintHost &host, QWidget *pa
     setWindowTitle(QStringLiteral("Print Options"));
     resize(426, 293);
 
-    const auto label = [this](const char *name, const QString &text, int x, int y) {
+    // Captions take the height of the box beside them, their text centred on
+    // the box's; `width` is the room up to the next control.
+    const auto label = [this](const char *name, const QString &text, int x, int y, int width) {
         auto *l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));
-        l->move(x, y + 4);
+        l->setGeometry(x, y - 1, width, 24);
         return l;
     };
     const auto edit = [this](const char *name, const QRect &r, const QString &hint) {
@@ -57,11 +60,11 @@ TPrintForm::TPrintForm(CalendarDocument &doc, const PrintHost &host, QWidget *pa
         e->setToolTip(hint);
         return e;
     };
+    // Left column to x 238, right column from 240 to the window's edge.
     const auto check = [this](const char *name, const QString &text, int x, int y, const QString &hint) {
         auto *c = new QCheckBox(text, this);
         c->setObjectName(QLatin1String(name));
-        c->move(x, y);
-        c->adjustSize();
+        c->setGeometry(x, y - 2, x < 240 ? 222 : 176, 24);
         c->setToolTip(hint);
         return c;
     };
@@ -72,10 +75,10 @@ TPrintForm::TPrintForm(CalendarDocument &doc, const PrintHost &host, QWidget *pa
         TabCtrl->addTab(QString::fromLatin1(tab));
     TabCtrl->setGeometry(8, 6, 410, 28);
 
-    lblFrom = label("lblFrom", QStringLiteral("From:"), 16, 44);
-    lblTo = label("lblTo", QStringLiteral("To:"), 16, 76);
-    lblFromYear = label("lblFromYear", QStringLiteral("Year"), 196, 44);
-    lblToYear = label("lblToYear", QStringLiteral("Year"), 196, 76);
+    lblFrom = label("lblFrom", QStringLiteral("From:"), 16, 44, 42);
+    lblTo = label("lblTo", QStringLiteral("To:"), 16, 76, 42);
+    lblFromYear = label("lblFromYear", QStringLiteral("Year"), 196, 44, 32);
+    lblToYear = label("lblToYear", QStringLiteral("Year"), 196, 76, 32);
     cbFromMonth = new QComboBox(this);
     cbFromMonth->setObjectName(QStringLiteral("cbFromMonth"));
     cbFromMonth->addItems(englishMonths());
@@ -93,13 +96,13 @@ TPrintForm::TPrintForm(CalendarDocument &doc, const PrintHost &host, QWidget *pa
     EditFromDate = edit("EditFromDate", QRect(60, 44, 126, 24), QStringLiteral("Start date"));
     EditToDate = edit("EditToDate", QRect(60, 76, 126, 24), QStringLiteral("\"End\" date"));
 
-    lblTitle = label("lblTitle", QStringLiteral("&Title"), 16, 112);
+    lblTitle = label("lblTitle", QStringLiteral("&Title"), 16, 112, 42);
     EditTitle = edit("EditTitle", QRect(60, 112, 356, 24),
                      QStringLiteral("Title for Annual & Monthly calendars (calendar expands to fill if blank)"));
     EditTitle->setPlaceholderText(QStringLiteral("Title for printed calendars"));
     lblTitle->setBuddy(EditTitle);
 
-    lblWallet = label("lblWallet", QStringLiteral("Title"), 240, 84);
+    lblWallet = label("lblWallet", QStringLiteral("Title"), 240, 84, 176);
     for (int i = 0; i < 6; ++i) {
         Edit[i] = edit(QStringLiteral("Edit%1").arg(i + 1).toLatin1().constData(), QRect(240, 108 + i * 26, 176, 24),
                        QString());
@@ -131,6 +134,9 @@ TPrintForm::TPrintForm(CalendarDocument &doc, const PrintHost &host, QWidget *pa
     bReturn->setGeometry(320, 252, 96, 30);
     bReturn->setToolTip(QStringLiteral("Confirm choices and close dialog"));
     bReturn->setDefault(true);
+
+    m_fit = new Gui::FontFit(this);
+    m_fit->apply();
 
     connect(TabCtrl, &QTabBar::currentChanged, this, &TPrintForm::TabCtrlChange);
     connect(cbPrnFolded, &QCheckBox::clicked, this, &TPrintForm::cbPrnFoldedClick);
@@ -278,6 +284,9 @@ void TPrintForm::FormShow()
         TabCtrl->setCurrentIndex(job.PrintFormat);
     }
     bImages->setText(job.PrintFormat == PrintWallet ? QStringLiteral("O&ffsets") : QStringLiteral("&Images"));
+    // Titles typed at another font, or a size kept from a smaller one, may
+    // need more room than the drawing had.
+    m_fit->apply();
     focusForTab(job.PrintFormat);
 }
 

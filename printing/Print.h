@@ -17,6 +17,10 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 
+namespace Gui {
+class FontFit;
+}
+
 namespace Tarnwick {
 using namespace Core;
 
@@ -72,6 +76,7 @@ private:
     CalendarDocument &m_doc;
     const PrintHost &m_host;
     bool m_shown = false;
+    Gui::FontFit *m_fit = nullptr; // the drawing below, grown with the font
     int m_opacity = 255;
 };
 

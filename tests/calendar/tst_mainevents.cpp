@@ -300,7 +300,10 @@ private slots:
         // The date column as the window shows it: at least its design width.
         QCOMPARE(p.main->doc().store().MsgFormColWidthDate, p.msgs->dbgEvents->columnWidth(0));
         QVERIFY(p.main->doc().store().MsgFormColWidthDate >= 69);
-        QCOMPARE(p.main->doc().store().MsgFormColWidthMsg, 210);
+        // The message column fills what the date and Pri columns leave.
+        const auto *table = p.msgs->dbgEvents;
+        QCOMPARE(p.main->doc().store().MsgFormColWidthMsg, table->columnWidth(1));
+        QCOMPARE(table->columnWidth(0) + table->columnWidth(1) + table->columnWidth(2), table->viewport()->width());
         QCOMPARE(p.main->doc().store().MsgFormColWidthPri, 24);
     }
 

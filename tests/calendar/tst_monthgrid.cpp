@@ -111,17 +111,24 @@ private slots:
         QTest::addColumn<QRect>("udYear");
         QTest::addColumn<int>("buttonHeight");
         QTest::addColumn<QSize>("cell");
+        QTest::addColumn<int>("limit");
         // 350 x 330 client: header 47, grid 283 high (>= 180): 25-pixel controls.
         QTest::newRow("normal") << QSize(350, 330) << 47 << QRect(314, 1, 17, 25) << QRect(332, 1, 17, 25) << 25
-                                << QSize(50, 47);
+                                << QSize(50, 47) << 0;
         // Narrow header: arrows header width div 14 wide.
         QTest::newRow("narrow") << QSize(210, 300) << 42 << QRect(178, 1, 15, 25) << QRect(194, 1, 15, 25) << 25
-                                << QSize(30, 43);
+                                << QSize(30, 43) << 0;
         // Low grid (< 180): controls 0.66 x header height, cut.
         QTest::newRow("low") << QSize(300, 200) << 28 << QRect(264, 1, 17, 18) << QRect(282, 1, 17, 18) << 18
-                             << QSize(42, 28);
+                             << QSize(42, 28) << 0;
         QTest::newRow("full hd") << QSize(1920, 1040) << 148 << QRect(1884, 1, 17, 25) << QRect(1902, 1, 17, 25)
-                                 << 25 << QSize(274, 148);
+                                 << 25 << QSize(274, 148) << 0;
+        // A header limit of 50 (the captions' need): the grid takes 990 pixels.
+        QTest::newRow("full hd, header limited") << QSize(1920, 1040) << 50 << QRect(1884, 1, 17, 25)
+                                                 << QRect(1902, 1, 17, 25) << 25 << QSize(274, 165) << 50;
+        // A limit above a seventh changes nothing.
+        QTest::newRow("normal, limit above") << QSize(350, 330) << 47 << QRect(314, 1, 17, 25) << QRect(332, 1, 17, 25)
+                                             << 25 << QSize(50, 47) << 60;
     }
     void layout()
     {
@@ -131,7 +138,8 @@ private slots:
         QFETCH(QRect, udYear);
         QFETCH(int, buttonHeight);
         QFETCH(QSize, cell);
-        const MonthLayout l = ComputeMonthLayout(client.width(), client.height());
+        QFETCH(int, limit);
+        const MonthLayout l = ComputeMonthLayout(client.width(), client.height(), limit);
         QCOMPARE(l.headerHeight, header);
         QCOMPARE(l.udMon, udMon);
         QCOMPARE(l.udYear, udYear);

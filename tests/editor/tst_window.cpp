@@ -235,7 +235,9 @@ private slots:
         QCOMPARE(w->width(), w->wideWidth());
         QVERIFY(child<QWidget>("colorPane")->x() >= child<PreviewGrid>("dgCal")->geometry().right());
         const QImage header = child<HeaderPanel>("pHeader")->grab().toImage();
-        QCOMPARE(header.pixelColor(28, header.height() / 2), QColor(Qt::white));
+        // Just right of the Today button, which grows with the font.
+        const int besideToday = child<QWidget>("bToday")->geometry().right() + 3;
+        QCOMPARE(header.pixelColor(besideToday, header.height() / 2), QColor(Qt::white));
     }
 
     // Ctrl+S saves and Ctrl+Q leaves through File > Exit, from a field that
