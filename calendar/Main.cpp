@@ -2,7 +2,7 @@
 
 #include "calendar/About.h"
 #include "calendar/FontDialog.h"
-#include "calendar/MonthWidgets.h"
+#include "calendar/CalGrid.h"
 #include "calendar/Navigation.h"
 #include "core/Clock.h"
 #include "gui/Dialogs.h"
