@@ -6,7 +6,7 @@
 // that draws the same cells and texts with plain QPainter calls.
 #include "calendar/CalendarDocument.h"
 #include "calendar/Main.h"
-#include "calendar/MonthWidgets.h"
+#include "calendar/CalGrid.h"
 #include "core/MonthPaint.h"
 #include "events/EventFile.h"
 

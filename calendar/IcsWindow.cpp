@@ -287,8 +287,8 @@ void AttachIcsCommands(TMainForm &main, std::function<void()> postEdits)
     }
 }
 
-namespace IcsTesting {
+namespace Testing {
 void setImportFormHandler(std::function<bool(TIcsImportForm &)> handler) { importFormHandler() = std::move(handler); }
-} // namespace IcsTesting
+} // namespace Testing
 
 } // namespace Tarnwick

@@ -43,10 +43,10 @@ public:
 // writes it.
 void AttachIcsCommands(TMainForm &main, std::function<void()> postEdits);
 
-namespace IcsTesting {
+namespace Testing {
 using namespace Core;
 // Runs instead of the import window's exec(): fill the boxes, return true for OK.
 void setImportFormHandler(std::function<bool(TIcsImportForm &)> handler);
-} // namespace IcsTesting
+} // namespace Testing
 
 } // namespace Tarnwick

@@ -2,12 +2,13 @@
 
 #include "calendar/About.h"
 #include "calendar/FontDialog.h"
-#include "calendar/MonthWidgets.h"
+#include "calendar/CalGrid.h"
 #include "calendar/Navigation.h"
 #include "core/Clock.h"
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
 #include "gui/Icons.h"
+#include "gui/MenuActions.h"
 #include "gui/Mnemonics.h"
 
 #include <QAction>
@@ -156,12 +157,8 @@ void TMainForm::createControls()
 
 void TMainForm::createMenus()
 {
-    auto item = [this](QMenu *menu, const char *name, const QString &caption, const QString &hint) {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        a->setStatusTip(hint);
-        a->setToolTip(hint);
-        return a;
+    auto item = [](QMenu *menu, const char *name, const QString &caption, const QString &hint) {
+        return Gui::setActionHint(Gui::addMenuAction(menu, name, caption), hint);
     };
     auto later = [](QAction *a) { a->setEnabled(false); }; // enabled by the part that provides it
 

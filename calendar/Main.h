@@ -13,7 +13,7 @@
 #include "core/Schedule.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
-#include "calendar/MonthWidgets.h"
+#include "calendar/CalGrid.h"
 #include "events/EventRecord.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "annual/Year.h"
 #include "calendar/IcsWindow.h"
 #include "calendar/Main.h"
-#include "calendar/MonthWidgets.h"
+#include "calendar/CalGrid.h"
 #include "events/EventGrid.h"
 #include "events/FileCommands.h"
 #include "events/Msgs.h"

@@ -10,6 +10,7 @@
 #include "gui/FontFit.h"
 #include "gui/Help.h"
 #include "gui/Icons.h"
+#include "gui/MenuActions.h"
 #include "gui/Mnemonics.h"
 
 #include <algorithm>
@@ -297,41 +298,34 @@ bool MainForm::firstStartHintShown() const
 
 void MainForm::buildMenus()
 {
-    auto action = [this](QMenu *menu, const char *name, const QString &caption, void (MainForm::*slot)()) {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
+    using Gui::addMenuAction;
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("MFile"));
-    action(file, "MFileNew", QStringLiteral("&New"), &MainForm::MFileNewClick);
-    action(file, "MFileOpen", QStringLiteral("&Ini File..."), &MainForm::MFileOpenClick)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    action(file, "MFileSave", QStringLiteral("&Save"), &MainForm::MFileSaveClick)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    action(file, "MFileSaveAs", QStringLiteral("Save &As..."), &MainForm::MFileSaveAsClick);
+    addMenuAction(file, "MFileNew", QStringLiteral("&New"), this, &MainForm::MFileNewClick);
+    addMenuAction(file, "MFileOpen", QStringLiteral("&Ini File..."), this, &MainForm::MFileOpenClick,
+                  {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    addMenuAction(file, "MFileSave", QStringLiteral("&Save"), this, &MainForm::MFileSaveClick,
+                  {QKeySequence(Qt::CTRL | Qt::Key_S)});
+    addMenuAction(file, "MFileSaveAs", QStringLiteral("Save &As..."), this, &MainForm::MFileSaveAsClick);
     file->addSeparator();
-    action(file, "MFileExit", QStringLiteral("E&xit"), &MainForm::MFileExitClick)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addMenuAction(file, "MFileExit", QStringLiteral("E&xit"), this, &MainForm::MFileExitClick,
+                  {QKeySequence(Qt::CTRL | Qt::Key_Q)});
     // Every other letter of "Presets" is a button's key, so Help gives up P.
     QMenu *presets = menuBar()->addMenu(QStringLiteral("&Presets"));
     presets->setObjectName(QStringLiteral("MPresets"));
     // The tips are longer than the narrow window's status bar.
     presets->setToolTipsVisible(true);
     for (const RotationPreset &preset : RotationPresets) {
-        QAction *a = presets->addAction(QLatin1String(preset.caption));
-        a->setObjectName(QLatin1String(preset.objectName));
-        a->setStatusTip(QLatin1String(preset.statusTip));
-        a->setToolTip(QLatin1String(preset.statusTip));
-        connect(a, &QAction::triggered, this, [this, &preset] { presetClick(preset); });
+        Gui::setActionHint(addMenuAction(presets, preset.objectName, QLatin1String(preset.caption), this,
+                                         [this, &preset] { presetClick(preset); }),
+                           QLatin1String(preset.statusTip));
     }
     // Alt+H belongs to "&Hide Colors" while the colour pane is shown.
     QMenu *help = menuBar()->addMenu(QStringLiteral("He&lp"));
     help->setObjectName(QStringLiteral("MHelp"));
-    action(help, "MHelpContents", QStringLiteral("&Contents"), &MainForm::MHelpContentsClick)
-        ->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Help)});
-    action(help, "MHelpAbout", QStringLiteral("&About..."), &MainForm::MHelpAboutClick);
+    addMenuAction(help, "MHelpContents", QStringLiteral("&Contents"), this, &MainForm::MHelpContentsClick,
+                  {QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Help)});
+    addMenuAction(help, "MHelpAbout", QStringLiteral("&About..."), this, &MainForm::MHelpAboutClick);
 }
 
 void MainForm::placeWindow()

@@ -13,9 +13,9 @@ namespace {
 
 constexpr const char *kService = "Morvane";
 
-KeyringTesting::Backend &testBackend()
+Testing::Backend &testBackend()
 {
-    static KeyringTesting::Backend backend;
+    static Testing::Backend backend;
     return backend;
 }
 
@@ -92,7 +92,7 @@ KeyringResult ReadKeyringPassword(const QString &entry, QString &password, QStri
         password = job.textData();
     // A locked keyring whose unlock prompt did not come up answers "not
     // there" through the keyring library; the service itself knows better.
-    if (r == KeyringResult::NotFound && KeyringTesting::defaultCollectionLocked(QDBusConnection::sessionBus()))
+    if (r == KeyringResult::NotFound && Testing::defaultCollectionLocked(QDBusConnection::sessionBus()))
         return KeyringResult::Locked;
     return r;
 }
@@ -116,9 +116,9 @@ KeyringResult DeleteKeyringPassword(const QString &entry, QString *error)
     return runJob(job, error);
 }
 
-void KeyringTesting::setBackend(const Backend &backend) { testBackend() = backend; }
+void Testing::setBackend(const Backend &backend) { testBackend() = backend; }
 
-bool KeyringTesting::defaultCollectionLocked(const QDBusConnection &bus)
+bool Testing::defaultCollectionLocked(const QDBusConnection &bus)
 {
     if (!bus.isConnected())
         return false;

@@ -24,7 +24,7 @@ KeyringResult ReadKeyringPassword(const QString &entry, QString &password, QStri
 KeyringResult WriteKeyringPassword(const QString &entry, const QString &password, QString *error = nullptr);
 KeyringResult DeleteKeyringPassword(const QString &entry, QString *error = nullptr);
 
-namespace KeyringTesting {
+namespace Testing {
 // Replaces the desktop keyring (an empty one restores it).
 struct Backend {
     std::function<KeyringResult(const QString &entry, QString &password)> read;
@@ -35,6 +35,6 @@ void setBackend(const Backend &backend);
 // Whether the secret service on `bus` has its default collection locked
 // (false when there is none, or it does not answer within a second).
 bool defaultCollectionLocked(const QDBusConnection &bus);
-} // namespace KeyringTesting
+} // namespace Testing
 
 } // namespace Morvane

@@ -7,6 +7,7 @@
 #include "gui/ElidedLabel.h"
 #include "gui/Help.h"
 #include "gui/Icons.h"
+#include "gui/MenuActions.h"
 #include "exporter/Keyring.h"
 #include "exporter/Publish.h"
 #include "exporter/PublishForm.h"
@@ -276,33 +277,28 @@ void MainForm::buildWindow()
     connect(m_export, &QPushButton::clicked, this, &MainForm::bExportClick);
     connect(exitButton, &QPushButton::clicked, this, &MainForm::bExitClick);
 
-    auto addItem = [this](QMenu *menu, const char *name, const QString &caption, auto slot) {
-        QAction *a = menu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
+    using Gui::addMenuAction;
     QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("MFile"));
-    addItem(file, "MFileIni", QStringLiteral("&Ini File"), &MainForm::MFileIniClick)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    addItem(file, "MFileOutTo", QStringLiteral("&Output To"), &MainForm::MFileOutToClick);
-    addItem(file, "MFilePublish", QStringLiteral("&Publish..."), &MainForm::MFilePublishClick);
+    addMenuAction(file, "MFileIni", QStringLiteral("&Ini File"), this, &MainForm::MFileIniClick,
+                  {QKeySequence(Qt::CTRL | Qt::Key_O)});
+    addMenuAction(file, "MFileOutTo", QStringLiteral("&Output To"), this, &MainForm::MFileOutToClick);
+    addMenuAction(file, "MFilePublish", QStringLiteral("&Publish..."), this, &MainForm::MFilePublishClick);
     file->addSeparator();
     // No print command here, so no Ctrl+P.
-    addItem(file, "MFileExit", QStringLiteral("e&Xit"), &MainForm::bExitClick)
-        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    addMenuAction(file, "MFileExit", QStringLiteral("e&Xit"), this, &MainForm::bExitClick,
+                  {QKeySequence(Qt::CTRL | Qt::Key_Q)});
     QMenu *edit = menuBar()->addMenu(QStringLiteral("&Edit"));
     edit->setObjectName(QStringLiteral("MEdit"));
-    addItem(edit, "MEditSaveSettings", QStringLiteral("Sa&ve Settings"), &MainForm::MEditSaveSettingsClick);
+    addMenuAction(edit, "MEditSaveSettings", QStringLiteral("Sa&ve Settings"), this, &MainForm::MEditSaveSettingsClick);
     QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("MHelp"));
-    QAction *contents = addItem(help, "MHelpContents", QStringLiteral("&Contents"), &MainForm::MHelpContentsClick);
     // F1 and the Help key work whichever control has the focus.
-    contents->setShortcuts({QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Help)});
+    QAction *contents = addMenuAction(help, "MHelpContents", QStringLiteral("&Contents"), this,
+                                      &MainForm::MHelpContentsClick, {QKeySequence(Qt::Key_F1), QKeySequence(Qt::Key_Help)});
     contents->setShortcutContext(Qt::WindowShortcut);
     addAction(contents);
-    addItem(help, "MHelpAbout", QStringLiteral("&About"), &MainForm::MHelpAboutClick);
+    addMenuAction(help, "MHelpAbout", QStringLiteral("&About"), this, &MainForm::MHelpAboutClick);
 
     clearStatusLines();
 }

@@ -4,8 +4,10 @@
 //            [--from YYYY-MM[-DD]] [--to YYYY-MM[-DD]] [--paper letter|a4]
 //            [--landscape] [--title TEXT]
 // It draws the same pages as the print command, at 600 dpi, into a PDF file,
-// with the settings a normal (not maximized) window would have and no
-// questions. The schedule and event files are only read.
+// with no questions, for the window the calendar would open: the saved normal
+// window, or with Start Maximized set the maximized one on the desktop's screen
+// (without a screen the saved one, with a note). The schedule and event files
+// are only read.
 #include <QPageSize>
 #include <QString>
 #include <QStringList>

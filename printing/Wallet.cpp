@@ -240,12 +240,8 @@ void DrawWalletDays(PrintCanvas &canvas, PrintContext &ctx, int left, int right,
         const MonthCell cell = MonthCellDate(col, row, md.month, md.year, WeekStart::Sunday,
                                              LeadingRule::FirstDayInFirstRow);
         if (cell.month == CellMonth::Shown) {
-            const int day = cell.date.day;
-            QString text = QString::number(day);
-            if (s.DateAndPlt)
-                text += duties[i];
-            else if (day < 10)
-                text.prepend(QLatin1Char(' '));
+            // "7B" with the platoon, " 7" without.
+            const QString text = DayNumberText(cell.date.day, s.DateAndPlt ? duties[i] : QChar());
             dayFont.color = PlatoonPrintColor(s, duties[i]);
             canvas.setFont(dayFont);
             canvas.textOut(cx - canvas.textWidth(text) / 2, cy - dH / 2, text, true);

@@ -54,7 +54,7 @@ private slots:
 
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/holidays.ics"), kHoliday));
         bool seen = false;
-        IcsTesting::setImportFormHandler([&](TIcsImportForm &form) {
+        Tarnwick::Testing::setImportFormHandler([&](TIcsImportForm &form) {
             form.show();
             if (QTest::qWaitForWindowExposed(&form))
                 faults = LayoutCheck::faults(&form);
@@ -63,7 +63,7 @@ private slots:
         });
         Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/holidays.ics"));
         main.MFileImportIcs->trigger();
-        IcsTesting::setImportFormHandler({});
+        Tarnwick::Testing::setImportFormHandler({});
         QVERIFY(seen);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }

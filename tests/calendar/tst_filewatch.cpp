@@ -7,7 +7,7 @@
 #include "ProgramFixture.h"
 #include "TestSupport.h"
 #include "calendar/CalendarDocument.h"
-#include "calendar/MonthWidgets.h"
+#include "calendar/CalGrid.h"
 #include "calendar/FileWatch.h"
 #include "core/ProfileFile.h"
 #include "events/EventAccess.h"

@@ -58,7 +58,7 @@ private slots:
     }
     void cleanup()
     {
-        IcsTesting::setImportFormHandler({});
+        Tarnwick::Testing::setImportFormHandler({});
         main = nullptr;
         program.reset();
     }
@@ -67,7 +67,7 @@ private slots:
     {
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/holidays.ics"), kHolidays));
         QStringList seen;
-        IcsTesting::setImportFormHandler([&seen](TIcsImportForm &form) {
+        Tarnwick::Testing::setImportFormHandler([&seen](TIcsImportForm &form) {
             seen << form.lblCalendar->text() << form.lblEvents->text() << form.lblDates->text();
             form.eFromDate->setText(QStringLiteral("1/1/2020"));
             form.eToDate->setText(QStringLiteral("12/31/2021"));
@@ -112,7 +112,7 @@ private slots:
                                        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:1\r\n"
                                        "DTSTART:20200812T223000Z\r\nSUMMARY:Late call\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
         QString offered;
-        IcsTesting::setImportFormHandler([&](TIcsImportForm &form) {
+        Tarnwick::Testing::setImportFormHandler([&](TIcsImportForm &form) {
             offered = form.cbZone->currentText();
             form.eFromDate->setText(QStringLiteral("1/1/2020"));
             form.eToDate->setText(QStringLiteral("12/31/2020"));
@@ -156,7 +156,7 @@ private slots:
         editor->setText(QStringLiteral("Drill day"));
         if (import) {
             QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/holidays.ics"), kHolidays));
-            IcsTesting::setImportFormHandler([](TIcsImportForm &form) {
+            Tarnwick::Testing::setImportFormHandler([](TIcsImportForm &form) {
                 form.eFromDate->setText(QStringLiteral("8/1/2020"));
                 form.eToDate->setText(QStringLiteral("8/31/2020"));
                 return true;
@@ -204,7 +204,7 @@ private slots:
         QFETCH(QString, message);
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/bad.ics"), text));
         bool asked = false;
-        IcsTesting::setImportFormHandler([&asked](TIcsImportForm &) { return asked = true; });
+        Tarnwick::Testing::setImportFormHandler([&asked](TIcsImportForm &) { return asked = true; });
         const std::vector<EventRecord> before = main->doc().events().records();
         Gui::Dialogs::Testing::queueFileName(dir + QStringLiteral("/bad.ics"));
         main->MFileImportIcs->trigger();
@@ -276,7 +276,7 @@ private slots:
         QVERIFY(text.size() > 3 * 1024 * 1024);
         QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/big.ics"), text));
         bool asked = false;
-        IcsTesting::setImportFormHandler([&asked](TIcsImportForm &) { return asked = true; });
+        Tarnwick::Testing::setImportFormHandler([&asked](TIcsImportForm &) { return asked = true; });
         QString label;
         QTimer::singleShot(0, main, [&] {
             if (auto *progress = main->findChild<QProgressDialog *>(QStringLiteral("IcsReadProgress"))) {

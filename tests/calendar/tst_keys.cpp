@@ -10,7 +10,7 @@
 #include "calendar/FontDialog.h"
 #include "calendar/IcsWindow.h"
 #include "calendar/Main.h"
-#include "calendar/MonthWidgets.h"
+#include "calendar/CalGrid.h"
 #include "core/Clock.h"
 #include "events/EventFile.h"
 #include "events/EventGrid.h"

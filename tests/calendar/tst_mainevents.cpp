@@ -5,7 +5,7 @@
 #include "ProgramFixture.h"
 #include "calendar/Main.h"
 #include "calendar/Program.h"
-#include "calendar/MonthWidgets.h"
+#include "calendar/CalGrid.h"
 #include "core/Clock.h"
 #include "events/EventFile.h"
 #include "events/Msgs.h"

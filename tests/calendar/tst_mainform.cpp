@@ -4,7 +4,7 @@
 #include "calendar/FontDialog.h"
 #include "CalendarFixture.h"
 #include "calendar/Main.h"
-#include "calendar/MonthWidgets.h"
+#include "calendar/CalGrid.h"
 #include "core/Clock.h"
 #include "gui/Dialogs.h"
 #include "gui/Help.h"

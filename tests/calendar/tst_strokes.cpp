@@ -3,7 +3,7 @@
 #include "TestSupport.h"
 #include "CalendarFixture.h"
 #include "calendar/Main.h"
-#include "calendar/MonthWidgets.h"
+#include "calendar/CalGrid.h"
 #include "calendar/Navigation.h"
 #include "core/Clock.h"
 #include "gui/Dialogs.h"

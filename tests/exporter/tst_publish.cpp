@@ -931,7 +931,7 @@ private slots:
         QFETCH(bool, enabled);
         QFETCH(bool, ticked);
         QFETCH(QString, text);
-        KeyringTesting::setBackend({[keyring](const QString &, QString &password) {
+        Morvane::Testing::setBackend({[keyring](const QString &, QString &password) {
                                         if (keyring == int(KeyringResult::Ok))
                                             password = QStringLiteral("stored-pw");
                                         return KeyringResult(keyring);
@@ -952,7 +952,7 @@ private slots:
             QCOMPARE(form->password(), keyring == int(KeyringResult::Ok) ? QStringLiteral("stored-pw") : QString());
             form->reject();
         }
-        KeyringTesting::setBackend({});
+        Morvane::Testing::setBackend({});
     }
 
     // The window shows its progress, with Cancel, while a slow server is
@@ -964,7 +964,7 @@ private slots:
                                   return ScriptedServer::Trickle{"HTTP/1.1 207 Multi-Status\r\n\r\n<multistatus ",
                                                                  " ", 100, 600};
                               });
-        KeyringTesting::setBackend({[](const QString &, QString &) { return KeyringResult::NotFound; },
+        Morvane::Testing::setBackend({[](const QString &, QString &) { return KeyringResult::NotFound; },
                                     [](const QString &, const QString &) { return KeyringResult::Ok; },
                                     [](const QString &) { return KeyringResult::NotFound; }});
         MainForm::Testing::setProgressDelay(0);
@@ -1004,7 +1004,7 @@ private slots:
             QCOMPARE(w.findChild<QLabel *>(QStringLiteral("lbl2"))->text(), QString());
         }
         MainForm::Testing::setProgressDelay(500);
-        KeyringTesting::setBackend({});
+        Morvane::Testing::setBackend({});
         // The address of a server that is gone is not left for the next window test.
         QSettings store(QString::fromLatin1(MorvaneStoreOrganization), QString::fromLatin1(MorvaneStoreApplication));
         store.remove(QStringLiteral("PublishURL"));
@@ -1097,7 +1097,7 @@ private slots:
                 QVERIFY(svc.registerService(QStringLiteral("org.freedesktop.secrets")));
                 QVERIFY(svc.registerVirtualObject(QStringLiteral("/org/freedesktop/secrets/aliases/default"), collection));
             }
-            result = KeyringTesting::defaultCollectionLocked(client);
+            result = Morvane::Testing::defaultCollectionLocked(client);
             svc.unregisterObject(QStringLiteral("/org/freedesktop/secrets/aliases/default"));
         }
         QDBusConnection::disconnectFromBus(serviceName);
@@ -1456,7 +1456,7 @@ private slots:
     void windowPublishes()
     {
         QMap<QString, QString> keyring;
-        KeyringTesting::setBackend({[&](const QString &entry, QString &password) {
+        Morvane::Testing::setBackend({[&](const QString &entry, QString &password) {
                                         if (!keyring.contains(entry))
                                             return KeyringResult::NotFound;
                                         password = keyring.value(entry);
@@ -1551,7 +1551,7 @@ private slots:
         QVERIFY(TestSupport::readFile(store.fileName()).contains("PublishUser=alice"));
 
         // No keyring: the box says so and cannot be ticked; a wrong password is reported.
-        KeyringTesting::setBackend({[](const QString &, QString &) { return KeyringResult::NoKeyring; }, {}, {}});
+        Morvane::Testing::setBackend({[](const QString &, QString &) { return KeyringResult::NoKeyring; }, {}, {}});
         {
             MainForm w({QStringLiteral("/I") + ini}, QString());
             Gui::Dialogs::Testing::clear();
@@ -1566,7 +1566,7 @@ private slots:
             QVERIFY(Gui::Dialogs::Testing::shown()[0].text.contains(QLatin1String("401 Unauthorized")));
             QVERIFY(w.findChild<QLabel *>(QStringLiteral("lbl1"))->text().startsWith(QLatin1String("A Platoon - Failed!")));
         }
-        KeyringTesting::setBackend({});
+        Morvane::Testing::setBackend({});
     }
 };
 TK_TEST_CLASS(PublishServerTests)

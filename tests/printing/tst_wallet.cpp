@@ -274,6 +274,42 @@ private slots:
         QVERIFY(firstDay);
     }
 
+    // Every day of a month in its cell's order: " 7" alone, "7B" with the
+    // platoon on duty (letters or numbers), blank-padded to two only alone.
+    void dayTexts_data()
+    {
+        QTest::addColumn<QString>("rotation");
+        QTest::addColumn<bool>("dateAndPlt");
+        QTest::newRow("letters alone") << QStringLiteral("ABC") << false;
+        QTest::newRow("letters with platoon") << QStringLiteral("ABC") << true;
+        QTest::newRow("numbers alone") << QStringLiteral("1213") << false;
+        QTest::newRow("numbers with platoon") << QStringLiteral("1213") << true;
+    }
+    void dayTexts()
+    {
+        QFETCH(QString, rotation);
+        QFETCH(bool, dateAndPlt);
+        PrintFixture fx;
+        fx.schedule.NumberOfPlatoons = 3;
+        fx.schedule.DaysInRotation = rotation.size();
+        fx.schedule.ShiftRotation = rotation;
+        fx.schedule.LetterSet = rotation.at(0).isDigit() ? PlatoonLetterSet::NumberPlatoons
+                                                        : PlatoonLetterSet::LetterPlatoons;
+        fx.S.DateAndPlt = dateAndPlt;
+        RecordingCanvas canvas;
+        DrawWalletDays(canvas, fx.ctx, 0, 2100, 0, 1200, DMYToStDate(1, 3, 2025, 0), false);
+        QStringList expected;
+        const QDate start(2020, 1, 1); // the fixture's start date
+        for (QDate d(2025, 3, 1); d.month() == 3; d = d.addDays(1)) {
+            const QChar platoon = rotation.at(int(start.daysTo(d) % rotation.size()));
+            expected << (dateAndPlt ? QString::number(d.day()) + platoon : QString::asprintf("%2d", d.day()));
+        }
+        QStringList drawn;
+        for (const CanvasOp &t : canvas.texts())
+            drawn << t.text;
+        QCOMPARE(drawn, expected);
+    }
+
     // The legend stands in the empty end of the last month's sixth row: for
     // every month shape (each weekday start with 28..31 days, among them a
     // Saturday-start 31-day March 2025 and a Sunday-start February 2026) no

@@ -1,4 +1,4 @@
-#include "calendar/MonthWidgets.h"
+#include "calendar/CalGrid.h"
 
 #include <QGestureEvent>
 #include <QKeyEvent>
