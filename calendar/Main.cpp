@@ -5,6 +5,7 @@
 #include "calendar/MonthWidgets.h"
 #include "calendar/Navigation.h"
 #include "core/Clock.h"
+#include "events/Msgs.h"
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
 #include "gui/Icons.h"
@@ -373,6 +374,18 @@ void TMainForm::followDate(StDate day)
 int TMainForm::gridHeight() const { return dgCal->height(); }
 
 void TMainForm::focusGrid() { dgCal->setFocus(); }
+
+void TMainForm::hideMessages()
+{
+    if (m_messages && m_messages->isVisible())
+        m_messages->hide();
+}
+
+void TMainForm::postEdits()
+{
+    if (m_messages)
+        m_messages->finishEditing();
+}
 
 void TMainForm::setCaption()
 {

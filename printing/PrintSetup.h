@@ -2,7 +2,7 @@
 // The one way a print job is set up, for the File menu's print commands and
 // for `tarnwick --print` alike: its context from the calendar document and
 // the window's state, the per-format answers, and the pages of its format.
-#include "calendar/CalendarDocument.h"
+#include "events/CalendarDocument.h"
 #include "printing/Geometry.h"
 #include "printing/PrintJob.h"
 #include "printing/Printouts.h"

@@ -1,7 +1,7 @@
 // The calendar document on its own, without any window: the event file's
 // open and close, the month's events, dates and print options.
 #include "TestSupport.h"
-#include "calendar/CalendarDocument.h"
+#include "events/CalendarDocument.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
 

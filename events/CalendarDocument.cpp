@@ -1,4 +1,4 @@
-#include "calendar/CalendarDocument.h"
+#include "events/CalendarDocument.h"
 
 #include "events/EventAccess.h"
 #include "events/EventFile.h"

@@ -10,7 +10,7 @@
 #include "core/Startup.h"
 #include "events/EventRecord.h"
 #include "events/EventStore.h"
-#include "printing/PrintJobSettings.h"
+#include "core/PrintJobSettings.h"
 
 #include <QList>
 #include <QObject>
