@@ -349,7 +349,6 @@ bool TMainForm::ApplySettings(bool allSettings)
         computeAutoscaled();
     m_pixelSizeCache.clear();
     redraw();
-    m_doc->notifySettingsApplied();
     m_doc->setCurrentDate(day, {.setReturn = allSettings});
     return true;
 }

@@ -146,10 +146,7 @@ void CalendarDocument::setSettings(const Settings &settings)
 
 void CalendarDocument::setPrintJob(const PrintJobSettings &job)
 {
-    if (job == PrintJob)
-        return;
     PrintJob = job;
-    emit printOptionsChanged();
 }
 
 void CalendarDocument::setPrnFormSize(int width, int height)
@@ -219,6 +216,14 @@ void CalendarDocument::putPrintOptionsIntoSettings()
     s.SemiAnnual = PrintJob.SemiAnnual;
     s.StraightThru = PrintJob.StraightThru;
     setSettings(s);
+}
+
+bool CalendarDocument::changeEvents(const std::function<bool(EventStore &)> &change)
+{
+    if (!change(*m_events))
+        return false;
+    emit eventsChanged();
+    return true;
 }
 
 QList<TKListRec> CalendarDocument::monthEvents(StDate day) const

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace Tarnwick {
@@ -65,10 +66,9 @@ public:
 
     // ---- the state, changed ---------------------------------------------------------
     // New settings (a menu toggle, a font, a schedule file read): settingsChanged.
-    // The main window applies them and then calls notifySettingsApplied().
     void setSettings(const Settings &settings);
     void setReturnDate(StDate day) { ReturnDate = day; }
-    // The print options of the next job: printOptionsChanged.
+    // The print options of the next job.
     void setPrintJob(const PrintJobSettings &job);
     void setDatesDue(bool due) { DatesDue = due; }
     void setPrintDisplayMark(bool mark) { PrintDisplayMark = mark; }
@@ -147,19 +147,17 @@ public:
     QList<TKListRec> monthEvents(StDate day) const;
     QList<TKListRec> monthEvents() const { return monthEvents(CurrentDate); }
 
-    // ---- notifications ------------------------------------------------------------
-    void notifySettingsApplied() { emit settingsApplied(); }
-    // The events were changed, or another event file was taken up: the month's list is rebuilt.
-    void notifyEventsChanged() { emit eventsChanged(); }
+    // The one way the windows change the events: `change` edits the store and
+    // says whether it changed what the windows show; then eventsChanged, once,
+    // and the month's list is rebuilt.
+    bool changeEvents(const std::function<bool(EventStore &)> &change);
 
 signals:
     void dateChanged(StDate day);
     void settingsChanged();
     // A schedule file was read; the main window makes it take effect in the given mode.
     void settingsLoaded(bool allSettings);
-    void settingsApplied();
     void eventsChanged();
-    void printOptionsChanged();
 
 private:
     // The state: read through the accessors above, changed through the setters.

@@ -101,7 +101,7 @@ Gui::Dialogs::FileDialogSetup icsDialog(const QString &title, const QString &fol
 
 void importIcs(CalendarDocument &doc, QWidget &main)
 {
-    EventStore &store = doc.events();
+    const EventStore &store = doc.events();
     if (EventFile::isReadOnly(store.fileName())) {
         Gui::Dialogs::information(&main, title(), QStringLiteral("Cannot import into a read-only file!"));
         return;
@@ -174,8 +174,7 @@ void importIcs(CalendarDocument &doc, QWidget &main)
                                                  + QStringLiteral("\nNothing was imported."));
         return;
     }
-    if (Ics::Apply(store, result) > 0)
-        doc.notifyEventsChanged();
+    doc.changeEvents([&result](EventStore &events) { return Ics::Apply(events, result) > 0; });
     Gui::Dialogs::information(&main, title(), Ics::SummaryText(result));
 }
 
