@@ -4,8 +4,8 @@
 // own start month and the shared opacity value. It reads the calendar
 // document's settings, schedule, date and print year each time it is shown.
 #include "annual/YearPaint.h"
-#include "calendar/CalendarDocument.h"
-#include "calendar/MainHost.h"
+#include "events/CalendarDocument.h"
+#include "events/MainHost.h"
 
 #include <QDialog>
 

@@ -4,10 +4,10 @@
 // a text of its own (5 to 40 letters). Side by side in the same run: the same
 // with every day holding the same three texts, the paint alone, and an anchor
 // that draws the same cells and texts with plain QPainter calls.
-#include "calendar/CalendarDocument.h"
 #include "calendar/Main.h"
 #include "calendar/CalGrid.h"
 #include "core/MonthPaint.h"
+#include "events/CalendarDocument.h"
 #include "events/EventFile.h"
 
 #include <QApplication>

@@ -5,6 +5,8 @@
 #include "calendar/CalGrid.h"
 #include "calendar/Navigation.h"
 #include "core/Clock.h"
+#include "core/PrintJobSettings.h"
+#include "events/Msgs.h"
 #include "gui/Dialogs.h"
 #include "gui/Help.h"
 #include "gui/Icons.h"
@@ -345,6 +347,8 @@ bool TMainForm::ApplySettings(bool allSettings)
         computeAutoscaled();
     m_pixelSizeCache.clear();
     redraw();
+    // What is on screen now counts as the schedule file's: later changes
+    // are this program's unsaved settings.
     m_doc->notifySettingsApplied();
     m_doc->setCurrentDate(day, {.setReturn = allSettings});
     return true;
@@ -367,9 +371,23 @@ void TMainForm::followDate(StDate day)
         Refresh();
 }
 
-int TMainForm::gridHeight() const { return dgCal->height(); }
+// Printed sizes scale with the grid a window of this height has, taken as
+// `tarnwick --print` takes it from the saved size, so both print alike.
+int TMainForm::gridHeight() const { return PrintGridHeightOfWindow(height()); }
 
 void TMainForm::focusGrid() { dgCal->setFocus(); }
+
+void TMainForm::hideMessages()
+{
+    if (m_messages && m_messages->isVisible())
+        m_messages->hide();
+}
+
+void TMainForm::postEdits()
+{
+    if (m_messages)
+        m_messages->finishEditing();
+}
 
 void TMainForm::setCaption()
 {

@@ -5,16 +5,16 @@
 // it through its commands and follows its signals. Later parts (printing,
 // the annual window) enable and connect the menu items kept here as named
 // members.
-#include "calendar/CalendarDocument.h"
-#include "calendar/MainHost.h"
+#include "calendar/CalGrid.h"
+#include "calendar/Navigation.h"
 #include "core/MonthGrid.h"
 #include "core/MonthPaint.h"
-#include "calendar/Navigation.h"
 #include "core/Schedule.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
-#include "calendar/CalGrid.h"
+#include "events/CalendarDocument.h"
 #include "events/EventRecord.h"
+#include "events/MainHost.h"
 
 #include <QHash>
 #include <QList>
@@ -34,6 +34,7 @@ namespace Tarnwick {
 using namespace Core;
 
 class TCalGrid;
+class TMsgForm;
 
 inline constexpr const char *ProgramTitle = "Tarnwick - the Firefighter Calendar";
 
@@ -114,8 +115,13 @@ public:
     int hostTransparency() const override { return m_transparency; }
     void setHostTransparency(int value) override { setTransparency(value); }
     int gridHeight() const override;
+    int screenPixelsPerInch() const override { return logicalDpiY() > 0 ? logicalDpiY() : 96; }
     void focusGrid() override;
     void repaintGrid() override { redraw(); }
+    void hideMessages() override;
+    void postEdits() override;
+    // The messages window beside it, once made.
+    void setMessages(TMsgForm *messages) { m_messages = messages; }
 
 signals:
     // A day cell was double-clicked (not right after a click changed the month).
@@ -195,6 +201,7 @@ private:
     bool m_constructing = true;
     bool m_defaultTransparencyPending = false;
     int m_transparency = 255;
+    TMsgForm *m_messages = nullptr;
     QList<TKListRec> m_events;
     StDate m_shownDate = BadDate; // the date whose month m_events and the header show
     QHash<QString, QStringList> m_messagesByDay; // m_events by YMD key, for painting

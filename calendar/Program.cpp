@@ -1,14 +1,13 @@
 #include "calendar/Program.h"
 
 #include "annual/Year.h"
-#include "calendar/IcsWindow.h"
 #include "calendar/Main.h"
 #include "calendar/CalGrid.h"
 #include "events/EventGrid.h"
 #include "events/FileCommands.h"
+#include "events/IcsWindow.h"
 #include "events/Msgs.h"
 #include "gui/Dialogs.h"
-#include "printing/PrintHost.h"
 #include "printing/PrintMenu.h"
 #include "printing/PrintSetup.h"
 
@@ -28,26 +27,6 @@ void wire(QAction *action, QObject *context, F handler)
     action->setEnabled(true);
     QObject::connect(action, &QAction::triggered, context, handler);
 }
-
-// What the print commands ask of the main window.
-class MainPrintHost : public PrintHost {
-public:
-    MainPrintHost(TMainForm &form, TMsgForm &messages) : m_form(form), m_messages(messages) {}
-    bool isMaximized() const override { return m_form.isMaximized(); }
-    int gridHeight() const override { return PrintGridHeightOfWindow(m_form.height()); }
-    int screenPixelsPerInch() const override { return m_form.logicalDpiY() > 0 ? m_form.logicalDpiY() : 96; }
-    int transparency() const override { return m_form.transparency(); }
-    void hideMessages() override
-    {
-        if (m_messages.isVisible())
-            m_messages.hide();
-    }
-    void postEdits() override { m_messages.finishEditing(); }
-
-private:
-    TMainForm &m_form;
-    TMsgForm &m_messages;
-};
 
 } // namespace
 
@@ -115,7 +94,8 @@ void TarnwickProgram::createMessages()
     // Ctrl+S in the messages window, where the events are typed, saves as
     // File > Save does (what its cell editor holds first).
     form->addAction(main.MFileSave);
-    AttachIcsCommands(main, [form] { form->finishEditing(); });
+    main.setMessages(form);
+    AttachIcsCommands(*m_doc, main, main.MFileImportIcs, main.MFileExportIcs);
     QObject::connect(&main, &TMainForm::dayDoubleClicked, form, &TMsgForm::dgCalDblClick);
 
     // The grid's record menu.
@@ -132,9 +112,8 @@ void TarnwickProgram::createMessages()
 
 void TarnwickProgram::attachPrinting()
 {
-    m_printHost = std::make_unique<MainPrintHost>(*m_main, *m_msgs);
     TMainForm &form = *m_main;
-    m_print = AttachPrintCommands(*m_doc, *m_printHost, form,
+    m_print = AttachPrintCommands(*m_doc, form, form,
                                   {form.MFile, form.MFilePrintOpt, form.MFilePrintSetup, form.MFilePageSetup,
                                    form.MFilePrint});
 }

@@ -2,8 +2,8 @@
 // The whole of Tarnwick's window program, built in one place for main() and
 // for the tests: the calendar document, the main window on it, the messages
 // window, the event file, iCalendar and print commands, the annual window.
-#include "calendar/CalendarDocument.h"
 #include "core/Startup.h"
+#include "events/CalendarDocument.h"
 
 #include <memory>
 
@@ -17,7 +17,6 @@ using namespace Core;
 class TMainForm;
 class TMsgForm;
 class TPrintCommands;
-class PrintHost;
 
 class TarnwickProgram {
 public:
@@ -58,9 +57,6 @@ private:
 
     // The document outlives the windows on it.
     std::unique_ptr<CalendarDocument> m_doc;
-    // Declared before the main window: the print commands (children of the
-    // window) ask it until the window is gone.
-    std::unique_ptr<PrintHost> m_printHost;
     std::unique_ptr<TMainForm> m_main;
     TMsgForm *m_msgs = nullptr;
     Annual::TYearForm *m_annual = nullptr;

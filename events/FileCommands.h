@@ -2,11 +2,11 @@
 // The File menu's event file commands (New, Open, Ini File, Merge, Save,
 // Save As) and the plain rules they follow: dialog set-ups, backup and
 // numbered copy names, which names count as event or schedule files.
-#include "calendar/CalendarDocument.h"
-#include "calendar/MainHost.h"
 #include "core/DayNumbers.h"
 #include "core/Startup.h"
+#include "events/CalendarDocument.h"
 #include "events/EventAccess.h"
+#include "events/MainHost.h"
 #include "gui/Dialogs.h"
 
 #include <QObject>
@@ -15,9 +15,6 @@
 
 namespace Tarnwick {
 using namespace Core;
-
-// Title of the message boxes and prompts of the events windows and commands.
-inline constexpr const char *EventMessageTitle = "Tarnwick - the Firefighter Calendar";
 
 class TMsgForm;
 

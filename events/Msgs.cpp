@@ -333,8 +333,10 @@ void TMsgForm::setCaption() { setWindowTitle(MsgFormCaption(m_doc->settings().Sh
 
 void TMsgForm::UpdateTkList()
 {
-    cdsEvents->setFiltered(false);
-    m_doc->notifyEventsChanged();
+    m_doc->changeEvents([](EventStore &events) {
+        events.setFiltered(false);
+        return true;
+    });
 }
 
 void TMsgForm::gotoDate(StDate day)

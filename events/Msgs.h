@@ -2,13 +2,13 @@
 // The messages window: the table of every event of the program's store, with
 // in-place editing and a row mode for copying, saving and deleting several
 // records. The store belongs to the program, not to this window.
-#include "calendar/CalendarDocument.h"
-#include "calendar/MainHost.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
+#include "events/CalendarDocument.h"
 #include "events/EventGrid.h"
 #include "events/EventStore.h"
 #include "events/EventTableModel.h"
+#include "events/MainHost.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,11 +1,11 @@
 #include "printing/Headless.h"
 
-#include "calendar/CalendarDocument.h"
 #include "core/DayNumbers.h"
 #include "core/MonthGrid.h"
 #include "core/SafeSave.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
+#include "events/CalendarDocument.h"
 #include "events/EventFile.h"
 #include "printing/Organizer.h"
 #include "printing/PainterCanvas.h"

@@ -3,7 +3,7 @@
 // Monthly, Annual and Organizer printouts and whether the monthly picture is
 // scaled. It edits the calendar document's settings; "&Save" writes them to
 // the schedule file.
-#include "calendar/CalendarDocument.h"
+#include "events/CalendarDocument.h"
 
 #include <QDialog>
 

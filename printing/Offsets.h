@@ -4,7 +4,7 @@
 // between cards. The values live in memory (printing takes them from
 // there), in the per-user settings store ("&Save", "&Restore") and in the
 // schedule file ("Save to &Ini").
-#include "calendar/CalendarDocument.h"
+#include "events/CalendarDocument.h"
 
 #include <QDialog>
 

@@ -38,7 +38,7 @@ void showIf(QWidget *w, bool shown)
 
 } // namespace
 
-TPrintForm::TPrintForm(CalendarDocument &doc, const PrintHost &host, QWidget *parent)
+TPrintForm::TPrintForm(CalendarDocument &doc, const MainWindowHost &host, QWidget *parent)
     : QDialog(parent), m_doc(doc), m_host(host)
 {
     setObjectName(QStringLiteral("PrintForm"));
@@ -250,7 +250,7 @@ void TPrintForm::FormShow()
             resize(w != 0 ? w : width(), h != 0 ? h : height());
     }
     if (s.AlphaBlend) {
-        m_opacity = m_host.transparency();
+        m_opacity = m_host.hostTransparency();
         setWindowOpacity(m_opacity / 255.0);
     }
     if (m_doc.datesDue()) {

@@ -2,8 +2,8 @@
 // The print options window: the format by tab, the month range, organizer
 // dates, titles and the check boxes of a print job. It edits the calendar
 // document's print options and reads its settings and shown month.
-#include "calendar/CalendarDocument.h"
-#include "printing/PrintHost.h"
+#include "events/CalendarDocument.h"
+#include "events/MainHost.h"
 
 #include <QDialog>
 
@@ -29,7 +29,7 @@ inline constexpr const char *ErrorInDatesQuestion = "Error in dates! Close anywa
 class TPrintForm : public QDialog {
     Q_OBJECT
 public:
-    TPrintForm(CalendarDocument &doc, const PrintHost &host, QWidget *parent = nullptr);
+    TPrintForm(CalendarDocument &doc, const MainWindowHost &host, QWidget *parent = nullptr);
 
     QTabBar *TabCtrl;
     QLabel *lblFrom, *lblTo, *lblFromYear, *lblToYear, *lblTitle, *lblWallet;
@@ -74,7 +74,7 @@ private:
     void editJob(const std::function<void(PrintJobSettings &)> &change);
 
     CalendarDocument &m_doc;
-    const PrintHost &m_host;
+    const MainWindowHost &m_host;
     bool m_shown = false;
     Gui::FontFit *m_fit = nullptr; // the drawing below, grown with the font
     int m_opacity = 255;

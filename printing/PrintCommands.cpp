@@ -299,7 +299,7 @@ void setPreviewHook(std::function<void(QWidget *)> hook) { previewHook() = std::
 void setPageSetupHook(std::function<bool(QPageSetupDialog &)> hook) { pageSetupHook() = std::move(hook); }
 } // namespace Testing
 
-TPrintCommands::TPrintCommands(CalendarDocument &doc, PrintHost &host, QWidget *window)
+TPrintCommands::TPrintCommands(CalendarDocument &doc, MainWindowHost &host, QWidget *window)
     : QObject(window), m_doc(doc), m_host(host), m_window(window)
 {
 }
@@ -532,7 +532,7 @@ bool TPrintCommands::runPageSetup(QWidget *parent)
 PrintContext TPrintCommands::makeContext(const QPrinter &printer) const
 {
     PrintWindowFacts window;
-    window.maximized = m_host.isMaximized();
+    window.maximized = m_host.hostMaximized();
     window.screenPixelsPerInch = m_host.screenPixelsPerInch();
     window.screenGridHeight = m_host.gridHeight();
     window.landscape = printer.pageLayout().orientation() == QPageLayout::Landscape;

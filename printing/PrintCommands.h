@@ -2,11 +2,11 @@
 // The File menu's print commands: options window, printer setup, page setup,
 // print and print preview. The printer, its geometry and the page-setup
 // margins live here; pages come from the layouts in Printouts.h.
+#include "events/MainHost.h"
 #include "printing/Geometry.h"
 #include "printing/Img.h"
 #include "printing/Offsets.h"
 #include "printing/Print.h"
-#include "printing/PrintHost.h"
 #include "printing/PrintJob.h"
 #include "printing/Printouts.h"
 
@@ -33,7 +33,7 @@ class TPrintCommands : public QObject {
 public:
     // Print jobs of the document's print options; `window` is the parent of
     // the dialogs and windows.
-    TPrintCommands(CalendarDocument &doc, PrintHost &host, QWidget *window);
+    TPrintCommands(CalendarDocument &doc, MainWindowHost &host, QWidget *window);
     ~TPrintCommands() override;
 
     // The windows and the printer are made when first needed: opening the
@@ -88,7 +88,7 @@ private:
     // as it was when it was cancelled or its properties were left closed.
     void keepDialogPaper(bool accepted, bool untouched);
     CalendarDocument &m_doc;
-    PrintHost &m_host;
+    MainWindowHost &m_host;
     QWidget *m_window;
     std::unique_ptr<QPrinter> m_printer;
     QPageSize m_paper; // invalid until a dialog chose one

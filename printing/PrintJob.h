@@ -3,10 +3,10 @@
 // options, the window's state at the time of printing and the events. The
 // layouts read nothing else.
 #include "core/FormatSettings.h"
+#include "core/PrintJobSettings.h"
 #include "core/Schedule.h"
 #include "core/Settings.h"
 #include "printing/Geometry.h"
-#include "printing/PrintJobSettings.h"
 
 #include <QHash>
 #include <QImage>

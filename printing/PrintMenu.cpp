@@ -7,7 +7,7 @@ using namespace Core;
 
 namespace Tarnwick {
 
-TPrintCommands *AttachPrintCommands(CalendarDocument &doc, PrintHost &host, QWidget &window,
+TPrintCommands *AttachPrintCommands(CalendarDocument &doc, MainWindowHost &host, QWidget &window,
                                     const PrintMenuItems &menu)
 {
     auto *commands = new TPrintCommands(doc, host, &window);

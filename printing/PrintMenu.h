@@ -16,7 +16,7 @@ struct PrintMenuItems {
 };
 
 // The commands work on the document; `window` owns them and parents their windows.
-TPrintCommands *AttachPrintCommands(CalendarDocument &doc, PrintHost &host, QWidget &window,
+TPrintCommands *AttachPrintCommands(CalendarDocument &doc, MainWindowHost &host, QWidget &window,
                                     const PrintMenuItems &menu);
 
 } // namespace Tarnwick

@@ -2,7 +2,7 @@
 // The one way a print job is set up, for the File menu's print commands and
 // for `tarnwick --print` alike: its context from the calendar document and
 // the window's state, the per-format answers, and the pages of its format.
-#include "calendar/CalendarDocument.h"
+#include "events/CalendarDocument.h"
 #include "printing/Geometry.h"
 #include "printing/PrintJob.h"
 #include "printing/Printouts.h"
@@ -27,13 +27,6 @@ struct PrintWindowFacts {
 // Device pixels per inch of every printed page, on a printer and in a PDF
 // file alike: texts are measured at one resolution, so they are cut alike.
 inline constexpr int PrintDotsPerInch = 600;
-
-// The month grid's height printed sizes scale with, from the height of the
-// window (its own, or the one saved with Save Settings): the window less the
-// seventh its header takes. File > Print and `tarnwick --print` both take it
-// from there, so one window prints one page either way; the grid widget
-// itself is also shorter by the menu bar, which only a window has.
-inline int PrintGridHeightOfWindow(int windowHeight) { return windowHeight - windowHeight / 7; }
 
 // The paper of a job that names none: the printer's (an invalid size when
 // there is no printer), else the locale's: Letter in the United States,

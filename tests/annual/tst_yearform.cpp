@@ -2,8 +2,8 @@
 // months, and the painted image holds each day in its platoon's colour.
 #include "TestSupport.h"
 #include "annual/Year.h"
-#include "calendar/CalendarDocument.h"
-#include "calendar/MainHost.h"
+#include "events/CalendarDocument.h"
+#include "events/MainHost.h"
 
 #include <QApplication>
 #include <QTest>
@@ -40,6 +40,9 @@ public:
     int gridHeight() const override { return 0; }
     void focusGrid() override {}
     void repaintGrid() override {}
+    int screenPixelsPerInch() const override { return 96; }
+    void hideMessages() override {}
+    void postEdits() override {}
 };
 
 class YearFormTests : public QObject {

@@ -2,8 +2,8 @@
 // The calendar document and the main window on it, made the way main() makes
 // them: data folder and files first, then the window. The document outlives
 // the window. (ProgramFixture.h has the whole program.)
-#include "calendar/CalendarDocument.h"
 #include "calendar/Main.h"
+#include "events/CalendarDocument.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 #include "LayoutCheck.h"
 #include "ProgramFixture.h"
 #include "TestSupport.h"
-#include "calendar/IcsWindow.h"
+#include "events/IcsWindow.h"
 #include "calendar/Program.h"
 #include "gui/Dialogs.h"
 #include "gui/MonthWidgets.h"

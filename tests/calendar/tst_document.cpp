@@ -1,7 +1,7 @@
 // The calendar document on its own, without any window: the event file's
 // open and close, the month's events, dates and print options.
 #include "TestSupport.h"
-#include "calendar/CalendarDocument.h"
+#include "events/CalendarDocument.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
 
@@ -73,6 +73,34 @@ private slots:
         EventFile::Testing::setBeforeCommitHook([&writes] { ++writes; return true; });
         QVERIFY(doc->close().ok);
         QCOMPARE(writes, 0);
+    }
+
+    // A change through the document is announced once, after it is made (an
+    // observer reading the month's list in its slot sees it), and only when
+    // the change says it changed something; the close then writes it.
+    void eventChangesAreAnnouncedOnce()
+    {
+        const QString dir = folder(QStringLiteral("change"));
+        auto doc = documentOn(dir, {});
+        QVERIFY(doc->open(D(3, 2, 2021)).ok);
+        QList<int> seen; // events in February when each announcement came
+        QObject::connect(doc.get(), &CalendarDocument::eventsChanged, doc.get(),
+                         [&] { seen.append(int(doc->monthEvents(D(10, 2, 2021)).size())); });
+        const int before = int(doc->monthEvents(D(10, 2, 2021)).size());
+        QVERIFY(doc->changeEvents([](EventStore &events) {
+            events.insertRecord(D(10, 2, 2021), QStringLiteral("Drill"), QStringLiteral("1"));
+            events.insertRecord(D(11, 2, 2021), QStringLiteral("Inspection"), QStringLiteral("1"));
+            return true;
+        }));
+        QCOMPARE(seen, QList<int>{before + 2});
+        QVERIFY(!doc->changeEvents([](EventStore &) { return false; }));
+        QCOMPARE(seen.size(), 1);
+        QVERIFY(doc->close().ok);
+        QStringList written;
+        for (const EventRecord &r : readEvents(doc->locations().EventFile))
+            written << r.msg;
+        QVERIFY(written.contains(QStringLiteral("Drill")));
+        QVERIFY(written.contains(QStringLiteral("Inspection")));
     }
 
     // The events written at the end are the store's; destroying the document

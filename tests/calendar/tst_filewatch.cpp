@@ -6,9 +6,9 @@
 // renamed over the file, in place, removed and made again.
 #include "ProgramFixture.h"
 #include "TestSupport.h"
-#include "calendar/CalendarDocument.h"
+#include "events/CalendarDocument.h"
 #include "calendar/CalGrid.h"
-#include "calendar/FileWatch.h"
+#include "events/FileWatch.h"
 #include "core/ProfileFile.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"

@@ -1,10 +1,10 @@
 // File > Import iCalendar... and Export iCalendar... driven as a user drives
 // them: the file chosen, the import window filled in, the month's events and
 // the message afterwards; a bad file leaves the events as they were.
-#include "TestSupport.h"
 #include "ProgramFixture.h"
-#include "calendar/IcsWindow.h"
+#include "TestSupport.h"
 #include "calendar/Program.h"
+#include "events/IcsWindow.h"
 #include "events/Msgs.h"
 #include "gui/Dialogs.h"
 

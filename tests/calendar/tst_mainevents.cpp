@@ -181,8 +181,10 @@ private slots:
         const QString dir = folder(QStringLiteral("newrecord-%1-%2").arg(search).arg(how));
         Program p = start(dir);
         QVERIFY(QTest::qWaitForWindowActive(p.main));
-        p.main->doc().events().insertRecord(D(20, 8, 2020), QStringLiteral("Team meeting"), QStringLiteral("2"));
-        p.main->doc().notifyEventsChanged();
+        p.main->doc().changeEvents([](EventStore &events) {
+            events.insertRecord(D(20, 8, 2020), QStringLiteral("Team meeting"), QStringLiteral("2"));
+            return true;
+        });
         auto typeToFocus = [](const QString &text) {
             for (QChar c : text) {
                 QWidget *target = QApplication::focusWidget();

@@ -3,12 +3,12 @@
 // window and the file commands work on a real document, and the stand-in
 // records what they asked of the main window.
 #include "TestSupport.h"
-#include "calendar/CalendarDocument.h"
-#include "calendar/MainHost.h"
 #include "core/Clock.h"
+#include "events/CalendarDocument.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
 #include "events/FileCommands.h"
+#include "events/MainHost.h"
 #include "events/Msgs.h"
 #include "gui/Dialogs.h"
 
@@ -37,6 +37,9 @@ public:
     int gridHeight() const override { return widget.height(); }
     void focusGrid() override { ++GridFocus; }
     void repaintGrid() override { ++GridRepaints; }
+    int screenPixelsPerInch() const override { return 96; }
+    void hideMessages() override {}
+    void postEdits() override {}
 };
 
 // The program's document with the stand-in main window. Like the main

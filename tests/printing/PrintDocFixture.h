@@ -1,23 +1,30 @@
 #pragma once
 // The print windows on a real calendar document, and the main window's side
 // of them as a stand-in that counts what it was asked.
-#include "calendar/CalendarDocument.h"
-#include "printing/PrintHost.h"
+#include "events/CalendarDocument.h"
+#include "events/MainHost.h"
+
+#include <QWidget>
 
 #include <functional>
 
 namespace Tarnwick {
 using namespace Core;
 
-struct FakePrintHost : PrintHost {
+struct FakePrintHost : MainWindowHost {
+    QWidget widget;
     bool maximized = false;
     int grid = 0;
     int hidden = 0; // times the messages window was hidden
     std::function<void()> onHideMessages;
-    bool isMaximized() const override { return maximized; }
+    QWidget *hostWidget() override { return &widget; }
+    bool hostMaximized() const override { return maximized; }
+    int hostTransparency() const override { return 255; }
+    void setHostTransparency(int) override {}
     int gridHeight() const override { return grid; }
     int screenPixelsPerInch() const override { return 96; }
-    int transparency() const override { return 255; }
+    void focusGrid() override {}
+    void repaintGrid() override {}
     void hideMessages() override
     {
         ++hidden;

@@ -10,7 +10,7 @@
 #include "core/Startup.h"
 #include "events/EventRecord.h"
 #include "events/EventStore.h"
-#include "printing/PrintJobSettings.h"
+#include "core/PrintJobSettings.h"
 
 #include <QByteArray>
 #include <QList>
@@ -69,10 +69,9 @@ public:
 
     // ---- the state, changed ---------------------------------------------------------
     // New settings (a menu toggle, a font, a schedule file read): settingsChanged.
-    // The main window applies them and then calls notifySettingsApplied().
     void setSettings(const Settings &settings);
     void setReturnDate(StDate day) { ReturnDate = day; }
-    // The print options of the next job: printOptionsChanged.
+    // The print options of the next job.
     void setPrintJob(const PrintJobSettings &job);
     void setDatesDue(bool due) { DatesDue = due; }
     void setPrintDisplayMark(bool mark) { PrintDisplayMark = mark; }
@@ -186,17 +185,18 @@ public:
     // ---- notifications ------------------------------------------------------------
     // Settings were applied after a schedule file was read: they count as saved.
     void notifySettingsApplied();
-    // The events were changed, or another event file was taken up: the month's list is rebuilt.
-    void notifyEventsChanged() { emit eventsChanged(); }
+
+    // The one way the windows change the events: `change` edits the store and
+    // says whether it changed what the windows show; then eventsChanged, once,
+    // and the month's list is rebuilt.
+    bool changeEvents(const std::function<bool(EventStore &)> &change);
 
 signals:
     void dateChanged(StDate day);
     void settingsChanged();
     // A schedule file was read; the main window makes it take effect in the given mode.
     void settingsLoaded(bool allSettings);
-    void settingsApplied();
     void eventsChanged();
-    void printOptionsChanged();
     // Something the user should know that needs no answer (a file changed
     // by another program could not be read); the window shows it.
     void notice(const QString &text);

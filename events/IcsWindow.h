@@ -4,20 +4,21 @@
 // commands. The work is done by events/IcsImport and events/IcsExport, the
 // same functions `tarnwick --import-ics` and `--export-ics` call.
 #include "core/DayNumbers.h"
+#include "events/CalendarDocument.h"
 #include "events/IcsImport.h"
+#include "events/MainHost.h"
 
 #include <QDialog>
 
 #include <functional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 
 namespace Tarnwick {
 using namespace Core;
-
-class TMainForm;
 
 class TIcsImportForm : public QDialog {
     Q_OBJECT
@@ -38,10 +39,10 @@ public:
 };
 
 // Enables File > Import iCalendar... and Export iCalendar... of the main
-// window. postEdits is called first: text still in a cell editor of the
-// messages window goes to the store, so the import sees it and the export
-// writes it.
-void AttachIcsCommands(TMainForm &main, std::function<void()> postEdits);
+// window on the document. The host's postEdits is called first: text still
+// in a cell editor of the messages window goes to the store, so the import
+// sees it and the export writes it.
+void AttachIcsCommands(CalendarDocument &doc, MainWindowHost &host, QAction *importAction, QAction *exportAction);
 
 namespace Testing {
 using namespace Core;

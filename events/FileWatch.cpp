@@ -1,4 +1,4 @@
-#include "calendar/FileWatch.h"
+#include "events/FileWatch.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>

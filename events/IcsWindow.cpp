@@ -1,11 +1,9 @@
-#include "calendar/IcsWindow.h"
+#include "events/IcsWindow.h"
 
-#include "calendar/Main.h"
 #include "core/Clock.h"
 #include "core/FormatSettings.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
-#include "events/FileCommands.h"
 #include "events/IcsExport.h"
 #include "gui/Dialogs.h"
 
@@ -101,10 +99,9 @@ Gui::Dialogs::FileDialogSetup icsDialog(const QString &title, const QString &fol
     return setup;
 }
 
-void importIcs(TMainForm &main)
+void importIcs(CalendarDocument &doc, QWidget &main)
 {
-    CalendarDocument &doc = main.doc();
-    EventStore &store = doc.events();
+    const EventStore &store = doc.events();
     if (EventFile::isReadOnly(store.fileName())) {
         Gui::Dialogs::information(&main, title(), QStringLiteral("Cannot import into a read-only file!"));
         return;
@@ -177,14 +174,12 @@ void importIcs(TMainForm &main)
                                                  + QStringLiteral("\nNothing was imported."));
         return;
     }
-    if (Ics::Apply(store, result) > 0)
-        doc.notifyEventsChanged();
+    doc.changeEvents([&result](EventStore &events) { return Ics::Apply(events, result) > 0; });
     Gui::Dialogs::information(&main, title(), Ics::SummaryText(result));
 }
 
-void exportIcs(TMainForm &main)
+void exportIcs(CalendarDocument &doc, QWidget &main)
 {
-    CalendarDocument &doc = main.doc();
     const auto [defaultFrom, defaultTo] = Ics::DefaultExportRange(TodayStDate());
     StDate from = BadDate, to = BadDate;
     if (!askExportDay(&main, QStringLiteral("From:"), defaultFrom, BadDate, from)
@@ -275,14 +270,13 @@ void TIcsImportForm::accept()
         QDialog::accept();
 }
 
-void AttachIcsCommands(TMainForm &main, std::function<void()> postEdits)
+void AttachIcsCommands(CalendarDocument &doc, MainWindowHost &host, QAction *importAction, QAction *exportAction)
 {
-    for (auto [action, command] : {std::pair{main.MFileImportIcs, &importIcs}, std::pair{main.MFileExportIcs, &exportIcs}}) {
+    for (auto [action, command] : {std::pair{importAction, &importIcs}, std::pair{exportAction, &exportIcs}}) {
         action->setEnabled(true);
-        QObject::connect(action, &QAction::triggered, &main, [&main, command, postEdits] {
-            if (postEdits)
-                postEdits();
-            command(main);
+        QObject::connect(action, &QAction::triggered, host.hostWidget(), [&doc, &host, command] {
+            host.postEdits();
+            command(doc, *host.hostWidget());
         });
     }
 }

@@ -1,6 +1,6 @@
-#include "calendar/CalendarDocument.h"
+#include "events/CalendarDocument.h"
 
-#include "calendar/FileWatch.h"
+#include "events/FileWatch.h"
 #include "core/ProfileFile.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
@@ -172,10 +172,7 @@ void CalendarDocument::setSettings(const Settings &settings)
 
 void CalendarDocument::setPrintJob(const PrintJobSettings &job)
 {
-    if (job == PrintJob)
-        return;
     PrintJob = job;
-    emit printOptionsChanged();
 }
 
 void CalendarDocument::setPrnFormSize(int width, int height)
@@ -277,7 +274,6 @@ QByteArray CalendarDocument::savedValuesOf(const Settings &settings) const
 void CalendarDocument::notifySettingsApplied()
 {
     m_savedValues = savedValuesOf(S);
-    emit settingsApplied();
 }
 
 bool CalendarDocument::hasUnsavedSettings() const { return savedValuesOf(S) != m_savedValues; }
@@ -431,6 +427,14 @@ void CalendarDocument::checkEventFile()
     if (!m_events->findKey(at))
         m_events->findNearest(at);
     emit eventsChanged();
+}
+
+bool CalendarDocument::changeEvents(const std::function<bool(EventStore &)> &change)
+{
+    if (!change(*m_events))
+        return false;
+    emit eventsChanged();
+    return true;
 }
 
 QList<TKListRec> CalendarDocument::monthEvents(StDate day) const

@@ -27,4 +27,11 @@ struct PrintJobSettings {
     friend bool operator==(const PrintJobSettings &, const PrintJobSettings &) = default;
 };
 
+// The month grid's height printed sizes scale with, from the height of the
+// window (its own, or the one saved with Save Settings): the window less the
+// seventh its header takes. File > Print and `tarnwick --print` both take it
+// from there, so one window prints one page either way; the grid widget
+// itself is also shorter by the menu bar, which only a window has.
+inline int PrintGridHeightOfWindow(int windowHeight) { return windowHeight - windowHeight / 7; }
+
 } // namespace Tarnwick
