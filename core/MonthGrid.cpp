@@ -27,13 +27,10 @@ double contrast(const QColor &a, const QColor &b)
 }
 constexpr double SmallTextContrast = 4.5;
 
-// Where a wrapped line that starts at `start` ends: after the most characters
-// whose width (`fits`) is in the room, moved back to the last blank among
-// them or just after them, the blanks before it left out; a word longer than
-// the line is broken where it stops fitting, after at least one character.
-int wrapEnd(int start, int size, const std::function<bool(int end)> &fits)
+// The largest k in [lo, hi] for which fits(k) holds, fits growing false
+// once it turns false, found by halving; lo when none above it fits.
+int lastFitting(int lo, int hi, const std::function<bool(int)> &fits)
 {
-    int lo = start, hi = size - 1; // the last end that fits lies in [lo, hi]
     while (lo < hi) {
         const int mid = (lo + hi + 1) / 2;
         if (fits(mid))
@@ -43,6 +40,11 @@ int wrapEnd(int start, int size, const std::function<bool(int end)> &fits)
     }
     return lo;
 }
+
+// Where the characters of a wrapped line that starts at `start` end at the
+// most: the longest run whose width (`fits`) is in the room; the caller moves
+// back to a blank.
+int wrapEnd(int start, int size, const std::function<bool(int end)> &fits) { return lastFitting(start, size - 1, fits); }
 
 // Event text on the highlighted day: the colour its number has there, unless
 // that is too faint for small text (white on red is 4 to 1); then black or
@@ -202,17 +204,8 @@ int KeptCharacters(const QString &line, int room, const DayCellInputs &in)
                                         : in.msgWidth(line.left(k) + in.ellipsis);
         return w <= room;
     };
-    int lo = 0, hi = int(line.size()) - 1; // the answer lies in [lo, hi]
-    if (hi <= 0)
-        return 0;
-    while (lo < hi) {
-        const int mid = (lo + hi + 1) / 2;
-        if (fits(mid))
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    return lo;
+    const int hi = int(line.size()) - 1; // the answer lies in [0, hi]
+    return hi <= 0 ? 0 : lastFitting(0, hi, fits);
 }
 
 QString DayNumberText(int day, QChar platoon, int width)

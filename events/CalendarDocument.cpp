@@ -229,9 +229,8 @@ void CalendarDocument::takePrintFlagsFromSettings(bool maximized)
     setPrintJob(job);
 }
 
-void CalendarDocument::putPrintOptionsIntoSettings()
+Settings CalendarDocument::withPrintOptions(Settings s) const
 {
-    Settings s = S;
     s.Title = PrintJob.Title;
     s.WalTitle1 = PrintJob.WalTitle1;
     s.WalTitle2 = PrintJob.WalTitle2;
@@ -241,8 +240,10 @@ void CalendarDocument::putPrintOptionsIntoSettings()
     s.WalTitle6 = PrintJob.WalTitle6;
     s.SemiAnnual = PrintJob.SemiAnnual;
     s.StraightThru = PrintJob.StraightThru;
-    setSettings(s);
+    return s;
 }
+
+void CalendarDocument::putPrintOptionsIntoSettings() { setSettings(withPrintOptions(S)); }
 
 // ---- the schedule file's settings and files changed by another program ----------
 
@@ -251,16 +252,7 @@ QByteArray CalendarDocument::savedValuesOf(const Settings &settings) const
     // What Save Settings would write, written into an empty file: the print
     // options it puts in first, the window size as kept, the blending keys
     // as the window has them.
-    Settings s = settings;
-    s.Title = PrintJob.Title;
-    s.WalTitle1 = PrintJob.WalTitle1;
-    s.WalTitle2 = PrintJob.WalTitle2;
-    s.WalTitle3 = PrintJob.WalTitle3;
-    s.WalTitle4 = PrintJob.WalTitle4;
-    s.WalTitle5 = PrintJob.WalTitle5;
-    s.WalTitle6 = PrintJob.WalTitle6;
-    s.SemiAnnual = PrintJob.SemiAnnual;
-    s.StraightThru = PrintJob.StraightThru;
+    Settings s = withPrintOptions(settings);
     SaveWindowFacts facts;
     facts.width = s.FormWidth;
     facts.height = s.FormHeight;

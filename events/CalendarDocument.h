@@ -232,6 +232,8 @@ private:
     // The values Save Settings writes, as of the last read or save.
     QByteArray m_savedValues;
     QByteArray savedValuesOf(const Settings &s) const;
+    // s with the print options of the job in memory, as Save Settings writes them.
+    Settings withPrintOptions(Settings s) const;
     void noteScheduleRead(const QString &path);
     // An event file version that could not be read again (said once).
     QByteArray m_eventFailed;
