@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -76,6 +78,56 @@ static void BM_LoadEventFile100k(benchmark::State &state)
     state.counters["records"] = s.recordCount();
 }
 BENCHMARK(BM_LoadEventFile100k)->Unit(benchmark::kMillisecond);
+
+// The same records written in the store's order and shuffled (a file of
+// another tool or an older build): opening the shuffled one is measured
+// beside the one in order, at 100,000 and 1,000,000 records.
+struct OrderFiles {
+    QTemporaryDir dir;
+    QString inOrder, shuffled;
+    explicit OrderFiles(int count)
+    {
+        std::vector<EventRecord> records = makeEvents(count, 7);
+        std::stable_sort(records.begin(), records.end(), [](const EventRecord &a, const EventRecord &b) {
+            return a.date != b.date ? a.date < b.date : a.pri < b.pri;
+        });
+        inOrder = dir.filePath(QStringLiteral("in-order.cds"));
+        EventFile::write(inOrder, records, EvtRptName, nullptr);
+        std::shuffle(records.begin(), records.end(), std::mt19937(11));
+        shuffled = dir.filePath(QStringLiteral("shuffled.cds"));
+        EventFile::write(shuffled, records, EvtRptName, nullptr);
+    }
+};
+
+OrderFiles &orderFiles(int count)
+{
+    static std::map<int, std::unique_ptr<OrderFiles>> made;
+    auto &f = made[count];
+    if (!f)
+        f = std::make_unique<OrderFiles>(count);
+    return *f;
+}
+
+// Opening into a fresh store each time; the store is freed untimed.
+static void openEach(benchmark::State &state, bool shuffled)
+{
+    const OrderFiles &f = orderFiles(int(state.range(0)));
+    const QString &path = shuffled ? f.shuffled : f.inOrder;
+    for (auto _ : state) {
+        auto s = std::make_unique<EventStore>();
+        const bool ok = s->openFile(path);
+        benchmark::DoNotOptimize(ok);
+        state.PauseTiming();
+        s.reset();
+        // As in a new process, no freed memory waits to be put together.
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+}
+static void BM_OpenRecordsInOrder(benchmark::State &state) { openEach(state, false); }
+static void BM_OpenRecordsShuffled(benchmark::State &state) { openEach(state, true); }
+BENCHMARK(BM_OpenRecordsInOrder)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRecordsShuffled)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The format alone: bytes in memory to event records.
 static void BM_DecodeEventBytes100k(benchmark::State &state)
