@@ -760,9 +760,25 @@ bool write(const QString &path, const std::vector<EventRecord> &records, const c
         return false;
     }
     QByteArray bytes;
-    QString reason;
     if (!toBytes(records, bytes, rptName, extras))
         return fail(QStringLiteral("a record could not be encoded"));
+    return writeBytes(path, bytes, error, written, guard);
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error, FileStamp *written,
+                const WriteGuard &guard)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("Cannot write the event file \"%1\": %2. The file on disk was not changed.")
+                         .arg(shown(path), why);
+        return false;
+    };
+    if (isReadOnly(path)) {
+        if (error)
+            *error = readOnlyMessage(path);
+        return false;
+    }
 
     // Replacing a link would cut it off from its target; write the target.
     QString target = path;

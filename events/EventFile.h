@@ -92,6 +92,11 @@ bool write(const QString &path, const std::vector<EventRecord> &records, const c
            QString *error, const ExtraLayout *extras = nullptr, Core::FileStamp *written = nullptr,
            const WriteGuard &guard = {});
 
+// The same for bytes that are an event file already (a copy of one), with
+// the same refusals and messages.
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error, Core::FileStamp *written = nullptr,
+                const WriteGuard &guard = {});
+
 // The read-only test, made afresh each call: the file exists and its owner
 // write permission is off, or this user cannot write it, or it stands in a
 // folder where no file can be made (a save writes a new file beside it and

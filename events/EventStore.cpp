@@ -226,6 +226,7 @@ void EventStore::loaded(std::vector<EventRecord> &&records, const EventFile::Rea
     // Dates read as meant differ from what the file holds: the file must be
     // written, by Save as by any other write (never over a read-only file).
     m_modified = notes.repairedDates > 0 && !EventFile::isReadOnly(path);
+    m_recordsAsSeen = notes.repairedDates == 0;
     first();
 }
 
@@ -235,6 +236,7 @@ void EventStore::createEmpty()
     // Nothing of the file was seen: whatever it holds when written is taken in.
     m_seenBytes.clear();
     m_seenStamp = {};
+    m_recordsAsSeen = false;
     storeFrom({});
     m_active = true;
     m_modified = false;
@@ -252,6 +254,7 @@ bool EventStore::close(QString *error)
     storeFrom({});
     m_seenBytes.clear();
     m_seenStamp = {};
+    m_recordsAsSeen = false;
     m_extras = {};
     m_active = false;
     m_modified = false;
@@ -293,6 +296,7 @@ void EventStore::sortAll()
 void EventStore::markChanged()
 {
     m_modified = true;
+    m_recordsAsSeen = false;
     m_visibleValid = false;
     notifyRecords();
 }
@@ -1129,6 +1133,7 @@ bool EventStore::takeInDiskChanges(QString *error)
 
 void EventStore::takeIn(std::vector<EventRecord> &&theirs, const EventFile::ExtraLayout &theirExtras)
 {
+    m_recordsAsSeen = false;
     // Fields beyond the four go where the store keeps them, as Merge does.
     if (!theirExtras.isEmpty() || !m_extras.isEmpty()) {
         EventFile::ExtraLayout layout = m_extras;
@@ -1325,6 +1330,7 @@ bool EventStore::writeOwnFile(QString *error)
         if (written.exists) { // in place, even when its sync is in doubt
             m_seenBytes = bytes;
             m_seenStamp = written;
+            m_recordsAsSeen = true;
         }
         if (ok || !raced || attempt == Attempts)
             return ok;

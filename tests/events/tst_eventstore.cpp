@@ -628,6 +628,57 @@ private slots:
         QVERIFY(raw.records() == records);
     }
 
+    // The backup of a store that holds just what its file held is that
+    // file's own bytes (here out of order, so the records encoded again
+    // would differ); after a change here, or when another program wrote the
+    // file since it was read, it holds the records as this store has them.
+    void backupCopiesTheFileItsStoreHolds_data()
+    {
+        QTest::addColumn<QString>("afterOpen");
+        QTest::addColumn<bool>("copiesFile");
+        QTest::newRow("unchanged") << "" << true;
+        QTest::newRow("written and unchanged since") << "write" << true;
+        QTest::newRow("changed here") << "insert" << false;
+        QTest::newRow("written by another program") << "other" << false;
+    }
+    void backupCopiesTheFileItsStoreHolds()
+    {
+        QFETCH(QString, afterOpen);
+        QFETCH(bool, copiesFile);
+        const QString path = scratch(QStringLiteral("crew.cds"));
+        const StDate today = day(2024, 3, 15);
+        const QString backup = BackupFileName(path, today);
+        QFile::remove(backup);
+        const QStringList shuffled{"20240316/1/b", "20240315/2/c", "20240315/1/a", "20240101/~/Created: crew.cds"};
+        QVERIFY(TestSupport::writeFile(path, fileBytes(parsed(shuffled), false)));
+        EventStore s;
+        QVERIFY(s.openFile(path));
+        QStringList expected{"20240101/~/Created: crew.cds", "20240315/1/a", "20240315/2/c", "20240316/1/b"};
+        if (afterOpen == QLatin1String("write")) {
+            s.insertRecord(day(2024, 3, 17), "d", "1");
+            QVERIFY(s.writeOwnFile());
+            expected << "20240317/1/d";
+        } else if (afterOpen == QLatin1String("insert")) {
+            s.insertRecord(day(2024, 3, 17), "d", "1");
+            expected << "20240317/1/d";
+        } else if (afterOpen == QLatin1String("other")) {
+            QTest::qWait(20); // a new modification time as well as new bytes
+            QVERIFY(TestSupport::writeFile(path, fileBytes(parsed({"20250101/1/theirs"}), false)));
+        }
+        const QByteArray onDisk = readAll(path);
+        QString error;
+        QVERIFY2(SaveBackup(s, path, today, &error), qPrintable(error));
+        const QByteArray copy = readAll(backup);
+        QCOMPARE(copy == onDisk, copiesFile);
+        EventStore b;
+        QVERIFY(b.openFile(backup));
+        QStringList seen;
+        for (const EventRecord &r : b.records())
+            seen << specOf(r);
+        QCOMPARE(seen, expected);
+        QVERIFY(QDir(QFileInfo(backup).absolutePath()).entryList({QStringLiteral("*.saving-*")}).isEmpty());
+    }
+
     // The scratch store keeps arrival order and writes cdsEvtrpt; that file
     // opens as an event file with its flags.
     void scratchFileOpensAsEventFile()
