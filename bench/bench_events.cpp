@@ -252,25 +252,28 @@ static void BM_RawWriteSameBytes(benchmark::State &state)
 BENCHMARK(BM_RawWriteSameBytes)->Unit(benchmark::kMillisecond);
 
 // What an import or a save does to the file around its change: open it,
-// write the day's backup, write it again (here with nothing changed, so
-// the file stays as it was for the next round).
+// write the day's backup, add an event, write the file (put back untimed).
 static void BM_LoadBackupSave100k(benchmark::State &state)
 {
     const QString path = files().dir.filePath(QStringLiteral("cycle.cds"));
-    QFile::remove(path);
-    QFile::copy(files().events, path);
     const StDate today = DMYToStDate(15, 3, 2025, 0);
     for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::copy(files().events, path);
+        malloc_trim(0);
+        state.ResumeTiming();
         auto s = std::make_unique<EventStore>();
         QString error;
-        const bool ok = s->openFile(path, &error) && SaveBackup(*s, path, today, &error) && s->writeOwnFile(&error);
+        bool ok = s->openFile(path, &error) && SaveBackup(*s, path, today, &error);
+        s->insertRecord(today, QStringLiteral("Added"), QStringLiteral("1"));
+        ok = ok && s->writeOwnFile(&error);
         if (!ok) {
             state.SkipWithError(qPrintable(error));
             return;
         }
         state.PauseTiming();
         s.reset();
-        malloc_trim(0);
         state.ResumeTiming();
     }
 }
