@@ -578,26 +578,27 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
     if (pos != end)
         return fail(trailingBytes(end - pos));
     if (order) {
-        const std::vector<quint32> places = order(records);
-        if (!places.empty()) {
-            std::vector<EventRecord> ordered;
-            ordered.reserve(records.size());
-            std::vector<TextAt> texts;
-            texts.reserve(records.size());
-            // Records are taken from all over: the next ones are asked of
-            // memory ahead of their turn.
-            constexpr size_t Ahead = 8;
-            for (size_t k = 0; k < places.size(); ++k) {
-                if (k + Ahead < places.size()) {
-                    __builtin_prefetch(&records[places[k + Ahead]]);
-                    __builtin_prefetch(&later[places[k + Ahead]]);
-                }
-                const quint32 from = places[k];
-                ordered.push_back(std::move(records[from]));
-                texts.push_back(later[from]);
+        std::vector<quint32> places = order(records);
+        // In place, one cycle of the order at a time: no second copy of the
+        // records is made (nor its memory first touched).
+        for (size_t start = 0; start < places.size(); ++start) {
+            if (places[start] == start)
+                continue;
+            EventRecord held = std::move(records[start]);
+            const TextAt heldText = later[start];
+            size_t at = start;
+            while (places[at] != start) {
+                const size_t from = places[at];
+                if (const size_t next = places[from]; next != start)
+                    __builtin_prefetch(&records[next]);
+                records[at] = std::move(records[from]);
+                later[at] = later[from];
+                places[at] = quint32(at);
+                at = from;
             }
-            records = std::move(ordered);
-            later = std::move(texts);
+            records[at] = std::move(held);
+            later[at] = heldText;
+            places[at] = quint32(at);
         }
         for (size_t n = 0; n < records.size(); ++n) {
             if (n + 8 < records.size())
