@@ -587,10 +587,17 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
             EventRecord held = std::move(records[start]);
             const TextAt heldText = later[start];
             size_t at = start;
+            // A few steps of the cycle ahead are asked of memory early.
+            size_t ahead = start;
+            for (int k = 0; k < 6 && places[ahead] != start; ++k)
+                ahead = places[ahead];
             while (places[at] != start) {
                 const size_t from = places[at];
-                if (const size_t next = places[from]; next != start)
-                    __builtin_prefetch(&records[next]);
+                if (places[ahead] != start) {
+                    ahead = places[ahead];
+                    __builtin_prefetch(&records[ahead]);
+                    __builtin_prefetch(&later[ahead]);
+                }
                 records[at] = std::move(records[from]);
                 later[at] = later[from];
                 places[at] = quint32(at);
