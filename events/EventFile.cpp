@@ -504,7 +504,9 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
     };
 
     std::vector<EventRecord> records;
-    records.reserve(count);
+    // Room for what an import or an edit adds next, so the first addition
+    // does not move every record: memory not written is never touched.
+    records.reserve(count + count / 8 + 16);
     // With an order, messages are made once the records stand in it.
     std::vector<TextAt> later;
     if (order)
