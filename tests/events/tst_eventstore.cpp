@@ -63,11 +63,11 @@ void fill(EventStore &s)
 }
 
 // Records from "YYYYMMDD/pri/msg" (an empty date for an empty date field).
-std::vector<EventRecord> parsed(const QStringList &specs)
+std::vector<EventRecord> parsed(const QStringList &lines)
 {
     std::vector<EventRecord> out;
-    for (const QString &spec : specs) {
-        const QStringList parts = spec.split(u'/');
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(u'/');
         const QString ymd = parts.value(0);
         const StDate date = ymd.isEmpty() ? BadDate
                                           : day(ymd.left(4).toInt(), ymd.mid(4, 2).toInt(), ymd.mid(6, 2).toInt());
@@ -76,7 +76,7 @@ std::vector<EventRecord> parsed(const QStringList &specs)
     return out;
 }
 
-QString specOf(const EventRecord &r)
+QString shownAs(const EventRecord &r)
 {
     return (r.date == BadDate ? QString() : StDateToYMDString(r.date)) + u'/' + r.pri + u'/' + r.msg;
 }
@@ -591,7 +591,7 @@ private slots:
             QVERIFY2(s.openFile(path, &error), qPrintable(error));
             QStringList seen;
             for (const EventRecord &r : s.records())
-                seen << specOf(r);
+                seen << shownAs(r);
             QCOMPARE(seen, expected);
             QVERIFY(!s.isModified());
             // The index answers from the order it was laid out in.
@@ -674,7 +674,7 @@ private slots:
         QVERIFY(b.openFile(backup));
         QStringList seen;
         for (const EventRecord &r : b.records())
-            seen << specOf(r);
+            seen << shownAs(r);
         QCOMPARE(seen, expected);
         QVERIFY(QDir(QFileInfo(backup).absolutePath()).entryList({QStringLiteral("*.saving-*")}).isEmpty());
     }
