@@ -1,6 +1,7 @@
 // The event store at the size of years of crew notes: loading and saving its
 // file against moving the same bytes raw, the month's event list against a
 // walk over every record, and merging a colleague's file.
+#include "events/EventAccess.h"
 #include "events/EventFile.h"
 #include "events/EventStore.h"
 #include "events/RepeatRules.h"
@@ -11,6 +12,11 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <malloc.h>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -76,6 +82,56 @@ static void BM_LoadEventFile100k(benchmark::State &state)
     state.counters["records"] = s.recordCount();
 }
 BENCHMARK(BM_LoadEventFile100k)->Unit(benchmark::kMillisecond);
+
+// The same records written in the store's order and shuffled (a file of
+// another tool or an older build): opening the shuffled one is measured
+// beside the one in order, at 100,000 and 1,000,000 records.
+struct OrderFiles {
+    QTemporaryDir dir;
+    QString inOrder, shuffled;
+    explicit OrderFiles(int count)
+    {
+        std::vector<EventRecord> records = makeEvents(count, 7);
+        std::stable_sort(records.begin(), records.end(), [](const EventRecord &a, const EventRecord &b) {
+            return a.date != b.date ? a.date < b.date : a.pri < b.pri;
+        });
+        inOrder = dir.filePath(QStringLiteral("in-order.cds"));
+        EventFile::write(inOrder, records, EvtRptName, nullptr);
+        std::shuffle(records.begin(), records.end(), std::mt19937(11));
+        shuffled = dir.filePath(QStringLiteral("shuffled.cds"));
+        EventFile::write(shuffled, records, EvtRptName, nullptr);
+    }
+};
+
+OrderFiles &orderFiles(int count)
+{
+    static std::map<int, std::unique_ptr<OrderFiles>> made;
+    auto &f = made[count];
+    if (!f)
+        f = std::make_unique<OrderFiles>(count);
+    return *f;
+}
+
+// Opening into a fresh store each time; the store is freed untimed.
+static void openEach(benchmark::State &state, bool shuffled)
+{
+    const OrderFiles &f = orderFiles(int(state.range(0)));
+    const QString &path = shuffled ? f.shuffled : f.inOrder;
+    for (auto _ : state) {
+        auto s = std::make_unique<EventStore>();
+        const bool ok = s->openFile(path);
+        benchmark::DoNotOptimize(ok);
+        state.PauseTiming();
+        s.reset();
+        // As in a new process, no freed memory waits to be put together.
+        malloc_trim(0);
+        state.ResumeTiming();
+    }
+}
+static void BM_OpenRecordsInOrder(benchmark::State &state) { openEach(state, false); }
+static void BM_OpenRecordsShuffled(benchmark::State &state) { openEach(state, true); }
+BENCHMARK(BM_OpenRecordsInOrder)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRecordsShuffled)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // The format alone: bytes in memory to event records.
 static void BM_DecodeEventBytes100k(benchmark::State &state)
@@ -194,6 +250,82 @@ static void BM_RawWriteSameBytes(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RawWriteSameBytes)->Unit(benchmark::kMillisecond);
+
+// What an import or a save does to the file around its change: open it,
+// write the day's backup, add an event, write the file (put back untimed).
+static void BM_LoadBackupSave100k(benchmark::State &state)
+{
+    const QString path = files().dir.filePath(QStringLiteral("cycle.cds"));
+    const StDate today = DMYToStDate(15, 3, 2025, 0);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(path);
+        QFile::copy(files().events, path);
+        malloc_trim(0);
+        state.ResumeTiming();
+        auto s = std::make_unique<EventStore>();
+        QString error;
+        bool ok = s->openFile(path, &error) && SaveBackup(*s, path, today, &error);
+        s->insertRecord(today, QStringLiteral("Added"), QStringLiteral("1"));
+        ok = ok && s->writeOwnFile(&error);
+        if (!ok) {
+            state.SkipWithError(qPrintable(error));
+            return;
+        }
+        state.PauseTiming();
+        s.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_LoadBackupSave100k)->Unit(benchmark::kMillisecond);
+
+// Its anchor: the same bytes read once and written twice the safe way, as
+// a careful cat would (a temporary file beside the target, written, synced,
+// renamed over it, the folder synced).
+static bool writeSafely(const QByteArray &path, const QByteArray &bytes)
+{
+    const QByteArray temp = path + ".tmp";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), path.constData()) == 0;
+    const QByteArray folder = QFileInfo(QString::fromLocal8Bit(path)).absolutePath().toLocal8Bit();
+    const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY);
+    if (dirFd >= 0) {
+        ok = ::fsync(dirFd) == 0 && ok;
+        ::close(dirFd);
+    }
+    return ok;
+}
+static void BM_ReadOnceWriteTwiceSafely100k(benchmark::State &state)
+{
+    const QByteArray path = files().dir.filePath(QStringLiteral("cat.cds")).toLocal8Bit();
+    const QByteArray backup = files().dir.filePath(QStringLiteral("cat-backup.cds")).toLocal8Bit();
+    QFile::remove(QString::fromLocal8Bit(path));
+    QFile::copy(files().events, QString::fromLocal8Bit(path));
+    for (auto _ : state) {
+        QByteArray bytes;
+        {
+            const int fd = ::open(path.constData(), O_RDONLY);
+            struct stat st {};
+            ::fstat(fd, &st);
+            bytes.resize(st.st_size);
+            const bool read = ::read(fd, bytes.data(), size_t(st.st_size)) == st.st_size;
+            ::close(fd);
+            if (!read) {
+                state.SkipWithError("cannot read");
+                return;
+            }
+        }
+        if (!writeSafely(backup, bytes) || !writeSafely(path, bytes)) {
+            state.SkipWithError("cannot write");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ReadOnceWriteTwiceSafely100k)->Unit(benchmark::kMillisecond);
 
 static void BM_UpdateTkList100k(benchmark::State &state)
 {

@@ -14,6 +14,8 @@
 // Hostile are the worst files the size limit lets in, one per resource a
 // file can spend (see its table): each must end, accepted or refused, within
 // 2 s; "accepted" says which way it ended.
+// ImportProcessBesideLibical runs the command line's import as a whole
+// process beside libical in C (see there).
 // StoreOnly is the floor under any import that stores a record per day: the
 // records the daily rule gives, made one at a time as the store merges them
 // in (as the import's Apply does), with no iCalendar read at all.
@@ -25,9 +27,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -426,8 +431,76 @@ void ZonedAndWithinDays(benchmark::State &state)
     }
 }
 
+// The command line's import as a user runs it, a whole process:
+// `tarnwick --import-ics` of the 10,000 events into a file of 100,000 (read,
+// backed up, merged, written safely, ended), beside libical in a small C
+// program (bench/ical_expand_anchor.c) parsing and expanding the same file
+// over the same range. Each round runs both, one after the other, so load
+// on the machine falls on both alike; the counters are their medians and
+// the ratio. The event file is put back between rounds (untimed).
+double runProcess(const QString &program, const QStringList &args, const QProcessEnvironment &env, bool *ok)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    *ok = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void ImportProcessBesideLibical(benchmark::State &state)
+{
+    const QString ics = writeFile(false);
+    const QString original = folder().path() + QStringLiteral("/crew-original.cds");
+    const QString events = folder().path() + QStringLiteral("/crew.cds");
+    if (!QFile::exists(original) && !bigStore().saveToFile(original)) {
+        state.SkipWithError("cannot write the event file");
+        return;
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QDir().mkpath(folder().path() + QStringLiteral("/home"));
+    env.insert(QStringLiteral("HOME"), folder().path() + QStringLiteral("/home"));
+    env.remove(QStringLiteral("XDG_DATA_HOME"));
+    env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    const QStringList ours = {QStringLiteral("--import-ics"), ics, QStringLiteral("--events"), events,
+                              QStringLiteral("--from"), QStringLiteral("2025-01-01"), QStringLiteral("--to"),
+                              QStringLiteral("2026-12-31")};
+    const QStringList anchor = {ics, QStringLiteral("20250101"), QStringLiteral("20261231")};
+    std::vector<double> oursMs, anchorMs;
+    for (auto _ : state) {
+        QFile::remove(events);
+        QFile::copy(original, events);
+        bool ok = false;
+        anchorMs.push_back(runProcess(QStringLiteral(TK_ICAL_ANCHOR), anchor, env, &ok));
+        if (!ok) {
+            state.SkipWithError("the libical anchor failed");
+            return;
+        }
+        oursMs.push_back(runProcess(QStringLiteral(TK_TARNWICK), ours, env, &ok));
+        if (!ok) {
+            state.SkipWithError("tarnwick --import-ics failed");
+            return;
+        }
+        state.SetIterationTime(oursMs.back() / 1e3);
+    }
+    state.counters["ours_ms"] = median(oursMs);
+    state.counters["libical_ms"] = median(anchorMs);
+    state.counters["ratio"] = median(oursMs) / std::max(median(anchorMs), 1e-9);
+}
+
 } // namespace
 
+BENCHMARK(ImportProcessBesideLibical)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 BENCHMARK(Export)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Hostile)->DenseRange(0, int(std::size(kHostile)) - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

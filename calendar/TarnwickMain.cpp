@@ -4,12 +4,14 @@
 #include "core/CommandLineOptions.h"
 #include "core/DayNumbers.h"
 #include "core/FormatSettings.h"
+#include "core/ProcessEnd.h"
 #include "events/IcsCommand.h"
 #include "printing/Headless.h"
 #include "gui/DeferredIcons.h"
 #include "gui/FirstPaint.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QLocale>
 #include <QPrinterInfo>
@@ -73,6 +75,12 @@ int runIcsCommand(int argc, char **argv, const QStringList &arguments)
                                    StandardDataFolderCandidates(), out, err);
 }
 
+bool OwnsClipboard()
+{
+    const QClipboard *clipboard = QGuiApplication::clipboard();
+    return clipboard->ownsClipboard() || clipboard->ownsSelection();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,6 +88,9 @@ int main(int argc, char **argv)
     // A save past a file size limit then fails with a message and keeps the
     // old file; the signal would end the program without either.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Every job writes and syncs its files before it returns: what it holds
+    // is then left to the system.
+    ProcessEnd::endsQuickly();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -92,9 +103,9 @@ int main(int argc, char **argv)
             return status;
     }
     if (Tarnwick::IsIcsCommand(arguments))
-        return runIcsCommand(argc, argv, arguments);
+        return ProcessEnd::finish(runIcsCommand(argc, argv, arguments));
     if (Tarnwick::IsPrintCommand(arguments))
-        return runPrintCommand(argc, argv, arguments);
+        return ProcessEnd::finish(runPrintCommand(argc, argv, arguments));
 
     // Before any window: the user's date format and the command line.
     QApplication app(argc, argv);
@@ -122,6 +133,10 @@ int main(int argc, char **argv)
     // Program end: the event file is written when it changed. A failure has
     // been shown; the exit status says so too.
     if (!program.end())
-        return 1;
-    return result;
+        return ProcessEnd::finish(1);
+    // What the clipboard holds is handed to the desktop as the application
+    // is freed: then it ends the usual way.
+    if (OwnsClipboard())
+        return result;
+    return ProcessEnd::finish(result);
 }

@@ -1,12 +1,14 @@
 // Vendal, the schedule editor: finds its schedule file and opens the window.
 #include "core/CommandLineOptions.h"
 #include "core/FormatSettings.h"
+#include "core/ProcessEnd.h"
 #include "editor/EditorFile.h"
 #include "editor/MainForm.h"
 #include "gui/DeferredIcons.h"
 #include "gui/FirstPaint.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QTextStream>
 
@@ -40,5 +42,11 @@ int main(int argc, char **argv)
     Vendal::MainForm window(file, dataFolder);
     Gui::quitAfterFirstPaintWhenAsked(window.findChild<QWidget *>(QStringLiteral("dgCal")));
     window.show();
-    return app.exec();
+    const int result = app.exec();
+    // The schedule file is written when the window closes. What the
+    // clipboard holds is handed to the desktop as the application is freed.
+    if (QGuiApplication::clipboard()->ownsClipboard() || QGuiApplication::clipboard()->ownsSelection())
+        return result;
+    ProcessEnd::endsQuickly();
+    return ProcessEnd::finish(result);
 }

@@ -2,6 +2,7 @@
 
 #include "core/SafeSave.h"
 #include "core/Startup.h"
+#include "events/EventFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,7 +57,20 @@ QString BackupFileName(const QString &chosenFile, StDate today)
 bool SaveBackup(const EventStore &store, const QString &chosenFile, StDate today, QString *error)
 {
     const QString backup = BackupFileName(chosenFile, today);
-    if (!store.saveToFile(backup, error))
+    // A store that holds just what its file held is backed up by copying
+    // the file, once its bytes are checked to be those read; otherwise (a
+    // change here, or another program wrote the file since) the records
+    // are encoded, as they stand here.
+    bool copied = false;
+    if (const QByteArray *seen = store.bytesAsRead()) {
+        QByteArray now;
+        if (EventFile::readBytes(store.fileName(), now, nullptr) && now == *seen) {
+            if (!EventFile::writeBytes(backup, now, error))
+                return false;
+            copied = true;
+        }
+    }
+    if (!copied && !store.saveToFile(backup, error))
         return false;
     SafeSave::removeStaleLike(QFileInfo(backup).absolutePath(), QStringLiteral("tkbak????????.cds"));
     return true;

@@ -430,8 +430,47 @@ QString decodeText(const char *text, qsizetype len)
 // Decodes the records straight into events, for the common file without a
 // change log; a record that needs the log (deleted, replaced, unchanged
 // fields) sends the caller to the general reader.
+// One text field's value as the record holds it, cut to its width.
+QString fieldText(const DataPacket::FieldDescriptor &f, const char *text, qsizetype len, int width)
+{
+    using namespace DataPacket;
+    if (f.isVarying()) {
+        if (f.baseType() == TypeUnicode) {
+            QString wide(len / 2, Qt::Uninitialized);
+            for (qsizetype c = 0; c < wide.size(); ++c)
+                wide[c] = QChar(quint16(quint8(text[2 * c]) | (quint8(text[2 * c + 1]) << 8)));
+            // A NUL ends the text, as the general reader has it.
+            if (const qsizetype nul = wide.indexOf(QChar(0)); nul >= 0)
+                wide.truncate(nul);
+            return cutToWidth(wide, width);
+        }
+        return decodeText(text, qMin(len, qsizetype(width)));
+    }
+    const QByteArray fixed = QByteArray::fromRawData(text, len);
+    if (f.baseType() == TypeUnicode) {
+        QString wide;
+        for (qsizetype c = 0; c + 1 < fixed.size(); c += 2) {
+            const QChar ch(quint16(quint8(fixed[c]) | (quint8(fixed[c + 1]) << 8)));
+            if (ch.isNull())
+                break;
+            wide.append(ch);
+        }
+        return cutToWidth(wide, width);
+    }
+    const qsizetype nul = fixed.indexOf('\0');
+    return cutToWidth(DecodeWindows1252(nul < 0 ? fixed : fixed.left(nul)), width);
+}
+
+// Where a record's message lies in the bytes, for making it later.
+struct TextAt {
+    quint32 at = 0;
+    quint32 len = 0;
+    int field = -1; // none: the message is empty
+};
+
 Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, const DataPacket::HeaderInfo &info,
-                    const int (&at)[EventFieldCount], std::vector<EventRecord> &out, QString *reason, int &repaired)
+                    const int (&at)[EventFieldCount], std::vector<EventRecord> &out, QString *reason, int &repaired,
+                    const RecordOrder &order)
 {
     repaired = 0;
     using namespace DataPacket;
@@ -465,7 +504,13 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
     };
 
     std::vector<EventRecord> records;
-    records.reserve(count);
+    // Room for what an import or an edit adds next, so the first addition
+    // does not move every record: memory not written is never touched.
+    records.reserve(count + count / 8 + 16);
+    // With an order, messages are made once the records stand in it.
+    std::vector<TextAt> later;
+    if (order)
+        later.resize(count);
     for (quint32 n = 0; n < count; ++n) {
         if (end - pos < 1 + bitBytes)
             return fail(truncatedInRecord(n, count));
@@ -492,20 +537,11 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                 pos += qsizetype(len);
                 if (r != EvtMsgPos && r != EvtPriPos)
                     continue;
-                const int width = r == EvtMsgPos ? EventMsgWidth : EventPriWidth;
-                QString value;
-                if (f.baseType() == TypeUnicode) {
-                    QString wide(qsizetype(len / 2), Qt::Uninitialized);
-                    for (qsizetype c = 0; c < wide.size(); ++c)
-                        wide[c] = QChar(quint16(quint8(text[2 * c]) | (quint8(text[2 * c + 1]) << 8)));
-                    // A NUL ends the text, as the general reader has it.
-                    if (const qsizetype nul = wide.indexOf(QChar(0)); nul >= 0)
-                        wide.truncate(nul);
-                    value = cutToWidth(wide, width);
-                } else {
-                    value = decodeText(text, qMin(qsizetype(len), qsizetype(width)));
-                }
-                (r == EvtMsgPos ? e.msg : e.pri) = std::move(value);
+                if (r == EvtMsgPos && order)
+                    later[n] = {quint32(text - bytes.constData()), quint32(len), i};
+                else
+                    (r == EvtMsgPos ? e.msg : e.pri)
+                        = fieldText(f, text, qsizetype(len), r == EvtMsgPos ? EventMsgWidth : EventPriWidth);
                 continue;
             }
             switch (r) {
@@ -523,22 +559,13 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                 break;
             case EvtMsgPos:
             case EvtPriPos: {
-                const QByteArray fixed = QByteArray::fromRawData(bytes.constData() + pos, f.size);
+                const char *text = bytes.constData() + pos;
                 pos += f.size;
-                if (f.baseType() == TypeUnicode) {
-                    QString wide;
-                    for (qsizetype c = 0; c + 1 < fixed.size(); c += 2) {
-                        const QChar ch(quint16(quint8(fixed[c]) | (quint8(fixed[c + 1]) << 8)));
-                        if (ch.isNull())
-                            break;
-                        wide.append(ch);
-                    }
-                    (r == EvtMsgPos ? e.msg : e.pri) = cutToWidth(wide, r == EvtMsgPos ? EventMsgWidth : EventPriWidth);
-                } else {
-                    const qsizetype nul = fixed.indexOf('\0');
-                    const QString text = DecodeWindows1252(nul < 0 ? fixed : fixed.left(nul));
-                    (r == EvtMsgPos ? e.msg : e.pri) = cutToWidth(text, r == EvtMsgPos ? EventMsgWidth : EventPriWidth);
-                }
+                if (r == EvtMsgPos && order)
+                    later[n] = {quint32(text - bytes.constData()), quint32(f.size), i};
+                else
+                    (r == EvtMsgPos ? e.msg : e.pri)
+                        = fieldText(f, text, f.size, r == EvtMsgPos ? EventMsgWidth : EventPriWidth);
                 break;
             }
             case EvtRptPos:
@@ -552,6 +579,43 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
     }
     if (pos != end)
         return fail(trailingBytes(end - pos));
+    if (order) {
+        std::vector<quint32> places = order(records);
+        // In place, one cycle of the order at a time: no second copy of the
+        // records is made (nor its memory first touched).
+        for (size_t start = 0; start < places.size(); ++start) {
+            if (places[start] == start)
+                continue;
+            EventRecord held = std::move(records[start]);
+            const TextAt heldText = later[start];
+            size_t at = start;
+            // A few steps of the cycle ahead are asked of memory early.
+            size_t ahead = start;
+            for (int k = 0; k < 6 && places[ahead] != start; ++k)
+                ahead = places[ahead];
+            while (places[at] != start) {
+                const size_t from = places[at];
+                if (places[ahead] != start) {
+                    ahead = places[ahead];
+                    __builtin_prefetch(&records[ahead]);
+                    __builtin_prefetch(&later[ahead]);
+                }
+                records[at] = std::move(records[from]);
+                later[at] = later[from];
+                places[at] = quint32(at);
+                at = from;
+            }
+            records[at] = std::move(held);
+            later[at] = heldText;
+            places[at] = quint32(at);
+        }
+        for (size_t n = 0; n < records.size(); ++n) {
+            if (n + 8 < records.size())
+                __builtin_prefetch(bytes.constData() + later[n + 8].at);
+            if (const TextAt &t = later[n]; t.field >= 0)
+                records[n].msg = fieldText(header.fields[t.field], bytes.constData() + t.at, t.len, EventMsgWidth);
+        }
+    }
     out = std::move(records);
     return Direct::Done;
 }
@@ -560,7 +624,8 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
 
 namespace {
 
-bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason, ReadNotes *notes)
+bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason, ReadNotes *notes,
+                 const RecordOrder &order)
 {
     DataPacket::Packet header;
     DataPacket::HeaderInfo info;
@@ -573,7 +638,7 @@ bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString
     const bool keepExtras = notes && header.fields.size() > EventFieldCount;
     if (!header.property("CHANGE_LOG") && !keepExtras) {
         int repaired = 0;
-        const Direct result = decodeDirect(bytes, header, info, at, out, reason, repaired);
+        const Direct result = decodeDirect(bytes, header, info, at, out, reason, repaired, order);
         if (result == Direct::Done && notes)
             *notes = ReadNotes{repaired, {}, {}, {}};
         if (result != Direct::NeedsChangeLog)
@@ -587,12 +652,13 @@ bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString
 
 } // namespace
 
-bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason, ReadNotes *notes)
+bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason, ReadNotes *notes,
+               const RecordOrder &order)
 {
     // The counts are bounded before anything is reserved; should memory run
     // out all the same, opening a file must fail, not end the program.
     try {
-        return decodeBytes(bytes, out, reason, notes);
+        return decodeBytes(bytes, out, reason, notes, order);
     } catch (const std::bad_alloc &) {
         if (reason)
             *reason = QStringLiteral("there is not enough memory to open it");
@@ -618,13 +684,14 @@ bool readBytes(const QString &path, QByteArray &out, QString *error)
     return true;
 }
 
-bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes)
+bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes,
+          const RecordOrder &order)
 {
     QByteArray bytes;
     if (!readBytes(path, bytes, error))
         return false;
     QString reason;
-    if (!fromBytes(bytes, out, &reason, notes)) {
+    if (!fromBytes(bytes, out, &reason, notes, order)) {
         if (error)
             *error = QStringLiteral("Cannot open the event file \"%1\": %2.").arg(shown(path), reason);
         return false;
@@ -703,9 +770,25 @@ bool write(const QString &path, const std::vector<EventRecord> &records, const c
         return false;
     }
     QByteArray bytes;
-    QString reason;
     if (!toBytes(records, bytes, rptName, extras))
         return fail(QStringLiteral("a record could not be encoded"));
+    return writeBytes(path, bytes, error, written, guard);
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error, FileStamp *written,
+                const WriteGuard &guard)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("Cannot write the event file \"%1\": %2. The file on disk was not changed.")
+                         .arg(shown(path), why);
+        return false;
+    };
+    if (isReadOnly(path)) {
+        if (error)
+            *error = readOnlyMessage(path);
+        return false;
+    }
 
     // Replacing a link would cut it off from its target; write the target.
     QString target = path;

@@ -57,12 +57,20 @@ bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const cha
 // other fields are kept in the records and their layout in notes.
 bool fromPacket(const DataPacket::Packet &packet, std::vector<EventRecord> &out, QString *reason,
                 ReadNotes *notes = nullptr);
+// The order a reader's caller keeps records in, asked of records that hold
+// everything but their messages: for each place the index of the record that
+// goes there, or nothing when they are in that order already. The common
+// file's records then come out in that order, their message texts made in
+// it too (so each lies near its record in memory); others come out in file order.
+using RecordOrder = std::function<std::vector<quint32>(const std::vector<EventRecord> &)>;
+
 bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason,
-               ReadNotes *notes = nullptr);
+               ReadNotes *notes = nullptr, const RecordOrder &order = {});
 
 // Reads an event file. On failure out is untouched and error names the file
 // and what is wrong.
-bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes = nullptr);
+bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes = nullptr,
+          const RecordOrder &order = {});
 // The bytes of an event file, for a caller that compares them before reading
 // them as records (fromBytes). Bounded as read() is; error as read() gives it.
 bool readBytes(const QString &path, QByteArray &out, QString *error);
@@ -83,6 +91,11 @@ struct WriteGuard {
 bool write(const QString &path, const std::vector<EventRecord> &records, const char *rptName,
            QString *error, const ExtraLayout *extras = nullptr, Core::FileStamp *written = nullptr,
            const WriteGuard &guard = {});
+
+// The same for bytes that are an event file already (a copy of one), with
+// the same refusals and messages.
+bool writeBytes(const QString &path, const QByteArray &bytes, QString *error, Core::FileStamp *written = nullptr,
+                const WriteGuard &guard = {});
 
 // The read-only test, made afresh each call: the file exists and its owner
 // write permission is off, or this user cannot write it, or it stands in a

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <limits>
 #include <numeric>
 #include <unordered_map>
 
@@ -40,6 +41,120 @@ EventRecord fitted(EventRecord r)
     r.msg = EventFile::cutToWidth(r.msg, EventMsgWidth);
     r.pri = EventFile::cutToWidth(r.pri, EventPriWidth);
     return r;
+}
+
+// Bits needed to hold the values 0..n-1.
+int bitsFor(quint64 n)
+{
+    int bits = 0;
+    while (bits < 64 && (quint64(1) << bits) < n)
+        ++bits;
+    return bits;
+}
+
+// The store's order of these records as the position each place takes its
+// record from; empty when they are in order already. Each record becomes one
+// 64-bit key (day, rank of its priority among the file's priorities, its
+// place), so the sort compares integers and ties keep the order they came
+// in, as the stable sort by keyLess does.
+std::vector<quint32> packedOrder(const std::vector<EventRecord> &records)
+{
+    const size_t n = records.size();
+    if (n < 2 || std::is_sorted(records.begin(), records.end(), keyLess))
+        return {};
+    StDate lo = records.front().date, hi = lo;
+    // Priorities of no or one character (all that a file's field holds) by
+    // code; longer ones, from the program's own records only, by text.
+    constexpr quint32 NoRank = ~quint32(0);
+    std::vector<quint32> rankOfCode(0x10001, NoRank);
+    QHash<QString, quint32> rankOfText;
+    for (const EventRecord &r : records) {
+        lo = std::min(lo, r.date);
+        hi = std::max(hi, r.date);
+        if (r.pri.size() <= 1)
+            rankOfCode[r.pri.isEmpty() ? 0 : r.pri.front().unicode() + 1u] = 0;
+        else
+            rankOfText.insert(r.pri, 0);
+    }
+    std::vector<QString> distinct;
+    for (quint32 code = 0; code < rankOfCode.size(); ++code)
+        if (rankOfCode[code] != NoRank)
+            distinct.push_back(code == 0 ? QString() : QString(QChar(char16_t(code - 1))));
+    for (auto it = rankOfText.cbegin(); it != rankOfText.cend(); ++it)
+        distinct.push_back(it.key());
+    std::sort(distinct.begin(), distinct.end(),
+              [](const QString &a, const QString &b) { return keyPartsLess(0, a, 0, b); });
+    for (quint32 rank = 0; rank < distinct.size(); ++rank) {
+        const QString &pri = distinct[rank];
+        if (pri.size() <= 1)
+            rankOfCode[pri.isEmpty() ? 0 : pri.front().unicode() + 1u] = rank;
+        else
+            rankOfText[pri] = rank;
+    }
+    const int placeBits = bitsFor(n), rankBits = bitsFor(distinct.size());
+    const int dayBits = bitsFor(quint64(qint64(hi) - qint64(lo)) + 1);
+    std::vector<quint32> order(n);
+    if (placeBits + rankBits + dayBits > 64 || n > std::numeric_limits<quint32>::max()) {
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(),
+                         [&records](quint32 a, quint32 b) { return keyLess(records[a], records[b]); });
+        return order;
+    }
+    const auto keyOf = [&](const EventRecord &r) {
+        const quint64 rank = r.pri.size() <= 1 ? rankOfCode[r.pri.isEmpty() ? 0 : r.pri.front().unicode() + 1u]
+                                               : rankOfText.value(r.pri);
+        return (quint64(qint64(r.date) - qint64(lo)) << rankBits) | rank;
+    };
+    // Days and priorities of a file usually make far fewer keys than there
+    // are records: counted, each record goes straight to its place in two
+    // passes, in the order it came.
+    if (const quint64 buckets = quint64(1) << (dayBits + rankBits); buckets <= std::max<quint64>(4 * n, 1 << 16)) {
+        std::vector<quint32> start(buckets + 1, 0);
+        std::vector<quint32> keyAt(n);
+        for (size_t i = 0; i < n; ++i)
+            ++start[(keyAt[i] = quint32(keyOf(records[i]))) + 1];
+        std::partial_sum(start.begin(), start.end(), start.begin());
+        for (size_t i = 0; i < n; ++i)
+            order[start[keyAt[i]]++] = quint32(i);
+        return order;
+    }
+    std::vector<quint64> keys(n);
+    for (size_t i = 0; i < n; ++i)
+        keys[i] = (keyOf(records[i]) << placeBits) | quint64(i);
+    std::sort(keys.begin(), keys.end());
+    const quint64 placeMask = placeBits == 64 ? ~quint64(0) : (quint64(1) << placeBits) - 1;
+    for (size_t i = 0; i < n; ++i)
+        order[i] = quint32(keys[i] & placeMask);
+    return order;
+}
+
+// Puts values[i] where order says, in place: each cycle of the order is
+// followed once, so no second copy of the values is held.
+template<typename T>
+void permuteInPlace(std::vector<T> &values, std::vector<quint32> order)
+{
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        T held = std::move(values[start]);
+        size_t at = start;
+        while (order[at] != start) {
+            const size_t from = order[at];
+            values[at] = std::move(values[from]);
+            order[at] = quint32(at);
+            at = from;
+        }
+        values[at] = std::move(held);
+        order[at] = quint32(at);
+    }
+}
+
+// The reader lays the main store's records and texts out in its order.
+EventFile::RecordOrder orderFor(EventStore::Kind kind)
+{
+    if (kind != EventStore::Kind::Events)
+        return {};
+    return [](const std::vector<EventRecord> &records) { return packedOrder(records); };
 }
 
 struct DateOnlyLess {
@@ -84,7 +199,7 @@ bool EventStore::open(QString *error)
 {
     std::vector<EventRecord> records;
     EventFile::ReadNotes notes;
-    if (!EventFile::read(m_fileName, records, error, &notes))
+    if (!EventFile::read(m_fileName, records, error, &notes, orderFor(m_kind)))
         return false;
     loaded(std::move(records), notes, m_fileName);
     return true;
@@ -94,7 +209,7 @@ bool EventStore::openFile(const QString &path, QString *error)
 {
     std::vector<EventRecord> records;
     EventFile::ReadNotes notes;
-    if (!EventFile::read(path, records, error, &notes))
+    if (!EventFile::read(path, records, error, &notes, orderFor(m_kind)))
         return false;
     m_fileName = path;
     loaded(std::move(records), notes, path);
@@ -111,6 +226,7 @@ void EventStore::loaded(std::vector<EventRecord> &&records, const EventFile::Rea
     // Dates read as meant differ from what the file holds: the file must be
     // written, by Save as by any other write (never over a read-only file).
     m_modified = notes.repairedDates > 0 && !EventFile::isReadOnly(path);
+    m_recordsAsSeen = notes.repairedDates == 0;
     first();
 }
 
@@ -120,6 +236,7 @@ void EventStore::createEmpty()
     // Nothing of the file was seen: whatever it holds when written is taken in.
     m_seenBytes.clear();
     m_seenStamp = {};
+    m_recordsAsSeen = false;
     storeFrom({});
     m_active = true;
     m_modified = false;
@@ -137,6 +254,7 @@ bool EventStore::close(QString *error)
     storeFrom({});
     m_seenBytes.clear();
     m_seenStamp = {};
+    m_recordsAsSeen = false;
     m_extras = {};
     m_active = false;
     m_modified = false;
@@ -165,23 +283,12 @@ void EventStore::storeFrom(std::vector<EventRecord> &&records)
 // Stable, so records equal in date and priority keep the order they came in.
 void EventStore::sortAll()
 {
-    // Files this program wrote are in order already.
-    if (std::is_sorted(m_records.begin(), m_records.end(), keyLess))
+    // Files this program wrote are in order already (packedOrder is empty).
+    std::vector<quint32> order = packedOrder(m_records);
+    if (order.empty())
         return;
-    std::vector<int> order(m_records.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](int a, int b) { return keyLess(m_records[a], m_records[b]); });
-    std::vector<EventRecord> records;
-    std::vector<EventBookmark> ids;
-    records.reserve(order.size());
-    ids.reserve(order.size());
-    for (int i : order) {
-        records.push_back(std::move(m_records[i]));
-        ids.push_back(m_ids[i]);
-    }
-    m_records = std::move(records);
-    m_ids = std::move(ids);
+    permuteInPlace(m_ids, order);
+    permuteInPlace(m_records, std::move(order));
 }
 
 // ---- changes ------------------------------------------------------------------
@@ -189,6 +296,7 @@ void EventStore::sortAll()
 void EventStore::markChanged()
 {
     m_modified = true;
+    m_recordsAsSeen = false;
     m_visibleValid = false;
     notifyRecords();
 }
@@ -1025,6 +1133,7 @@ bool EventStore::takeInDiskChanges(QString *error)
 
 void EventStore::takeIn(std::vector<EventRecord> &&theirs, const EventFile::ExtraLayout &theirExtras)
 {
+    m_recordsAsSeen = false;
     // Fields beyond the four go where the store keeps them, as Merge does.
     if (!theirExtras.isEmpty() || !m_extras.isEmpty()) {
         EventFile::ExtraLayout layout = m_extras;
@@ -1221,6 +1330,7 @@ bool EventStore::writeOwnFile(QString *error)
         if (written.exists) { // in place, even when its sync is in doubt
             m_seenBytes = bytes;
             m_seenStamp = written;
+            m_recordsAsSeen = true;
         }
         if (ok || !raced || attempt == Attempts)
             return ok;

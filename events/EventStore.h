@@ -103,6 +103,10 @@ public:
     // The file on disk is not what the store read or last wrote (its
     // attributes, or with contents its bytes differ). Cheap without contents.
     bool fileChangedOnDisk(bool compareContents = true) const;
+    // The bytes this store last read or wrote, while its records are just
+    // what those bytes hold (nothing changed since, nothing taken in);
+    // nullptr otherwise. A copy of them is a copy of the store.
+    const QByteArray *bytesAsRead() const { return m_recordsAsSeen && !m_seenBytes.isEmpty() ? &m_seenBytes : nullptr; }
     const DiskChanges &lastDiskChanges() const { return m_diskChanges; }
     // Returns the changes taken in since the last call and forgets them.
     DiskChanges takeDiskChanges() { return std::exchange(m_diskChanges, DiskChanges{}); }
@@ -111,7 +115,11 @@ public:
     // Fields of the file beyond the four (an event file of the other
     // platform): kept from the load and written back with every write.
     const EventFile::ExtraLayout &extraFields() const { return m_extras; }
-    void setExtraFields(const EventFile::ExtraLayout &extras) { m_extras = extras; }
+    void setExtraFields(const EventFile::ExtraLayout &extras)
+    {
+        m_extras = extras;
+        m_recordsAsSeen = false;
+    }
 
     // ---- changes ----------------------------------------------------------
     void emptyStore(); // removes all records; a change
@@ -255,6 +263,7 @@ private:
     // write compares the file on disk with.
     QByteArray m_seenBytes;
     Core::FileStamp m_seenStamp;
+    bool m_recordsAsSeen = false; // the records are what m_seenBytes holds
     DiskChanges m_diskChanges;
     ChangedOnBothSides m_askBothChanged;
     void takeIn(std::vector<EventRecord> &&theirs, const EventFile::ExtraLayout &theirExtras);

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/DayNumbers.h"
+#include "core/ProcessEnd.h"
 #include "core/Startup.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
@@ -223,7 +224,9 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
         return ExitUsage;
     }
 
-    EventStore store;
+    // Left to the end of a process that ends without freeing (the command line).
+    const auto keptStore = ProcessEnd::makeKept<EventStore>();
+    EventStore &store = *keptStore;
     const bool eventsExist = QFileInfo(events).isFile();
     if (eventsExist) {
         QString error;
@@ -246,7 +249,8 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
 
     if (eventsExist && EventFile::isReadOnly(events))
         return failure(err, EventFile::readOnlyMessage(events));
-    Ics::Calendar calendar;
+    const auto keptCalendar = ProcessEnd::makeKept<Ics::Calendar>();
+    Ics::Calendar &calendar = *keptCalendar;
     QString error;
     if (!ReadIcsInput(icsValue, ics, calendar, &error))
         return failure(err, error);

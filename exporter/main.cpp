@@ -1,11 +1,13 @@
-// Morvane: the window, or with --export / --publish the run without one.
+// Morvane: the window, or with --export / --publish / --help the run without one.
 #include "core/CommandLineOptions.h"
+#include "core/ProcessEnd.h"
 #include "exporter/Headless.h"
 #include "exporter/MainForm.h"
 #include "gui/DeferredIcons.h"
 #include "gui/FirstPaint.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QTextStream>
@@ -38,7 +40,12 @@ int main(int argc, char **argv)
         QTextStream err(stderr);
         QFile input;
         input.open(stdin, QIODevice::ReadOnly);
-        return Morvane::RunHeadless(arguments, QDir::currentPath(), out, err, &input);
+        const int result = Morvane::RunHeadless(arguments, QDir::currentPath(), out, err, &input);
+        // Every file is written and synced: what the run holds is left to the system.
+        out.flush();
+        err.flush();
+        ProcessEnd::endsQuickly();
+        return ProcessEnd::finish(result);
     }
 
     QApplication app(argc, argv);
@@ -50,5 +57,10 @@ int main(int argc, char **argv)
         return 1;
     Gui::quitAfterFirstPaintWhenAsked(&window);
     window.show();
-    return app.exec();
+    const int result = app.exec();
+    // What the clipboard holds is handed to the desktop as the application is freed.
+    if (QGuiApplication::clipboard()->ownsClipboard() || QGuiApplication::clipboard()->ownsSelection())
+        return result;
+    ProcessEnd::endsQuickly();
+    return ProcessEnd::finish(result);
 }

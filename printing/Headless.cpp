@@ -2,6 +2,7 @@
 
 #include "core/DayNumbers.h"
 #include "core/MonthGrid.h"
+#include "core/ProcessEnd.h"
 #include "core/SafeSave.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
@@ -376,7 +377,9 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
             return failure(err, inputProblem(QStringLiteral("event file"), events));
     }
 
-    CalendarDocument doc(options);
+    // Left to the end of a process that ends without freeing (the command line).
+    const auto keptDoc = ProcessEnd::makeKept<CalendarDocument>(options);
+    CalendarDocument &doc = *keptDoc;
     doc.setLocations(files);
     if (!ini.isEmpty() && QFileInfo(ini).isFile()) {
         const DocResult loaded = doc.loadSettings(ini, true);

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QGraphicsView>
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QPageLayout>
@@ -183,6 +184,99 @@ private:
     PainterCanvas &m_in;
     int m_documents = 0;
     bool m_second = false;
+};
+
+// The preview's first pass: every page of the job is begun, so the preview
+// counts them all at once, but only the first few are drawn (the others are
+// skipped by the layouts, as pages outside a print range are). The pass that
+// draws them all follows once the preview is on the screen.
+class FirstPagesCanvas : public PrintCanvas {
+public:
+    // drawn: pages drawn, counted over the whole run; 0 draws every page.
+    FirstPagesCanvas(PrintCanvas &inner, int drawn) : m_in(inner), m_drawn(drawn) {}
+    void beginDocument(const QString &title) override
+    {
+        ++m_page;
+        m_in.beginDocument(title);
+    }
+    void newPage() override
+    {
+        ++m_page;
+        m_in.newPage();
+    }
+    void endDocument() override { m_in.endDocument(); }
+    bool pageWanted() const override { return m_drawn == 0 || m_page <= m_drawn; }
+    int fontPixelsPerInch() const override { return m_in.fontPixelsPerInch(); }
+    QSize textExtent(const QString &text) override { return m_in.textExtent(text); }
+    void textOut(int x, int y, const QString &text, bool opaque) override
+    {
+        if (!pageWanted())
+            return;
+        m_in.setBackground(background());
+        m_in.textOut(x, y, text, opaque);
+    }
+    void setPen(const QColor &color, int width = 1) override { m_in.setPen(color, width); }
+    void moveTo(int x, int y) override
+    {
+        if (pageWanted())
+            m_in.moveTo(x, y);
+    }
+    void lineTo(int x, int y) override
+    {
+        if (pageWanted())
+            m_in.lineTo(x, y);
+    }
+    void rectangle(const QRect &rect) override
+    {
+        if (!pageWanted())
+            return;
+        m_in.setBackground(background());
+        m_in.rectangle(rect);
+    }
+    void stretchImage(const QRect &target, const QImage &image) override
+    {
+        if (pageWanted())
+            m_in.stretchImage(target, image);
+    }
+    void drawImage(const QPoint &topLeft, const QImage &image) override
+    {
+        if (pageWanted())
+            m_in.drawImage(topLeft, image);
+    }
+
+protected:
+    void fontChanged() override { m_in.setFont(font()); }
+
+private:
+    PrintCanvas &m_in;
+    int m_drawn;
+    int m_page = 0;
+};
+
+// Pages the preview draws before it first appears: what its window shows.
+constexpr int PreviewFirstPages = 2;
+
+// Runs a function once, after the first paint of the watched widget.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *watched, std::function<void()> then) : QObject(watched), m_then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_then) {
+            watched->removeEventFilter(this);
+            // Queued: the painted page reaches the screen first.
+            QMetaObject::invokeMethod(this, std::exchange(m_then, {}), Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
 };
 
 // Every document of a job is written to a file of its own first, and passed
@@ -657,7 +751,10 @@ void TPrintCommands::MFilePrintPreviewClick()
     p.setFullPage(true);
     QPrintPreviewDialog preview(&p, m_window);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, ctx](QPrinter *printer) mutable {
+    // The window appears with its first pages drawn and every page counted;
+    // once it is painted, the pass that draws all pages follows.
+    auto drawAll = std::make_shared<bool>(false);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, ctx, drawAll](QPrinter *printer) mutable {
         if (!ReadPrinterGeometry(*printer))
             return;
         PrintContext job = ctx; // every repaint starts from the same options
@@ -667,9 +764,19 @@ void TPrintCommands::MFilePrintPreviewClick()
         PainterCanvas canvas(printer, [printer](const QString &t) { printer->setDocName(t); },
                              QPoint(m_geometry.OffsetX, m_geometry.OffsetY));
         BothSidesCanvas sides(canvas);
-        printJob(job, sides, sides, {});
+        FirstPagesCanvas shown(sides, *drawAll ? 0 : PreviewFirstPages);
+        printJob(job, shown, shown, {});
         sides.finish();
     });
+    if (auto *pages = preview.findChild<QPrintPreviewWidget *>()) {
+        if (auto *view = pages->findChild<QGraphicsView *>()) {
+            new AfterFirstPaint(view->viewport(), [drawAll, pages = QPointer<QPrintPreviewWidget>(pages)] {
+                *drawAll = true;
+                if (pages)
+                    pages->updatePreview();
+            });
+        }
+    }
     // The preview's print button runs the print command itself: two-sided
     // jobs as two documents with the paper prompt between them, and nothing
     // drawn only for the screen reaches paper.

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/FormatSettings.h"
+#include "events/DataPacket.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
 #include "events/EventStore.h"
@@ -59,6 +60,45 @@ void fill(EventStore &s)
     s.insertRecord(day(2024, 3, 15), "Drill", "1");
     s.insertRecord(day(2024, 3, 20), "Meeting", "");
     s.insertRecord(day(2024, 3, 15), "Second drill", "1");
+}
+
+// Records from "YYYYMMDD/pri/msg" (an empty date for an empty date field).
+std::vector<EventRecord> parsed(const QStringList &lines)
+{
+    std::vector<EventRecord> out;
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(u'/');
+        const QString ymd = parts.value(0);
+        const StDate date = ymd.isEmpty() ? BadDate
+                                          : day(ymd.left(4).toInt(), ymd.mid(4, 2).toInt(), ymd.mid(6, 2).toInt());
+        out.push_back({date, parts.value(2), parts.value(1), std::nullopt});
+    }
+    return out;
+}
+
+QString shownAs(const EventRecord &r)
+{
+    return (r.date == BadDate ? QString() : StDateToYMDString(r.date)) + u'/' + r.pri + u'/' + r.msg;
+}
+
+// The file's bytes with records in the given order; with extraField, a fifth
+// field holding each record's place (read by the general reader).
+QByteArray fileBytes(const std::vector<EventRecord> &records, bool extraField)
+{
+    using namespace DataPacket;
+    Packet p = EventFile::toPacket(records);
+    if (extraField) {
+        FieldDescriptor extra;
+        extra.name = "cdsPlace";
+        extra.size = 4;
+        extra.type = TypeInt;
+        p.fields.append(extra);
+        for (size_t i = 0; i < p.records.size(); ++i)
+            p.records[i].fields.append(FieldValue::of(qint64(i)));
+    }
+    QByteArray bytes;
+    DataPacket::write(p, bytes);
+    return bytes;
 }
 
 } // namespace
@@ -502,6 +542,141 @@ private slots:
         s.insertRecord(day(2024, 3, 16), "Typed after the error", "1");
         QVERIFY(s.close());
         QCOMPARE(readAll(bad), before);
+    }
+
+    // A file in any order opens in the store's order: by date, then by
+    // priority (none first, then by character, the markers' "~" after digits
+    // and letters), records equal in both in the order the file has them.
+    // The same records written in that order open the same way.
+    void anyFileOrderOpensInIndexOrder_data()
+    {
+        QTest::addColumn<QStringList>("fileOrder");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("extraField");
+        const QStringList ties{"20240315/1/third", "20240101/1/early", "20240315/1/first", "20240315/1/second"};
+        const QStringList tiesSorted{"20240101/1/early", "20240315/1/third", "20240315/1/first", "20240315/1/second"};
+        QTest::newRow("same day and priority keep file order") << ties << tiesSorted << false;
+        QTest::newRow("same, general reader") << ties << tiesSorted << true;
+        const QStringList pris{"20240315/~/Merged: x.cds", "20240315/b/lower b", "20240315/2/two",
+                               "20240315//none",          "20240315/B/upper B", "20240315/1/one",
+                               "20240314/~/day before",   "20240315/~/Created: x.cds"};
+        const QStringList prisSorted{"20240314/~/day before", "20240315//none",      "20240315/1/one",
+                                     "20240315/2/two",        "20240315/B/upper B",  "20240315/b/lower b",
+                                     "20240315/~/Merged: x.cds", "20240315/~/Created: x.cds"};
+        QTest::newRow("different priorities, markers last") << pris << prisSorted << false;
+        QTest::newRow("different priorities, general reader") << pris << prisSorted << true;
+        QTest::newRow("empty dates first, years apart")
+            << QStringList{"39991231/1/last day", "/1/no date", "16000101/~/first day", "/1/no date either",
+                           "20240315/1/today"}
+            << QStringList{"/1/no date", "/1/no date either", "16000101/~/first day", "20240315/1/today",
+                           "39991231/1/last day"}
+            << false;
+        QTest::newRow("in order already") << tiesSorted << tiesSorted << false;
+        QTest::newRow("descending")
+            << QStringList{"20240303/2/c", "20240303/1/b", "20240302/1/a"}
+            << QStringList{"20240302/1/a", "20240303/1/b", "20240303/2/c"} << false;
+    }
+    void anyFileOrderOpensInIndexOrder()
+    {
+        QFETCH(QStringList, fileOrder);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, extraField);
+        const QString shuffled = scratch(QStringLiteral("shuffled.cds"));
+        const QString sorted = scratch(QStringLiteral("sorted.cds"));
+        QVERIFY(TestSupport::writeFile(shuffled, fileBytes(parsed(fileOrder), extraField)));
+        QVERIFY(TestSupport::writeFile(sorted, fileBytes(parsed(expected), extraField)));
+        for (const QString &path : {shuffled, sorted}) {
+            EventStore s;
+            QString error;
+            QVERIFY2(s.openFile(path, &error), qPrintable(error));
+            QStringList seen;
+            for (const EventRecord &r : s.records())
+                seen << shownAs(r);
+            QCOMPARE(seen, expected);
+            QVERIFY(!s.isModified());
+            // The index answers from the order it was laid out in.
+            QVERIFY(s.findKey(day(2024, 3, 15)) == expected.join(u' ').contains(QLatin1String("20240315/")));
+        }
+    }
+
+    // Many records on few days and priorities, shuffled: the same order as a
+    // plain stable sort by date and priority text gives, texts included, and
+    // the scratch store keeps the file's order.
+    void largeShuffledFileOpensInStableOrder()
+    {
+        std::mt19937 rng(36);
+        std::uniform_int_distribution<int> days(0, 40), pri(0, 4), len(0, 45);
+        const QString pris[] = {QString(), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("a"),
+                                QStringLiteral("~")};
+        std::vector<EventRecord> records;
+        for (int i = 0; i < 20000; ++i) {
+            QString msg = QString::number(i) + u':';
+            msg += QString(len(rng), QChar(u'a' + i % 26));
+            records.push_back({day(2024, 1, 1) + days(rng), msg.left(40), pris[pri(rng)], std::nullopt});
+        }
+        std::vector<EventRecord> expected = records;
+        std::stable_sort(expected.begin(), expected.end(), [](const EventRecord &a, const EventRecord &b) {
+            return a.date != b.date ? a.date < b.date : a.pri < b.pri;
+        });
+        const QString path = scratch(QStringLiteral("large.cds"));
+        QVERIFY(TestSupport::writeFile(path, fileBytes(records, false)));
+        EventStore s;
+        QVERIFY(s.openFile(path));
+        QVERIFY(s.records() == expected);
+        EventStore raw(EventStore::Kind::Scratch);
+        QVERIFY(raw.openFile(path));
+        QVERIFY(raw.records() == records);
+    }
+
+    // The backup of a store that holds just what its file held is that
+    // file's own bytes (here out of order, so the records encoded again
+    // would differ); after a change here, or when another program wrote the
+    // file since it was read, it holds the records as this store has them.
+    void backupCopiesTheFileItsStoreHolds_data()
+    {
+        QTest::addColumn<QString>("afterOpen");
+        QTest::addColumn<bool>("copiesFile");
+        QTest::newRow("unchanged") << "" << true;
+        QTest::newRow("written and unchanged since") << "write" << true;
+        QTest::newRow("changed here") << "insert" << false;
+        QTest::newRow("written by another program") << "other" << false;
+    }
+    void backupCopiesTheFileItsStoreHolds()
+    {
+        QFETCH(QString, afterOpen);
+        QFETCH(bool, copiesFile);
+        const QString path = scratch(QStringLiteral("crew.cds"));
+        const StDate today = day(2024, 3, 15);
+        const QString backup = BackupFileName(path, today);
+        QFile::remove(backup);
+        const QStringList shuffled{"20240316/1/b", "20240315/2/c", "20240315/1/a", "20240101/~/Created: crew.cds"};
+        QVERIFY(TestSupport::writeFile(path, fileBytes(parsed(shuffled), false)));
+        EventStore s;
+        QVERIFY(s.openFile(path));
+        QStringList expected{"20240101/~/Created: crew.cds", "20240315/1/a", "20240315/2/c", "20240316/1/b"};
+        if (afterOpen == QLatin1String("write")) {
+            s.insertRecord(day(2024, 3, 17), "d", "1");
+            QVERIFY(s.writeOwnFile());
+            expected << "20240317/1/d";
+        } else if (afterOpen == QLatin1String("insert")) {
+            s.insertRecord(day(2024, 3, 17), "d", "1");
+            expected << "20240317/1/d";
+        } else if (afterOpen == QLatin1String("other")) {
+            QTest::qWait(20); // a new modification time as well as new bytes
+            QVERIFY(TestSupport::writeFile(path, fileBytes(parsed({"20250101/1/theirs"}), false)));
+        }
+        const QByteArray onDisk = readAll(path);
+        QString error;
+        QVERIFY2(SaveBackup(s, path, today, &error), qPrintable(error));
+        const QByteArray copy = readAll(backup);
+        QCOMPARE(copy == onDisk, copiesFile);
+        EventStore b;
+        QVERIFY(b.openFile(backup));
+        QStringList seen;
+        for (const EventRecord &r : b.records())
+            seen << shownAs(r);
+        QCOMPARE(seen, expected);
+        QVERIFY(QDir(QFileInfo(backup).absolutePath()).entryList({QStringLiteral("*.saving-*")}).isEmpty());
     }
 
     // The scratch store keeps arrival order and writes cdsEvtrpt; that file

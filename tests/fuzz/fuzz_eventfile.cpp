@@ -53,6 +53,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     FUZZ_CHECK(same(direct, viaPacket), "direct and general decoders give the same records");
 
+    // Asked for an order (here the file's backwards), the reader gives the
+    // same records in that order, texts and all, or in file order when it
+    // did not ask.
+    bool asked = false;
+    bool keysAsRead = true;
+    const EventFile::RecordOrder backwards = [&](const std::vector<EventRecord> &records) {
+        asked = true;
+        keysAsRead = records.size() == direct.size();
+        for (size_t i = 0; keysAsRead && i < records.size(); ++i)
+            keysAsRead = records[i].date == direct[i].date && records[i].pri == direct[i].pri
+                         && records[i].rpt == direct[i].rpt && records[i].fileDays == direct[i].fileDays;
+        std::vector<quint32> places(records.size());
+        for (size_t i = 0; i < places.size(); ++i)
+            places[i] = quint32(places.size() - 1 - i);
+        return places;
+    };
+    std::vector<EventRecord> ordered;
+    FUZZ_CHECK(EventFile::fromBytes(bytes, ordered, &reason, nullptr, backwards), "the reader with an order accepts it");
+    FUZZ_CHECK(keysAsRead, "the order is asked of the records as read");
+    const std::vector<EventRecord> expectedOrder =
+        asked ? std::vector<EventRecord>(direct.rbegin(), direct.rend()) : direct;
+    FUZZ_CHECK(same(ordered, expectedOrder), "the records come in the order asked");
+
     QByteArray written;
     if (!EventFile::toBytes(direct, written))
         return 0;

@@ -610,6 +610,52 @@ private slots:
         QCOMPARE(pages, 4);
     }
 
+    // The preview appears with every page counted and only its first pages
+    // drawn; once it has been painted, the rest are drawn too.
+    void previewDrawsFirstPagesFirst()
+    {
+        FormFixture fx;
+        fx.job()->PrintFormat = PrintMonthly;
+        fx.job()->FromMonth = 1;
+        fx.job()->FromYear = 2025;
+        fx.job()->ToMonth = 12;
+        fx.job()->ToYear = 2025;
+        QWidget window;
+        TPrintCommands commands(fx.doc, fx.host, &window);
+        // Dark pixels of the page the preview shows: its ink.
+        auto ink = [](QPrintPreviewWidget *view, int page) {
+            view->setCurrentPage(page);
+            const QImage shot = view->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    dark += qGray(shot.pixel(x, y)) < 96;
+            return dark;
+        };
+        int counted = -1, firstInk = -1, lastInkAtOnce = -1, lastInkLater = -1;
+        Tarnwick::Testing::setPreviewHook([&](QWidget *dialog) {
+            auto *view = dialog->findChild<QPrintPreviewWidget *>();
+            if (!view)
+                return;
+            view->setViewMode(QPrintPreviewWidget::SinglePageView);
+            dialog->resize(500, 700);
+            dialog->show();
+            counted = view->pageCount();
+            firstInk = ink(view, 1);
+            lastInkAtOnce = ink(view, 12);
+            // A page drawn has far more ink than the frame of one not drawn yet.
+            (void)QTest::qWaitFor([&] { return (lastInkLater = ink(view, 12)) > lastInkAtOnce * 3 / 2; }, 5000);
+            dialog->hide();
+        });
+        commands.MFilePrintPreviewClick();
+        Tarnwick::Testing::setPreviewHook({});
+        QCOMPARE(counted, 12);
+        // The last page gains its month once the window is up: far more ink
+        // than the empty page the preview showed at first.
+        QVERIFY2(lastInkLater > lastInkAtOnce * 3 / 2,
+                 qPrintable(QStringLiteral("%1 %2 %3").arg(firstInk).arg(lastInkAtOnce).arg(lastInkLater)));
+    }
+
     // The preview shows both sides of a two-sided job one after the other,
     // without asking to turn the paper: wallet 1 + 1 pages, booklet 3 + 3.
     void previewShowsBothSides_data()
