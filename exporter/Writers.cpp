@@ -1,8 +1,8 @@
 #include "exporter/Writers.h"
 
-#include "core/SafeSave.h"
-
 #include "core/Clock.h"
+#include "core/ICalWriter.h"
+#include "core/SafeSave.h"
 #include "ICalText.h"
 #include "exporter/StandardICal.h"
 
@@ -100,10 +100,13 @@ private:
     std::string m_text;
 };
 
-// Collects lines and hands them to the file in large blocks.
+// Collects lines in the iCalendar writer and hands them to the file in large blocks.
 class Output {
 public:
-    explicit Output(const QString &path) : m_file(path) { m_buffer.reserve(kBlock + 1024); }
+    explicit Output(const QString &path)
+        : m_file(path), m_writer([this](const char *data, size_t size) { return write(data, size); }, kBlock)
+    {
+    }
 
     bool open(QString &error)
     {
@@ -124,27 +127,22 @@ public:
         return true;
     }
 
-    std::string &buffer() { return m_buffer; }
+    ICal::Writer &writer() { return m_writer; }
 
-    bool flushIfFull(QString &error) { return m_buffer.size() < kBlock || flush(error); }
-
-    bool flush(QString &error)
+    bool flushIfFull(QString &error)
     {
-        if (m_buffer.empty())
+        if (m_writer.flushIfFull())
             return true;
-        const qint64 size = static_cast<qint64>(m_buffer.size());
-        if (!m_file.write(m_buffer.data(), size)) {
-            error = describe(m_file.errorString());
-            return false;
-        }
-        m_buffer.clear();
-        return true;
+        error = m_error;
+        return false;
     }
 
     bool commit(QString &error)
     {
-        if (!flush(error))
+        if (!m_writer.finish()) {
+            error = m_error;
             return false;
+        }
         if (!m_file.commit()) {
             error = describe(m_file.errorString());
             return false;
@@ -157,13 +155,22 @@ public:
 private:
     static constexpr size_t kBlock = 1 << 16;
 
+    bool write(const char *data, size_t size)
+    {
+        if (m_file.write(data, static_cast<qint64>(size)))
+            return true;
+        m_error = describe(m_file.errorString());
+        return false;
+    }
+
     QString describe(const QString &reason) const
     {
         return QStringLiteral("Cannot write \"%1\": %2").arg(QFileInfo(m_file.fileName()).absoluteFilePath(), reason);
     }
 
     SafeSave m_file;
-    std::string m_buffer;
+    ICal::Writer m_writer;
+    QString m_error;
 };
 
 enum class Format { ICal, StandardICal, Csv };
@@ -180,20 +187,24 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
         return result;
     }
     const std::string title = PlatoonTitle(code, pltPrefix).toStdString();
-    std::string &buf = out.buffer();
+    ICal::Writer &ical = out.writer();
+    std::string &buf = ical.buffer(); // the CSV lines
     std::optional<DutyEventWriter> standard;
 
     if (format == Format::StandardICal) {
         // One stamp for the whole file: the moment it was exported.
         standard.emplace(scheduleTitle, code, pltPrefix, Clock::now());
-        standard->appendCalendarStart(buf, true);
+        standard->appendCalendarStart(ical, true);
     } else if (format == Format::ICal) {
-        putLine(buf, "BEGIN:VCALENDAR");
-        putLine(buf, "VERSION:2.0");
-        putLine(buf, "CALSCALE:GREGORIAN");
-        putLine(buf, "METHOD:PUBLISH");
-        putLine(buf, ("X-WR-CALNAME:" + title).c_str());
-        putLine(buf, "X-WR-CALDESC:");
+        // The plain file as the earlier versions wrote it: METHOD, empty
+        // properties and a floating local DTSTAMP included, which the phones
+        // and mail programs it was made for take as they are.
+        ical.begin("VCALENDAR");
+        ical.property("VERSION", "2.0");
+        ical.property("CALSCALE", "GREGORIAN");
+        ical.property("METHOD", "PUBLISH");
+        ical.property("X-WR-CALNAME", title);
+        ical.property("X-WR-CALDESC", "");
     } else {
         putLine(buf, "Subject,Start Date,Start Time,End Date,End Time,All Day Event,Private");
     }
@@ -214,18 +225,20 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
             }
             if (duty.current() == code) {
                 if (format == Format::StandardICal) {
-                    standard->appendEvent(buf, d);
+                    standard->appendEvent(ical, d);
                 } else if (format == Format::ICal) {
-                    putLine(buf, "BEGIN:VEVENT");
-                    buf.append("DTSTAMP:");
-                    buf.append(stamp.text());
-                    buf.append("\r\nDTSTART;VALUE=DATE:");
-                    putICalDate(buf, day);
-                    buf.append("\r\nDTEND;VALUE=DATE:");
-                    putICalDate(buf, next);
-                    buf.append("\r\nDESCRIPTION:\r\nLOCATION:\r\nSEQUENCE:0\r\nSTATUS:CONFIRMED\r\nSUMMARY:");
-                    buf.append(title);
-                    buf.append("\r\nPRIORITY:1\r\nTRANSP:OPAQUE\r\nEND:VEVENT\r\n");
+                    ical.begin("VEVENT");
+                    ical.property("DTSTAMP", stamp.text());
+                    ical.date("DTSTART", day.year, day.month, day.day);
+                    ical.date("DTEND", next.year, next.month, next.day);
+                    ical.property("DESCRIPTION", "");
+                    ical.property("LOCATION", "");
+                    ical.property("SEQUENCE", "0");
+                    ical.property("STATUS", "CONFIRMED");
+                    ical.property("SUMMARY", title);
+                    ical.property("PRIORITY", "1");
+                    ical.property("TRANSP", "OPAQUE");
+                    ical.end("VEVENT");
                 } else {
                     buf.append(title);
                     buf += ',';
@@ -246,7 +259,7 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
         }
     }
     if (format != Format::Csv)
-        DutyEventWriter::appendCalendarEnd(buf);
+        DutyEventWriter::appendCalendarEnd(ical);
     if (!out.commit(result.error)) {
         out.discard();
         result.status = WriteResult::Status::Failed;

@@ -1009,7 +1009,8 @@ private slots:
         Clock::reset();
         QCOMPARE(written, 9);
         QVERIFY(text.contains("DTSTAMP:20250601T120000Z\r\n"));
-        QVERIFY(text.contains("PRODID:-//Bramholt//Tarnwick//EN\r\n"));
+        // The suite's one product identifier, with its version.
+        QVERIFY(text.contains("PRODID:-//Bramholt//Tarnwick " TK_SUITE_VERSION "//EN\r\n"));
         QVERIFY(!text.contains("Created:"));
         QVERIFY(!text.contains(":\r\n")); // no property without a value
         QVERIFY(text.contains("PRIORITY:5\r\n"));

@@ -1,0 +1,113 @@
+#pragma once
+// The suite's one iCalendar writer: the duty-day exports, the events export
+// and the items published to calendar servers are all written through it.
+// It only writes; reading stays with the import's parser.
+//
+// Every content line is folded so that no physical line exceeds 75 octets
+// (continuation lines start with one space) and a UTF-8 character is never
+// split; every line ends in CR LF. TEXT values are escaped (backslash,
+// semicolon, comma, line breaks); stamps are written in UTC.
+//
+// The writer collects lines in a buffer and hands it to a sink a block at a
+// time, so a file of any length is written without being held in memory;
+// without a sink everything stays in the buffer.
+#include "core/DayNumbers.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace Core::ICal {
+
+inline constexpr std::size_t FoldOctets = 75;
+
+// "-//Bramholt//Tarnwick <suite version>//EN": the PRODID of everything the
+// suite writes.
+QString ProductId();
+
+// A TEXT value with backslash, semicolon, comma and line breaks escaped (CR LF,
+// a lone CR and LF each become one "\n").
+QString EscapeText(const QString &text);
+
+// Appends `line` (a whole content line without its line break, UTF-8) with
+// CR LF, folded at 75 octets; a multi-byte UTF-8 character is never split.
+void AppendFoldedLine(std::string &out, std::string_view line);
+
+// A moment as a UTC date-time, "YYYYMMDDTHHMMSSZ"; empty outside years 1000..9999.
+QString UtcStampText(const QDateTime &moment);
+
+// YYYYMMDD of a calendar date (years 1000..9999) into at[0..7]; returns at + 8.
+char *PutDate(char *at, int year, int month, int day);
+// YYYYMMDD of a day number; the day after the last supported day (an end
+// date) gives 40000101.
+void AppendDate(std::string &out, StDate day);
+
+struct Parameter {
+    std::string_view name;
+    std::string_view value; // quoted when it holds ':', ';' or ','
+};
+
+class Writer {
+public:
+    // Takes the bytes of a full block; false stops the writing (ok() turns false).
+    using Sink = std::function<bool(const char *data, std::size_t size)>;
+
+    Writer() = default;
+    explicit Writer(Sink sink, std::size_t blockBytes = 64 * 1024);
+
+    void begin(std::string_view component) { line("BEGIN", component); }
+    void end(std::string_view component) { line("END", component); }
+
+    // NAME:value, the value already in iCalendar form (UTF-8), folded.
+    void property(std::string_view name, std::string_view value) { line(name, value); }
+    // NAME;PARAM=value...:value.
+    void property(std::string_view name, std::initializer_list<Parameter> parameters, std::string_view value);
+    // NAME:escaped text.
+    void text(std::string_view name, const QString &value);
+    // NAME;VALUE=DATE:YYYYMMDD.
+    void date(std::string_view name, StDate day);
+    void date(std::string_view name, int year, int month, int day);
+    // NAME:YYYYMMDDTHHMMSSZ.
+    void utcDateTime(std::string_view name, const QDateTime &moment);
+
+    // Whole lines this writer made earlier (kept to be written again).
+    void appendLines(std::string_view lines) { m_out.append(lines); }
+
+    // Hands the buffer to the sink once it holds a block; false once the sink refused.
+    bool flushIfFull() { return m_out.size() < m_block || flush(); }
+    // Hands whatever is left to the sink.
+    bool finish() { return flush(); }
+    bool ok() const { return m_ok; }
+
+    // What is not yet handed on: everything, without a sink.
+    std::string &buffer() { return m_out; }
+    QByteArray bytes() const { return QByteArray(m_out.data(), static_cast<qsizetype>(m_out.size())); }
+
+private:
+    void line(std::string_view name, std::string_view value)
+    {
+        if (name.size() + 1 + value.size() <= FoldOctets) {
+            m_out.append(name);
+            m_out += ':';
+            m_out.append(value);
+            m_out.append("\r\n", 2);
+        } else {
+            foldedLine(name, value);
+        }
+    }
+    void foldedLine(std::string_view name, std::string_view value);
+    bool flush();
+
+    std::string m_out;
+    Sink m_sink;
+    std::size_t m_block = 64 * 1024;
+    bool m_ok = true;
+};
+
+} // namespace Core::ICal
