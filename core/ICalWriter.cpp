@@ -11,26 +11,6 @@ namespace Core::ICal {
 
 namespace {
 
-// "00" .. "99": dates are written without a division per digit.
-struct TwoDigits {
-    char text[200];
-    constexpr TwoDigits() : text()
-    {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr TwoDigits kTwoDigits;
-
-char *put2(char *at, int value)
-{
-    at[0] = kTwoDigits.text[2 * value];
-    at[1] = kTwoDigits.text[2 * value + 1];
-    return at + 2;
-}
-
 std::string utf8(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
@@ -108,14 +88,9 @@ QString UtcStampText(const QDateTime &moment)
     char text[16];
     char *at = PutDate(text, d.year(), d.month(), d.day());
     *at++ = 'T';
-    at = put2(put2(put2(at, t.hour()), t.minute()), t.second());
+    at = PutTwoDigits(PutTwoDigits(PutTwoDigits(at, t.hour()), t.minute()), t.second());
     *at = 'Z';
     return QString::fromLatin1(text, sizeof text);
-}
-
-char *PutDate(char *at, int year, int month, int day)
-{
-    return put2(put2(put2(put2(at, year / 100), year % 100), month), day);
 }
 
 void AppendDate(std::string &out, StDate day)
@@ -165,19 +140,9 @@ void Writer::date(std::string_view name, StDate day)
     date(name, y, m, d);
 }
 
-void Writer::date(std::string_view name, int year, int month, int day)
+void Writer::longDate(std::string_view name, const char (&date)[8])
 {
-    constexpr std::string_view kValueDate = ";VALUE=DATE:";
-    char text[8];
-    PutDate(text, year, month, day);
-    if (name.size() + kValueDate.size() + sizeof text <= FoldOctets) {
-        m_out.append(name);
-        m_out.append(kValueDate);
-        m_out.append(text, sizeof text);
-        m_out.append("\r\n", 2);
-    } else {
-        line(std::string(name) + ";VALUE=DATE", std::string_view(text, sizeof text));
-    }
+    line(std::string(name) + ";VALUE=DATE", std::string_view(date, sizeof date));
 }
 
 void Writer::utcDateTime(std::string_view name, const QDateTime &moment)

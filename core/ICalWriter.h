@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -42,8 +43,32 @@ void AppendFoldedLine(std::string &out, std::string_view line);
 // A moment as a UTC date-time, "YYYYMMDDTHHMMSSZ"; empty outside years 1000..9999.
 QString UtcStampText(const QDateTime &moment);
 
+// "00" .. "99": dates are written without a division per digit.
+struct TwoDigits {
+    char text[200];
+    constexpr TwoDigits() : text()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+inline constexpr TwoDigits kTwoDigits;
+
+// Two digits of 0..99 into at[0..1]; returns at + 2.
+inline char *PutTwoDigits(char *at, int value)
+{
+    at[0] = kTwoDigits.text[2 * value];
+    at[1] = kTwoDigits.text[2 * value + 1];
+    return at + 2;
+}
+
 // YYYYMMDD of a calendar date (years 1000..9999) into at[0..7]; returns at + 8.
-char *PutDate(char *at, int year, int month, int day);
+inline char *PutDate(char *at, int year, int month, int day)
+{
+    return PutTwoDigits(PutTwoDigits(PutTwoDigits(PutTwoDigits(at, year / 100), year % 100), month), day);
+}
 // YYYYMMDD of a day number; the day after the last supported day (an end
 // date) gives 40000101.
 void AppendDate(std::string &out, StDate day);
@@ -72,7 +97,25 @@ public:
     void text(std::string_view name, const QString &value);
     // NAME;VALUE=DATE:YYYYMMDD.
     void date(std::string_view name, StDate day);
-    void date(std::string_view name, int year, int month, int day);
+    void date(std::string_view name, int year, int month, int day)
+    {
+        // Written in one piece: exports write two of these for every event.
+        constexpr std::string_view kValueDate = ";VALUE=DATE:";
+        char text[FoldOctets + 2];
+        if (name.size() + kValueDate.size() + 8 > FoldOctets) {
+            char date[8];
+            PutDate(date, year, month, day);
+            longDate(name, date);
+            return;
+        }
+        char *at = text;
+        at = std::copy(name.begin(), name.end(), at);
+        at = std::copy(kValueDate.begin(), kValueDate.end(), at);
+        at = PutDate(at, year, month, day);
+        *at++ = '\r';
+        *at++ = '\n';
+        m_out.append(text, static_cast<std::size_t>(at - text));
+    }
     // NAME:YYYYMMDDTHHMMSSZ.
     void utcDateTime(std::string_view name, const QDateTime &moment);
 
@@ -93,15 +136,20 @@ private:
     void line(std::string_view name, std::string_view value)
     {
         if (name.size() + 1 + value.size() <= FoldOctets) {
-            m_out.append(name);
-            m_out += ':';
-            m_out.append(value);
-            m_out.append("\r\n", 2);
+            // One append: most lines are short, and exports write millions.
+            char text[FoldOctets + 2];
+            char *at = std::copy(name.begin(), name.end(), text);
+            *at++ = ':';
+            at = std::copy(value.begin(), value.end(), at);
+            *at++ = '\r';
+            *at++ = '\n';
+            m_out.append(text, static_cast<std::size_t>(at - text));
         } else {
             foldedLine(name, value);
         }
     }
     void foldedLine(std::string_view name, std::string_view value);
+    void longDate(std::string_view name, const char (&date)[8]);
     bool flush();
 
     std::string m_out;

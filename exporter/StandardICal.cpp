@@ -58,13 +58,21 @@ QString DutyDayUid(const QString &scheduleTitle, QChar code, StDate day)
 DutyEventWriter::DutyEventWriter(const QString &scheduleTitle, QChar code, bool pltPrefix, const QDateTime &stamp)
     : m_title(scheduleTitle), m_code(code)
 {
-    m_uidPrefix = uidPrefix(scheduleTitle, code);
+    m_eventHead = "BEGIN:VEVENT\r\nUID:" + uidPrefix(scheduleTitle, code);
     ICal::Writer stampLine;
     stampLine.utcDateTime("DTSTAMP", stamp);
     m_stampLine = stampLine.buffer();
     const QString title = PlatoonTitle(code, pltPrefix);
-    m_summaryLines = textLines("SUMMARY", title);
     m_calName = textLines("X-WR-CALNAME", title);
+    // The same lines end every event.
+    ICal::Writer tail;
+    tail.property("SEQUENCE", "0");
+    tail.property("STATUS", "CONFIRMED");
+    if (!title.isEmpty())
+        tail.text("SUMMARY", title);
+    tail.property("TRANSP", "OPAQUE");
+    tail.end("VEVENT");
+    m_tailLines = tail.buffer();
 }
 
 void DutyEventWriter::appendEvent(ICal::Writer &out, StDate day) const
@@ -73,20 +81,19 @@ void DutyEventWriter::appendEvent(ICal::Writer &out, StDate day) const
         return;
     const CalDay c = dayOf(day);
     const CalDay end = following(c);
-    out.begin("VEVENT");
-    // The UID is the prefix and the date: made in place, one per event.
-    char uid[kUidPrefixRoom + 8];
-    std::memcpy(uid, m_uidPrefix.data(), m_uidPrefix.size());
-    putICalDate(uid + m_uidPrefix.size(), c);
-    out.property("UID", std::string_view(uid, m_uidPrefix.size() + 8));
+    // "BEGIN:VEVENT", then the UID line: the prefix and the date, made in
+    // place as one piece, one per event. It never needs a fold.
+    static_assert(kEventHeadRoom - 14 + 8 <= ICal::FoldOctets, "a UID line always fits in one line");
+    char head[kEventHeadRoom + 8 + 2];
+    std::memcpy(head, m_eventHead.data(), m_eventHead.size());
+    char *at = putICalDate(head + m_eventHead.size(), c);
+    *at++ = '\r';
+    *at++ = '\n';
+    out.appendLines(std::string_view(head, static_cast<size_t>(at - head)));
     out.appendLines(m_stampLine);
     out.date("DTSTART", c.year, c.month, c.day);
     out.date("DTEND", end.year, end.month, end.day);
-    out.property("SEQUENCE", "0");
-    out.property("STATUS", "CONFIRMED");
-    out.appendLines(m_summaryLines);
-    out.property("TRANSP", "OPAQUE");
-    out.end("VEVENT");
+    out.appendLines(m_tailLines);
 }
 
 QByteArray DutyEventWriter::event(StDate day) const

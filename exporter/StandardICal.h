@@ -71,11 +71,12 @@ public:
 private:
     QString m_title;
     QChar m_code;
-    // "tarnwick-" (9), 32 hex digits, '-', the code (at most 5), '-'.
-    static constexpr size_t kUidPrefixRoom = 48;
-    std::string m_uidPrefix;     // "tarnwick-<hash>-A-"
+    // "BEGIN:VEVENT" CR LF (14), "UID:" (4), "tarnwick-" (9), 32 hex digits,
+    // '-', the code (at most 5), '-'.
+    static constexpr size_t kEventHeadRoom = 14 + 4 + 9 + 32 + 1 + 5 + 1;
+    std::string m_eventHead;     // "BEGIN:VEVENT\r\nUID:tarnwick-<hash>-A-"
     std::string m_stampLine;     // "DTSTAMP:...Z\r\n"
-    std::string m_summaryLines;  // "SUMMARY:A-Plt\r\n", folded; empty without a title
+    std::string m_tailLines;     // "SEQUENCE:0" .. "END:VEVENT", with the SUMMARY (folded) of a title
     std::string m_calName;       // "X-WR-CALNAME:A-Plt\r\n", folded; empty without a title
 };
 

@@ -190,12 +190,23 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
     ICal::Writer &ical = out.writer();
     std::string &buf = ical.buffer(); // the CSV lines
     std::optional<DutyEventWriter> standard;
+    std::string plainTail;
 
     if (format == Format::StandardICal) {
         // One stamp for the whole file: the moment it was exported.
         standard.emplace(scheduleTitle, code, pltPrefix, Clock::now());
         standard->appendCalendarStart(ical, true);
     } else if (format == Format::ICal) {
+        ICal::Writer tail; // the same lines end every event
+        tail.property("DESCRIPTION", "");
+        tail.property("LOCATION", "");
+        tail.property("SEQUENCE", "0");
+        tail.property("STATUS", "CONFIRMED");
+        tail.property("SUMMARY", title);
+        tail.property("PRIORITY", "1");
+        tail.property("TRANSP", "OPAQUE");
+        tail.end("VEVENT");
+        plainTail = tail.buffer();
         // The plain file as the earlier versions wrote it: METHOD, empty
         // properties and a floating local DTSTAMP included, which the phones
         // and mail programs it was made for take as they are.
@@ -231,14 +242,7 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
                     ical.property("DTSTAMP", stamp.text());
                     ical.date("DTSTART", day.year, day.month, day.day);
                     ical.date("DTEND", next.year, next.month, next.day);
-                    ical.property("DESCRIPTION", "");
-                    ical.property("LOCATION", "");
-                    ical.property("SEQUENCE", "0");
-                    ical.property("STATUS", "CONFIRMED");
-                    ical.property("SUMMARY", title);
-                    ical.property("PRIORITY", "1");
-                    ical.property("TRANSP", "OPAQUE");
-                    ical.end("VEVENT");
+                    ical.appendLines(plainTail);
                 } else {
                     buf.append(title);
                     buf += ',';
