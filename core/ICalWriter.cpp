@@ -140,8 +140,10 @@ void Writer::date(std::string_view name, StDate day)
     date(name, y, m, d);
 }
 
-void Writer::longDate(std::string_view name, const char (&date)[8])
+void Writer::longDate(std::string_view name, int year, int month, int day)
 {
+    char date[8];
+    PutDate(date, year, month, day);
     line(std::string(name) + ";VALUE=DATE", std::string_view(date, sizeof date));
 }
 

@@ -73,6 +73,21 @@ inline char *PutDate(char *at, int year, int month, int day)
 // date) gives 40000101.
 void AppendDate(std::string &out, StDate day);
 
+// "NAME;VALUE=DATE:YYYYMMDD" CR LF into `at`; returns the end. Only for a
+// name short enough that the line needs no fold (DateLineFits): writers that
+// keep whole events in place use it, and so does Writer::date.
+inline constexpr std::string_view kValueDate = ";VALUE=DATE:";
+constexpr bool DateLineFits(std::string_view name) { return name.size() + kValueDate.size() + 8 <= FoldOctets; }
+inline char *PutDateLine(char *at, std::string_view name, int year, int month, int day)
+{
+    at = std::copy(name.begin(), name.end(), at);
+    at = std::copy(kValueDate.begin(), kValueDate.end(), at);
+    at = PutDate(at, year, month, day);
+    *at++ = '\r';
+    *at++ = '\n';
+    return at;
+}
+
 struct Parameter {
     std::string_view name;
     std::string_view value; // quoted when it holds ':', ';' or ','
@@ -99,22 +114,13 @@ public:
     void date(std::string_view name, StDate day);
     void date(std::string_view name, int year, int month, int day)
     {
-        // Written in one piece: exports write two of these for every event.
-        constexpr std::string_view kValueDate = ";VALUE=DATE:";
-        char text[FoldOctets + 2];
-        if (name.size() + kValueDate.size() + 8 > FoldOctets) {
-            char date[8];
-            PutDate(date, year, month, day);
-            longDate(name, date);
+        if (!DateLineFits(name)) {
+            longDate(name, year, month, day);
             return;
         }
-        char *at = text;
-        at = std::copy(name.begin(), name.end(), at);
-        at = std::copy(kValueDate.begin(), kValueDate.end(), at);
-        at = PutDate(at, year, month, day);
-        *at++ = '\r';
-        *at++ = '\n';
-        m_out.append(text, static_cast<std::size_t>(at - text));
+        // Written in one piece: exports write two of these for every event.
+        char text[FoldOctets + 2];
+        m_out.append(text, static_cast<std::size_t>(PutDateLine(text, name, year, month, day) - text));
     }
     // NAME:YYYYMMDDTHHMMSSZ.
     void utcDateTime(std::string_view name, const QDateTime &moment);
@@ -149,7 +155,7 @@ private:
         }
     }
     void foldedLine(std::string_view name, std::string_view value);
-    void longDate(std::string_view name, const char (&date)[8]);
+    void longDate(std::string_view name, int year, int month, int day);
     bool flush();
 
     std::string m_out;

@@ -5,7 +5,7 @@
 
 #include <QCryptographicHash>
 
-#include <cstring>
+#include <algorithm>
 
 using namespace Core;
 
@@ -62,6 +62,10 @@ DutyEventWriter::DutyEventWriter(const QString &scheduleTitle, QChar code, bool 
     ICal::Writer stampLine;
     stampLine.utcDateTime("DTSTAMP", stamp);
     m_stampLine = stampLine.buffer();
+    // "DTSTAMP:" and 16 characters, or none for a moment outside 1000..9999:
+    // the event's buffer has room for no more.
+    if (m_stampLine.size() > kStampRoom)
+        m_stampLine.resize(kStampRoom);
     const QString title = PlatoonTitle(code, pltPrefix);
     m_calName = textLines("X-WR-CALNAME", title);
     // The same lines end every event.
@@ -80,19 +84,27 @@ void DutyEventWriter::appendEvent(ICal::Writer &out, StDate day) const
     if (day < MinStDate || day > MaxStDate)
         return;
     const CalDay c = dayOf(day);
+    appendEvent(out, c.year, c.month, c.day);
+}
+
+void DutyEventWriter::appendEvent(ICal::Writer &out, int year, int month, int dayOfMonth) const
+{
+    const CalDay c{dayOfMonth, month, year};
     const CalDay end = following(c);
-    // "BEGIN:VEVENT", then the UID line: the prefix and the date, made in
-    // place as one piece, one per event. It never needs a fold.
+    // The lines that change from day to day, made in place as one piece:
+    // "BEGIN:VEVENT", the UID (the prefix and the date), the stamp and the
+    // dates. None of them ever needs a fold.
     static_assert(kEventHeadRoom - 14 + 8 <= ICal::FoldOctets, "a UID line always fits in one line");
-    char head[kEventHeadRoom + 8 + 2];
-    std::memcpy(head, m_eventHead.data(), m_eventHead.size());
-    char *at = putICalDate(head + m_eventHead.size(), c);
+    static_assert(ICal::DateLineFits("DTSTART") && ICal::DateLineFits("DTEND"));
+    char lines[kEventHeadRoom + 8 + 2 + kStampRoom + 2 * ICal::FoldOctets];
+    char *at = std::copy(m_eventHead.begin(), m_eventHead.end(), lines);
+    at = putICalDate(at, c);
     *at++ = '\r';
     *at++ = '\n';
-    out.appendLines(std::string_view(head, static_cast<size_t>(at - head)));
-    out.appendLines(m_stampLine);
-    out.date("DTSTART", c.year, c.month, c.day);
-    out.date("DTEND", end.year, end.month, end.day);
+    at = std::copy(m_stampLine.begin(), m_stampLine.end(), at);
+    at = ICal::PutDateLine(at, "DTSTART", c.year, c.month, c.day);
+    at = ICal::PutDateLine(at, "DTEND", end.year, end.month, end.day);
+    out.appendLines(std::string_view(lines, static_cast<size_t>(at - lines)));
     out.appendLines(m_tailLines);
 }
 

@@ -56,6 +56,9 @@ public:
     // BEGIN:VEVENT .. END:VEVENT for the duty on `day` (1600..3999): an
     // all-day event from `day` to the next day, busy. Lines folded, CR LF.
     void appendEvent(ICal::Writer &out, StDate day) const;
+    // The same for a day given as its date (1600..3999), for a caller that
+    // steps through the calendar anyway.
+    void appendEvent(ICal::Writer &out, int year, int month, int dayOfMonth) const;
     QByteArray event(StDate day) const;
 
     // BEGIN:VCALENDAR and the calendar's properties. refreshDaily adds
@@ -75,6 +78,7 @@ private:
     // '-', the code (at most 5), '-'.
     static constexpr size_t kEventHeadRoom = 14 + 4 + 9 + 32 + 1 + 5 + 1;
     std::string m_eventHead;     // "BEGIN:VEVENT\r\nUID:tarnwick-<hash>-A-"
+    static constexpr size_t kStampRoom = 26;
     std::string m_stampLine;     // "DTSTAMP:...Z\r\n"
     std::string m_tailLines;     // "SEQUENCE:0" .. "END:VEVENT", with the SUMMARY (folded) of a title
     std::string m_calName;       // "X-WR-CALNAME:A-Plt\r\n", folded; empty without a title

@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -175,6 +176,26 @@ private:
 
 enum class Format { ICal, StandardICal, Csv };
 
+// One event of the plain file: the lines that change from day to day made in
+// one piece (none needs a fold: the stamp is "YYYYMMDDTHHMMSS"), then the
+// lines that end every event.
+void appendPlainEvent(ICal::Writer &ical, const std::string &stamp, const CalDay &day,
+                      const CalDay &next, const std::string &tail)
+{
+    constexpr size_t kStampRoom = 15;
+    static_assert(ICal::DateLineFits("DTSTART") && ICal::DateLineFits("DTEND"));
+    constexpr std::string_view head = "BEGIN:VEVENT\r\nDTSTAMP:";
+    char lines[head.size() + kStampRoom + 2 + 2 * (ICal::FoldOctets + 2)];
+    char *at = std::copy(head.begin(), head.end(), lines);
+    at = std::copy(stamp.begin(), stamp.begin() + static_cast<std::ptrdiff_t>(std::min(stamp.size(), kStampRoom)), at);
+    *at++ = '\r';
+    *at++ = '\n';
+    at = ICal::PutDateLine(at, "DTSTART", day.year, day.month, day.day);
+    at = ICal::PutDateLine(at, "DTEND", next.year, next.month, next.day);
+    ical.appendLines(std::string_view(lines, static_cast<size_t>(at - lines)));
+    ical.appendLines(tail);
+}
+
 // scheduleTitle: only for StandardICal, where it makes the events' UIDs.
 WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, bool pltPrefix,
                       const QString &scheduleTitle, const QString &filePath, StDate first, StDate last,
@@ -236,13 +257,9 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
             }
             if (duty.current() == code) {
                 if (format == Format::StandardICal) {
-                    standard->appendEvent(ical, d);
+                    standard->appendEvent(ical, day.year, day.month, day.day);
                 } else if (format == Format::ICal) {
-                    ical.begin("VEVENT");
-                    ical.property("DTSTAMP", stamp.text());
-                    ical.date("DTSTART", day.year, day.month, day.day);
-                    ical.date("DTEND", next.year, next.month, next.day);
-                    ical.appendLines(plainTail);
+                    appendPlainEvent(ical, stamp.text(), day, next, plainTail);
                 } else {
                     buf.append(title);
                     buf += ',';
