@@ -15,7 +15,6 @@ namespace {
 
 using namespace Text;
 
-
 // "tarnwick-<hash>-<code>-": everything of a UID but the date.
 std::string uidPrefix(const QString &scheduleTitle, QChar code)
 {
