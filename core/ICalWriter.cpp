@@ -93,16 +93,6 @@ QString UtcStampText(const QDateTime &moment)
     return QString::fromLatin1(text, sizeof text);
 }
 
-void AppendDate(std::string &out, StDate day)
-{
-    int d = 1, m = 1, y = 4000; // the day after 31 December 3999
-    if (day <= MaxStDate)
-        StDateToDMY(day, d, m, y);
-    char text[8];
-    PutDate(text, y, m, d);
-    out.append(text, sizeof text);
-}
-
 Writer::Writer(Sink sink, std::size_t blockBytes) : m_sink(std::move(sink)), m_block(blockBytes)
 {
     m_out.reserve(m_block + 1024);

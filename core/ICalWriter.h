@@ -69,9 +69,6 @@ inline char *PutDate(char *at, int year, int month, int day)
 {
     return PutTwoDigits(PutTwoDigits(PutTwoDigits(PutTwoDigits(at, year / 100), year % 100), month), day);
 }
-// YYYYMMDD of a day number; the day after the last supported day (an end
-// date) gives 40000101.
-void AppendDate(std::string &out, StDate day);
 
 // "NAME;VALUE=DATE:YYYYMMDD" CR LF into `at`; returns the end. Only for a
 // name short enough that the line needs no fold (DateLineFits): writers that
@@ -110,7 +107,8 @@ public:
     void property(std::string_view name, std::initializer_list<Parameter> parameters, std::string_view value);
     // NAME:escaped text.
     void text(std::string_view name, const QString &value);
-    // NAME;VALUE=DATE:YYYYMMDD.
+    // NAME;VALUE=DATE:YYYYMMDD; the day after the last supported day (an end
+    // date) gives 40000101.
     void date(std::string_view name, StDate day);
     void date(std::string_view name, int year, int month, int day)
     {
