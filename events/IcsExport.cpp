@@ -1,5 +1,6 @@
 #include "events/IcsExport.h"
 
+#include "core/ICalWriter.h"
 #include "core/SafeSave.h"
 #include "events/EventFile.h"
 #include "events/IcsImport.h"
@@ -9,33 +10,10 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include <libical/ical.h>
 
 using namespace Core;
 
 namespace Tarnwick::Ics {
-
-namespace {
-
-// A DATE property built from its text: libical's typed constructors write
-// "00000000T000000" for every year after 3000, and the calendar runs to 3999
-// (the day after its last day too, as an end).
-icalproperty *dateProperty(icalproperty_kind kind, StDate day)
-{
-    const QByteArray text = QDate(FirstYear, 1, 1).addDays(day).toString(QStringLiteral("yyyyMMdd")).toLatin1();
-    icalproperty *p = icalproperty_new(kind);
-    icalproperty_set_value(p, icalvalue_new_from_string(ICAL_DATE_VALUE, text.constData()));
-    return p;
-}
-
-void addX(icalcomponent *c, const char *xname, const QString &value)
-{
-    icalproperty *p = icalproperty_new_x(value.toUtf8().constData());
-    icalproperty_set_x_name(p, xname);
-    icalcomponent_add_property(c, p);
-}
-
-} // namespace
 
 bool IsMarkerRecord(const EventRecord &record)
 {
@@ -70,56 +48,44 @@ QString plainText(const QString &text)
     return out;
 }
 
-QByteArray componentText(icalcomponent *c)
-{
-    char *text = icalcomponent_as_ical_string_r(c);
-    QByteArray out(text ? text : "");
-    icalmemory_free_buffer(text);
-    return out;
-}
-
 // The calendar's lines before its first event.
-QByteArray calendarHead(const QString &calendarName)
+void writeHead(ICal::Writer &out, const QString &calendarName)
 {
-    icalcomponent *cal = icalcomponent_new_vcalendar();
-    icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
-    icalcomponent_add_property(cal, icalproperty_new_prodid(ProductId));
-    icalcomponent_add_property(cal, icalproperty_new_calscale("GREGORIAN"));
+    out.begin("VCALENDAR");
+    out.property("VERSION", "2.0");
+    out.property("PRODID", ICal::ProductId().toStdString());
+    out.property("CALSCALE", "GREGORIAN");
     // No METHOD: this is a calendar file, not a scheduling message (which
     // would need an organizer).
     const QString name = plainText(calendarName);
     if (!name.trimmed().isEmpty())
-        addX(cal, "X-WR-CALNAME", name);
-    QByteArray text = componentText(cal);
-    icalcomponent_free(cal);
-    const QByteArray end = "END:VCALENDAR\r\n";
-    if (text.endsWith(end))
-        text.chop(end.size());
-    return text;
+        out.text("X-WR-CALNAME", name);
 }
 
-icalcomponent *recordEvent(const EventRecord &r, int position, const icaltimetype &dtstamp)
+void writeEvent(ICal::Writer &out, const EventRecord &r, int position, const QDateTime &stamp)
 {
-    icalcomponent *ev = icalcomponent_new_vevent();
-    icalcomponent_add_property(ev, icalproperty_new_uid(RecordUid(r, position).toUtf8().constData()));
-    icalcomponent_add_property(ev, icalproperty_new_dtstamp(dtstamp));
-    icalcomponent_add_property(ev, dateProperty(ICAL_DTSTART_PROPERTY, r.date));
-    icalcomponent_add_property(ev, dateProperty(ICAL_DTEND_PROPERTY, r.date + 1));
+    out.begin("VEVENT");
+    out.property("UID", RecordUid(r, position).toStdString());
+    out.utcDateTime("DTSTAMP", stamp);
+    out.date("DTSTART", r.date);
+    out.date("DTEND", r.date + 1);
     // Always a SUMMARY, and one that shows: calendar programs fail on an
     // event without one, and an empty value is a parse error to libical.
     QString summary = plainText(r.msg);
     if (summary.trimmed().isEmpty())
         summary = QString::fromLatin1(EmptySummaryText);
-    icalcomponent_add_property(ev, icalproperty_new_summary(summary.toUtf8().constData()));
-    if (r.pri.size() == 1 && r.pri[0] >= QLatin1Char('0') && r.pri[0] <= QLatin1Char('9'))
-        icalcomponent_add_property(ev, icalproperty_new_priority(r.pri[0].unicode() - '0'));
-    icalcomponent_add_property(ev, icalproperty_new_transp(ICAL_TRANSP_TRANSPARENT));
+    out.text("SUMMARY", summary);
+    if (r.pri.size() == 1 && r.pri[0] >= QLatin1Char('0') && r.pri[0] <= QLatin1Char('9')) {
+        const char digit = static_cast<char>(r.pri[0].unicode());
+        out.property("PRIORITY", std::string_view(&digit, 1));
+    }
+    out.property("TRANSP", "TRANSPARENT");
     const QString pri = plainText(r.pri);
     if (!pri.trimmed().isEmpty())
-        addX(ev, PriorityProperty, pri);
+        out.text(PriorityProperty, pri);
     if (r.rpt)
-        addX(ev, RepeatProperty, *r.rpt ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-    return ev;
+        out.property(RepeatProperty, *r.rpt ? "TRUE" : "FALSE");
+    out.end("VEVENT");
 }
 
 } // namespace
@@ -127,11 +93,13 @@ icalcomponent *recordEvent(const EventRecord &r, int position, const icaltimetyp
 bool WriteCalendar(std::span<const EventRecord> records, const QString &calendarName, const QDateTime &stamp,
                    const std::function<bool(const QByteArray &)> &sink, int *written)
 {
-    icalerror_set_errors_are_fatal(0);
-    constexpr qsizetype ChunkBytes = 64 * 1024;
-    QByteArray chunk = calendarHead(calendarName);
-    const icaltimetype dtstamp =
-        icaltime_from_timet_with_zone(stamp.toSecsSinceEpoch(), 0, icaltimezone_get_utc_timezone());
+    constexpr size_t ChunkBytes = 64 * 1024;
+    ICal::Writer out(
+        [&sink](const char *data, size_t size) {
+            return sink(QByteArray(data, static_cast<qsizetype>(size)));
+        },
+        ChunkBytes);
+    writeHead(out, calendarName);
     // Equal records so far, for their positions. Records come by date, so
     // only the current day's are kept.
     QHash<QString, int> seen;
@@ -148,20 +116,16 @@ bool WriteCalendar(std::span<const EventRecord> records, const QString &calendar
         const QString key = r.msg + QChar(0x1f) + r.pri;
         const int position = seen.value(key, 0);
         seen.insert(key, position + 1);
-        icalcomponent *ev = recordEvent(r, position, dtstamp);
-        chunk += componentText(ev);
-        icalcomponent_free(ev);
+        writeEvent(out, r, position, stamp);
         ++count;
-        if (chunk.size() >= ChunkBytes) {
-            ok = sink(chunk);
-            chunk.clear();
-            if (!ok)
-                break;
+        if (!out.flushIfFull()) {
+            ok = false;
+            break;
         }
     }
     if (ok) {
-        chunk += "END:VCALENDAR\r\n";
-        ok = sink(chunk);
+        out.end("VCALENDAR");
+        ok = out.finish();
     }
     if (written)
         *written = count;

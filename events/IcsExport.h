@@ -1,7 +1,8 @@
 #pragma once
-// Event records sent out as an iCalendar file, made with libical: one all-day
-// VEVENT per record, marker records left out. The File menu command and
-// `--export-ics` both come through here.
+// Event records sent out as an iCalendar file through the suite's one
+// iCalendar writer (core/ICalWriter.h), which gives the PRODID: one all-day
+// VEVENT per record, marker records left out, written a block at a time. The
+// File menu command and `--export-ics` both come through here.
 #include "core/DayNumbers.h"
 #include "events/EventRecord.h"
 
@@ -15,7 +16,6 @@
 namespace Tarnwick::Ics {
 using namespace Core;
 
-inline constexpr const char *ProductId = "-//Bramholt//Tarnwick//EN";
 // The SUMMARY of a record without a message: every event shows a text.
 inline constexpr const char *EmptySummaryText = "(no text)";
 

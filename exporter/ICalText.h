@@ -3,6 +3,7 @@
 // run one past the last day number, and dates written without a division per
 // digit. Internal to the exporter library (not a public header).
 #include "core/DayNumbers.h"
+#include "core/ICalWriter.h"
 
 #include <string>
 
@@ -44,31 +45,14 @@ inline CalDay following(const CalDay &c)
     return n;
 }
 
-// "00" .. "99".
-struct TwoDigits {
-    char text[200];
-    constexpr TwoDigits() : text()
-    {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-inline constexpr TwoDigits kTwoDigits;
-
-inline char *put2(char *at, int value)
-{
-    at[0] = kTwoDigits.text[2 * value];
-    at[1] = kTwoDigits.text[2 * value + 1];
-    return at + 2;
-}
+// Two digits, as the iCalendar writer puts them.
+inline char *put2(char *at, int value) { return ICal::PutTwoDigits(at, value); }
 
 // The year in decimal: four digits for every supported year (1600..4000).
 inline char *putYear(char *at, int year) { return put2(put2(at, year / 100), year % 100); }
 
 // YYYYMMDD into at[0..7]; returns at + 8.
-inline char *putICalDate(char *at, const CalDay &c) { return put2(put2(putYear(at, c.year), c.month), c.day); }
+inline char *putICalDate(char *at, const CalDay &c) { return ICal::PutDate(at, c.year, c.month, c.day); }
 
 inline void putICalDate(std::string &out, const CalDay &c)
 {

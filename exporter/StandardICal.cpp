@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 using namespace Core;
 
 namespace Morvane {
@@ -12,19 +14,6 @@ namespace Morvane {
 namespace {
 
 using namespace Text;
-
-constexpr size_t kFoldOctets = 75;
-
-std::string utf8(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
-}
-
-QByteArray toBytes(const std::string &text)
-{
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // "tarnwick-<hash>-<code>-": everything of a UID but the date.
 std::string uidPrefix(const QString &scheduleTitle, QChar code)
@@ -45,20 +34,16 @@ std::string uidPrefix(const QString &scheduleTitle, QChar code)
     return s;
 }
 
-std::string foldedProperty(const char *name, const QString &value)
+// The lines of a TEXT property, none for an empty value.
+std::string textLines(const char *name, const QString &value)
 {
-    std::string out;
+    ICal::Writer lines;
     if (!value.isEmpty())
-        AppendFoldedLine(out, std::string(name) + ':' + utf8(EscapeText(value)));
-    return out;
+        lines.text(name, value);
+    return lines.buffer();
 }
 
 } // namespace
-
-QString StandardProductId()
-{
-    return QStringLiteral("-//Bramholt//Tarnwick %1//EN").arg(QLatin1String(TK_SUITE_VERSION));
-}
 
 QString DutyDayUid(const QString &scheduleTitle, QChar code, StDate day)
 {
@@ -69,139 +54,88 @@ QString DutyDayUid(const QString &scheduleTitle, QChar code, StDate day)
     return QString::fromLatin1(uid.data(), static_cast<qsizetype>(uid.size()));
 }
 
-QString UtcStampText(const QDateTime &moment)
-{
-    const QDateTime utc = moment.toUTC();
-    const QDate d = utc.date();
-    const QTime t = utc.time();
-    if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
-        return QString();
-    char text[16];
-    char *at = putICalDate(text, CalDay{d.day(), d.month(), d.year()});
-    *at++ = 'T';
-    at = put2(put2(put2(at, t.hour()), t.minute()), t.second());
-    *at = 'Z';
-    return QString::fromLatin1(text, sizeof text);
-}
-
-QString EscapeText(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        switch (c.unicode()) {
-        case u'\\':
-        case u';':
-        case u',':
-            out += QLatin1Char('\\');
-            out += c;
-            break;
-        case u'\r':
-            // CR LF is one line break; a lone CR counts as one too.
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            out += QLatin1String("\\n");
-            break;
-        case u'\n':
-            out += QLatin1String("\\n");
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-void AppendFoldedLine(std::string &out, std::string_view line)
-{
-    if (line.size() <= kFoldOctets) {
-        out.append(line);
-        out.append("\r\n", 2);
-        return;
-    }
-    size_t at = 0;
-    size_t room = kFoldOctets; // the first line has 75 octets, the others a space and 74
-    while (line.size() - at > room) {
-        size_t cut = at + room;
-        // Back up to the start of a character: never between the bytes of one.
-        while (cut > at && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
-            --cut;
-        if (cut == at) // not UTF-8 after all: cut at the octet limit
-            cut = at + room;
-        out.append(line.substr(at, cut - at));
-        out.append("\r\n ", 3);
-        at = cut;
-        room = kFoldOctets - 1;
-    }
-    out.append(line.substr(at));
-    out.append("\r\n", 2);
-}
-
 DutyEventWriter::DutyEventWriter(const QString &scheduleTitle, QChar code, bool pltPrefix, const QDateTime &stamp)
     : m_title(scheduleTitle), m_code(code)
 {
-    m_uidLinePrefix = "UID:" + uidPrefix(scheduleTitle, code);
-    AppendFoldedLine(m_stampLine, "DTSTAMP:" + UtcStampText(stamp).toStdString());
+    m_eventHead = "BEGIN:VEVENT\r\nUID:" + uidPrefix(scheduleTitle, code);
+    ICal::Writer stampLine;
+    stampLine.utcDateTime("DTSTAMP", stamp);
+    m_stampLine = stampLine.buffer();
+    // "DTSTAMP:" and 16 characters, or none for a moment outside 1000..9999:
+    // the event's buffer has room for no more.
+    if (m_stampLine.size() > kStampRoom)
+        m_stampLine.resize(kStampRoom);
     const QString title = PlatoonTitle(code, pltPrefix);
-    m_summaryLines = foldedProperty("SUMMARY", title);
-    m_calName = foldedProperty("X-WR-CALNAME", title);
+    m_calName = textLines("X-WR-CALNAME", title);
+    // The same lines end every event.
+    ICal::Writer tail;
+    tail.property("SEQUENCE", "0");
+    tail.property("STATUS", "CONFIRMED");
+    if (!title.isEmpty())
+        tail.text("SUMMARY", title);
+    tail.property("TRANSP", "OPAQUE");
+    tail.end("VEVENT");
+    m_tailLines = tail.buffer();
 }
 
-void DutyEventWriter::appendEvent(std::string &out, StDate day) const
+void DutyEventWriter::appendEvent(ICal::Writer &out, StDate day) const
 {
     if (day < MinStDate || day > MaxStDate)
         return;
     const CalDay c = dayOf(day);
-    out.append("BEGIN:VEVENT\r\n", 14);
-    if (m_uidLinePrefix.size() + 8 <= kFoldOctets) {
-        out.append(m_uidLinePrefix);
-        putICalDate(out, c);
-        out.append("\r\n", 2);
-    } else {
-        std::string line = m_uidLinePrefix;
-        putICalDate(line, c);
-        AppendFoldedLine(out, line);
-    }
-    out.append(m_stampLine);
-    char dates[] = "DTSTART;VALUE=DATE:YYYYMMDD\r\nDTEND;VALUE=DATE:YYYYMMDD\r\n";
-    putICalDate(dates + 19, c);
-    putICalDate(dates + 46, following(c));
-    out.append(dates, sizeof dates - 1);
-    out.append("SEQUENCE:0\r\nSTATUS:CONFIRMED\r\n");
-    out.append(m_summaryLines);
-    out.append("TRANSP:OPAQUE\r\nEND:VEVENT\r\n");
+    appendEvent(out, c.year, c.month, c.day);
+}
+
+void DutyEventWriter::appendEvent(ICal::Writer &out, int year, int month, int dayOfMonth) const
+{
+    const CalDay c{dayOfMonth, month, year};
+    const CalDay end = following(c);
+    // The lines that change from day to day, made in place as one piece:
+    // "BEGIN:VEVENT", the UID (the prefix and the date), the stamp and the
+    // dates. None of them ever needs a fold.
+    static_assert(kEventHeadRoom - 14 + 8 <= ICal::FoldOctets, "a UID line always fits in one line");
+    static_assert(ICal::DateLineFits("DTSTART") && ICal::DateLineFits("DTEND"));
+    char lines[kEventHeadRoom + 8 + 2 + kStampRoom + 2 * ICal::FoldOctets];
+    char *at = std::copy(m_eventHead.begin(), m_eventHead.end(), lines);
+    at = putICalDate(at, c);
+    *at++ = '\r';
+    *at++ = '\n';
+    at = std::copy(m_stampLine.begin(), m_stampLine.end(), at);
+    at = ICal::PutDateLine(at, "DTSTART", c.year, c.month, c.day);
+    at = ICal::PutDateLine(at, "DTEND", end.year, end.month, end.day);
+    out.appendLines(std::string_view(lines, static_cast<size_t>(at - lines)));
+    out.appendLines(m_tailLines);
 }
 
 QByteArray DutyEventWriter::event(StDate day) const
 {
-    std::string out;
+    ICal::Writer out;
     appendEvent(out, day);
-    return toBytes(out);
+    return out.bytes();
 }
 
-void DutyEventWriter::appendCalendarStart(std::string &out, bool refreshDaily) const
+void DutyEventWriter::appendCalendarStart(ICal::Writer &out, bool refreshDaily) const
 {
-    putLine(out, "BEGIN:VCALENDAR");
-    putLine(out, "VERSION:2.0");
-    AppendFoldedLine(out, "PRODID:" + utf8(StandardProductId()));
-    putLine(out, "CALSCALE:GREGORIAN");
-    out.append(m_calName);
+    out.begin("VCALENDAR");
+    out.property("VERSION", "2.0");
+    out.property("PRODID", ICal::ProductId().toStdString());
+    out.property("CALSCALE", "GREGORIAN");
+    out.appendLines(m_calName);
     if (refreshDaily) {
-        putLine(out, "REFRESH-INTERVAL;VALUE=DURATION:P1D");
-        putLine(out, "X-PUBLISHED-TTL:P1D");
+        out.property("REFRESH-INTERVAL", {{"VALUE", "DURATION"}}, "P1D");
+        out.property("X-PUBLISHED-TTL", "P1D");
     }
 }
 
-void DutyEventWriter::appendCalendarEnd(std::string &out) { putLine(out, "END:VCALENDAR"); }
+void DutyEventWriter::appendCalendarEnd(ICal::Writer &out) { out.end("VCALENDAR"); }
 
 QByteArray DutyEventWriter::singleEventCalendar(StDate day) const
 {
-    std::string out;
+    ICal::Writer out;
     appendCalendarStart(out, false);
     appendEvent(out, day);
     appendCalendarEnd(out);
-    return toBytes(out);
+    return out.bytes();
 }
 
 } // namespace Morvane

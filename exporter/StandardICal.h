@@ -11,8 +11,10 @@
 //
 // DutyEventWriter makes one event (or one calendar holding one event) on its
 // own, so a calendar server can be given one resource per duty day, written
-// exactly as the file export writes it.
+// exactly as the file export writes it. All of it goes through the suite's
+// one iCalendar writer (core/ICalWriter.h).
 #include "core/DayNumbers.h"
+#include "core/ICalWriter.h"
 
 #include <QByteArray>
 #include <QChar>
@@ -25,8 +27,8 @@
 namespace Morvane {
 using namespace Core;
 
-// "-//Bramholt//Tarnwick <suite version>//EN"
-QString StandardProductId();
+// "-//Bramholt//Tarnwick <suite version>//EN", as everything the suite writes.
+inline QString StandardProductId() { return ICal::ProductId(); }
 
 // The identifier of platoon `code`'s duty on `day` in the schedule titled
 // `scheduleTitle` (the `Title` setting): the same on every run and machine for
@@ -37,16 +39,10 @@ QString StandardProductId();
 // Empty for a day outside 1600..3999.
 QString DutyDayUid(const QString &scheduleTitle, QChar code, StDate day);
 
-// A moment as an iCalendar UTC date-time, "YYYYMMDDTHHMMSSZ".
-QString UtcStampText(const QDateTime &moment);
-
-// A TEXT value with backslash, semicolon, comma and line breaks escaped.
-QString EscapeText(const QString &text);
-
-// Appends `line` (a whole content line without its line break, UTF-8) with
-// CR LF, folded so that no physical line exceeds 75 octets: continuation
-// lines start with one space. A multi-byte UTF-8 character is never split.
-void AppendFoldedLine(std::string &out, std::string_view line);
+// The text pieces come from the suite's one writer.
+using ICal::AppendFoldedLine;
+using ICal::EscapeText;
+using ICal::UtcStampText;
 
 class DutyEventWriter {
 public:
@@ -59,14 +55,17 @@ public:
 
     // BEGIN:VEVENT .. END:VEVENT for the duty on `day` (1600..3999): an
     // all-day event from `day` to the next day, busy. Lines folded, CR LF.
-    void appendEvent(std::string &out, StDate day) const;
+    void appendEvent(ICal::Writer &out, StDate day) const;
+    // The same for a day given as its date (1600..3999), for a caller that
+    // steps through the calendar anyway.
+    void appendEvent(ICal::Writer &out, int year, int month, int dayOfMonth) const;
     QByteArray event(StDate day) const;
 
     // BEGIN:VCALENDAR and the calendar's properties. refreshDaily adds
     // REFRESH-INTERVAL and X-PUBLISHED-TTL of one day, for a file that is
     // subscribed to; a server resource leaves them out.
-    void appendCalendarStart(std::string &out, bool refreshDaily) const;
-    static void appendCalendarEnd(std::string &out);
+    void appendCalendarStart(ICal::Writer &out, bool refreshDaily) const;
+    static void appendCalendarEnd(ICal::Writer &out);
 
     // One calendar holding the one event of `day`, as a calendar server keeps
     // it under the name uid(day) + ".ics".
@@ -75,9 +74,13 @@ public:
 private:
     QString m_title;
     QChar m_code;
-    std::string m_uidLinePrefix; // "UID:tarnwick-<hash>-A-"
+    // "BEGIN:VEVENT" CR LF (14), "UID:" (4), "tarnwick-" (9), 32 hex digits,
+    // '-', the code (at most 5), '-'.
+    static constexpr size_t kEventHeadRoom = 14 + 4 + 9 + 32 + 1 + 5 + 1;
+    std::string m_eventHead;     // "BEGIN:VEVENT\r\nUID:tarnwick-<hash>-A-"
+    static constexpr size_t kStampRoom = 26;
     std::string m_stampLine;     // "DTSTAMP:...Z\r\n"
-    std::string m_summaryLines;  // "SUMMARY:A-Plt\r\n", folded; empty without a title
+    std::string m_tailLines;     // "SEQUENCE:0" .. "END:VEVENT", with the SUMMARY (folded) of a title
     std::string m_calName;       // "X-WR-CALNAME:A-Plt\r\n", folded; empty without a title
 };
 

@@ -1,13 +1,14 @@
 #include "exporter/Writers.h"
 
-#include "core/SafeSave.h"
-
 #include "core/Clock.h"
+#include "core/ICalWriter.h"
+#include "core/SafeSave.h"
 #include "ICalText.h"
 #include "exporter/StandardICal.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -100,10 +101,13 @@ private:
     std::string m_text;
 };
 
-// Collects lines and hands them to the file in large blocks.
+// Collects lines in the iCalendar writer and hands them to the file in large blocks.
 class Output {
 public:
-    explicit Output(const QString &path) : m_file(path) { m_buffer.reserve(kBlock + 1024); }
+    explicit Output(const QString &path)
+        : m_file(path), m_writer([this](const char *data, size_t size) { return write(data, size); }, kBlock)
+    {
+    }
 
     bool open(QString &error)
     {
@@ -124,27 +128,22 @@ public:
         return true;
     }
 
-    std::string &buffer() { return m_buffer; }
+    ICal::Writer &writer() { return m_writer; }
 
-    bool flushIfFull(QString &error) { return m_buffer.size() < kBlock || flush(error); }
-
-    bool flush(QString &error)
+    bool flushIfFull(QString &error)
     {
-        if (m_buffer.empty())
+        if (m_writer.flushIfFull())
             return true;
-        const qint64 size = static_cast<qint64>(m_buffer.size());
-        if (!m_file.write(m_buffer.data(), size)) {
-            error = describe(m_file.errorString());
-            return false;
-        }
-        m_buffer.clear();
-        return true;
+        error = m_error;
+        return false;
     }
 
     bool commit(QString &error)
     {
-        if (!flush(error))
+        if (!m_writer.finish()) {
+            error = m_error;
             return false;
+        }
         if (!m_file.commit()) {
             error = describe(m_file.errorString());
             return false;
@@ -157,16 +156,45 @@ public:
 private:
     static constexpr size_t kBlock = 1 << 16;
 
+    bool write(const char *data, size_t size)
+    {
+        if (m_file.write(data, static_cast<qint64>(size)))
+            return true;
+        m_error = describe(m_file.errorString());
+        return false;
+    }
+
     QString describe(const QString &reason) const
     {
         return QStringLiteral("Cannot write \"%1\": %2").arg(QFileInfo(m_file.fileName()).absoluteFilePath(), reason);
     }
 
     SafeSave m_file;
-    std::string m_buffer;
+    ICal::Writer m_writer;
+    QString m_error;
 };
 
 enum class Format { ICal, StandardICal, Csv };
+
+// One event of the plain file: the lines that change from day to day made in
+// one piece (none needs a fold: the stamp is "YYYYMMDDTHHMMSS"), then the
+// lines that end every event.
+void appendPlainEvent(ICal::Writer &ical, const std::string &stamp, const CalDay &day,
+                      const CalDay &next, const std::string &tail)
+{
+    constexpr size_t kStampRoom = 15;
+    static_assert(ICal::DateLineFits("DTSTART") && ICal::DateLineFits("DTEND"));
+    constexpr std::string_view head = "BEGIN:VEVENT\r\nDTSTAMP:";
+    char lines[head.size() + kStampRoom + 2 + 2 * (ICal::FoldOctets + 2)];
+    char *at = std::copy(head.begin(), head.end(), lines);
+    at = std::copy(stamp.begin(), stamp.begin() + static_cast<std::ptrdiff_t>(std::min(stamp.size(), kStampRoom)), at);
+    *at++ = '\r';
+    *at++ = '\n';
+    at = ICal::PutDateLine(at, "DTSTART", day.year, day.month, day.day);
+    at = ICal::PutDateLine(at, "DTEND", next.year, next.month, next.day);
+    ical.appendLines(std::string_view(lines, static_cast<size_t>(at - lines)));
+    ical.appendLines(tail);
+}
 
 // scheduleTitle: only for StandardICal, where it makes the events' UIDs.
 WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, bool pltPrefix,
@@ -180,20 +208,35 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
         return result;
     }
     const std::string title = PlatoonTitle(code, pltPrefix).toStdString();
-    std::string &buf = out.buffer();
+    ICal::Writer &ical = out.writer();
+    std::string &buf = ical.buffer(); // the CSV lines
     std::optional<DutyEventWriter> standard;
+    std::string plainTail;
 
     if (format == Format::StandardICal) {
         // One stamp for the whole file: the moment it was exported.
         standard.emplace(scheduleTitle, code, pltPrefix, Clock::now());
-        standard->appendCalendarStart(buf, true);
+        standard->appendCalendarStart(ical, true);
     } else if (format == Format::ICal) {
-        putLine(buf, "BEGIN:VCALENDAR");
-        putLine(buf, "VERSION:2.0");
-        putLine(buf, "CALSCALE:GREGORIAN");
-        putLine(buf, "METHOD:PUBLISH");
-        putLine(buf, ("X-WR-CALNAME:" + title).c_str());
-        putLine(buf, "X-WR-CALDESC:");
+        ICal::Writer tail; // the same lines end every event
+        tail.property("DESCRIPTION", "");
+        tail.property("LOCATION", "");
+        tail.property("SEQUENCE", "0");
+        tail.property("STATUS", "CONFIRMED");
+        tail.property("SUMMARY", title);
+        tail.property("PRIORITY", "1");
+        tail.property("TRANSP", "OPAQUE");
+        tail.end("VEVENT");
+        plainTail = tail.buffer();
+        // The plain file as the earlier versions wrote it: METHOD, empty
+        // properties and a floating local DTSTAMP included, which the phones
+        // and mail programs it was made for take as they are.
+        ical.begin("VCALENDAR");
+        ical.property("VERSION", "2.0");
+        ical.property("CALSCALE", "GREGORIAN");
+        ical.property("METHOD", "PUBLISH");
+        ical.property("X-WR-CALNAME", title);
+        ical.property("X-WR-CALDESC", "");
     } else {
         putLine(buf, "Subject,Start Date,Start Time,End Date,End Time,All Day Event,Private");
     }
@@ -214,18 +257,9 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
             }
             if (duty.current() == code) {
                 if (format == Format::StandardICal) {
-                    standard->appendEvent(buf, d);
+                    standard->appendEvent(ical, day.year, day.month, day.day);
                 } else if (format == Format::ICal) {
-                    putLine(buf, "BEGIN:VEVENT");
-                    buf.append("DTSTAMP:");
-                    buf.append(stamp.text());
-                    buf.append("\r\nDTSTART;VALUE=DATE:");
-                    putICalDate(buf, day);
-                    buf.append("\r\nDTEND;VALUE=DATE:");
-                    putICalDate(buf, next);
-                    buf.append("\r\nDESCRIPTION:\r\nLOCATION:\r\nSEQUENCE:0\r\nSTATUS:CONFIRMED\r\nSUMMARY:");
-                    buf.append(title);
-                    buf.append("\r\nPRIORITY:1\r\nTRANSP:OPAQUE\r\nEND:VEVENT\r\n");
+                    appendPlainEvent(ical, stamp.text(), day, next, plainTail);
                 } else {
                     buf.append(title);
                     buf += ',';
@@ -246,7 +280,7 @@ WriteResult writeFile(Format format, const ShiftSchedule &schedule, QChar code, 
         }
     }
     if (format != Format::Csv)
-        DutyEventWriter::appendCalendarEnd(buf);
+        DutyEventWriter::appendCalendarEnd(ical);
     if (!out.commit(result.error)) {
         out.discard();
         result.status = WriteResult::Status::Failed;

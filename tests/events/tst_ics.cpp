@@ -1009,7 +1009,8 @@ private slots:
         Clock::reset();
         QCOMPARE(written, 9);
         QVERIFY(text.contains("DTSTAMP:20250601T120000Z\r\n"));
-        QVERIFY(text.contains("PRODID:-//Bramholt//Tarnwick//EN\r\n"));
+        // The suite's one product identifier, with its version.
+        QVERIFY(text.contains("PRODID:-//Bramholt//Tarnwick " TK_SUITE_VERSION "//EN\r\n"));
         QVERIFY(!text.contains("Created:"));
         QVERIFY(!text.contains(":\r\n")); // no property without a value
         QVERIFY(text.contains("PRIORITY:5\r\n"));
@@ -1110,6 +1111,29 @@ private slots:
         int calls = 0;
         QVERIFY(!Ics::WriteCalendar(records, QString(), stamp, [&calls](const QByteArray &) { return ++calls < 2; }));
         QCOMPARE(calls, 2);
+    }
+
+    // The calendar's name and a priority are TEXT like the summary: their
+    // commas and semicolons are escaped, and the import reads them back as
+    // they were.
+    void exportEscapesNameAndPriority()
+    {
+        const std::vector<EventRecord> records = {
+            {d(2025, 3, 1), QStringLiteral("Drill"), QStringLiteral("a,b;c"), std::nullopt}};
+        const QDateTime stamp(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
+        const QByteArray text = Ics::ExportText(records, QStringLiteral("Wache 7, Nord; alt"), stamp);
+        QVERIFY(text.contains("\r\nX-WR-CALNAME:Wache 7\\, Nord\\; alt\r\n"));
+        QVERIFY(text.contains("\r\nX-TARNWICK-PRI:a\\,b\\;c\r\n"));
+        QCOMPARE(libicalProblems(text), 0);
+        Ics::Calendar cal;
+        QString error;
+        QVERIFY2(Ics::Parse(text, cal, &error), qPrintable(error));
+        QCOMPARE(Ics::Describe(cal).calendarName, QStringLiteral("Wache 7, Nord; alt"));
+        const EventStore empty;
+        const Ics::ImportResult r = importText(text, empty, options(d(2025, 1, 1), d(2025, 12, 31)));
+        const std::vector<EventRecord> back = r.records.all();
+        QCOMPARE(back.size(), size_t(1));
+        QCOMPARE(back[0].pri, QStringLiteral("a,b;c"));
     }
 
     // Two equal records on one day leave as two events and come back as two;

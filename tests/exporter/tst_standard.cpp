@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/Clock.h"
+#include "exporter/CalDavSync.h"
 #include "exporter/ExportSession.h"
 #include "exporter/StandardICal.h"
 #include "exporter/Writers.h"
@@ -437,6 +438,63 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, escaped);
         QCOMPARE(EscapeText(text), escaped);
+    }
+
+    // A server's copy of a published day against what this program writes
+    // now: what servers and earlier versions change on their own (the
+    // product identifier, the stamps, the folding, the line ends, the order
+    // of properties) is no edit; a change to the event itself is.
+    void serverCopyComparedWithOurs_data()
+    {
+        QTest::addColumn<QByteArray>("serverCopy");
+        QTest::addColumn<bool>("same");
+        const DutyEventWriter writer(QStringLiteral("Station 7"), QLatin1Char('A'), true,
+                                     QDateTime(QDate(2025, 6, 15), QTime(1, 4, 5), Qt::UTC));
+        const QByteArray ours = writer.singleEventCalendar(day(4, 1, 2025));
+        QVERIFY(ours.contains("PRODID:-//Bramholt//Tarnwick " TK_SUITE_VERSION "//EN\r\n"));
+        QTest::newRow("as written") << ours << true;
+        QByteArray other = ours;
+        other.replace("PRODID:-//Bramholt//Tarnwick " TK_SUITE_VERSION "//EN", "PRODID:-//Bramholt//Tarnwick//EN");
+        QTest::newRow("earlier product identifier") << other << true;
+        other = ours;
+        other.replace("PRODID:-//Bramholt//Tarnwick " TK_SUITE_VERSION "//EN", "PRODID:-//Some Server//EN");
+        QTest::newRow("server's product identifier") << other << true;
+        other = ours;
+        other.replace("DTSTAMP:20250615T010405Z", "DTSTAMP:20260101T000000Z\r\nCREATED:20250615T010406Z\r\n"
+                                                  "LAST-MODIFIED:20250615T010406Z");
+        QTest::newRow("server's stamps") << other << true;
+        // Every line folded after 20 octets, as some servers store them.
+        QByteArray refolded;
+        for (const QByteArray &line : ours.split('\n')) {
+            const QByteArray bare = line.endsWith('\r') ? line.chopped(1) : line;
+            for (qsizetype at = 0; at < bare.size(); at += 20)
+                refolded += (at ? " " : "") + bare.mid(at, 20) + "\r\n";
+        }
+        QVERIFY(refolded.contains("\r\n "));
+        QTest::newRow("folded elsewhere") << refolded << true;
+        other = ours;
+        other.replace("\r\n", "\n");
+        QTest::newRow("LF line ends") << other << true;
+        other = ours;
+        other.replace("SEQUENCE:0\r\nSTATUS:CONFIRMED\r\n", "STATUS:CONFIRMED\r\nSEQUENCE:0\r\n");
+        QTest::newRow("properties in another order") << other << true;
+        other = ours;
+        other.replace("SUMMARY:A-Plt", "SUMMARY:A-Plt (swapped with Bo)");
+        QTest::newRow("summary edited") << other << false;
+        other = ours;
+        other.replace("DTSTART;VALUE=DATE:20250104", "DTSTART;VALUE=DATE:20250103");
+        QTest::newRow("day moved") << other << false;
+        other = ours;
+        other.replace("TRANSP:OPAQUE\r\n", "TRANSP:OPAQUE\r\nDESCRIPTION:Bring the keys\r\n");
+        QTest::newRow("description added") << other << false;
+    }
+    void serverCopyComparedWithOurs()
+    {
+        QFETCH(QByteArray, serverCopy);
+        QFETCH(bool, same);
+        const DutyEventWriter writer(QStringLiteral("Station 7"), QLatin1Char('A'), true,
+                                     QDateTime(QDate(2025, 6, 15), QTime(1, 4, 5), Qt::UTC));
+        QCOMPARE(SameCalendarContent(serverCopy, writer.singleEventCalendar(day(4, 1, 2025))), same);
     }
 
     // The program itself: --standard writes files libical accepts, and two

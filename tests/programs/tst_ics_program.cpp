@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <libical/ical.h>
@@ -337,6 +339,75 @@ private slots:
                                       "2025-3-2 Merger talks",
                                       "2025-3-3 (no text)", "2025-3-3 (no text)",
                                       "2025-3-4 Bell Tab Esc Del CR LF end"}));
+    }
+
+    // Every byte of an export as the program writes it, but for the two
+    // values made at run time (the stamp, in UTC, and the UIDs, whose shape
+    // is checked): the PRODID with the version, escaped delimiters, a long
+    // text folded at 75 octets between characters, a record without a
+    // message, and the priority and repeat properties.
+    void exportBytes()
+    {
+        const QString dashes = QString(40, QChar(0x2014)); // three octets each in UTF-8
+        const std::vector<EventRecord> records = {
+            {d(2025, 1, 1), QStringLiteral("Created: team"), QStringLiteral("~"), false},
+            {d(2025, 3, 4), QStringLiteral("Drill, hose; ladder \\ pump"), QStringLiteral("1"), std::nullopt},
+            {d(2025, 3, 5), dashes, QStringLiteral("2"), true},
+            {d(2025, 3, 6), QString(), QStringLiteral("1"), std::nullopt},
+            {d(2025, 3, 7), QString::fromUtf8("F\u00eate \u00e0 No\u00ebl"), QStringLiteral("x"), false},
+        };
+        QString error;
+        QVERIFY2(EventFile::write(dir + QStringLiteral("/team.cds"), records, EvtRptName, &error), qPrintable(error));
+        const Run r = tarnwick({QStringLiteral("--export-ics"), QStringLiteral("out.ics"), QStringLiteral("--events"),
+                                QStringLiteral("team.cds"), QStringLiteral("--from"), QStringLiteral("2025-03-01"),
+                                QStringLiteral("--to"), QStringLiteral("2025-03-31")});
+        QCOMPARE(r.code, 0);
+        const QByteArray ics = TestSupport::readFile(dir + QStringLiteral("/out.ics"));
+        QByteArray masked;
+        QSet<QByteArray> uids;
+        const QRegularExpression uid(QStringLiteral("^UID:[0-9a-f]{32}@tarnwick\\.bramholt$"));
+        const QRegularExpression stamp(QStringLiteral("^DTSTAMP:\\d{8}T\\d{6}Z$"));
+        for (const QByteArray &line : ics.split('\n')) {
+            if (line.isEmpty())
+                continue;
+            QVERIFY2(line.endsWith('\r'), line.constData());
+            const QByteArray bare = line.chopped(1);
+            if (bare.startsWith("UID:")) {
+                QVERIFY2(uid.match(QString::fromLatin1(bare)).hasMatch(), bare.constData());
+                uids.insert(bare);
+                masked += "UID:*\r\n";
+            } else if (bare.startsWith("DTSTAMP:")) {
+                QVERIFY2(stamp.match(QString::fromLatin1(bare)).hasMatch(), bare.constData());
+                masked += "DTSTAMP:*\r\n";
+            } else {
+                masked += line + '\n';
+            }
+        }
+        QCOMPARE(uids.size(), 4);
+        const QByteArray dash = "\xE2\x80\x94";
+        const QByteArray event = "BEGIN:VEVENT\r\nUID:*\r\nDTSTAMP:*\r\n";
+        const QByteArray expected =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Bramholt//Tarnwick " TK_SUITE_VERSION "//EN\r\n"
+            "CALSCALE:GREGORIAN\r\nX-WR-CALNAME:Tarnwick\r\n"
+            + event + "DTSTART;VALUE=DATE:20250304\r\nDTEND;VALUE=DATE:20250305\r\n"
+              "SUMMARY:Drill\\, hose\\; ladder \\\\ pump\r\nPRIORITY:1\r\nTRANSP:TRANSPARENT\r\n"
+              "X-TARNWICK-PRI:1\r\nEND:VEVENT\r\n"
+            // "SUMMARY:" and 22 dashes are 74 octets: the 23rd would not fit whole.
+            + event + "DTSTART;VALUE=DATE:20250305\r\nDTEND;VALUE=DATE:20250306\r\n"
+            + "SUMMARY:" + dash.repeated(22) + "\r\n " + dash.repeated(18) + "\r\n"
+            + "PRIORITY:2\r\nTRANSP:TRANSPARENT\r\nX-TARNWICK-PRI:2\r\nX-TARNWICK-RPT:TRUE\r\nEND:VEVENT\r\n"
+            + event + "DTSTART;VALUE=DATE:20250306\r\nDTEND;VALUE=DATE:20250307\r\n"
+              "SUMMARY:(no text)\r\nPRIORITY:1\r\nTRANSP:TRANSPARENT\r\nX-TARNWICK-PRI:1\r\nEND:VEVENT\r\n"
+            + event + "DTSTART;VALUE=DATE:20250307\r\nDTEND;VALUE=DATE:20250308\r\n"
+              "SUMMARY:F\xC3\xAAte \xC3\xA0 No\xC3\xABl\r\nTRANSP:TRANSPARENT\r\nX-TARNWICK-PRI:x\r\n"
+              "X-TARNWICK-RPT:FALSE\r\nEND:VEVENT\r\n"
+              "END:VCALENDAR\r\n";
+        QCOMPARE(masked, expected);
+        const LibicalView view = readWithLibical(ics);
+        QVERIFY(view.parsed);
+        QCOMPARE(view.problems, 0);
+        QCOMPARE(view.events, (QStringList{"2025-3-4 Drill, hose; ladder \\ pump", "2025-3-5 " + dashes,
+                                           "2025-3-6 (no text)", QString::fromUtf8("2025-3-7 F\u00eate \u00e0 No\u00ebl")}));
     }
 
     // The range of an export and an import: one day when --from equals --to,
