@@ -4,8 +4,8 @@
 #include "core/CommandLineOptions.h"
 #include "core/DayNumbers.h"
 #include "core/FormatSettings.h"
-#include "events/IcsCommand.h"
-#include "printing/Headless.h"
+#include "events/IcsCommandLine.h"
+#include "printing/PrintCommandLine.h"
 #include "gui/DeferredIcons.h"
 #include "gui/FirstPaint.h"
 

@@ -1,6 +1,6 @@
 // Morvane: the window, or with --export / --publish the run without one.
 #include "core/CommandLineOptions.h"
-#include "exporter/Headless.h"
+#include "exporter/ExportCommandLine.h"
 #include "exporter/MainForm.h"
 #include "gui/DeferredIcons.h"
 #include "gui/FirstPaint.h"

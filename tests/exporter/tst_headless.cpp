@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "exporter/ExportSession.h"
-#include "exporter/Headless.h"
+#include "exporter/ExportCommandLine.h"
 
 #include <QCoreApplication>
 #include <QDir>

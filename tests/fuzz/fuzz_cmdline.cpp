@@ -8,7 +8,7 @@
 #include "core/Startup.h"
 #include "editor/EditorFile.h"
 #include "exporter/ExportSession.h"
-#include "exporter/Headless.h"
+#include "exporter/ExportCommandLine.h"
 
 #include <QDir>
 #include <QStringList>
