@@ -22,6 +22,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <fcntl.h>
@@ -314,19 +315,11 @@ int parsePrintCommand(const QStringList &arguments, const QString &currentDir, P
     return -1;
 }
 
-int runPrint(const PrintCommand &command, const QString &programPath, const DataFolderCandidates &candidates,
-             const PrintScreen &screen, QTextStream &out, QTextStream &err)
+// The files the job reads, into `doc`: the window's data folder and files;
+// a file named with --ini, --events, /I or /D must be there. -1 when they
+// are read, else the exit status.
+int readPrintFiles(const PrintCommand &command, DataLocations &files, CalendarDocument &doc, QTextStream &err)
 {
-    const StartupOptions &options = command.window;
-    const int printFormat = command.format;
-    const bool folded = command.folded;
-    const bool landscape = command.landscape;
-    const QString &pdfPath = command.pdfPath;
-    const YearMonth from = command.from, to = command.to;
-
-    // The window's data folder and files; a file named with --ini, --events,
-    // /I or /D must be there.
-    DataLocations files = ComputeDataLocations(programPath, options, candidates);
     // Schedule file: a missing default is all defaults.
     QString &ini = files.ScheduleFile;
     if (const QString &given = command.ini; !given.isEmpty()) {
@@ -342,7 +335,6 @@ int runPrint(const PrintCommand &command, const QString &programPath, const Data
             return failure(err, inputProblem(QStringLiteral("event file"), events));
     }
 
-    CalendarDocument doc(options);
     doc.setLocations(files);
     if (!ini.isEmpty() && QFileInfo(ini).isFile()) {
         const DocResult loaded = doc.loadSettings(ini, true);
@@ -356,12 +348,18 @@ int runPrint(const PrintCommand &command, const QString &programPath, const Data
         if (!read.ok)
             return failure(err, read.error);
     }
-    const Settings &s = doc.settings();
+    return -1;
+}
 
+PrintWindowFacts printWindow(CalendarDocument &doc, const PrintCommand &command, const PrintScreen &screen,
+                             QTextStream &err)
+{
+    const bool landscape = command.landscape;
+    const Settings &s = doc.settings();
+    PrintWindowFacts window;
     // The window the calendar would open: maximized on the desktop's screen
     // when StartMaximized is set and there is one, else the normal window of
     // the saved size. Its grid scales the printed numbers.
-    PrintWindowFacts window;
     window.maximized = s.StartMaximized && screen.desktop;
     window.landscape = landscape;
     window.screenPixelsPerInch = screen.pixelsPerInch;
@@ -378,7 +376,14 @@ int runPrint(const PrintCommand &command, const QString &programPath, const Data
         look.AutoMSize = AutoscaledSize(s.FormHeight, screen.height, s.MaxMFontSize);
         doc.setLook(look);
     }
+    return window;
+}
 
+void setPrintJob(CalendarDocument &doc, const PrintCommand &command, const PrintWindowFacts &window)
+{
+    const int printFormat = command.format;
+    const bool folded = command.folded;
+    const YearMonth from = command.from, to = command.to;
     // The print options as the window takes them from a schedule file, with
     // the command line's format, months and title.
     doc.takePrintFlagsFromSettings(window.maximized);
@@ -395,34 +400,17 @@ int runPrint(const PrintCommand &command, const QString &programPath, const Data
     if (command.title)
         job.Title = *command.title;
     doc.setPrintJob(job);
+}
 
-    PrintContext ctx = MakePrintContext(doc, window);
-    // The per-format questions are answered as the settings say: no question is asked.
-    AnswerFormatQuestions(ctx, {});
-    // Messages go to stderr once each; the paper prompt is not asked.
-    QStringList told;
-    ctx.notify = [&told](const QString &text) {
-        if (!told.contains(text))
-            told << text;
-    };
-    const auto flushTold = [&] {
-        for (const QString &text : told)
-            err << "tarnwick: " << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')) << "\n";
-        err.flush();
-    };
-
-    if (printFormat == PrintOrganizer) {
-        const OrganizerRange range = WidenOrganizerRange(ctx.job.OrganizerFrom, ctx.job.OrganizerTo);
-        if (range.reset) {
-            const auto text = [](StDate d) { return StDateToDMY(d); };
-            const DMY f = text(ctx.job.OrganizerFrom), t = text(ctx.job.OrganizerTo);
-            return failure(err, QStringLiteral("%1: the organizer range %2-%3-%4 .. %5-%6-%7 runs backwards")
-                                    .arg(QString::fromLatin1(ResetOrganizerDatesMessage))
-                                    .arg(f.year).arg(f.month, 2, 10, QLatin1Char('0')).arg(f.day, 2, 10, QLatin1Char('0'))
-                                    .arg(t.year).arg(t.month, 2, 10, QLatin1Char('0')).arg(t.day, 2, 10, QLatin1Char('0')));
-        }
-    }
-
+// The pages into the PDF file (and the second side beside it); the notes
+// told while drawing go out by `flushTold`.
+int writePdfs(PrintContext &ctx, const PrintCommand &command, const Settings &s, const DataLocations &files,
+              const std::function<void()> &flushTold, QTextStream &out, QTextStream &err)
+{
+    const bool landscape = command.landscape;
+    const QString &pdfPath = command.pdfPath;
+    const QString &ini = files.ScheduleFile;
+    const QString &events = files.EventFile;
     const QPageSize pageSize(command.a4 ? QPageSize::A4 : QPageSize::Letter);
     const auto open = [&](PdfOutput &o) {
         if (!o.open())
@@ -503,6 +491,46 @@ int runPrint(const PrintCommand &command, const QString &programPath, const Data
         report << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(second->path)).arg(second->canvas->pages());
     report.flush();
     return 0;
+}
+
+int runPrint(const PrintCommand &command, const QString &programPath, const DataFolderCandidates &candidates,
+             const PrintScreen &screen, QTextStream &out, QTextStream &err)
+{
+    DataLocations files = ComputeDataLocations(programPath, command.window, candidates);
+    CalendarDocument doc(command.window);
+    if (const int status = readPrintFiles(command, files, doc, err); status >= 0)
+        return status;
+    const PrintWindowFacts window = printWindow(doc, command, screen, err);
+    setPrintJob(doc, command, window);
+
+    PrintContext ctx = MakePrintContext(doc, window);
+    // The per-format questions are answered as the settings say: no question is asked.
+    AnswerFormatQuestions(ctx, {});
+    // Messages go to stderr once each; the paper prompt is not asked.
+    QStringList told;
+    ctx.notify = [&told](const QString &text) {
+        if (!told.contains(text))
+            told << text;
+    };
+    const auto flushTold = [&] {
+        for (const QString &text : told)
+            err << "tarnwick: " << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')) << "\n";
+        err.flush();
+    };
+
+    if (command.format == PrintOrganizer) {
+        const OrganizerRange range = WidenOrganizerRange(ctx.job.OrganizerFrom, ctx.job.OrganizerTo);
+        if (range.reset) {
+            const auto text = [](StDate d) { return StDateToDMY(d); };
+            const DMY f = text(ctx.job.OrganizerFrom), t = text(ctx.job.OrganizerTo);
+            return failure(err, QStringLiteral("%1: the organizer range %2-%3-%4 .. %5-%6-%7 runs backwards")
+                                    .arg(QString::fromLatin1(ResetOrganizerDatesMessage))
+                                    .arg(f.year).arg(f.month, 2, 10, QLatin1Char('0')).arg(f.day, 2, 10, QLatin1Char('0'))
+                                    .arg(t.year).arg(t.month, 2, 10, QLatin1Char('0')).arg(t.day, 2, 10, QLatin1Char('0')));
+        }
+    }
+
+    return writePdfs(ctx, command, doc.settings(), files, flushTold, out, err);
 }
 
 } // namespace
