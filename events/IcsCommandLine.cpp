@@ -42,7 +42,12 @@ constexpr std::array<std::string_view, 2> IcsJobs{"--import-ics", "--export-ics"
 
 const CommandLineJobs &icsJobs()
 {
-    static const CommandLineJobs jobs{TarnwickOptionTable(), IcsJobs, IsFileSwitch, false, true, true, true};
+    static const CommandLineJobs jobs{.program = TarnwickOptionTable(),
+                                      .jobs = IcsJobs,
+                                      .takesWindowArgument = IsFileSwitch,
+                                      .emptyValues = false,
+                                      .jobRequired = true,
+                                      .oneLineFailures = true};
     return jobs;
 }
 

@@ -29,7 +29,7 @@ constexpr std::array<std::string_view, 2> ExportJobs{"--export", "--publish"};
 // Failures are the export's own messages, as the window shows them.
 const CommandLineJobs &exportJobs()
 {
-    static const CommandLineJobs jobs{MorvaneOptionTable(), ExportJobs, nullptr, true, false, false, false};
+    static const CommandLineJobs jobs{.program = MorvaneOptionTable(), .jobs = ExportJobs, .failurePrefix = false};
     return jobs;
 }
 

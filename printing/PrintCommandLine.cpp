@@ -217,7 +217,7 @@ constexpr std::array<std::string_view, 1> PrintJob{"--print"};
 // Any argument that is not a "--" option is the window's (/X, /D, /I, ...).
 const CommandLineJobs &printJobs()
 {
-    static const CommandLineJobs jobs{TarnwickOptionTable(), PrintJob};
+    static const CommandLineJobs jobs{.program = TarnwickOptionTable(), .jobs = PrintJob};
     return jobs;
 }
 

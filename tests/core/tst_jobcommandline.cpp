@@ -87,7 +87,8 @@ private slots:
         QFETCH(QString, job);
         QFETCH(QString, values);
         QFETCH(QStringList, window);
-        const CommandLineJobs jobs{Sample, SampleJobs, onlyFileSwitches, true, jobRequired};
+        const CommandLineJobs jobs{
+            .program = Sample, .jobs = SampleJobs, .takesWindowArgument = onlyFileSwitches, .jobRequired = jobRequired};
         const JobCommandLine line = ParseJobCommandLine(jobs, args);
         QCOMPARE(line.problem, problem);
         QCOMPARE(line.help, args.contains(QLatin1String("--help")));
@@ -112,7 +113,7 @@ private slots:
     void emptyValueRefused()
     {
         QFETCH(QStringList, args);
-        const CommandLineJobs jobs{Sample, SampleJobs, nullptr, false};
+        const CommandLineJobs jobs{.program = Sample, .jobs = SampleJobs, .emptyValues = false};
         QCOMPARE(ParseJobCommandLine(jobs, args).problem, QStringLiteral("--tag needs a value"));
     }
 
@@ -120,7 +121,8 @@ private slots:
     // failure: the message, on one line where the jobs ask for it.
     void reports()
     {
-        const CommandLineJobs jobs{Sample, std::span(SampleJobs).first(1), nullptr, true, false, true, true};
+        const CommandLineJobs jobs{
+            .program = Sample, .jobs = std::span(SampleJobs).first(1), .oneLineFailures = true};
         QString text;
         QTextStream err(&text);
         QCOMPARE(CommandLineUsageError(jobs, err, QStringLiteral("--from needs a value")), 2);

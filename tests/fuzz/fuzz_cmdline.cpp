@@ -73,8 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // chosen job, one value each where the option takes one.
     static constexpr std::array<std::string_view, 2> icsJobs{"--import-ics", "--export-ics"};
     static constexpr std::array<std::string_view, 2> exportJobs{"--export", "--publish"};
-    const CommandLineJobs jobLines[] = {{TarnwickOptionTable(), icsJobs, nullptr, false, true},
-                                        {MorvaneOptionTable(), exportJobs}};
+    const CommandLineJobs jobLines[] = {
+        {.program = TarnwickOptionTable(), .jobs = icsJobs, .emptyValues = false, .jobRequired = true},
+        {.program = MorvaneOptionTable(), .jobs = exportJobs}};
     for (const CommandLineJobs &jobs : jobLines) {
         const JobCommandLine line = ParseJobCommandLine(jobs, args);
         if (line.help || !line.problem.isEmpty())
