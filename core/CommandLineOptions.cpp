@@ -428,6 +428,20 @@ QString jobList(std::span<const std::string_view> jobs, const char *conjunction)
 
 } // namespace
 
+bool NamesJob(const CommandLineJobs &jobs, const QStringList &arguments)
+{
+    for (const QString &a : arguments) {
+        QStringView name(a);
+        if (const qsizetype equals = a.indexOf(QLatin1Char('=')); jobs.program.valueAfterEquals && equals > 0)
+            name = name.left(equals);
+        for (std::string_view job : jobs.jobs) {
+            if (name == text(job))
+                return true;
+        }
+    }
+    return false;
+}
+
 JobCommandLine ParseJobCommandLine(const CommandLineJobs &jobs, const QStringList &arguments)
 {
     JobCommandLine line;

@@ -133,6 +133,10 @@ struct JobCommandLine {
     }
 };
 
+// Whether the arguments name one of the jobs ("--print", "--publish=URL"):
+// the program runs that job, not its window.
+bool NamesJob(const CommandLineJobs &jobs, const QStringList &arguments);
+
 // Reads the arguments against the table: a "--" option of the jobs (with its
 // value as the next argument, or after "=" where the program allows it), the
 // window's arguments, --help. Wrong: an unknown option, a missing value, a

@@ -121,10 +121,7 @@ StDate parseDay(const QString &text)
 
 } // namespace
 
-bool IsIcsCommand(const QStringList &arguments)
-{
-    return arguments.contains(QLatin1String("--import-ics")) || arguments.contains(QLatin1String("--export-ics"));
-}
+bool IsIcsCommand(const QStringList &arguments) { return NamesJob(icsJobs(), arguments); }
 
 namespace {
 

@@ -53,12 +53,7 @@ int failure(QTextStream &err, const QString &message) { return CommandLineFailur
 
 bool IsHeadlessCommand(const QStringList &arguments)
 {
-    for (const QString &a : arguments) {
-        if (a == QLatin1String("--export") || a == QLatin1String("--help") || a == QLatin1String("--publish")
-            || a.startsWith(QLatin1String("--publish=")))
-            return true;
-    }
-    return false;
+    return NamesJob(exportJobs(), arguments) || arguments.contains(QLatin1String("--help"));
 }
 
 namespace {

@@ -228,11 +228,7 @@ int failure(QTextStream &err, const QString &message) { return CommandLineFailur
 
 bool IsPrintCommand(const QStringList &arguments)
 {
-    for (const QString &a : arguments) {
-        if (a == QLatin1String("--print") || a == QLatin1String("--help"))
-            return true;
-    }
-    return false;
+    return NamesJob(printJobs(), arguments) || arguments.contains(QLatin1String("--help"));
 }
 
 namespace {

@@ -103,6 +103,16 @@ private slots:
         QCOMPARE(line.windowArguments, window);
     }
 
+    // Which command lines run a job rather than the window.
+    void namesJob()
+    {
+        const CommandLineJobs jobs{.program = Sample, .jobs = SampleJobs};
+        QVERIFY(NamesJob(jobs, {QStringLiteral("/Ix"), QStringLiteral("--send=u")}));
+        QVERIFY(NamesJob(jobs, {QStringLiteral("--from"), QStringLiteral("d"), QStringLiteral("--write")}));
+        QVERIFY(!NamesJob(jobs, {QStringLiteral("--from"), QStringLiteral("d"), QStringLiteral("--writer")}));
+        QVERIFY(!NamesJob(jobs, {QStringLiteral("write"), QStringLiteral("-send")}));
+    }
+
     // Jobs that take no empty value say so, also after "=".
     void emptyValueRefused_data()
     {
