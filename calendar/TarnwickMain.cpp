@@ -5,8 +5,8 @@
 #include "core/DayNumbers.h"
 #include "core/FormatSettings.h"
 #include "core/ProcessEnd.h"
-#include "events/IcsCommand.h"
-#include "printing/Headless.h"
+#include "events/IcsCommandLine.h"
+#include "printing/PrintCommandLine.h"
 #include "gui/DeferredIcons.h"
 #include "gui/FirstPaint.h"
 

@@ -2,7 +2,9 @@
 
 #include <QTextStream>
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #ifndef TK_SUITE_VERSION
 #error "TK_SUITE_VERSION must name the suite's version"
@@ -14,17 +16,18 @@ namespace {
 
 using Option = CommandLineOption;
 using Usage = CommandLineUsage;
+using Kind = OptionKind;
 
 // ---------------------------------------------------------------- tarnwick
 
 constexpr std::array TarnwickWindowOptions{
-    Option{"/D", "events", "Use this event file (/F does the same); the extension becomes .cds."},
-    Option{"/I", "schedule", "Use this schedule file; the extension becomes .ini."},
-    Option{"/G", "", "Handle print images the legacy way, as the LegacyImage setting does."},
-    Option{"/R", "", "Forget the saved sizes of the print options, messages and repeat windows."},
-    Option{"/V", "", "Start with the default transparency (the DefaultTransparency setting)."},
-    Option{"/X", "", "Leave the brand mark off printed calendars (the --print job takes it too)."},
-    Option{"date", "", "Open the calendar on this date, in the locale's short date format."},
+    Option{"/D", "events", "Use this event file (/F does the same); the extension becomes .cds.", Kind::Value},
+    Option{"/I", "schedule", "Use this schedule file; the extension becomes .ini.", Kind::Value},
+    Option{"/G", "", "Handle print images the legacy way, as the LegacyImage setting does.", Kind::Switch},
+    Option{"/R", "", "Forget the saved sizes of the print options, messages and repeat windows.", Kind::Switch},
+    Option{"/V", "", "Start with the default transparency (the DefaultTransparency setting).", Kind::Switch},
+    Option{"/X", "", "Leave the brand mark off printed calendars (the --print job takes it too).", Kind::Switch},
+    Option{"date", "", "Open the calendar on this date, in the locale's short date format.", Kind::Argument},
 };
 
 constexpr std::array TarnwickPrintOptions{
@@ -34,47 +37,48 @@ constexpr std::array TarnwickPrintOptions{
            "of it), widened to whole sheets, a blank back after an odd month end; wallet: ten pocket cards of six "
            "months from --from, the backs (the next six months) going to FILE with -back before its extension; "
            "folded: the twelve-month foldable booklet from --from, the first side to FILE, the second to FILE "
-           "with -back before its extension."},
-    Option{"--pdf", "FILE", "The PDF file to write (replaced when it exists)."},
-    Option{"--ini", "SCHEDULE", "Schedule file, only read (default: the one /I names, else the data folder's)."},
-    Option{"--events", "EVENTFILE", "Event file, only read (default: the one /D names, else the data folder's)."},
-    Option{"--from", "YYYY-MM[-DD]", "First month, or first day of an organizer (default: this month)."},
+           "with -back before its extension.", Kind::Value},
+    Option{"--pdf", "FILE", "The PDF file to write (replaced when it exists).", Kind::Value},
+    Option{"--ini", "SCHEDULE", "Schedule file, only read (default: the one /I names, else the data folder's).", Kind::Value},
+    Option{"--events", "EVENTFILE", "Event file, only read (default: the one /D names, else the data folder's).", Kind::Value},
+    Option{"--from", "YYYY-MM[-DD]", "First month, or first day of an organizer (default: this month).", Kind::Value},
     Option{"--to", "YYYY-MM[-DD]",
-           "Last month of a monthly printout, last day of an organizer (default: the first month)."},
+           "Last month of a monthly printout, last day of an organizer (default: the first month).", Kind::Value},
     Option{"--paper", "letter|a4",
            "The paper (default: the default printer's, else Letter in the US and Canada and A4 in most other places, "
-           "as File > Print starts on)."},
-    Option{"--landscape", "", "Landscape pages (default: portrait)."},
-    Option{"--title", "TEXT", "Page title (default: the schedule file's Title; an empty text prints none)."},
+           "as File > Print starts on).",
+           Kind::Value},
+    Option{"--landscape", "", "Landscape pages (default: portrait).", Kind::Switch},
+    Option{"--title", "TEXT", "Page title (default: the schedule file's Title; an empty text prints none).", Kind::Value},
 };
 
 constexpr std::array TarnwickImportOptions{
-    Option{"--import-ics", "FILE", "The iCalendar file to read; - reads standard input."},
-    Option{"--events", "EVENTFILE", "Event file to add to (default: the one /D names, else the data folder's)."},
-    Option{"--from", "YYYY-MM-DD", "First day repeating events are expanded from (default: 1 January of this year)."},
-    Option{"--to", "YYYY-MM-DD", "Last day repeating events are expanded to (default: 31 December of next year)."},
+    Option{"--import-ics", "FILE", "The iCalendar file to read; - reads standard input.", Kind::Value},
+    Option{"--events", "EVENTFILE", "Event file to add to (default: the one /D names, else the data folder's).", Kind::Value},
+    Option{"--from", "YYYY-MM-DD", "First day repeating events are expanded from (default: 1 January of this year).", Kind::Value},
+    Option{"--to", "YYYY-MM-DD", "Last day repeating events are expanded to (default: 31 December of next year).", Kind::Value},
     Option{"--zone", "ZONE",
            "Time zone whose clock timed events are shown on, such as Europe/Berlin (default: this computer's); "
-           "floating times stay as written."},
+           "floating times stay as written.", Kind::Value},
 };
 
 constexpr std::array TarnwickExportOptions{
-    Option{"--export-ics", "FILE", "The iCalendar file to write (replaced when it exists)."},
-    Option{"--events", "EVENTFILE", "Event file, only read (default: the one /D names, else the data folder's)."},
-    Option{"--from", "YYYY-MM-DD", "First day (default: 1 January of this year)."},
-    Option{"--to", "YYYY-MM-DD", "Last day (default: 31 December of this year)."},
+    Option{"--export-ics", "FILE", "The iCalendar file to write (replaced when it exists).", Kind::Value},
+    Option{"--events", "EVENTFILE", "Event file, only read (default: the one /D names, else the data folder's).", Kind::Value},
+    Option{"--from", "YYYY-MM-DD", "First day (default: 1 January of this year).", Kind::Value},
+    Option{"--to", "YYYY-MM-DD", "Last day (default: 31 December of this year).", Kind::Value},
 };
 
 constexpr std::array HelpOptions{
-    Option{"--help", "", "Show these options and end."},
-    Option{"--version", "", "Show the program's version and end."},
+    Option{"--help", "", "Show these options and end.", Kind::Switch},
+    Option{"--version", "", "Show the program's version and end.", Kind::Switch},
 };
 
 constexpr std::array TarnwickUsages{
     Usage{"[/D<events>] [/I<schedule>] [/G] [/R] [/V] [/X] [date]",
           "Opens the calendar window. A switch starts with / or -, its letter may be in either case, and its "
           "value follows the letter without a space.",
-          TarnwickWindowOptions},
+          TarnwickWindowOptions, ""},
     Usage{"--print monthly|annual|organizer|wallet|folded --pdf FILE [--ini SCHEDULE] [--events EVENTFILE] "
           "[--from YYYY-MM[-DD]] [--to YYYY-MM[-DD]] [--paper letter|a4] [--landscape] [--title TEXT] [/X]",
           "--print writes printed calendars to a PDF file without opening a window or needing a display. It "
@@ -82,17 +86,17 @@ constexpr std::array TarnwickUsages{
           "they have in the window saved with Settings > Save Settings: enlarge the window, Save Settings, "
           "print. With Start Maximized set the maximized window on the screen is used; without a screen the "
           "saved window size is, and a note says so.",
-          TarnwickPrintOptions},
+          TarnwickPrintOptions, "--print"},
     Usage{"--import-ics FILE|- [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--zone ZONE]",
           "--import-ics adds the events of an iCalendar file to the event file, repeats expanded from --from to "
           "--to; events already there are not added again. The event file is backed up beside it "
           "(tkbakYYYYMMDD.cds) before it is written.",
-          TarnwickImportOptions},
+          TarnwickImportOptions, "--import-ics"},
     Usage{"--export-ics FILE [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]",
           "--export-ics writes the events from --from to --to to an iCalendar file, one all-day event each; the "
           "event file is only read.",
-          TarnwickExportOptions},
-    Usage{"--help | --version", "", HelpOptions},
+          TarnwickExportOptions, "--export-ics"},
+    Usage{"--help | --version", "", HelpOptions, ""},
 };
 
 // ------------------------------------------------------------------ vendal
@@ -100,67 +104,67 @@ constexpr std::array TarnwickUsages{
 constexpr std::array VendalWindowOptions{
     Option{"schedule.ini", "",
            "Edit this schedule file instead of Tarnwick.ini in the data folder; a leading /I is allowed and the "
-           "extension becomes .ini. A file whose name starts with -- is given as ./--name."},
+           "extension becomes .ini. A file whose name starts with -- is given as ./--name.", Kind::Argument},
 };
 
 constexpr std::array VendalUsages{
-    Usage{"[schedule.ini]", "Opens the schedule editor.", VendalWindowOptions},
-    Usage{"--help | --version", "", HelpOptions},
+    Usage{"[schedule.ini]", "Opens the schedule editor.", VendalWindowOptions, ""},
+    Usage{"--help | --version", "", HelpOptions, ""},
 };
 
 // ----------------------------------------------------------------- morvane
 
 constexpr std::array MorvaneWindowOptions{
-    Option{"/I", "schedule", "Use this schedule file; the extension becomes .ini."},
-    Option{"/O", "folder", "Write the files into this existing folder."},
+    Option{"/I", "schedule", "Use this schedule file; the extension becomes .ini.", Kind::Value},
+    Option{"/O", "folder", "Write the files into this existing folder.", Kind::Value},
 };
 
 constexpr std::array MorvaneExportOptions{
-    Option{"--export", "", "Write the files without a window."},
-    Option{"--ini", "FILE", "Schedule file (default: /I, else the schedule file in the data folder)."},
-    Option{"--out", "DIR", "Output folder (default: /O, else the desktop, else the data folder)."},
-    Option{"--from", "YYYY-MM-DD", "First day (default: today)."},
-    Option{"--to", "YYYY-MM-DD", "Last day (default: 31 December of this year)."},
-    Option{"--format", "ics|csv", "File format (default: the stored choice)."},
+    Option{"--export", "", "Write the files without a window.", Kind::Switch},
+    Option{"--ini", "FILE", "Schedule file (default: /I, else the schedule file in the data folder).", Kind::Value},
+    Option{"--out", "DIR", "Output folder (default: /O, else the desktop, else the data folder).", Kind::Value},
+    Option{"--from", "YYYY-MM-DD", "First day (default: today).", Kind::Value},
+    Option{"--to", "YYYY-MM-DD", "Last day (default: 31 December of this year).", Kind::Value},
+    Option{"--format", "ics|csv", "File format (default: the stored choice).", Kind::Value},
     Option{"--scheme", "pre|post",
-           "File names such as A-Platoon.ics (pre) or Platoon-A.ics (post) (default: the stored choice)."},
+           "File names such as A-Platoon.ics (pre) or Platoon-A.ics (post) (default: the stored choice).", Kind::Value},
     Option{"--standard", "",
            "Standard iCalendar for calendar apps, which update it instead of duplicating: stable event UIDs, UTC "
-           "stamps, a product identifier (implies --format ics)."},
+           "stamps, a product identifier (implies --format ics).", Kind::Switch},
     Option{"--plain", "",
-           "The plain iCalendar file for tools that expect it (implies --format ics; default: the stored choice)."},
+           "The plain iCalendar file for tools that expect it (implies --format ics; default: the stored choice).", Kind::Switch},
 };
 
 constexpr std::array MorvanePublishOptions{
     Option{"--publish", "URL",
            "The calendar address; {platoon} in it stands for the platoon's title (A-Plt, Green), one calendar "
-           "each. Only https:// addresses, plain http:// only for this computer."},
-    Option{"--ini", "FILE", "Schedule file (default: /I, else the schedule file in the data folder)."},
-    Option{"--from", "YYYY-MM-DD", "First day (default: today)."},
-    Option{"--to", "YYYY-MM-DD", "Last day (default: 31 December of this year)."},
-    Option{"--platoons", "LIST", "Only these platoons, by code or colour name, separated by commas (default: all)."},
-    Option{"--scheme", "pre|post", "Calendar names as the files are named (default: the stored choice)."},
-    Option{"--user", "NAME", "User name on the server."},
+           "each. Only https:// addresses, plain http:// only for this computer.", Kind::Value},
+    Option{"--ini", "FILE", "Schedule file (default: /I, else the schedule file in the data folder).", Kind::Value},
+    Option{"--from", "YYYY-MM-DD", "First day (default: today).", Kind::Value},
+    Option{"--to", "YYYY-MM-DD", "Last day (default: 31 December of this year).", Kind::Value},
+    Option{"--platoons", "LIST", "Only these platoons, by code or colour name, separated by commas (default: all).", Kind::Value},
+    Option{"--scheme", "pre|post", "Calendar names as the files are named (default: the stored choice).", Kind::Value},
+    Option{"--user", "NAME", "User name on the server.", Kind::Value},
     Option{"--password-stdin", "",
-           "Read the password from the first line of standard input (default: the desktop keyring)."},
+           "Read the password from the first line of standard input (default: the desktop keyring).", Kind::Switch},
 };
 
 constexpr std::array MorvaneUsages{
     Usage{"[/I<schedule>] [/O<folder>]",
           "Opens the exporter's window, which writes one file per platoon with an all-day event for every day "
           "the platoon is on duty.",
-          MorvaneWindowOptions},
+          MorvaneWindowOptions, ""},
     Usage{"--export [--ini FILE] [--out DIR] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--format ics|csv] "
           "[--scheme pre|post] [--standard|--plain]",
           "--export writes one calendar file per platoon of a schedule without opening a window, for scripts "
           "and schedulers.",
-          MorvaneExportOptions},
+          MorvaneExportOptions, "--export"},
     Usage{"--publish URL [--ini FILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD] [--platoons A,B,...] "
           "[--scheme pre|post] [--user NAME] [--password-stdin]",
           "--publish keeps one calendar per platoon on a CalDAV server in step with the rotation: each publish "
           "adds, changes and removes only the program's own days in the range.",
-          MorvanePublishOptions},
-    Usage{"--help | --version", "", HelpOptions},
+          MorvanePublishOptions, "--publish"},
+    Usage{"--help | --version", "", HelpOptions, ""},
 };
 
 constexpr ProgramCommandLine Tarnwick{"tarnwick", TarnwickUsages, "",
@@ -243,15 +247,24 @@ const ProgramCommandLine &MorvaneOptionTable() { return Morvane; }
 
 QString SuiteVersion() { return QStringLiteral(TK_SUITE_VERSION); }
 
-QString CommandLineHelp(const ProgramCommandLine &program)
+namespace {
+
+// The help text of the usages `shown` accepts.
+template <typename Shown> QString helpText(const ProgramCommandLine &program, Shown shown)
 {
     const QString name = text(program.program);
     QString out;
-    for (std::size_t k = 0; k < program.usages.size(); ++k) {
-        const QString lead = (k == 0 ? QStringLiteral("Usage: ") : QStringLiteral("       ")) + name + QLatin1Char(' ');
-        out += wrapped(text(program.usages[k].synopsis), lead, int(lead.size()) + 4);
+    bool first = true;
+    for (const CommandLineUsage &usage : program.usages) {
+        if (!shown(usage))
+            continue;
+        const QString lead = (first ? QStringLiteral("Usage: ") : QStringLiteral("       ")) + name + QLatin1Char(' ');
+        out += wrapped(text(usage.synopsis), lead, int(lead.size()) + 4);
+        first = false;
     }
     for (const CommandLineUsage &usage : program.usages) {
+        if (!shown(usage))
+            continue;
         out += QLatin1Char('\n');
         if (!usage.description.empty())
             out += wrapped(text(usage.description), QString(), 0);
@@ -269,6 +282,23 @@ QString CommandLineHelp(const ProgramCommandLine &program)
         out += QLatin1Char('\n') + wrapped(text(program.notes), QString(), 0);
     out += QLatin1Char('\n') + wrapped(text(program.exitStatus), QStringLiteral("Exit status: "), 0);
     return out;
+}
+
+bool isJob(std::span<const std::string_view> jobs, std::string_view job)
+{
+    return !job.empty() && std::find(jobs.begin(), jobs.end(), job) != jobs.end();
+}
+
+} // namespace
+
+QString CommandLineHelp(const ProgramCommandLine &program)
+{
+    return helpText(program, [](const CommandLineUsage &) { return true; });
+}
+
+QString CommandLineHelp(const ProgramCommandLine &program, std::span<const std::string_view> jobs)
+{
+    return helpText(program, [jobs](const CommandLineUsage &usage) { return isJob(jobs, usage.job); });
 }
 
 QString CommandLineManSections(const ProgramCommandLine &program)
@@ -364,6 +394,175 @@ int AnswerCommandLine(const ProgramCommandLine &program, const QStringList &argu
         }
     }
     return -1;
+}
+
+namespace {
+
+// The usage of `job` (one of the program's), or null.
+const CommandLineUsage *usageOfJob(const ProgramCommandLine &program, QStringView job)
+{
+    for (const CommandLineUsage &usage : program.usages) {
+        if (!usage.job.empty() && job == text(usage.job))
+            return &usage;
+    }
+    return nullptr;
+}
+
+const CommandLineOption *optionOf(const CommandLineUsage &usage, QStringView name)
+{
+    for (const CommandLineOption &o : usage.options) {
+        if (o.name.starts_with("--") && name == text(o.name))
+            return &o;
+    }
+    return nullptr;
+}
+
+// "--a and --b" / "--a or --b" of the jobs.
+QString jobList(std::span<const std::string_view> jobs, const char *conjunction)
+{
+    QStringList names;
+    for (std::string_view job : jobs)
+        names << text(job);
+    const QString last = names.takeLast();
+    return names.isEmpty() ? last
+                           : names.join(QStringLiteral(", ")) + QLatin1Char(' ') + QLatin1String(conjunction)
+                                 + QLatin1Char(' ') + last;
+}
+
+} // namespace
+
+bool NamesJob(const CommandLineJobs &jobs, const QStringList &arguments)
+{
+    for (const QString &a : arguments) {
+        QStringView name(a);
+        if (const qsizetype equals = a.indexOf(QLatin1Char('=')); jobs.program.valueAfterEquals && equals > 0)
+            name = name.left(equals);
+        for (std::string_view job : jobs.jobs) {
+            if (name == text(job))
+                return true;
+        }
+    }
+    return false;
+}
+
+JobCommandLine ParseJobCommandLine(const CommandLineJobs &jobs, const QStringList &arguments)
+{
+    JobCommandLine line;
+    if (arguments.contains(QLatin1String("--help"))) {
+        line.help = true;
+        return line;
+    }
+    // The option of one of these jobs called `name`, with the job it belongs to.
+    const auto find = [&](QStringView name, QString *job) -> const CommandLineOption * {
+        for (std::string_view j : jobs.jobs) {
+            if (const CommandLineUsage *usage = usageOfJob(jobs.program, text(j))) {
+                if (const CommandLineOption *o = optionOf(*usage, name)) {
+                    if (job)
+                        *job = text(j);
+                    return o;
+                }
+            }
+        }
+        return nullptr;
+    };
+    const auto wrong = [&line](const QString &problem) {
+        line.problem = problem;
+        return line;
+    };
+    QStringList jobsGiven;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        if (!a.startsWith(QLatin1String("--"))) {
+            if (jobs.takesWindowArgument && !jobs.takesWindowArgument(a))
+                return wrong(QStringLiteral("unknown argument %1").arg(a));
+            line.windowArguments << a;
+            continue;
+        }
+        QString name = a;
+        std::optional<QString> attached; // "--out=DIR"
+        if (const qsizetype equals = a.indexOf(QLatin1Char('=')); jobs.program.valueAfterEquals && equals > 0) {
+            name = a.left(equals);
+            attached = a.mid(equals + 1);
+        }
+        const CommandLineOption *option = find(name, nullptr);
+        if (!option)
+            return wrong(QStringLiteral("unknown option %1").arg(name));
+        line.given << name;
+        if (isJob(jobs.jobs, option->name) && !jobsGiven.contains(name))
+            jobsGiven << name;
+        if (option->kind == OptionKind::Switch) {
+            if (attached)
+                return wrong(QStringLiteral("%1 takes no value").arg(name));
+            continue;
+        }
+        QString value;
+        if (attached) {
+            value = *attached;
+        } else {
+            if (i + 1 >= arguments.size() || (!jobs.emptyValues && arguments[i + 1].isEmpty()))
+                return wrong(QStringLiteral("%1 needs a value").arg(name));
+            // "--pdf --events ev.cds" forgot the PDF's name; a file whose name
+            // starts with "--" is given as "./--name".
+            if (arguments[i + 1].startsWith(QLatin1String("--")))
+                return wrong(QStringLiteral("%1 needs a value, not the option %2").arg(name, arguments[i + 1]));
+            value = arguments[++i];
+        }
+        if (!jobs.emptyValues && value.isEmpty())
+            return wrong(QStringLiteral("%1 needs a value").arg(name));
+        QStringList &values = line.values[name];
+        if (option->kind == OptionKind::Value)
+            values.clear();
+        values << value;
+    }
+    if (jobsGiven.size() > 1)
+        return wrong(QStringLiteral("%1 and %2 are separate commands").arg(jobsGiven[0], jobsGiven[1]));
+    if (jobsGiven.isEmpty() && jobs.jobRequired)
+        return wrong(QStringLiteral("give either %1").arg(jobList(jobs.jobs, "or")));
+    line.job = jobsGiven.isEmpty() ? text(*jobs.jobs.begin()) : jobsGiven.first();
+    // Each option given must be one of the chosen job's.
+    const CommandLineUsage *chosen = usageOfJob(jobs.program, line.job);
+    for (const QString &name : std::as_const(line.given)) {
+        QString owner;
+        if (chosen && !optionOf(*chosen, name) && find(name, &owner))
+            return wrong(QStringLiteral("%1 belongs to %2").arg(name, owner));
+    }
+    return line;
+}
+
+namespace {
+
+QString programPrefix(const CommandLineJobs &jobs) { return text(jobs.program.program) + QStringLiteral(": "); }
+
+} // namespace
+
+int CommandLineUsageError(const CommandLineJobs &jobs, QTextStream &err, const QString &problem)
+{
+    err << programPrefix(jobs) << problem << "\n" << CommandLineHelp(jobs.program, jobs.jobs);
+    err.flush();
+    return ExitWrongCommandLine;
+}
+
+int CommandLineRefused(const CommandLineJobs &jobs, QTextStream &err, const QString &problem)
+{
+    err << programPrefix(jobs) << problem << "\n";
+    err.flush();
+    return ExitWrongCommandLine;
+}
+
+int CommandLineFailure(const CommandLineJobs &jobs, QTextStream &err, const QString &message)
+{
+    if (jobs.failurePrefix)
+        err << programPrefix(jobs);
+    err << (jobs.oneLineFailures ? QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')) : message) << "\n";
+    err.flush();
+    return ExitFailed;
+}
+
+int CommandLineJobHelp(const CommandLineJobs &jobs, QTextStream &out)
+{
+    out << CommandLineHelp(jobs.program, jobs.jobs);
+    out.flush();
+    return ExitDone;
 }
 
 } // namespace Core

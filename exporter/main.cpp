@@ -1,7 +1,7 @@
 // Morvane: the window, or with --export / --publish / --help the run without one.
 #include "core/CommandLineOptions.h"
 #include "core/ProcessEnd.h"
-#include "exporter/Headless.h"
+#include "exporter/ExportCommandLine.h"
 #include "exporter/MainForm.h"
 #include "gui/DeferredIcons.h"
 #include "gui/FirstPaint.h"

@@ -4,7 +4,7 @@
 #include "core/Startup.h"
 #include "events/EventFile.h"
 #include "gui/Dialogs.h"
-#include "printing/Headless.h"
+#include "printing/PrintCommandLine.h"
 #include "printing/Organizer.h"
 #include "printing/PageRange.h"
 #include "printing/PainterCanvas.h"

@@ -6,7 +6,7 @@
 #include "core/Clock.h"
 #include "core/Startup.h"
 #include "events/EventFile.h"
-#include "events/IcsCommand.h"
+#include "events/IcsCommandLine.h"
 #include "events/IcsExport.h"
 #include "events/IcsImport.h"
 #include "events/IcsLines.h"

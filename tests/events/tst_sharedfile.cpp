@@ -7,7 +7,7 @@
 #include "core/Startup.h"
 #include "events/EventFile.h"
 #include "events/EventStore.h"
-#include "events/IcsCommand.h"
+#include "events/IcsCommandLine.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "exporter/ExportSession.h"
-#include "exporter/Headless.h"
+#include "exporter/ExportCommandLine.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -111,6 +111,12 @@ private slots:
                                         << QStringList{};
         QTest::newRow("value missing") << QStringList{"--export", "--out"} << 2 << "" << "--out needs a value"
                                        << QStringList{};
+        // A forgotten value is not taken for a folder named "--from".
+        QTest::newRow("value is an option") << QStringList{"--export", "--ini", "@/good.ini", "--out", "--from", "2025-01-01"}
+                                            << 2 << "" << "morvane: --out needs a value, not the option --from\n"
+                                            << QStringList{};
+        QTest::newRow("option of the publish job") << good + QStringList{"--platoons", "A"} << 2 << ""
+                                                   << "morvane: --platoons belongs to --publish\n" << QStringList{};
         QTest::newRow("help") << QStringList{"--help"} << 0 << "Usage: morvane --export" << "" << QStringList{};
     }
     void outcomes()

@@ -8,11 +8,13 @@
 #include "core/Startup.h"
 #include "editor/EditorFile.h"
 #include "exporter/ExportSession.h"
-#include "exporter/Headless.h"
+#include "exporter/ExportCommandLine.h"
 
 #include <QDir>
 #include <QStringList>
 #include <QTextStream>
+
+#include <array>
 
 using namespace Core;
 
@@ -65,6 +67,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(status != 2 || (out.isEmpty() && err.startsWith(name + QStringLiteral(": unknown option "))),
                    "an unknown option is named on standard error");
         FUZZ_CHECK(!args.contains(QStringLiteral("--help")) || status == 0, "--help always answers");
+    }
+
+    // The jobs' parser: a command line it takes holds only options of the
+    // chosen job, one value each where the option takes one.
+    static constexpr std::array<std::string_view, 2> icsJobs{"--import-ics", "--export-ics"};
+    static constexpr std::array<std::string_view, 2> exportJobs{"--export", "--publish"};
+    const CommandLineJobs jobLines[] = {
+        {.program = TarnwickOptionTable(), .jobs = icsJobs, .emptyValues = false, .jobRequired = true},
+        {.program = MorvaneOptionTable(), .jobs = exportJobs}};
+    for (const CommandLineJobs &jobs : jobLines) {
+        const JobCommandLine line = ParseJobCommandLine(jobs, args);
+        if (line.help || !line.problem.isEmpty())
+            continue;
+        const CommandLineUsage *chosen = nullptr;
+        for (const CommandLineUsage &usage : jobs.program.usages) {
+            if (!usage.job.empty() && line.job == QString::fromUtf8(usage.job.data(), qsizetype(usage.job.size())))
+                chosen = &usage;
+        }
+        FUZZ_CHECK(chosen, "the job taken is one of the program's");
+        for (const QString &name : line.given) {
+            const CommandLineOption *option = nullptr;
+            for (const CommandLineOption &o : chosen->options) {
+                if (name == QString::fromUtf8(o.name.data(), qsizetype(o.name.size())))
+                    option = &o;
+            }
+            FUZZ_CHECK(option, "every option taken is one of the job's");
+            if (option->kind == OptionKind::Value)
+                FUZZ_CHECK(line.values.value(name).size() == 1, "an option of one value keeps one");
+            if (option->kind == OptionKind::Switch)
+                FUZZ_CHECK(!line.values.contains(name), "a switch has no value");
+        }
+        for (const QString &a : line.windowArguments)
+            FUZZ_CHECK(!a.startsWith(QLatin1String("--")), "no option is taken for a window argument");
     }
     return 0;
 }

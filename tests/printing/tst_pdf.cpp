@@ -3,7 +3,7 @@
 // here from the page size: Letter at 600 dpi, half-inch margins.
 #include "TestSupport.h"
 #include "events/EventFile.h"
-#include "printing/Headless.h"
+#include "printing/PrintCommandLine.h"
 
 #include <QDate>
 #include <QDir>

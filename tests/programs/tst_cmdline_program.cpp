@@ -235,6 +235,49 @@ private slots:
         QCOMPARE(snapshot(), before);
     }
 
+    // A wrong command line names the problem, then the usage of its own job
+    // with every option the job takes, and no option of the other jobs.
+    void wrongCommandLineShowsItsJob_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<QStringList>("absent");
+        const QStringList print{"--print", "--pdf", "--ini", "--events", "--from", "--to", "--paper", "--landscape", "--title"};
+        const QStringList ics{"--import-ics", "--export-ics", "--events", "--from", "--to", "--zone"};
+        QTest::newRow("print") << QStringList{"--print", "weekly", "--pdf", "x.pdf"}
+                               << "tarnwick: --print needs monthly, annual, organizer, wallet or folded\n"
+                                  "Usage: tarnwick --print " << print << QStringList{"--zone", "--import-ics"};
+        QTest::newRow("import") << QStringList{"--import-ics", "x.ics", "--from", "2025-13-01"}
+                                << "tarnwick: --from must be a date YYYY-MM-DD in " << ics
+                                << QStringList{"--pdf", "--landscape"};
+        QTest::newRow("export with the import's option")
+            << QStringList{"--export-ics", "x.ics", "--zone", "UTC"}
+            << "tarnwick: --zone belongs to --import-ics\nUsage: tarnwick --import-ics " << ics
+            << QStringList{"--pdf", "--paper"};
+        QTest::newRow("print with the import's option")
+            << QStringList{"--print", "monthly", "--pdf", "x.pdf", "--zone", "UTC"}
+            << "tarnwick: unknown option --zone\nUsage: tarnwick --print " << print << QStringList{"--import-ics"};
+    }
+    void wrongCommandLineShowsItsJob()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, first);
+        QFETCH(QStringList, listed);
+        QFETCH(QStringList, absent);
+        const auto before = snapshot();
+        const Run r = tarnwick(args);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.out.isEmpty(), qPrintable(r.out));
+        QVERIFY2(r.err.startsWith(first), qPrintable(r.err));
+        for (const QString &option : listed)
+            QVERIFY2(r.err.contains(QStringLiteral("\n  ") + option + QLatin1Char(' ')), qPrintable(option));
+        for (const QString &option : absent)
+            QVERIFY2(!r.err.contains(option), qPrintable(option));
+        QVERIFY2(r.err.contains(QStringLiteral("Exit status: 0 done, 1 the job failed")), qPrintable(r.err));
+        QCOMPARE(snapshot(), before);
+    }
+
     // Names that are not what the job needs: an option where a value
     // belongs, a folder or pipe where a file belongs. Each is said as it
     // is, nothing is written, and a pipe nobody writes to is not waited on.

@@ -3,7 +3,7 @@
 #include "SaveCases.h"
 #include "TestSupport.h"
 #include "core/Startup.h"
-#include "exporter/Headless.h"
+#include "exporter/ExportCommandLine.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,6 +1,7 @@
-#include "events/IcsCommand.h"
+#include "events/IcsCommandLine.h"
 
 #include "core/Clock.h"
+#include "core/CommandLineOptions.h"
 #include "core/DayNumbers.h"
 #include "core/ProcessEnd.h"
 #include "core/Startup.h"
@@ -11,11 +12,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QHash>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QTimeZone>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -27,16 +28,6 @@ namespace Tarnwick {
 
 namespace {
 
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
-
-int usageError(QTextStream &err, const QString &problem)
-{
-    err << "tarnwick: " << problem << "\n" << IcsUsage();
-    err.flush();
-    return ExitUsage;
-}
-
 // The window's file switches: "/D" or "-D" (also "/F") and "/I", a letter of
 // either case, the file right after it.
 bool IsFileSwitch(const QString &arg)
@@ -46,6 +37,22 @@ bool IsFileSwitch(const QString &arg)
     const QChar letter = arg[1].toUpper();
     return letter == QLatin1Char('D') || letter == QLatin1Char('F') || letter == QLatin1Char('I');
 }
+
+constexpr std::array<std::string_view, 2> IcsJobs{"--import-ics", "--export-ics"};
+
+const CommandLineJobs &icsJobs()
+{
+    static const CommandLineJobs jobs{.program = TarnwickOptionTable(),
+                                      .jobs = IcsJobs,
+                                      .takesWindowArgument = IsFileSwitch,
+                                      .emptyValues = false,
+                                      .jobRequired = true,
+                                      .oneLineFailures = true};
+    return jobs;
+}
+
+int usageError(QTextStream &err, const QString &problem) { return CommandLineUsageError(icsJobs(), err, problem); }
+int failure(QTextStream &err, const QString &message) { return CommandLineFailure(icsJobs(), err, message); }
 
 // How long standard input may stay silent: a pipe nobody writes to would
 // otherwise keep the import waiting for ever.
@@ -99,13 +106,6 @@ bool ReadIcsInput(const QString &value, const QString &path, Ics::Calendar &cale
     return true;
 }
 
-int failure(QTextStream &err, const QString &message)
-{
-    err << "tarnwick: " << QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')) << "\n";
-    err.flush();
-    return ExitFailed;
-}
-
 // YYYY-MM-DD within the years an import or export may cover.
 StDate parseDay(const QString &text)
 {
@@ -121,93 +121,76 @@ StDate parseDay(const QString &text)
 
 } // namespace
 
-bool IsIcsCommand(const QStringList &arguments)
-{
-    return arguments.contains(QLatin1String("--import-ics")) || arguments.contains(QLatin1String("--export-ics"));
-}
+bool IsIcsCommand(const QStringList &arguments) { return NamesJob(icsJobs(), arguments); }
 
-QString IcsUsage()
-{
-    return QStringLiteral(
-        "       tarnwick --import-ics FILE [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-        "                             [--zone ZONE]\n"
-        "       tarnwick --export-ics FILE [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-        "\n"
-        "--import-ics adds the events of an iCalendar file (- for standard input) to\n"
-        "  the event file (default: the window's, or the one /D<events> names),\n"
-        "  repeats expanded from --from to --to (default: this year and next); events\n"
-        "  already there are not added again. The event file is backed up beside it\n"
-        "  (tkbakYYYYMMDD.cds) before it is written.\n"
-        "  Timed events are shown on the clock of --zone (a zone name such as\n"
-        "  Europe/Berlin; default: this computer's zone); floating times as written.\n"
-        "--export-ics writes the events from --from to --to (default: this year) to an\n"
-        "  iCalendar file, one all-day event each; the event file is only read.\n"
-        "Exit status: 0 done, 1 the job failed, 2 the command line was wrong.\n");
-}
+namespace {
 
-int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const QString &programPath,
-                  const DataFolderCandidates &candidates, QTextStream &out, QTextStream &err)
+// What an --import-ics or --export-ics command line asks for.
+struct IcsCommand {
+    bool importing = false;
+    QString icsValue; // as given: "-" is standard input
+    QString ics;      // its path
+    QString events;   // named with --events or /D, else empty
+    StDate from = BadDate, to = BadDate;
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    StartupOptions window; // the window's /D and /I
+};
+
+// The command line read into `command`: -1 when it is right, else the exit status.
+int parseIcsCommand(const QStringList &arguments, const QString &currentDir, IcsCommand &command, QTextStream &out,
+                    QTextStream &err)
 {
-    static const QStringList valueOptions = {QStringLiteral("--import-ics"), QStringLiteral("--export-ics"),
-                                             QStringLiteral("--events"), QStringLiteral("--from"),
-                                             QStringLiteral("--to"), QStringLiteral("--zone")};
-    QHash<QString, QString> values;
-    QStringList switches; // the window's /D and /I
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &a = arguments[i];
-        if (IsFileSwitch(a)) {
-            switches << a;
-            continue;
-        }
-        if (!valueOptions.contains(a))
-            return usageError(err, QStringLiteral("unknown argument %1").arg(a));
-        if (i + 1 >= arguments.size() || arguments[i + 1].isEmpty())
-            return usageError(err, QStringLiteral("%1 needs a value").arg(a));
-        // A forgotten value would take the next option's name; a file whose
-        // name starts with "--" is given as "./--name".
-        if (arguments[i + 1].startsWith(QLatin1String("--")))
-            return usageError(err, QStringLiteral("%1 needs a value, not the option %2").arg(a, arguments[i + 1]));
-        values.insert(a, arguments[++i]);
-    }
-    const bool importing = values.contains(QStringLiteral("--import-ics"));
-    if (importing == values.contains(QStringLiteral("--export-ics")))
-        return usageError(err, QStringLiteral("give either --import-ics or --export-ics"));
-    const QString icsValue = values.value(importing ? QStringLiteral("--import-ics") : QStringLiteral("--export-ics"));
-    const QString ics = CommandLineFilePath(icsValue, currentDir);
+    const JobCommandLine line = ParseJobCommandLine(icsJobs(), arguments);
+    if (line.help)
+        return CommandLineJobHelp(icsJobs(), out);
+    if (!line.problem.isEmpty())
+        return usageError(err, line.problem);
+    command.importing = line.job == QLatin1String("--import-ics");
+    command.icsValue = line.value(line.job);
+    command.ics = CommandLineFilePath(command.icsValue, currentDir);
 
     const StDate today = TodayStDate();
-    auto [from, to] = importing ? Ics::DefaultImportRange(today) : Ics::DefaultExportRange(today);
+    auto [from, to] = command.importing ? Ics::DefaultImportRange(today) : Ics::DefaultExportRange(today);
     for (const auto &[option, target] : {std::pair{QStringLiteral("--from"), &from}, std::pair{QStringLiteral("--to"), &to}}) {
-        if (!values.contains(option))
+        if (!line.has(option))
             continue;
-        *target = parseDay(values.value(option));
+        *target = parseDay(line.value(option));
         if (*target == BadDate)
             return usageError(err, QStringLiteral("%1 must be a date YYYY-MM-DD in %2..%3")
                                        .arg(option).arg(Ics::FirstYear).arg(Ics::LastYear));
     }
     if (from > to)
         return usageError(err, QStringLiteral("--from must not be after --to"));
+    command.from = from;
+    command.to = to;
 
-    QTimeZone zone = QTimeZone::systemTimeZone();
-    if (values.contains(QStringLiteral("--zone"))) {
-        if (!importing)
-            return usageError(err, QStringLiteral("--zone is for --import-ics"));
-        zone = QTimeZone(values.value(QStringLiteral("--zone")).toUtf8());
-        if (!zone.isValid()) {
-            err << "tarnwick: unknown time zone " << values.value(QStringLiteral("--zone"))
-                << " (give a name such as Europe/Berlin or UTC)\n";
-            err.flush();
-            return ExitUsage;
-        }
+    if (line.has(u"--zone")) {
+        command.zone = QTimeZone(line.value(QStringLiteral("--zone")).toUtf8());
+        if (!command.zone.isValid())
+            return CommandLineRefused(icsJobs(), err, QStringLiteral("unknown time zone %1 (give a name such as Europe/Berlin or UTC)")
+                                                          .arg(line.value(QStringLiteral("--zone"))));
     }
+    command.window = ParseCommandLine(line.windowArguments, currentDir);
+    command.events = CommandLineFilePath(line.value(QStringLiteral("--events")), currentDir);
+    if (command.events.isEmpty())
+        command.events = command.window.CmdEventFile;
+    return -1;
+}
+
+int runIcs(const IcsCommand &command, const QString &programPath, const DataFolderCandidates &candidates,
+           QTextStream &out, QTextStream &err)
+{
+    const bool importing = command.importing;
+    const QString &icsValue = command.icsValue;
+    const QString &ics = command.ics;
+    const StDate today = TodayStDate();
+    const StDate from = command.from, to = command.to;
+    const QTimeZone &zone = command.zone;
 
     // The window's event file, found as the window finds it, unless one is named.
-    const StartupOptions switchFiles = ParseCommandLine(switches, currentDir);
-    QString events = CommandLineFilePath(values.value(QStringLiteral("--events")), currentDir);
-    if (events.isEmpty())
-        events = switchFiles.CmdEventFile;
+    QString events = command.events;
     if (events.isEmpty()) {
-        events = ComputeDataLocations(programPath, switchFiles, candidates).EventFile;
+        events = ComputeDataLocations(programPath, command.window, candidates).EventFile;
         if (events.isEmpty())
             return failure(err, QStringLiteral("no data folder holds an event file; give --events"));
     }
@@ -217,11 +200,10 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
     if (const QString what = NonFileKind(events); !what.isEmpty())
         return failure(err, QStringLiteral("the event file %1 is %2, not a file").arg(shownEvents, what));
     if (!importing && IsSameFile(ics, events)) {
-        err << "tarnwick: " << QStringLiteral("%1 is the event file %2, which is only read: choose another file for the export")
-                                   .arg(shownIcs, shownEvents)
-            << "\n";
-        err.flush();
-        return ExitUsage;
+        return CommandLineRefused(icsJobs(), err,
+                                  QStringLiteral("%1 is the event file %2, which is only read: choose another file for "
+                                                 "the export")
+                                      .arg(shownIcs, shownEvents));
     }
 
     // Left to the end of a process that ends without freeing (the command line).
@@ -282,6 +264,17 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
         out << taken.text(events) << u'\n';
     out.flush();
     return 0;
+}
+
+} // namespace
+
+int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const QString &programPath,
+                  const DataFolderCandidates &candidates, QTextStream &out, QTextStream &err)
+{
+    IcsCommand command;
+    if (const int status = parseIcsCommand(arguments, currentDir, command, out, err); status >= 0)
+        return status;
+    return runIcs(command, programPath, candidates, out, err);
 }
 
 } // namespace Tarnwick

@@ -1,5 +1,6 @@
-#include "printing/Headless.h"
+#include "printing/PrintCommandLine.h"
 
+#include "core/CommandLineOptions.h"
 #include "core/DayNumbers.h"
 #include "core/MonthGrid.h"
 #include "core/ProcessEnd.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -22,6 +24,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <fcntl.h>
@@ -34,8 +37,6 @@ namespace Tarnwick {
 
 namespace {
 
-constexpr int ExitFailed = 1;
-constexpr int ExitUsage = 2;
 constexpr int PdfResolution = PrintDotsPerInch;
 // Months the calendar can show; later ones would run the annual page past 3999.
 constexpr int FirstPrintYear = 1700;
@@ -213,173 +214,125 @@ QString sameFileProblem(const QString &output, const QString &kind, const QStrin
         .arg(QDir::toNativeSeparators(output), kind, QDir::toNativeSeparators(input));
 }
 
-int usageError(QTextStream &err, const QString &problem)
+constexpr std::array<std::string_view, 1> PrintJob{"--print"};
+
+// Any argument that is not a "--" option is the window's (/X, /D, /I, ...).
+const CommandLineJobs &printJobs()
 {
-    err << "tarnwick: " << problem << "\n" << PrintUsage();
-    err.flush();
-    return ExitUsage;
+    static const CommandLineJobs jobs{.program = TarnwickOptionTable(), .jobs = PrintJob};
+    return jobs;
 }
 
-int failure(QTextStream &err, const QString &message)
-{
-    err << "tarnwick: " << message << "\n";
-    err.flush();
-    return ExitFailed;
-}
+int usageError(QTextStream &err, const QString &problem) { return CommandLineUsageError(printJobs(), err, problem); }
+int failure(QTextStream &err, const QString &message) { return CommandLineFailure(printJobs(), err, message); }
 
 } // namespace
 
 bool IsPrintCommand(const QStringList &arguments)
 {
-    for (const QString &a : arguments) {
-        if (a == QLatin1String("--print") || a == QLatin1String("--help"))
-            return true;
-    }
-    return false;
+    return NamesJob(printJobs(), arguments) || arguments.contains(QLatin1String("--help"));
 }
 
-QString PrintUsage()
-{
-    return QStringLiteral(
-        "Usage: tarnwick [/D<events>] [/I<schedule>] [/G] [/R] [/V] [/X] [date]\n"
-        "       tarnwick --print monthly|annual|organizer|wallet|folded --pdf FILE\n"
-        "                [--ini SCHEDULE] [--events EVENTFILE]\n"
-        "                [--from YYYY-MM[-DD]] [--to YYYY-MM[-DD]] [--paper letter|a4]\n"
-        "                [--landscape] [--title TEXT]\n"
-        "       tarnwick --help\n"
-        "\n"
-        "--print writes printed calendars to a PDF file without opening a window:\n"
-        "  monthly          one page per month from --from to --to\n"
-        "  annual           twelve months (six with Semi-Annual set) on one page from --from\n"
-        "  organizer        one page per day from --from to --to (days; a month alone is all\n"
-        "                   of it), widened to whole sheets, a blank back after an odd month end\n"
-        "  wallet           ten pocket cards of six months from --from; the backs (the next\n"
-        "                   six months) go to FILE with -back before its extension\n"
-        "  folded           twelve-month foldable booklet from --from; first side to FILE,\n"
-        "                   second side to FILE with -back before its extension\n"
-        "  --pdf FILE       the PDF file to write (replaced when it exists)\n"
-        "  --ini SCHEDULE   schedule file (default: the one in the data folder)\n"
-        "  --events FILE    event file, only read (default: the one in the data folder)\n"
-        "  --from MONTH     first month (default: this month)\n"
-        "  --to MONTH       last month of a monthly printout, last day of an organizer\n"
-        "                   (default: the first month)\n"
-        "  --paper          letter or a4 (default: the default printer's paper, else the\n"
-        "                   locale's: Letter in the US and Canada, A4 in most places)\n"
-        "  --landscape      landscape pages (default: portrait)\n"
-        "  --title TEXT     page title (default: the schedule file's Title; \"\" for none)\n"
-        "  /X               no brand mark\n"
-        "Events print only with Center Date off, at the size they have in the window\n"
-        "saved with Settings > Save Settings: enlarge the window, Save Settings, print.\n"
-        "With Start Maximized set the maximized window on the screen is used; without a\n"
-        "screen the saved window size is, and a note says so.\n"
-        "Exit status: 0 written, 1 the job failed, 2 the command line was wrong.\n");
-}
+namespace {
 
-int RunPrintCommand(const QStringList &arguments, const QString &currentDir, const QString &programPath,
-                    const DataFolderCandidates &candidates, const PrintScreen &screen, QTextStream &out,
-                    QTextStream &err)
-{
-    if (arguments.contains(QLatin1String("--help"))) {
-        out << PrintUsage();
-        out.flush();
-        return 0;
-    }
-    static const QStringList valueOptions = {QStringLiteral("--print"), QStringLiteral("--pdf"),
-                                             QStringLiteral("--ini"),   QStringLiteral("--events"),
-                                             QStringLiteral("--from"),  QStringLiteral("--to"),
-                                             QStringLiteral("--paper"), QStringLiteral("--title")};
-    QHash<QString, QString> values;
+// What a --print command line asks for.
+struct PrintCommand {
+    int format = PrintMonthly;
+    bool folded = false;
+    QString pdfPath;
+    QString paper; // "letter", "a4", or empty: the paper File > Print starts on
     bool landscape = false;
-    QStringList switches; // the calendar's own /X style switches
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString &a = arguments[i];
-        if (valueOptions.contains(a)) {
-            if (i + 1 >= arguments.size())
-                return usageError(err, QStringLiteral("%1 needs a value").arg(a));
-            // "--pdf --events ev.cds" forgot the PDF's name; a file whose name
-            // starts with "--" is given as "./--name".
-            if (arguments[i + 1].startsWith(QLatin1String("--")))
-                return usageError(err, QStringLiteral("%1 needs a value, not the option %2").arg(a, arguments[i + 1]));
-            values.insert(a, arguments[++i]);
-        } else if (a == QLatin1String("--landscape")) {
-            landscape = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            return usageError(err, QStringLiteral("unknown option %1").arg(a));
-        } else {
-            switches << a;
-        }
-    }
-    const StartupOptions options = ParseCommandLine(switches, currentDir);
+    YearMonth from, to;
+    std::optional<QString> title;
+    QString ini, events;   // named with --ini and --events (or /I and /D), else empty
+    StartupOptions window; // the calendar's own /X style switches
+};
 
-    const QString format = values.value(QStringLiteral("--print")).toLower();
-    int printFormat;
+// The command line read into `command`: -1 when it is right, else the exit status.
+int parsePrintCommand(const QStringList &arguments, const QString &currentDir, PrintCommand &command,
+                      QTextStream &out, QTextStream &err)
+{
+    const JobCommandLine line = ParseJobCommandLine(printJobs(), arguments);
+    if (line.help)
+        return CommandLineJobHelp(printJobs(), out);
+    if (!line.problem.isEmpty())
+        return usageError(err, line.problem);
+    command.window = ParseCommandLine(line.windowArguments, currentDir);
+    command.landscape = line.has(u"--landscape");
+
+    const QString format = line.value(QStringLiteral("--print")).toLower();
     if (format == QLatin1String("monthly"))
-        printFormat = PrintMonthly;
+        command.format = PrintMonthly;
     else if (format == QLatin1String("annual"))
-        printFormat = PrintAnnual;
+        command.format = PrintAnnual;
     else if (format == QLatin1String("organizer"))
-        printFormat = PrintOrganizer;
+        command.format = PrintOrganizer;
     else if (format == QLatin1String("wallet"))
-        printFormat = PrintWallet;
+        command.format = PrintWallet;
     else if (format == QLatin1String("folded"))
-        printFormat = PrintMonthly; // the foldable form of the monthly calendar
+        command.format = PrintMonthly; // the foldable form of the monthly calendar
     else
         return usageError(err, QStringLiteral("--print needs monthly, annual, organizer, wallet or folded"));
-    const bool folded = format == QLatin1String("folded");
+    command.folded = format == QLatin1String("folded");
 
-    const QString pdf = values.value(QStringLiteral("--pdf"));
+    const QString pdf = line.value(QStringLiteral("--pdf"));
     if (pdf.isEmpty())
         return usageError(err, QStringLiteral("--pdf FILE is needed"));
-    const QString pdfPath = CommandLineFilePath(pdf, currentDir);
+    command.pdfPath = CommandLineFilePath(pdf, currentDir);
 
-    const QString paper = values.value(QStringLiteral("--paper")).toLower();
-    if (values.contains(QStringLiteral("--paper")) && paper != QLatin1String("letter") && paper != QLatin1String("a4"))
+    const QString paper = line.value(QStringLiteral("--paper")).toLower();
+    if (line.has(u"--paper") && paper != QLatin1String("letter") && paper != QLatin1String("a4"))
         return usageError(err, QStringLiteral("--paper must be letter or a4"));
+    command.paper = paper;
 
-    const StDate today = TodayStDate();
-    const DMY now = StDateToDMY(today);
-    YearMonth from{now.year, now.month};
-    if (values.contains(QStringLiteral("--from"))) {
-        const auto m = parseMonth(values.value(QStringLiteral("--from")));
+    const DMY now = StDateToDMY(TodayStDate());
+    command.from = YearMonth{now.year, now.month};
+    if (line.has(u"--from")) {
+        const auto m = parseMonth(line.value(QStringLiteral("--from")));
         if (!m)
             return usageError(err, QStringLiteral("--from must be a month YYYY-MM or a date YYYY-MM-DD in %1..%2")
                                        .arg(FirstPrintYear).arg(LastPrintYear));
-        from = *m;
+        command.from = *m;
     }
-    YearMonth to = from;
-    if (values.contains(QStringLiteral("--to"))) {
-        const auto m = parseMonth(values.value(QStringLiteral("--to")));
+    command.to = command.from;
+    if (line.has(u"--to")) {
+        const auto m = parseMonth(line.value(QStringLiteral("--to")));
         if (!m)
             return usageError(err, QStringLiteral("--to must be a month YYYY-MM or a date YYYY-MM-DD in %1..%2")
                                        .arg(FirstPrintYear).arg(LastPrintYear));
-        to = *m;
+        command.to = *m;
     }
-
-    // The window's data folder and files; a file named with --ini, --events,
-    // /I or /D must be there.
-    DataLocations files = ComputeDataLocations(programPath, options, candidates);
+    if (line.has(u"--title"))
+        command.title = line.value(QStringLiteral("--title"));
     const auto named = [&](const char *option, const QString &switchFile) {
-        const QString value = values.value(QLatin1String(option));
+        const QString value = line.value(QLatin1String(option));
         return value.isEmpty() ? switchFile : CommandLineFilePath(value, currentDir);
     };
+    command.ini = named("--ini", command.window.CmdScheduleFile);
+    command.events = named("--events", command.window.CmdEventFile);
+    return -1;
+}
+
+// The files the job reads, into `doc`: the window's data folder and files;
+// a file named with --ini, --events, /I or /D must be there. -1 when they
+// are read, else the exit status.
+int readPrintFiles(const PrintCommand &command, DataLocations &files, CalendarDocument &doc, QTextStream &err)
+{
     // Schedule file: a missing default is all defaults.
     QString &ini = files.ScheduleFile;
-    if (const QString given = named("--ini", options.CmdScheduleFile); !given.isEmpty()) {
+    if (const QString &given = command.ini; !given.isEmpty()) {
         ini = given;
         if (!QFileInfo(ini).isFile())
             return failure(err, inputProblem(QStringLiteral("schedule file"), ini));
     }
     // Event file: only read, never written or created.
     QString &events = files.EventFile;
-    if (const QString given = named("--events", options.CmdEventFile); !given.isEmpty()) {
+    if (const QString &given = command.events; !given.isEmpty()) {
         events = given;
         if (!QFileInfo(events).isFile())
             return failure(err, inputProblem(QStringLiteral("event file"), events));
     }
 
-    // Left to the end of a process that ends without freeing (the command line).
-    const auto keptDoc = ProcessEnd::makeKept<CalendarDocument>(options);
-    CalendarDocument &doc = *keptDoc;
     doc.setLocations(files);
     if (!ini.isEmpty() && QFileInfo(ini).isFile()) {
         const DocResult loaded = doc.loadSettings(ini, true);
@@ -393,12 +346,18 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         if (!read.ok)
             return failure(err, read.error);
     }
-    const Settings &s = doc.settings();
+    return -1;
+}
 
+PrintWindowFacts printWindow(CalendarDocument &doc, const PrintCommand &command, const PrintScreen &screen,
+                             QTextStream &err)
+{
+    const bool landscape = command.landscape;
+    const Settings &s = doc.settings();
+    PrintWindowFacts window;
     // The window the calendar would open: maximized on the desktop's screen
     // when StartMaximized is set and there is one, else the normal window of
     // the saved size. Its grid scales the printed numbers.
-    PrintWindowFacts window;
     window.maximized = s.StartMaximized && screen.desktop;
     window.landscape = landscape;
     window.screenPixelsPerInch = screen.pixelsPerInch;
@@ -414,7 +373,14 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         look.AutoMSize = AutoscaledSize(s.FormHeight, screen.height, s.MaxMFontSize);
         doc.setLook(look);
     }
+    return window;
+}
 
+void setPrintJob(CalendarDocument &doc, const PrintCommand &command, const PrintWindowFacts &window)
+{
+    const int printFormat = command.format;
+    const bool folded = command.folded;
+    const YearMonth from = command.from, to = command.to;
     // The print options as the window takes them from a schedule file, with
     // the command line's format, months and title.
     doc.takePrintFlagsFromSettings(window.maximized);
@@ -428,41 +394,25 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
     job.OrganizerFrom = DMYToStDate(from.day > 0 ? from.day : 1, from.month, from.year, 0);
     job.OrganizerTo = DMYToStDate(to.day > 0 ? to.day : DaysInMonth(to.month, to.year, 0), to.month, to.year, 0);
     job.PrnFoldedCal = folded;
-    if (values.contains(QStringLiteral("--title")))
-        job.Title = values.value(QStringLiteral("--title"));
+    if (command.title)
+        job.Title = *command.title;
     doc.setPrintJob(job);
+}
 
-    PrintContext ctx = MakePrintContext(doc, window);
-    // The per-format questions are answered as the settings say: no question is asked.
-    AnswerFormatQuestions(ctx, {});
-    // Messages go to stderr once each; the paper prompt is not asked.
-    QStringList told;
-    ctx.notify = [&told](const QString &text) {
-        if (!told.contains(text))
-            told << text;
-    };
-    const auto flushTold = [&] {
-        for (const QString &text : told)
-            err << "tarnwick: " << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')) << "\n";
-        err.flush();
-    };
-
-    if (printFormat == PrintOrganizer) {
-        const OrganizerRange range = WidenOrganizerRange(ctx.job.OrganizerFrom, ctx.job.OrganizerTo);
-        if (range.reset) {
-            const auto text = [](StDate d) { return StDateToDMY(d); };
-            const DMY f = text(ctx.job.OrganizerFrom), t = text(ctx.job.OrganizerTo);
-            return failure(err, QStringLiteral("%1: the organizer range %2-%3-%4 .. %5-%6-%7 runs backwards")
-                                    .arg(QString::fromLatin1(ResetOrganizerDatesMessage))
-                                    .arg(f.year).arg(f.month, 2, 10, QLatin1Char('0')).arg(f.day, 2, 10, QLatin1Char('0'))
-                                    .arg(t.year).arg(t.month, 2, 10, QLatin1Char('0')).arg(t.day, 2, 10, QLatin1Char('0')));
-        }
-    }
-
+// The pages into the PDF file (and the second side beside it); the notes
+// told while drawing go out by `flushTold`.
+int writePdfs(PrintContext &ctx, const PrintCommand &command, const Settings &s, const DataLocations &files,
+              const QPageSize &printerPaper, const std::function<void()> &flushTold, QTextStream &out,
+              QTextStream &err)
+{
+    const bool landscape = command.landscape;
+    const QString &pdfPath = command.pdfPath;
+    const QString &ini = files.ScheduleFile;
+    const QString &events = files.EventFile;
     // Without --paper, the paper File > Print starts on.
-    const QPageSize pageSize = paper == QLatin1String("a4")       ? QPageSize(QPageSize::A4)
-                               : paper == QLatin1String("letter") ? QPageSize(QPageSize::Letter)
-                                                                  : DefaultPaper(screen.printerPaper, QLocale());
+    const QPageSize pageSize = command.paper == QLatin1String("a4")       ? QPageSize(QPageSize::A4)
+                               : command.paper == QLatin1String("letter") ? QPageSize(QPageSize::Letter)
+                                                                          : DefaultPaper(printerPaper, QLocale());
     const auto open = [&](PdfOutput &o) {
         if (!o.open())
             return false;
@@ -483,9 +433,7 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         for (const auto &[kind, input] : {std::pair{QStringLiteral("schedule file"), ini},
                                           std::pair{QStringLiteral("event file"), events}}) {
             if (IsSameFile(output, input)) {
-                err << "tarnwick: " << sameFileProblem(output, kind, input) << "\n";
-                err.flush();
-                return ExitUsage;
+                return CommandLineRefused(printJobs(), err, sameFileProblem(output, kind, input));
             }
         }
     }
@@ -544,6 +492,60 @@ int RunPrintCommand(const QStringList &arguments, const QString &currentDir, con
         report << QStringLiteral("%1: %2 page(s)\n").arg(QDir::toNativeSeparators(second->path)).arg(second->canvas->pages());
     report.flush();
     return 0;
+}
+
+int runPrint(const PrintCommand &command, const QString &programPath, const DataFolderCandidates &candidates,
+             const PrintScreen &screen, QTextStream &out, QTextStream &err)
+{
+    DataLocations files = ComputeDataLocations(programPath, command.window, candidates);
+    // Left to the end of a process that ends without freeing (the command line).
+    const auto keptDoc = ProcessEnd::makeKept<CalendarDocument>(command.window);
+    CalendarDocument &doc = *keptDoc;
+    if (const int status = readPrintFiles(command, files, doc, err); status >= 0)
+        return status;
+    const PrintWindowFacts window = printWindow(doc, command, screen, err);
+    setPrintJob(doc, command, window);
+
+    PrintContext ctx = MakePrintContext(doc, window);
+    // The per-format questions are answered as the settings say: no question is asked.
+    AnswerFormatQuestions(ctx, {});
+    // Messages go to stderr once each; the paper prompt is not asked.
+    QStringList told;
+    ctx.notify = [&told](const QString &text) {
+        if (!told.contains(text))
+            told << text;
+    };
+    const auto flushTold = [&] {
+        for (const QString &text : told)
+            err << "tarnwick: " << QString(text).replace(QLatin1Char('\r'), QLatin1Char(' ')) << "\n";
+        err.flush();
+    };
+
+    if (command.format == PrintOrganizer) {
+        const OrganizerRange range = WidenOrganizerRange(ctx.job.OrganizerFrom, ctx.job.OrganizerTo);
+        if (range.reset) {
+            const auto text = [](StDate d) { return StDateToDMY(d); };
+            const DMY f = text(ctx.job.OrganizerFrom), t = text(ctx.job.OrganizerTo);
+            return failure(err, QStringLiteral("%1: the organizer range %2-%3-%4 .. %5-%6-%7 runs backwards")
+                                    .arg(QString::fromLatin1(ResetOrganizerDatesMessage))
+                                    .arg(f.year).arg(f.month, 2, 10, QLatin1Char('0')).arg(f.day, 2, 10, QLatin1Char('0'))
+                                    .arg(t.year).arg(t.month, 2, 10, QLatin1Char('0')).arg(t.day, 2, 10, QLatin1Char('0')));
+        }
+    }
+
+    return writePdfs(ctx, command, doc.settings(), files, screen.printerPaper, flushTold, out, err);
+}
+
+} // namespace
+
+int RunPrintCommand(const QStringList &arguments, const QString &currentDir, const QString &programPath,
+                    const DataFolderCandidates &candidates, const PrintScreen &screen, QTextStream &out,
+                    QTextStream &err)
+{
+    PrintCommand command;
+    if (const int status = parsePrintCommand(arguments, currentDir, command, out, err); status >= 0)
+        return status;
+    return runPrint(command, programPath, candidates, screen, out, err);
 }
 
 } // namespace Tarnwick

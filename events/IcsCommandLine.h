@@ -1,7 +1,7 @@
 #pragma once
-// iCalendar import and export without a window, for scripts:
-//   tarnwick --import-ics FILE [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-//   tarnwick --export-ics FILE [--events EVENTFILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+// iCalendar import and export without a window, for scripts: tarnwick
+// --import-ics and --export-ics, with the options of their tables in
+// core/CommandLineOptions.
 // The same functions as File > Import iCalendar... and Export iCalendar...;
 // the import writes the event file atomically after a backup of it.
 #include <QString>
@@ -16,10 +16,9 @@ struct DataFolderCandidates;
 namespace Tarnwick {
 
 bool IsIcsCommand(const QStringList &arguments);
-QString IcsUsage();
 
 // Exit codes as --print has them: 0 done, 1 failed (the reason on `err`),
-// 2 usage error. The default event file is the window's, found as the window
+// 2 the command line was wrong. The default event file is the window's, found as the window
 // finds it from `programPath` and `candidates` (Core::ComputeDataLocations);
 // /D names another as it does there. FILE "-" is standard input.
 int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const QString &programPath,

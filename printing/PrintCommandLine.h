@@ -1,8 +1,6 @@
 #pragma once
-// Printing without a window or a display, for scripts and tests:
-//   tarnwick --print monthly|annual|organizer|wallet|folded --pdf FILE [--ini SCHEDULE] [--events EVENTFILE]
-//            [--from YYYY-MM[-DD]] [--to YYYY-MM[-DD]] [--paper letter|a4]
-//            [--landscape] [--title TEXT]
+// Printing without a window or a display, for scripts and tests: tarnwick
+// --print, with the options of its table in core/CommandLineOptions.
 // It draws the same pages as the print command, at 600 dpi, into a PDF file,
 // with no questions, for the window the calendar would open: the saved normal
 // window, or with Start Maximized set the maximized one on the desktop's screen
@@ -22,7 +20,6 @@ namespace Tarnwick {
 
 // True when the arguments (without the program path) ask for --print or --help.
 bool IsPrintCommand(const QStringList &arguments);
-QString PrintUsage();
 // Where the second side of a two-sided job goes: "-back" before the file's
 // extension ("cards.pdf" -> "cards-back.pdf").
 QString BackSideFileName(const QString &path);
@@ -39,8 +36,8 @@ struct PrintScreen {
     QPageSize printerPaper;
 };
 
-// Exit codes: 0 written, 1 the job failed (its message on `err`), 2 usage error
-// (an output that is one of the files read included). The default files are
+// Exit codes: 0 written, 1 the job failed (its message on `err`), 2 the command
+// line was wrong (an output that is one of the files read included). The default files are
 // the window's, found as the window finds them from `programPath` and
 // `candidates` (Core::ComputeDataLocations).
 int RunPrintCommand(const QStringList &arguments, const QString &currentDir, const QString &programPath,
