@@ -37,12 +37,6 @@ void addX(icalcomponent *c, const char *xname, const QString &value)
 
 } // namespace
 
-bool IsMarkerRecord(const EventRecord &record)
-{
-    return record.pri == QLatin1String(MarkerPriority)
-           && (record.msg.startsWith(QLatin1String("Created: ")) || record.msg.startsWith(QLatin1String("Merged: ")));
-}
-
 QString RecordUid(const EventRecord &record, int position)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
