@@ -20,6 +20,9 @@ CalendarDocument::CalendarDocument(const StartupOptions &options, QObject *paren
       m_scheduleWatch(new FileWatch(this)), m_eventWatch(new FileWatch(this))
 {
     m_events->setObjectName(QStringLiteral("cdsEvents"));
+    // The schedule file is found whatever the case of its name, when it is
+    // made while the calendar runs as well.
+    m_scheduleWatch->setNameAnyCase(true);
     connect(m_scheduleWatch, &FileWatch::changed, this, &CalendarDocument::checkScheduleFile);
     connect(m_eventWatch, &FileWatch::changed, this, &CalendarDocument::checkEventFile);
     // Another event file taken up (Open, New, a failed read): the watch follows it.
@@ -324,6 +327,15 @@ void CalendarDocument::checkScheduleFile()
 
 void CalendarDocument::checkScheduleFileNow()
 {
+    if (!Loc.ScheduleFile.isEmpty() && !QFileInfo::exists(Loc.ScheduleFile)) {
+        // None was there at the start, and another program made it under
+        // another case of the name ("Tarnwick.ini"): that file is this one's now.
+        const QString made = m_scheduleWatch->fileNow();
+        if (made != Loc.ScheduleFile && QFileInfo::exists(made)) {
+            Loc.ScheduleFile = made;
+            m_scheduleWatch->setPath(made);
+        }
+    }
     const QString path = Loc.ScheduleFile;
     if (path.isEmpty() || !QFileInfo::exists(path))
         return; // removed: the settings in use stay, a new file is looked at when it comes

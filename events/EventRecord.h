@@ -65,6 +65,14 @@ struct EventRecord {
     friend bool operator==(const EventRecord &, const EventRecord &) = default;
 };
 
+// "Created: ..." and "Merged: ..." with the marker priority: notes of the
+// file's history, not the user's events.
+inline bool IsMarkerRecord(const EventRecord &record)
+{
+    return record.pri == QLatin1String(MarkerPriority)
+           && (record.msg.startsWith(QLatin1String("Created: ")) || record.msg.startsWith(QLatin1String("Merged: ")));
+}
+
 // An entry of the month's event list that the month grid draws.
 struct TKListRec {
     QString Date; // YMD key, YYYYMMDD

@@ -1,5 +1,7 @@
 #include "events/FileWatch.h"
 
+#include "core/Startup.h"
+
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QTimer>
@@ -31,13 +33,27 @@ void FileWatch::setPath(const QString &path)
         m_watcher->removePaths(m_watcher->directories());
     m_settle->stop();
     m_path = absolute;
-    m_reported = Core::FileStamp::attributesOf(m_path);
+    m_reported = Core::FileStamp::attributesOf(fileNow());
     if (m_path.isEmpty())
         return;
     const QString folder = QFileInfo(m_path).absolutePath();
     if (QFileInfo(folder).isDir())
         m_watcher->addPath(folder);
     watchAgain();
+}
+
+void FileWatch::setNameAnyCase(bool anyCase)
+{
+    m_anyCase = anyCase;
+    m_reported = Core::FileStamp::attributesOf(fileNow());
+}
+
+QString FileWatch::fileNow() const
+{
+    if (!m_anyCase || m_path.isEmpty() || QFileInfo::exists(m_path))
+        return m_path;
+    const QFileInfo info(m_path);
+    return Core::ResolveDataFileName(info.absolutePath(), info.fileName());
 }
 
 void FileWatch::watchAgain()
@@ -60,7 +76,7 @@ void FileWatch::poke()
 void FileWatch::settled()
 {
     watchAgain();
-    const Core::FileStamp now = Core::FileStamp::attributesOf(m_path);
+    const Core::FileStamp now = Core::FileStamp::attributesOf(fileNow());
     if (!m_reported.attributesDiffer(now))
         return;
     m_reported = now;

@@ -32,6 +32,14 @@ public:
     void setPath(const QString &path);
     QString path() const { return m_path; }
 
+    // For a file found whatever the case of its name: while none is there
+    // under path()'s name, a file of the folder whose name differs only in
+    // case is the one watched (another program makes "Tarnwick.ini" where
+    // this one would make "tarnwick.ini").
+    void setNameAnyCase(bool anyCase);
+    // The file that stands for path() now: path(), or its case variant.
+    QString fileNow() const;
+
     // Looks at the file now, as a notification would (and resets the timer).
     void poke();
 
@@ -47,6 +55,7 @@ private:
     QFileSystemWatcher *m_watcher;
     QTimer *m_settle;
     Core::FileStamp m_reported;
+    bool m_anyCase = false;
 };
 
 } // namespace Tarnwick

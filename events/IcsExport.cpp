@@ -15,12 +15,6 @@ using namespace Core;
 
 namespace Tarnwick::Ics {
 
-bool IsMarkerRecord(const EventRecord &record)
-{
-    return record.pri == QLatin1String(MarkerPriority)
-           && (record.msg.startsWith(QLatin1String("Created: ")) || record.msg.startsWith(QLatin1String("Merged: ")));
-}
-
 QString RecordUid(const EventRecord &record, int position)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);

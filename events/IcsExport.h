@@ -19,9 +19,6 @@ using namespace Core;
 // The SUMMARY of a record without a message: every event shows a text.
 inline constexpr const char *EmptySummaryText = "(no text)";
 
-// "Created: ..." and "Merged: ..." with the marker priority.
-bool IsMarkerRecord(const EventRecord &record);
-
 // The UID of the record that is the `position`-th (0 first) of the records
 // equal to it in date, message and priority: the same for the same record in
 // every export.

@@ -1097,7 +1097,20 @@ void TMsgForm::dgCalDblClick(StDate day)
     {
         EventStore::SuspendedUpdates quiet(*cdsEvents);
         ShowMsgForm();
-        if (!cdsEvents->findKey(day)) {
+        // The day's first event, else a new one; a new file's creation
+        // marker is on today, and it is not one to type over.
+        bool found = cdsEvents->findKey(day);
+        if (found && !readOnly()) {
+            const EventBookmark first = cdsEvents->currentBookmark();
+            while (cdsEvents->hasCurrent() && !cdsEvents->atEnd() && cdsEvents->current()->date == day
+                   && IsMarkerRecord(*cdsEvents->current()))
+                cdsEvents->next();
+            found = cdsEvents->hasCurrent() && !cdsEvents->atEnd() && cdsEvents->current()->date == day
+                    && !IsMarkerRecord(*cdsEvents->current());
+            if (!found)
+                cdsEvents->gotoBookmark(first);
+        }
+        if (!found) {
             if (readOnly())
                 cdsEvents->findNearest(day);
             else

@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-image-formats-plugins libxkbcommon-dev libgl-dev
   libbenchmark-dev
-  xvfb xauth xdotool xdg-utils
+  xvfb xauth xdotool xdg-utils x11-apps
   fonts-dejavu-core fonts-liberation2
   desktop-file-utils appstream shared-mime-info dpkg-dev file
   poppler-utils man-db groff-base dbus-daemon

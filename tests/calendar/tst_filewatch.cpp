@@ -166,6 +166,44 @@ private slots:
         QTRY_COMPARE(w.onDuty(), QChar(u'B'));
     }
 
+    // Started on no schedule file: the name it would make is its own
+    // program's ("tarnwick.ini"), and the editor makes "Tarnwick.ini", the
+    // same file by the rule that finds it whatever its case. That file is
+    // taken, watched from then on, and Save Settings writes into it.
+    void scheduleMadeUnderAnotherCaseIsTaken()
+    {
+        const QString dir = folder(QStringLiteral("case"));
+        CalendarDocument doc{StartupOptions{}};
+        DataLocations loc;
+        loc.ScheduleFile = dir + QStringLiteral("/tarnwick.ini");
+        loc.ScheduleFolder = dir;
+        loc.EventFile = dir + QStringLiteral("/tarnwick.cds");
+        loc.EventFolder = dir;
+        doc.setLocations(loc);
+        QObject::connect(&doc, &CalendarDocument::settingsLoaded, &doc, [&doc] {
+            doc.applySchedule();
+            doc.notifySettingsApplied();
+        });
+        doc.applySchedule();
+        doc.notifySettingsApplied();
+        (void)doc.open(D(3, 1, 2025));
+        const auto onDuty = [&doc] { return doc.schedule().PlatoonOnDuty(D(10, 1, 2025)); };
+        const QString made = dir + QStringLiteral("/Tarnwick.ini");
+        QVERIFY(replaceByRename(made, schedule("CAB")));
+        QTRY_COMPARE(onDuty(), QChar(u'C'));
+        QCOMPARE(doc.locations().ScheduleFile, made);
+        QVERIFY(replaceByRename(made, schedule("BCA")));
+        QTRY_COMPARE(onDuty(), QChar(u'B'));
+        SaveWindowFacts facts;
+        facts.width = 640;
+        facts.height = 480;
+        QVERIFY(doc.saveSettings(facts, nullptr).ok);
+        QVERIFY(TestSupport::readFile(made).contains("FormWidth=640"));
+        QVERIFY(TestSupport::readFile(made).contains("ShiftRotation=BCA"));
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("*.ini")}, QDir::Files),
+                 QStringList{QStringLiteral("Tarnwick.ini")});
+    }
+
     // Its own Save Settings is not read back as another program's change,
     // and does not stop the watch.
     void ownSaveIsNotTakenBack()

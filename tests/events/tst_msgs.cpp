@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <algorithm>
 #include <QToolButton>
 
 using namespace Core;
@@ -206,6 +208,25 @@ private slots:
         form->dgCalDblClick(D(15, 3, 2024));
         QCOMPARE(form->cdsEvents->recordCount(), 6);
         QCOMPARE(form->cdsEvents->current()->msg, QStringLiteral("Training"));
+    }
+
+    // A new file's creation marker is on today, and it is no event to type
+    // over: a double click on today makes a "-" for the user's text; the
+    // next one selects that "-", and the marker stays as it is.
+    void doubleClickPassesOverTheCreationMarker()
+    {
+        start({}, false, false);
+        QCOMPARE(form->cdsEvents->recordCount(), 1);
+        form->dgCalDblClick(D(15, 3, 2024));
+        QCOMPARE(form->cdsEvents->recordCount(), 2);
+        QCOMPARE(form->cdsEvents->current()->msg, QStringLiteral("-"));
+        QCOMPARE(form->cdsEvents->current()->pri, QStringLiteral("1"));
+        form->dgCalDblClick(D(15, 3, 2024));
+        QCOMPARE(form->cdsEvents->recordCount(), 2);
+        QCOMPARE(form->cdsEvents->current()->msg, QStringLiteral("-"));
+        const std::vector<EventRecord> &records = form->cdsEvents->records();
+        QVERIFY(std::find(records.begin(), records.end(), CreationMarker(link->loc().EventFile, D(15, 3, 2024)))
+                != records.end());
     }
 
     // Read-only event file: browse only.
