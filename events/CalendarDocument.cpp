@@ -299,6 +299,24 @@ DocResult CalendarDocument::saveSettings(const SaveWindowFacts &facts, UserStore
     return r;
 }
 
+DocResult CalendarDocument::writeScheduleKeys(const std::function<void(ProfileFile &)> &edit)
+{
+    DocResult r;
+    ProfileFile file;
+    if (!file.load(Loc.ScheduleFile)) {
+        r.ok = false;
+        r.error = file.errorString();
+        return r;
+    }
+    edit(file);
+    r.ok = file.save();
+    if (r.ok)
+        m_scheduleSeen = file.toBytes();
+    else
+        r.error = file.errorString();
+    return r;
+}
+
 void CalendarDocument::followFiles()
 {
     if (!m_open)

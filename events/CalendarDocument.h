@@ -19,6 +19,10 @@
 #include <functional>
 #include <memory>
 
+namespace Core {
+class ProfileFile;
+}
+
 namespace Tarnwick {
 using namespace Core;
 
@@ -155,6 +159,10 @@ public:
     // the schedule file as it is now (every other key and line keeps what
     // another program wrote), S updated with what was written.
     [[nodiscard]] DocResult saveSettings(const SaveWindowFacts &facts, UserStoreValues *margins);
+    // Some of this program's keys written into the schedule file as it is now
+    // (the print images' and wallet margins' Save buttons): like Save
+    // Settings, its own write, never taken as another program's change.
+    [[nodiscard]] DocResult writeScheduleKeys(const std::function<void(ProfileFile &)> &edit);
     // Settings changed here since the schedule file was read or saved: a
     // value that Save Settings would write differs.
     bool hasUnsavedSettings() const;

@@ -280,13 +280,11 @@ void TImgForm::bSaveClick()
     const QString file = m_doc.locations().ScheduleFile;
     if (file.isEmpty())
         return;
-    QString error;
-    const bool ok = ProfileFile::update(
-        file,
-        [&s](ProfileFile &ini) { WriteImageSettings(ini, s); },
-        &error);
-    if (!ok)
-        Gui::Dialogs::information(this, QStringLiteral("Tarnwick"), error);
+    // Through the document: the file watch must not take this write for
+    // another program's.
+    const DocResult r = m_doc.writeScheduleKeys([&s](ProfileFile &ini) { WriteImageSettings(ini, s); });
+    if (!r.ok)
+        Gui::Dialogs::information(this, QStringLiteral("Tarnwick"), r.error);
 }
 
 void TImgForm::done(int result)

@@ -196,13 +196,11 @@ void TOffsetsForm::bSaveIniClick()
     if (file.isEmpty())
         return;
     const Settings &s = m_doc.settings();
-    QString error;
-    const bool ok = ProfileFile::update(
-        file,
-        [&s](ProfileFile &ini) { WriteWalletMargins(ini, s); },
-        &error);
-    if (!ok)
-        Gui::Dialogs::information(this, QStringLiteral("Tarnwick"), error);
+    // Through the document: the file watch must not take this write for
+    // another program's.
+    const DocResult r = m_doc.writeScheduleKeys([&s](ProfileFile &ini) { WriteWalletMargins(ini, s); });
+    if (!r.ok)
+        Gui::Dialogs::information(this, QStringLiteral("Tarnwick"), r.error);
 }
 
 void TOffsetsForm::done(int result)

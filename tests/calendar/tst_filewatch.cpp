@@ -225,6 +225,31 @@ private slots:
         QTRY_COMPARE(w.onDuty(), QChar(u'C'));
     }
 
+    // The print images' and wallet margins' Save buttons write a few keys
+    // into the schedule file: with settings unsaved here, that write is not
+    // taken for another program's (no question, nothing read back), while a
+    // later change by another program still is.
+    void ownKeyWritesAreNotTakenBack()
+    {
+        WatchedDocument w(folder(QStringLiteral("own-keys")), schedule("ABC"));
+        Settings s = w.doc->settings();
+        s.CenterDate = !s.CenterDate;
+        s.WalPortTop = 7;
+        w.doc->setSettings(s);
+        QVERIFY(w.doc->hasUnsavedSettings());
+        bool asked = false;
+        w.doc->setAskTakeChangedSchedule([&asked](const QString &) { return asked = true; });
+        QVERIFY(w.doc->writeScheduleKeys([&s](ProfileFile &ini) { WriteWalletMargins(ini, s); }).ok);
+        QVERIFY(TestSupport::readFile(w.ini).contains("WalPortTop=7"));
+        settle();
+        w.doc->checkScheduleFile();
+        QVERIFY(!asked);
+        QCOMPARE(w.loaded->size(), 0);
+        QVERIFY(w.doc->hasUnsavedSettings());
+        QVERIFY(replaceByRename(w.ini, schedule("CAB")));
+        QTRY_VERIFY(asked);
+    }
+
     // Settings unsaved here: asked. Yes takes the file's; No keeps these,
     // and Save Settings then writes this program's keys into the other
     // program's file one by one, its rotation left as it wrote it.
