@@ -1,6 +1,7 @@
 // Real pages: tarnwick --print writes a PDF without a display; poppler's
 // pdftoppm, pdftotext and pdfinfo read it back. Cell positions are computed
 // here from the page size: Letter at 600 dpi, half-inch margins.
+#include "ProgramRun.h"
 #include "TestSupport.h"
 #include "events/EventFile.h"
 #include "printing/PrintCommandLine.h"
@@ -26,46 +27,10 @@ using namespace Tarnwick;
 
 namespace {
 
-struct Run {
-    int code = -1;
-    QString out, err;
-};
+using namespace PrintTests;
 
-QProcessEnvironment cleanEnvironment(const QString &root)
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *var : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const QString path = root + QLatin1Char('/') + QString::fromLatin1(var);
-        QDir().mkpath(path);
-        env.insert(QString::fromLatin1(var), path);
-    }
-    env.insert(QStringLiteral("XDG_DATA_DIRS"), root + QStringLiteral("/none"));
-    // No display at all: the program must not need one.
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    return env;
-}
 
-Run runTool(const QString &program, const QStringList &args, const QString &dir)
-{
-    QProcess p;
-    p.setProcessEnvironment(cleanEnvironment(dir));
-    p.setWorkingDirectory(dir);
-    p.start(program, args);
-    Run r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+
 
 int colorDistance(QRgb a, const QColor &b)
 {
