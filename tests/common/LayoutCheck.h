@@ -17,7 +17,10 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTest>
 #include <QTextDocument>
+
+#include <memory>
 
 namespace LayoutCheck {
 
@@ -155,5 +158,20 @@ public:
 private:
     QFont m_saved;
 };
+
+// The sizes every layout test runs at: the usual font (0), 12 and 15 pt.
+inline void addFontSizes()
+{
+    QTest::addColumn<qreal>("points");
+    QTest::newRow("usual size") << qreal(0);
+    QTest::newRow("12 pt") << qreal(12);
+    QTest::newRow("15 pt") << qreal(15);
+}
+
+// The application font at `points` while the result lives; none for 0.
+inline std::unique_ptr<PointSize> fontAt(qreal points)
+{
+    return points > 0 ? std::make_unique<PointSize>(points) : nullptr;
+}
 
 } // namespace LayoutCheck

@@ -16,17 +16,6 @@ using namespace MsgsTest;
 class EventsLayoutTests : public QObject {
     Q_OBJECT
 
-    static void addSizes()
-    {
-        QTest::addColumn<qreal>("points");
-        QTest::newRow("usual size") << qreal(0);
-        QTest::newRow("12 pt") << qreal(12);
-        QTest::newRow("15 pt") << qreal(15);
-    }
-    static std::unique_ptr<LayoutCheck::PointSize> font(qreal points)
-    {
-        return points > 0 ? std::make_unique<LayoutCheck::PointSize>(points) : nullptr;
-    }
 
 private slots:
     void init() { beginTest(); }
@@ -48,7 +37,7 @@ private slots:
     {
         QFETCH(qreal, points);
         QFETCH(int, tab);
-        const auto size = font(points);
+        const auto size = LayoutCheck::fontAt(points);
         EventStore store;
         const EventRecord source{D(28, 12, 2027), QStringLiteral("Station inspection"), QStringLiteral("1"), std::nullopt};
         store.insertRecord(source);
@@ -62,11 +51,11 @@ private slots:
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
 
-    void messagesWindow_data() { addSizes(); }
+    void messagesWindow_data() { LayoutCheck::addFontSizes(); }
     void messagesWindow()
     {
         QFETCH(qreal, points);
-        const auto size = font(points);
+        const auto size = LayoutCheck::fontAt(points);
         auto link = makeLink(beginTest(), QStringLiteral("Events.cds"),
                              {EventRecord{D(28, 12, 2026), QStringLiteral("Pump operator course"), QStringLiteral("1"),
                                           std::nullopt}});

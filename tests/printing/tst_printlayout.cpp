@@ -17,18 +17,6 @@ using namespace Tarnwick;
 class PrintLayoutTests : public QObject {
     Q_OBJECT
 
-    static void addSizes()
-    {
-        QTest::addColumn<qreal>("points");
-        QTest::newRow("usual size") << qreal(0);
-        QTest::newRow("12 pt") << qreal(12);
-        QTest::newRow("15 pt") << qreal(15);
-    }
-
-    static std::unique_ptr<LayoutCheck::PointSize> font(qreal points)
-    {
-        return points > 0 ? std::make_unique<LayoutCheck::PointSize>(points) : nullptr;
-    }
 
 private slots:
     void printOptionsEveryTab_data()
@@ -45,7 +33,7 @@ private slots:
     {
         QFETCH(qreal, points);
         QFETCH(int, tab);
-        const auto size = font(points);
+        const auto size = LayoutCheck::fontAt(points);
         PrintDocFixture fx;
         PrintJobSettings job = fx.doc.printJob();
         job.Title = QStringLiteral("Bramholt Revevuziriv");
@@ -86,11 +74,11 @@ private slots:
         QTRY_COMPARE(form.minimumSize(), QSize(426, 293));
     }
 
-    void marginsAndImages_data() { addSizes(); }
+    void marginsAndImages_data() { LayoutCheck::addFontSizes(); }
     void marginsAndImages()
     {
         QFETCH(qreal, points);
-        const auto size = font(points);
+        const auto size = LayoutCheck::fontAt(points);
         PrintDocFixture fx;
         TOffsetsForm offsets(fx.doc, [] { return WalletPrinterInfo{true, QStringLiteral("Station printer")}; });
         offsets.show();
