@@ -81,6 +81,20 @@ qint64 runShell(const QString &command, const QString &pdf)
     return QFileInfo(pdf).size();
 }
 
+// Times `command` writing `pdf` once an iteration, the file's size as a counter.
+void timeShell(benchmark::State &state, const QString &command, const QString &pdf, const char *failure)
+{
+    qint64 size = 0;
+    for (auto _ : state) {
+        size = runShell(command, pdf);
+        if (size <= 0) {
+            state.SkipWithError(failure);
+            return;
+        }
+    }
+    state.counters["pdf_bytes"] = static_cast<double>(size);
+}
+
 QString quoted(const QString &path) { return QLatin1Char('\'') + path + QLatin1Char('\''); }
 
 void BM_TarnwickMonthlyYear(benchmark::State &state)
@@ -91,15 +105,7 @@ void BM_TarnwickMonthlyYear(benchmark::State &state)
         QStringLiteral("env -u DISPLAY -u QT_QPA_PLATFORM %1 --print monthly --pdf %2 --ini %3 --events %4 "
                        "--from 2025-01 --to 2025-12 >/dev/null 2>&1")
             .arg(quoted(QStringLiteral(TK_TARNWICK)), quoted(pdf), quoted(f.ini), quoted(f.cds));
-    qint64 size = 0;
-    for (auto _ : state) {
-        size = runShell(command, pdf);
-        if (size <= 0) {
-            state.SkipWithError("tarnwick --print failed");
-            return;
-        }
-    }
-    state.counters["pdf_bytes"] = static_cast<double>(size);
+    timeShell(state, command, pdf, "tarnwick --print failed");
 }
 BENCHMARK(BM_TarnwickMonthlyYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
@@ -193,15 +199,7 @@ void BM_TarnwickHostileSettingsPage(benchmark::State &state)
                        "--from 2025-03 >/dev/null 2>&1")
             .arg(quoted(QStringLiteral(TK_TARNWICK)), QLatin1String(formats[state.range(0)]), quoted(pdf), quoted(ini),
                  quoted(f.cds));
-    qint64 size = 0;
-    for (auto _ : state) {
-        size = runShell(command, pdf);
-        if (size <= 0) {
-            state.SkipWithError("tarnwick --print failed");
-            return;
-        }
-    }
-    state.counters["pdf_bytes"] = static_cast<double>(size);
+    timeShell(state, command, pdf, "tarnwick --print failed");
 }
 BENCHMARK(BM_TarnwickHostileSettingsPage)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
@@ -216,15 +214,7 @@ void BM_PcalPs2pdfYear(benchmark::State &state)
     const QString pdf = f.dir.filePath(QStringLiteral("pcal.pdf"));
     const QString command = QStringLiteral("pcal -f %1 1 2025 12 2>/dev/null | ps2pdf - %2 >/dev/null 2>&1")
                                 .arg(quoted(f.pcalFile), quoted(pdf));
-    qint64 size = 0;
-    for (auto _ : state) {
-        size = runShell(command, pdf);
-        if (size <= 0) {
-            state.SkipWithError("pcal | ps2pdf failed");
-            return;
-        }
-    }
-    state.counters["pdf_bytes"] = static_cast<double>(size);
+    timeShell(state, command, pdf, "pcal | ps2pdf failed");
 }
 BENCHMARK(BM_PcalPs2pdfYear)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 

@@ -31,17 +31,12 @@ class CalendarLayoutTests : public QObject {
 private slots:
     void mainAndImportWindows_data()
     {
-        QTest::addColumn<qreal>("points");
-        QTest::newRow("usual size") << qreal(0);
-        QTest::newRow("12 pt") << qreal(12);
-        QTest::newRow("15 pt") << qreal(15);
+        LayoutCheck::addFontSizes();
     }
     void mainAndImportWindows()
     {
         QFETCH(qreal, points);
-        std::unique_ptr<LayoutCheck::PointSize> size;
-        if (points > 0)
-            size = std::make_unique<LayoutCheck::PointSize>(points);
+        const auto size = LayoutCheck::fontAt(points);
         const QString dir = TestSupport::scratchDir() + QStringLiteral("/calendarlayout/") + QString::fromLatin1(QTest::currentDataTag());
         QDir(dir).removeRecursively();
         QDir().mkpath(dir);

@@ -160,12 +160,20 @@ private:
 };
 
 // The sizes every layout test runs at: the usual font (0), 12 and 15 pt.
+inline constexpr qreal FontSizes[] = {0, 12, 15};
+
+// A size as a row of a test table names it.
+inline QByteArray sizeName(qreal points)
+{
+    return points > 0 ? QByteArray::number(points) + " pt" : QByteArray("usual size");
+}
+
+// A "points" column with a row for each size.
 inline void addFontSizes()
 {
     QTest::addColumn<qreal>("points");
-    QTest::newRow("usual size") << qreal(0);
-    QTest::newRow("12 pt") << qreal(12);
-    QTest::newRow("15 pt") << qreal(15);
+    for (qreal points : FontSizes)
+        QTest::newRow(sizeName(points).constData()) << points;
 }
 
 // The application font at `points` while the result lives; none for 0.

@@ -21,9 +21,9 @@ private slots:
     {
         QTest::addColumn<qreal>("points");
         QTest::addColumn<bool>("pane");
-        for (qreal points : {qreal(0), qreal(12), qreal(15)})
+        for (qreal points : LayoutCheck::FontSizes)
             for (bool pane : {false, true})
-                QTest::addRow("%s%s", points > 0 ? qPrintable(QString::number(points) + QStringLiteral(" pt")) : "usual size",
+                QTest::addRow("%s%s", LayoutCheck::sizeName(points).constData(),
                               pane ? ", colours shown" : "")
                     << points << pane;
     }
@@ -31,9 +31,7 @@ private slots:
     {
         QFETCH(qreal, points);
         QFETCH(bool, pane);
-        std::unique_ptr<LayoutCheck::PointSize> size;
-        if (points > 0)
-            size = std::make_unique<LayoutCheck::PointSize>(points);
+        const auto size = LayoutCheck::fontAt(points);
         const QString folder = TestSupport::scratchDir() + QStringLiteral("/editorlayout");
         // No schedule file: the first start's hint is shown.
         MainForm w(TestSupport::scratchFile(QStringLiteral("editorlayout"), QStringLiteral("Tarnwick.ini")), folder);

@@ -27,9 +27,9 @@ private slots:
     {
         QTest::addColumn<qreal>("points");
         QTest::addColumn<int>("tab");
-        for (qreal points : {qreal(0), qreal(12), qreal(15)})
+        for (qreal points : LayoutCheck::FontSizes)
             for (int tab = 0; tab < 4; ++tab)
-                QTest::addRow("%s, tab %d", points > 0 ? qPrintable(QString::number(points) + QStringLiteral(" pt")) : "usual size",
+                QTest::addRow("%s, tab %d", LayoutCheck::sizeName(points).constData(),
                               tab)
                     << points << tab;
     }

@@ -20,9 +20,9 @@ private slots:
     {
         QTest::addColumn<qreal>("points");
         QTest::addColumn<bool>("keyring");
-        for (qreal points : {qreal(0), qreal(12), qreal(15)})
+        for (qreal points : LayoutCheck::FontSizes)
             for (bool keyring : {true, false})
-                QTest::addRow("%s%s", points > 0 ? qPrintable(QString::number(points) + QStringLiteral(" pt")) : "usual size",
+                QTest::addRow("%s%s", LayoutCheck::sizeName(points).constData(),
                               keyring ? "" : ", no keyring")
                     << points << keyring;
     }
@@ -30,9 +30,7 @@ private slots:
     {
         QFETCH(qreal, points);
         QFETCH(bool, keyring);
-        std::unique_ptr<LayoutCheck::PointSize> size;
-        if (points > 0)
-            size = std::make_unique<LayoutCheck::PointSize>(points);
+        const auto size = LayoutCheck::fontAt(points);
         const QString dir = TestSupport::scratchDir() + QStringLiteral("/exporterlayout");
         QDir().mkpath(dir);
         MainForm w({}, dir);
