@@ -467,3 +467,24 @@ QList<TKListRec> CalendarDocument::monthEvents(StDate day) const
 }
 
 } // namespace Tarnwick
+
+namespace Tarnwick {
+
+// The member's plan lives beside the event file, in the data folder.
+QString CalendarDocument::memberPlanPath() const
+{
+    if (Loc.DataFolder.isEmpty())
+        return {};
+    return QDir(Loc.DataFolder).filePath(QString::fromLatin1(MemberPlanFileName));
+}
+
+DocResult CalendarDocument::setMemberPlan(const MemberPlan &plan)
+{
+    // First cut: held in memory only; reading and writing member.json follow.
+    m_memberPlan = plan;
+    m_memberDuty = MemberDuty(m_memberPlan, Schedule);
+    emit memberPlanChanged();
+    return {};
+}
+
+} // namespace Tarnwick

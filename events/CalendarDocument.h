@@ -11,6 +11,7 @@
 #include "events/EventRecord.h"
 #include "events/EventStore.h"
 #include "core/PrintJobSettings.h"
+#include "core/MemberPlan.h"
 
 #include <QByteArray>
 #include <QList>
@@ -199,7 +200,22 @@ public:
     // and the month's list is rebuilt.
     bool changeEvents(const std::function<bool(EventStore &)> &change);
 
+    // ---- the member's own duty ------------------------------------------------------
+    // The plan read from member.json in the data folder at open() (a missing
+    // file: an empty plan; a file that cannot be read: an empty plan and
+    // memberPlanError() says why, the file is never written over).
+    const MemberPlan &memberPlan() const { return m_memberPlan; }
+    // The plan over the schedule in use (made again when either changes).
+    const MemberDuty &memberDuty() const { return m_memberDuty; }
+    QString memberPlanPath() const;
+    QString memberPlanError() const { return m_memberPlanError; }
+    // A new plan, checked against the schedule and written safely; on
+    // success memberPlanChanged. A plan that does not check or cannot be
+    // written changes nothing (the error says why).
+    [[nodiscard]] DocResult setMemberPlan(const MemberPlan &plan);
+
 signals:
+    void memberPlanChanged();
     void dateChanged(StDate day);
     void settingsChanged();
     // A schedule file was read; the main window makes it take effect in the given mode.
@@ -228,6 +244,10 @@ private:
     ScreenLook Look;
 
     void setPrintMonths(StDate day);
+
+    MemberPlan m_memberPlan;
+    MemberDuty m_memberDuty;
+    QString m_memberPlanError;
 
     EventStore *m_events;
     bool m_open = false;
