@@ -893,9 +893,13 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
     QHash<StDate, qsizetype> movedFrom;
     for (qsizetype i = 0; i < plan.changes.size(); ++i) {
         const DutyChange &c = plan.changes[i];
-        QString at = QStringLiteral("%1 %2").arg(dateText(c.date), ChangeKindText(c.kind));
-        if (!c.with.trimmed().isEmpty())
-            at += QStringLiteral(" with ") + c.with.trimmed();
+        // "2027-01-08 trade-off with Colleague 1", made only for a problem.
+        const auto label = [&c] {
+            QString text = QStringLiteral("%1 %2").arg(dateText(c.date), ChangeKindText(c.kind));
+            if (!c.with.trimmed().isEmpty())
+                text += QStringLiteral(" with ") + c.with.trimmed();
+            return text;
+        };
         if (c.date == BadDate || !inDays(c.date)) {
             problem(QStringLiteral("Change %1 (%2) has no date within the years 1600 to 3999.")
                         .arg(i + 1)
@@ -903,59 +907,59 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
             continue;
         }
         if (c.hours < -1)
-            problem(QStringLiteral("%1: the hours are negative.").arg(at));
+            problem(QStringLiteral("%1: the hours are negative.").arg(label()));
         else if (c.hours > MaxChangeTenths)
             problem(QStringLiteral("%1: %2 hours are more than one change can hold (%3).")
-                        .arg(at, TenthsText(c.hours), TenthsText(MaxChangeTenths)));
+                        .arg(label(), TenthsText(c.hours), TenthsText(MaxChangeTenths)));
         // Not day(): a day may hold any number of changes.
         struct {
             bool scheduled, kelly;
         } const day = {duty.shiftDay(c.date), duty.kellyDay(c.date)};
-        const QString onDuty = QString(schedule.PlatoonOnDuty(c.date));
+        const auto onDuty = [&] { return QString(schedule.PlatoonOnDuty(c.date)); };
         const bool trade = c.kind == ChangeKind::TradeWorked || c.kind == ChangeKind::TradeOff;
         if (trade && c.with.trimmed().isEmpty())
-            problem(QStringLiteral("%1: a trade needs the colleague's name.").arg(at));
+            problem(QStringLiteral("%1: a trade needs the colleague's name.").arg(label()));
         switch (c.kind) {
         case ChangeKind::TradeWorked:
             if (day.scheduled)
                 problem(QStringLiteral("%1: the member is scheduled that day; a trade worked is a colleague's "
                                        "shift on a day the member is off.")
-                            .arg(at));
+                            .arg(label()));
             break;
         case ChangeKind::TradeOff:
             if (!day.scheduled)
-                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(at, onDuty));
+                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
             else if (day.kelly)
-                problem(QStringLiteral("%1: that day is the member's Kelly day; there is no shift to trade.").arg(at));
+                problem(QStringLiteral("%1: that day is the member's Kelly day; there is no shift to trade.").arg(label()));
             else if (c.hours > plan.shiftTenths)
                 problem(QStringLiteral("%1: %2 hours are more than the shift's %3.")
-                            .arg(at, TenthsText(c.hours), TenthsText(plan.shiftTenths)));
+                            .arg(label(), TenthsText(c.hours), TenthsText(plan.shiftTenths)));
             break;
         case ChangeKind::Leave:
             if (!day.scheduled)
-                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(at, onDuty));
+                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
             break;
         case ChangeKind::Overtime:
         case ChangeKind::Holdover:
             if (c.hours <= 0)
-                problem(QStringLiteral("%1: give the hours worked.").arg(at));
+                problem(QStringLiteral("%1: give the hours worked.").arg(label()));
             break;
         case ChangeKind::KellyMoved:
             if (!plan.hasKelly) {
-                problem(QStringLiteral("%1: the plan has no Kelly rule to move a day of.").arg(at));
+                problem(QStringLiteral("%1: the plan has no Kelly rule to move a day of.").arg(label()));
                 break;
             }
             if (!day.scheduled)
-                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(at, onDuty));
+                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
             else if (duty.kellyByRule(c.date))
-                problem(QStringLiteral("%1: that day is a Kelly day already.").arg(at));
+                problem(QStringLiteral("%1: that day is a Kelly day already.").arg(label()));
             if (c.from == BadDate || !inDays(c.from))
-                problem(QStringLiteral("%1: it names no Kelly day it moves from.").arg(at));
+                problem(QStringLiteral("%1: it names no Kelly day it moves from.").arg(label()));
             else if (!duty.kellyByRule(c.from))
-                problem(QStringLiteral("%1: %2 is not a Kelly day by the rule.").arg(at, dateText(c.from)));
+                problem(QStringLiteral("%1: %2 is not a Kelly day by the rule.").arg(label(), dateText(c.from)));
             else if (movedFrom.contains(c.from))
                 problem(QStringLiteral("%1: the Kelly day %2 is moved twice (also by the change on %3).")
-                            .arg(at, dateText(c.from), dateText(plan.changes[movedFrom.value(c.from)].date)));
+                            .arg(label(), dateText(c.from), dateText(plan.changes[movedFrom.value(c.from)].date)));
             else
                 movedFrom.insert(c.from, i);
             break;
