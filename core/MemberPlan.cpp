@@ -219,6 +219,11 @@ QList<PeriodHours> MemberDuty::hours(StDate from, StDate to) const
     if (m_plan.isEmpty() || from == BadDate || to == BadDate || from > to || m_plan.periodStart == BadDate
         || m_plan.periodDays < MinWorkPeriodDays || m_plan.periodDays > MaxWorkPeriodDays)
         return rows;
+    // The calendar's days only: a range beyond them would take no end of time.
+    from = std::max(from, MinStDate);
+    to = std::min(to, MaxStDate);
+    if (from > to)
+        return rows;
     const int length = m_plan.periodDays;
     const Tenths shift = m_plan.shiftTenths;
     // Work periods start every `length` days from the plan's start, backwards too.
@@ -305,12 +310,18 @@ QString TenthsText(Tenths t)
     return negative ? QLatin1Char('-') + text : text;
 }
 
+namespace {
+// A whole period may begin before 1 January 1600 or end after 3999: its
+// dates are still written.
+QString isoDate(StDate d) { return QDate(1600, 1, 1).addDays(d).toString(Qt::ISODate); }
+} // namespace
+
 QByteArray HoursCsv(const QList<PeriodHours> &rows)
 {
     QByteArray out = "period_start,period_end,days,scheduled_hours,on_duty_hours,flsa_hours,threshold_hours,over_hours\n";
     for (const PeriodHours &r : rows) {
-        const QStringList cells = {StDateToQDate(r.start).toString(Qt::ISODate),
-                                   StDateToQDate(r.end).toString(Qt::ISODate),
+        const QStringList cells = {isoDate(r.start),
+                                   isoDate(r.end),
                                    QString::number(r.days),
                                    TenthsText(r.scheduled),
                                    TenthsText(r.onDuty),

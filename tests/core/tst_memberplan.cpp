@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 using namespace Core;
 
@@ -273,6 +274,17 @@ private slots:
         compareRows(duty.hours(D(2026, 12, 31), D(2026, 12, 31)),
                     {{D(2026, 12, 5), D(2026, 12, 31), 27, 2160, 1920, 1920, 2040, 0}});
         QVERIFY(duty.hours(D(2027, 2, 1), D(2027, 1, 1)).isEmpty());
+        QVERIFY(duty.hours(BadDate, D(2027, 1, 1)).isEmpty());
+
+        // The ends of the calendar: whole periods still, their dates written,
+        // and a range beyond the last day stops there.
+        const QList<PeriodHours> last = duty.hours(MaxStDate, std::numeric_limits<StDate>::max());
+        QCOMPARE(last.size(), 1);
+        QVERIFY(last[0].start <= MaxStDate && last[0].end >= MaxStDate);
+        const QList<QByteArray> first = HoursCsv(duty.hours(MinStDate, MinStDate)).split('\n');
+        QCOMPARE(first.size(), 3); // header, one row, nothing after the last line end
+        const QDate firstStart = QDate::fromString(QString::fromLatin1(first[1].left(10)), Qt::ISODate);
+        QVERIFY2(firstStart.isValid() && firstStart <= QDate(1600, 1, 1), first[1].constData());
     }
 
     void hours4896()
