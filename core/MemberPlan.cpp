@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -98,8 +99,9 @@ MemberDuty::MemberDuty(const MemberPlan &plan, const ShiftSchedule &schedule) : 
 {
     // The platoon's shift days within one rotation cycle, counted up to each
     // position, so that the shift days before any day come from arithmetic:
-    // whole cycles times the shifts per cycle, plus the count in the part cycle.
-    // 'X' and 'Z' never stand for a platoon.
+    // whole cycles times the shifts per cycle, plus the count in the part
+    // cycle; a day in 3999 costs what one next to the start does. 'X' (nobody
+    // on duty) and 'Z' (before the start) never stand for a platoon.
     m_rotationLength = m_plan.isEmpty() ? 0 : m_schedule.effectiveRotationLength();
     const QChar platoon = m_plan.platoon;
     const bool isPlatoon = !platoon.isNull() && !sameLetter(platoon, QLatin1Char('X'))
@@ -112,8 +114,8 @@ MemberDuty::MemberDuty(const MemberPlan &plan, const ShiftSchedule &schedule) : 
     m_shiftsPerCycle = m_rotationLength > 0 ? m_shiftsBefore[size_t(m_rotationLength)] : 0;
 
     // The Kelly rule counts from a shift day of the platoon; a rule that
-    // does not (or counts less than every second shift) gives no Kelly days,
-    // and the plan's check says why.
+    // does not, or counts no shifts, gives no Kelly days (the plan's check
+    // says why).
     m_kellyRule = m_plan.hasKelly && m_plan.kellyEvery >= 1 && isShiftDay(m_plan.kellyFirst);
     if (m_kellyRule)
         m_kellyBase = shiftOrdinal(m_plan.kellyFirst);
@@ -410,7 +412,7 @@ int tooDeepLine(const QByteArray &bytes)
 
 QString dateText(StDate d)
 {
-    return d == BadDate ? QStringLiteral("(no date)") : StDateToQDate(d).toString(Qt::ISODate);
+    return d == BadDate ? QStringLiteral("(no date)") : isoDate(d);
 }
 
 // Reads the parts of one plan, the first problem ending it.
@@ -647,7 +649,7 @@ class LineObject {
 public:
     void add(const char *key, const QByteArray &value)
     {
-        m_keys.append(QString::fromLatin1(key));
+        m_keys.insert(QString::fromLatin1(key));
         m_parts.append(jsonString(QString::fromLatin1(key)) + ": " + value);
     }
     void addUnknown(const QJsonObject &unknown)
@@ -655,7 +657,7 @@ public:
         for (auto it = unknown.begin(); it != unknown.end(); ++it) {
             if (m_keys.contains(it.key()))
                 continue;
-            m_keys.append(it.key());
+            m_keys.insert(it.key());
             m_parts.append(jsonString(it.key()) + ": " + jsonValue(it.value()));
         }
     }
@@ -663,7 +665,7 @@ public:
     const QList<QByteArray> &parts() const { return m_parts; }
 
 private:
-    QStringList m_keys;
+    QSet<QString> m_keys; // a file may bring many unknown fields
     QList<QByteArray> m_parts;
 };
 
