@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/MemberPlan.h"
+#include "core/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -212,6 +213,11 @@ private slots:
         // The Kelly day moved from 29 to 26 January.
         QVERIFY(duty.day(D(2027, 1, 26)).kelly);
         QVERIFY(!duty.day(D(2027, 1, 29)).kelly);
+        QVERIFY(duty.kellyDay(D(2027, 1, 26)));
+        QVERIFY(!duty.kellyDay(D(2027, 1, 29)));
+        QVERIFY(duty.kellyDay(D(2027, 1, 8)));
+        QVERIFY(duty.shiftDay(D(2027, 1, 29)));
+        QVERIFY(!duty.shiftDay(D(2027, 1, 24)));
         QVERIFY(duty.day(D(2027, 1, 29)).works());
 
         const MemberDay tradeWorked = duty.day(D(2027, 1, 24));
@@ -694,6 +700,24 @@ private slots:
         read = ReadMemberPlanFile(path, schedule2448());
         QVERIFY(!read.ok);
         QVERIFY2(read.error.contains(QStringLiteral("larger than 4 MB")), qPrintable(read.error));
+
+        // A save that fails before its rename says so and leaves the old file.
+        QCOMPARE(WriteMemberPlanFile(path, plan2448()), QString());
+        const QByteArray saved = TestSupport::readFile(path);
+        SafeSave::setBeforeRenameHook([](const QString &) { return false; });
+        const QString failed = WriteMemberPlanFile(path, plan4896());
+        SafeSave::setBeforeRenameHook({});
+        QVERIFY2(failed.startsWith(QStringLiteral("Cannot write")), qPrintable(failed));
+        QCOMPARE(TestSupport::readFile(path), saved);
+
+        // A plan that does not fit the schedule is refused, and still shown.
+        QVERIFY(TestSupport::writeFile(path, SerializeMemberPlan(plan2448())));
+        read = ReadMemberPlanFile(path, rotation("AB", D(2026, 12, 2)));
+        QVERIFY(!read.ok);
+        // A B on every second day: 24 January is one of them.
+        QVERIFY2(read.error.contains(QStringLiteral("2027-01-24 trade-worked with Colleague 1: the member is scheduled")),
+                 qPrintable(read.error));
+        QCOMPARE(read.plan.changes.size(), plan2448().changes.size());
 
         // A folder is neither read nor written.
         const QString folder = TestSupport::scratchFile(QStringLiteral("memberplan"), QStringLiteral("folder.json"));
