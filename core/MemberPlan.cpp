@@ -885,9 +885,9 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
     const MemberDuty duty(plan, schedule);
     if (plan.hasKelly) {
         if (plan.kellyEvery < 2 || plan.kellyEvery > MaxKellyEvery)
-            problem(QStringLiteral("A Kelly day every %1 shifts is not a rule: give 2 to %2.")
-                        .arg(plan.kellyEvery)
-                        .arg(MaxKellyEvery));
+            problem(QStringLiteral("The Kelly rule must count 2 to %1 shifts, not %2.")
+                        .arg(MaxKellyEvery)
+                        .arg(plan.kellyEvery));
         if (plan.kellyFirst == BadDate || !inDays(plan.kellyFirst))
             problem(QStringLiteral("The Kelly rule has no first day within the years 1600 to 3999."));
         else if (!duty.shiftDay(plan.kellyFirst))
@@ -979,9 +979,13 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
         }
         if (c.kind != ChangeKind::Overtime && c.kind != ChangeKind::Holdover) {
             const auto seen = mainOf.constFind(c.date);
-            if (seen != mainOf.constEnd())
+            const ChangeKind before = seen != mainOf.constEnd() ? plan.changes[*seen].kind : c.kind;
+            if (seen != mainOf.constEnd() && before == c.kind)
+                problem(QStringLiteral("%1: two %2 changes on one day do not go together.")
+                            .arg(dateText(c.date), ChangeKindText(c.kind)));
+            else if (seen != mainOf.constEnd())
                 problem(QStringLiteral("%1: %2 and %3 on one day do not go together.")
-                            .arg(dateText(c.date), ChangeKindText(plan.changes[*seen].kind), ChangeKindText(c.kind)));
+                            .arg(dateText(c.date), ChangeKindText(before), ChangeKindText(c.kind)));
             else
                 mainOf.insert(c.date, i);
         }

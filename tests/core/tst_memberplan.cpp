@@ -590,9 +590,9 @@ private slots:
         QTest::newRow("period start 4000") << edited([](MemberPlan &p) { p.periodStart = MaxStDate + 1; })
                                            << "outside the years 1600 to 3999";
         QTest::newRow("Kelly every shift") << edited([](MemberPlan &p) { p.kellyEvery = 1; })
-                                           << "A Kelly day every 1 shifts is not a rule: give 2 to 365.";
+                                           << "The Kelly rule must count 2 to 365 shifts, not 1.";
         QTest::newRow("Kelly every 1000") << edited([](MemberPlan &p) { p.kellyEvery = 1000; })
-                                          << "every 1000 shifts is not a rule";
+                                          << "The Kelly rule must count 2 to 365 shifts, not 1000.";
         QTest::newRow("Kelly first a day off") << edited([](MemberPlan &p) { p.kellyFirst = D(2027, 1, 9); })
                                                << "The first Kelly day, 2027-01-09, is not a shift day of platoon B.";
         QTest::newRow("trade off a day off") << adding(change(D(2027, 1, 3), K::TradeOff, -1, QStringLiteral("Colleague 3")))
@@ -632,7 +632,7 @@ private slots:
         QTest::newRow("leave and trade off") << adding(change(D(2027, 1, 17), K::TradeOff, -1, QStringLiteral("C")))
                                              << "2027-01-17: leave and trade-off on one day do not go together.";
         QTest::newRow("two trades worked") << adding(change(D(2027, 1, 24), K::TradeWorked, -1, QStringLiteral("D")))
-                                           << "2027-01-24: trade-worked and trade-worked on one day";
+                                           << "2027-01-24: two trade-worked changes on one day do not go together.";
         QTest::newRow("leave on the moved Kelly day") << adding(leave(D(2027, 1, 26), LeaveKind::Other))
                                                       << "2027-01-26: kelly-moved and leave on one day";
         QTest::newRow("overtime beside a trade worked") << adding(change(D(2027, 1, 24), K::Overtime, 30)) << QString();
