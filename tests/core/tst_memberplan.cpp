@@ -270,6 +270,11 @@ private slots:
             {D(2027, 1, 28), D(2027, 2, 23), 27, 2160, 2075, 2075, 2040, 35},
         };
         compareRows(duty.hours(D(2027, 1, 1), D(2027, 2, 23)), expected);
+        QCOMPARE(HoursCsv(duty.hours(D(2027, 1, 1), D(2027, 2, 23))),
+                 QByteArray("period_start,period_end,days,scheduled_hours,on_duty_hours,flsa_hours,threshold_hours,"
+                            "over_hours\n"
+                            "2027-01-01,2027-01-27,27,216,170.5,158.5,204,0\n"
+                            "2027-01-28,2027-02-23,27,216,207.5,207.5,204,3.5\n"));
         // Whole periods of any range that touches them.
         compareRows(duty.hours(D(2027, 1, 27), D(2027, 1, 28)), expected);
         compareRows(duty.hours(D(2027, 1, 10), D(2027, 1, 10)), {expected[0]});
