@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -150,11 +152,13 @@ TMyDutyForm::TMyDutyForm(CalendarDocument *document, QWidget *parent) : QDialog(
     connect(cbKelly, &QCheckBox::toggled, this, &TMyDutyForm::syncKelly);
 
     auto *form = new QFormLayout;
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow); // the name and the dates, not the numbers
     form->addRow(QStringLiteral("&Name:"), eName);
     form->addRow(QStringLiteral("&Platoon:"), cbPlatoon);
     form->addRow(QStringLiteral("Shift &length:"), seShiftHours);
-    form->addRow(QStringLiteral("&Work period:"), workRow);
+    auto *lWork = new QLabel(QStringLiteral("&Work period:"), this);
+    lWork->setBuddy(seWorkDays);
+    form->addRow(lWork, workRow);
     form->addRow(kellyRow);
 
     changes = new TDutyChangeModel(this);
@@ -184,8 +188,13 @@ TMyDutyForm::TMyDutyForm(CalendarDocument *document, QWidget *parent) : QDialog(
     dgChanges->setColumnWidth(TDutyChangeModel::ColWith, fm.horizontalAdvance(QStringLiteral("Colleague 12")) + 16);
     dgChanges->setColumnWidth(TDutyChangeModel::ColHours, fm.horizontalAdvance(QStringLiteral("Hours")) + 24);
     dgChanges->setColumnWidth(TDutyChangeModel::ColFrom, dateWidth);
-    // The From column sits last, beside the note that takes the width left.
+    // The note goes last and takes the width the others leave.
     header->moveSection(TDutyChangeModel::ColFrom, TDutyChangeModel::ColNote);
+    int tableWidth = dgChanges->verticalHeader()->sizeHint().width() + 2 * dgChanges->frameWidth()
+        + dgChanges->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + fm.horizontalAdvance(QStringLiteral("Brush fire, Engine 3"));
+    for (int c = 0; c < TDutyChangeModel::ColumnCount; ++c)
+        if (c != TDutyChangeModel::ColNote)
+            tableWidth += dgChanges->columnWidth(c);
     dgChanges->installEventFilter(this);
     auto *lChanges = new QLabel(QStringLiteral("C&hanges (trades, leave, overtime, holdovers, Kelly moves):"), this);
     lChanges->setBuddy(dgChanges);
@@ -223,7 +232,16 @@ TMyDutyForm::TMyDutyForm(CalendarDocument *document, QWidget *parent) : QDialog(
     layout->addLayout(buttons);
 
     setTabOrder(eKellyFirst, dgChanges);
-    resize(std::max(640, sizeHint().width()), std::max(480, sizeHint().height()));
+    const int margins = layout->contentsMargins().left() + layout->contentsMargins().right();
+    const int rowHeight = dgChanges->verticalHeader()->defaultSectionSize();
+    const int headerHeight = dgChanges->horizontalHeader()->sizeHint().height() + 2 * dgChanges->frameWidth();
+    dgChanges->setMinimumHeight(headerHeight + 4 * rowHeight);
+    QSize size(std::max({640, sizeHint().width(), tableWidth + margins}),
+               std::max(480, sizeHint().height() + 6 * rowHeight)); // ten rows or so in view
+    // Every column in view at this font's size, the screen permitting.
+    if (const QScreen *screen = this->screen())
+        size = size.boundedTo(screen->availableSize());
+    resize(size);
 }
 
 void TMyDutyForm::showPlan()

@@ -32,8 +32,7 @@ constexpr KindChoice KindChoices[] = {
 };
 constexpr int KindChoiceCount = int(std::size(KindChoices));
 
-constexpr const char *ColumnTitles[] = {"Date", "Kind", "With", "Hours", "Note", "From"};
-constexpr const char *ColumnNames[] = {"Date", "Kind", "With", "Hours", "Note", "From"};
+constexpr const char *ColumnTitles[] = {"Date", "Kind", "With", "Hours", "Note", "Moved from"};
 
 QString hoursShown(Tenths t)
 {
@@ -255,7 +254,7 @@ QStringList TDutyChangeModel::problems() const
 {
     QStringList out;
     auto say = [&out](int row, int column, const QString &what) {
-        out << QStringLiteral("Row %1, %2: %3").arg(row + 1).arg(QLatin1String(ColumnNames[column]), what);
+        out << QStringLiteral("Row %1, %2: %3").arg(row + 1).arg(QLatin1String(ColumnTitles[column]), what);
     };
     const QString dateFormat = FormatSettings().shortDateFormat;
     for (int i = 0; i < m_rows.size(); ++i) {

@@ -36,7 +36,7 @@ QStringList DutyKindLabels();
 int DutyKindIndex(const DutyChange &change);
 void SetDutyKindIndex(DutyChange &change, int index);
 
-// The changes as a table: Date, Kind, With, Hours, Note, From (the day a
+// The changes as a table: Date, Kind, With, Hours, Note, Moved from (the day a
 // Kelly day moved from). Rows are sorted by date; a row whose date was just
 // typed moves to its place. A cell typed with what it cannot hold (a date
 // that is no date, hours with two decimals) keeps the text as typed, so that

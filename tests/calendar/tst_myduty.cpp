@@ -466,7 +466,7 @@ private slots:
         QTest::newRow("hours, overtime blank") << Overtime << hours << "" << "" << "Row 1, Hours: overtime needs its hours" << qint64(-1);
         QTest::newRow("hours, trade blank") << TradeWorked << hours << "" << "" << "" << qint64(-1);
         QTest::newRow("from") << kelly << from << "8/2/2020" << "8/2/2020" << "" << qint64(D(2, 8, 2020));
-        QTest::newRow("from, none") << kelly << from << "8/2" << "8/2" << "Row 1, From: \"8/2\" is not a date" << qint64(-2);
+        QTest::newRow("from, none") << kelly << from << "8/2" << "8/2" << "Row 1, Moved from: \"8/2\" is not a date" << qint64(-2);
     }
     void cellInput()
     {
