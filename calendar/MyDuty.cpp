@@ -138,7 +138,7 @@ TMyDutyForm::TMyDutyForm(CalendarDocument *document, QWidget *parent) : QDialog(
     seKellyEvery = new QSpinBox(this);
     seKellyEvery->setObjectName(QStringLiteral("seKellyEvery"));
     seKellyEvery->setRange(2, 99);
-    seKellyEvery->setSuffix(QStringLiteral("th shift"));
+    seKellyEvery->setSuffix(QStringLiteral(" shifts")); // "every 7 shifts"
     eKellyFirst = new QLineEdit(this);
     eKellyFirst->setObjectName(QStringLiteral("eKellyFirst"));
     eKellyFirst->setPlaceholderText(dateFormat);
