@@ -137,7 +137,7 @@ TMyDutyForm::TMyDutyForm(CalendarDocument *document, QWidget *parent) : QDialog(
     cbKelly->setObjectName(QStringLiteral("cbKelly"));
     seKellyEvery = new QSpinBox(this);
     seKellyEvery->setObjectName(QStringLiteral("seKellyEvery"));
-    seKellyEvery->setRange(2, 99);
+    seKellyEvery->setRange(2, 365); // what the plan's checks take: a plan read keeps its rule
     seKellyEvery->setSuffix(QStringLiteral(" shifts")); // "every 7 shifts"
     eKellyFirst = new QLineEdit(this);
     eKellyFirst->setObjectName(QStringLiteral("eKellyFirst"));

@@ -34,14 +34,12 @@ constexpr int KindChoiceCount = int(std::size(KindChoices));
 
 constexpr const char *ColumnTitles[] = {"Date", "Kind", "With", "Hours", "Note", "Moved from"};
 
+// The plan's hours text, with the decimal sign the spin boxes show.
 QString hoursShown(Tenths t)
 {
     if (t < 0)
         return {};
-    QString text = QString::number(t / 10);
-    if (t % 10)
-        text += FormatSettings().locale.decimalPoint() + QString::number(t % 10);
-    return text;
+    return TenthsText(t).replace(QLatin1Char('.'), FormatSettings().locale.decimalPoint());
 }
 
 QString isoText(StDate day) { return StDateToQDate(day).toString(Qt::ISODate); }

@@ -305,16 +305,25 @@ private slots:
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("with");  // typed into With when not empty
         QTest::addColumn<QString>("hours"); // typed into Hours when not empty
         QTest::addColumn<QString>("message"); // a part of the message
         QTest::addColumn<QString>("shown");   // the row as the table shows it
         QTest::addColumn<QString>("mended");  // the date that mends it (typed over the date)
+        QTest::newRow("trade off on a day off")
+            << QStringLiteral("8/%1/2020").arg(AOffDay) << TradeOff << QStringLiteral("Lee") << QString()
+            << QStringLiteral("Row 1: 2020-08-12 trade-off with Lee: the member is not scheduled that day (platoon C is on duty)")
+            << QStringLiteral("8/12/2020|trade off|Lee|||") << QStringLiteral("8/%1/2020").arg(AOnDay);
+        QTest::newRow("trade without a colleague")
+            << QStringLiteral("8/%1/2020").arg(AOnDay) << TradeOff << QString() << QString()
+            << QStringLiteral("Row 1: 2020-08-13 trade-off: a trade needs the colleague's name")
+            << QStringLiteral("8/13/2020|trade off||||") << QString();
         QTest::newRow("date that is none")
-            << QStringLiteral("8/32/2020") << TradeOff << QString()
-            << QStringLiteral("Row 1, Date: \"8/32/2020\" is not a date") << QStringLiteral("8/32/2020|trade off||||")
+            << QStringLiteral("8/32/2020") << TradeOff << QStringLiteral("Lee") << QString()
+            << QStringLiteral("Row 1, Date: \"8/32/2020\" is not a date") << QStringLiteral("8/32/2020|trade off|Lee|||")
             << QStringLiteral("8/%1/2020").arg(AOnDay);
         QTest::newRow("hours with two decimals")
-            << QStringLiteral("8/%1/2020").arg(AOffDay) << Overtime << QStringLiteral("2.25")
+            << QStringLiteral("8/%1/2020").arg(AOffDay) << Overtime << QString() << QStringLiteral("2.25")
             << QStringLiteral("Row 1, Hours: \"2.25\" has more than one decimal")
             << QStringLiteral("8/12/2020|overtime||2.25||") << QString();
     }
@@ -322,6 +331,7 @@ private slots:
     {
         QFETCH(QString, date);
         QFETCH(int, kind);
+        QFETCH(QString, with);
         QFETCH(QString, hours);
         QFETCH(QString, message);
         QFETCH(QString, shown);
@@ -334,6 +344,10 @@ private slots:
         QVERIFY(form);
         keyToFocus(Qt::Key_H, Qt::AltModifier);
         addRowByKeys(date, kind);
+        if (!with.isEmpty()) {
+            keyToFocus(Qt::Key_Tab);
+            typeToFocus(with);
+        }
         if (!hours.isEmpty()) {
             keyToFocus(Qt::Key_Tab); // With does not apply to overtime: Hours
             typeToFocus(hours);
@@ -353,7 +367,11 @@ private slots:
         QCOMPARE(form->dgChanges->currentIndex().row(), 0);
 
         // Mended where it is wrong, OK keeps the plan.
-        if (mended.isEmpty()) {
+        if (mended.isEmpty() && kind != Overtime) {
+            form->dgChanges->setFocus();
+            form->dgChanges->setCurrentIndex(form->changes->index(0, TDutyChangeModel::ColWith));
+            typeToFocus(QStringLiteral("Lee"));
+        } else if (mended.isEmpty()) {
             form->dgChanges->setFocus();
             form->dgChanges->setCurrentIndex(form->changes->index(0, TDutyChangeModel::ColHours));
             typeToFocus(QStringLiteral("2.5"));
