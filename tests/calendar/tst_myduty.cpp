@@ -415,6 +415,64 @@ private slots:
         QCOMPARE(form->eWorkStart->text(), QStringLiteral("13/1/2020"));
     }
 
+    // What the window does not show (fields of a later version, in the plan,
+    // its work period, its Kelly rule and a change) is kept through OK.
+    void fieldsNotShownAreKept()
+    {
+        auto program = CalendarTest::startProgram(folder(QStringLiteral("unknown")), QStringLiteral("8/12/2020"));
+        CalendarDocument &doc = program->document();
+        MemberPlan plan = samplePlan();
+        plan.unknown.insert(QStringLiteral("station"), 7);
+        plan.unknownWorkPeriod.insert(QStringLiteral("payCode"), QStringLiteral("WP"));
+        plan.hasKelly = true;
+        plan.kellyEvery = 7;
+        plan.kellyFirst = D(2, 8, 2020);
+        plan.unknownKelly.insert(QStringLiteral("agreement"), QStringLiteral("2019"));
+        plan.changes[0].unknown.insert(QStringLiteral("approvedBy"), QStringLiteral("Captain"));
+        QVERIFY(doc.setMemberPlan(plan).ok);
+        TMyDutyForm *form = openByKeys(program->main());
+        QVERIFY(form);
+        QCOMPARE(form->eKellyFirst->text(), QStringLiteral("8/2/2020"));
+        typeToFocus(QStringLiteral("Robin Ash"));
+        QTest::mouseClick(form->bOK, Qt::LeftButton);
+        QVERIFY2(Gui::Dialogs::Testing::shown().isEmpty(), qPrintable(Gui::Dialogs::Testing::shown().value(0).text));
+        QTRY_VERIFY(!form->isVisible());
+        plan.name = QStringLiteral("Robin Ash");
+        const MemberPlan &kept = doc.memberPlan();
+        comparePlans(kept, plan);
+        QCOMPARE(kept.unknown, plan.unknown);
+        QCOMPARE(kept.unknownWorkPeriod, plan.unknownWorkPeriod);
+        QCOMPARE(kept.unknownKelly, plan.unknownKelly);
+        QCOMPARE(kept.changes[0].unknown, plan.changes[0].unknown);
+    }
+
+    // A plan whose platoon the schedule no longer has shows it as it is; OK
+    // says so; another platoon chosen, OK keeps the plan.
+    void platoonTheScheduleLacks()
+    {
+        auto program = CalendarTest::startProgram(folder(QStringLiteral("platoonq")), QStringLiteral("8/12/2020"));
+        CalendarDocument &doc = program->document();
+        MemberPlan plan = samplePlan();
+        plan.platoon = QLatin1Char('Q');
+        plan.changes.clear();
+        QVERIFY(doc.setMemberPlan(plan).ok); // the document's own file check is not this window's
+        TMyDutyForm *form = openByKeys(program->main());
+        QVERIFY(form);
+        QCOMPARE(form->cbPlatoon->currentText(), QStringLiteral("Q"));
+        QTest::mouseClick(form->bOK, Qt::LeftButton);
+        QVERIFY(form->isVisible());
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QVERIFY2(Gui::Dialogs::Testing::shown()[0].text.contains(QStringLiteral("The platoon Q is not one of")),
+                 qPrintable(Gui::Dialogs::Testing::shown()[0].text));
+        form->cbPlatoon->setFocus();
+        keyToFocus(Qt::Key_Home);
+        QCOMPARE(form->cbPlatoon->currentText(), QStringLiteral("A"));
+        Gui::Dialogs::Testing::clear();
+        QTest::mouseClick(form->bOK, Qt::LeftButton);
+        QTRY_VERIFY(!form->isVisible());
+        QCOMPARE(doc.memberPlan().platoon, QLatin1Char('A'));
+    }
+
     // Insert, Delete and the buttons by mouse; a double click edits a cell.
     void mouseEditsTheTable()
     {
