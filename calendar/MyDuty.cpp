@@ -196,6 +196,20 @@ TMyDutyForm::TMyDutyForm(CalendarDocument *document, QWidget *parent) : QDialog(
         if (c != TDutyChangeModel::ColNote)
             tableWidth += dgChanges->columnWidth(c);
     dgChanges->installEventFilter(this);
+    // Esc in the editor of a row just inserted: the row goes again. Any
+    // other end of that editor keeps it.
+    connect(dgChanges->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget *, QAbstractItemDelegate::EndEditHint hint) {
+                const QPersistentModelIndex inserted = m_inserted;
+                m_inserted = QPersistentModelIndex();
+                if (hint == QAbstractItemDelegate::RevertModelCache && inserted.isValid())
+                    QMetaObject::invokeMethod(this, [this, inserted] {
+                        if (inserted.isValid() && !dgChanges->editorOpen()) {
+                            dgChanges->setCurrentIndex(inserted);
+                            deleteRow();
+                        }
+                    }, Qt::QueuedConnection);
+            });
     auto *lChanges = new QLabel(QStringLiteral("C&hanges (trades, leave, overtime, holdovers, Kelly moves):"), this);
     lChanges->setBuddy(dgChanges);
 
@@ -225,6 +239,12 @@ TMyDutyForm::TMyDutyForm(CalendarDocument *document, QWidget *parent) : QDialog(
     buttons->addWidget(bCancel);
 
     auto *layout = new QVBoxLayout(this);
+    lPlanError = new QLabel(this);
+    lPlanError->setObjectName(QStringLiteral("lPlanError"));
+    lPlanError->setWordWrap(true);
+    lPlanError->setTextFormat(Qt::PlainText);
+    lPlanError->hide();
+    layout->addWidget(lPlanError);
     layout->addLayout(form);
     layout->addSpacing(6);
     layout->addWidget(lChanges);
@@ -251,6 +271,11 @@ void TMyDutyForm::showPlan()
     const MemberPlan &saved = m_doc->memberPlan();
     load(saved.isEmpty() ? DefaultMemberPlan(m_doc->schedule(), TodayStDate()) : saved);
     m_opened = saved;
+    // A plan file that could not be read is not taken for no plan unsaid.
+    const QString error = m_doc->memberPlanError();
+    lPlanError->setText(error.isEmpty() ? QString()
+                                        : error + QStringLiteral("\nOK replaces that file with the plan entered here."));
+    lPlanError->setVisible(!error.isEmpty());
     eName->setFocus();
     open(); // window-modal, returns at once
     raise();
@@ -374,6 +399,7 @@ void TMyDutyForm::insertRow()
     dgChanges->setCurrentIndex(at);
     dgChanges->scrollTo(at);
     dgChanges->edit(at);
+    m_inserted = dgChanges->editorOpen() ? QPersistentModelIndex(at) : QPersistentModelIndex();
 }
 
 void TMyDutyForm::deleteRow()

@@ -9,6 +9,7 @@
 #include "events/EventGrid.h"
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 
 class QCheckBox;
 class QComboBox;
@@ -47,6 +48,8 @@ public:
     TEventGrid *dgChanges;
     TDutyChangeModel *changes;
     QPushButton *bInsert, *bDelete, *bOK, *bCancel;
+    // Why the plan file could not be read, above the fields; hidden when it was.
+    QLabel *lPlanError;
 
     // Insert: a row on the calendar's current date, its date being edited;
     // Delete: the current row goes.
@@ -65,6 +68,9 @@ private:
 
     CalendarDocument *m_doc;
     MemberPlan m_opened; // as opened: what the controls do not show is kept from it
+    // A row inserted whose editor has not yet been left: Esc there takes it
+    // away again, as Insert by mistake is undone in the messages window.
+    QPersistentModelIndex m_inserted;
 };
 
 } // namespace Tarnwick

@@ -473,6 +473,31 @@ private slots:
         QCOMPARE(doc.memberPlan().platoon, QLatin1Char('A'));
     }
 
+    // Esc in the date of a row just inserted takes the row away again (and
+    // leaves the window open); Esc in a later cell keeps the row.
+    void escapeUndoesInsert()
+    {
+        auto program = CalendarTest::startProgram(folder(QStringLiteral("escinsert")), QStringLiteral("8/12/2020"));
+        TMyDutyForm *form = openByKeys(program->main());
+        QVERIFY(form);
+        keyToFocus(Qt::Key_H, Qt::AltModifier);
+        keyToFocus(Qt::Key_Insert);
+        QVERIFY(form->dgChanges->editorOpen());
+        typeToFocus(QStringLiteral("8/2"));
+        keyToFocus(Qt::Key_Escape);
+        QTRY_COMPARE(form->changes->rowCount(), 0);
+        QVERIFY(form->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(form->dgChanges));
+
+        addRowByKeys(QStringLiteral("8/%1/2020").arg(AOnDay), Vacation);
+        keyToFocus(Qt::Key_Escape); // the kind as offered (12 August is a day off), the row kept
+        QTRY_VERIFY(!form->dgChanges->editorOpen());
+        QTest::qWait(10);
+        QCOMPARE(tableText(*form->changes), QStringList{QStringLiteral("8/13/2020|trade worked||||")});
+        QVERIFY(form->isVisible());
+        QTest::mouseClick(form->bCancel, Qt::LeftButton);
+    }
+
     // Insert, Delete and the buttons by mouse; a double click edits a cell.
     void mouseEditsTheTable()
     {
