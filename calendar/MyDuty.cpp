@@ -289,11 +289,12 @@ void TMyDutyForm::load(const MemberPlan &plan)
     cbPlatoon->clear();
     QList<QChar> platoons = SchedulePlatoons(m_doc->schedule());
     // A platoon the schedule no longer has is shown as it is: OK says so.
-    if (!plan.platoon.isNull() && !platoons.contains(plan.platoon))
-        platoons.append(plan.platoon);
+    const QChar platoon = plan.platoon.toUpper();
+    if (!platoon.isNull() && !platoons.contains(platoon))
+        platoons.append(platoon);
     for (QChar p : platoons)
         cbPlatoon->addItem(QString(p));
-    cbPlatoon->setCurrentIndex(plan.platoon.isNull() ? 0 : int(platoons.indexOf(plan.platoon)));
+    cbPlatoon->setCurrentIndex(platoon.isNull() ? 0 : int(platoons.indexOf(platoon)));
     seShiftHours->setValue(plan.shiftTenths / 10.0);
     seWorkDays->setValue(plan.periodDays);
     eWorkStart->setText(shownDate(plan.periodStart));
@@ -392,7 +393,7 @@ void TMyDutyForm::insertRow()
     // A scheduled day is most often given away, a day off most often worked
     // for someone.
     const QString platoon = cbPlatoon->currentText();
-    const bool scheduled = !platoon.isEmpty() && m_doc->schedule().PlatoonOnDuty(day) == platoon.at(0);
+    const bool scheduled = !platoon.isEmpty() && m_doc->schedule().PlatoonOnDuty(day).toUpper() == platoon.at(0).toUpper();
     const int row = changes->insertChange(day, scheduled ? ChangeKind::TradeOff : ChangeKind::TradeWorked);
     const QModelIndex at = changes->index(row, TDutyChangeModel::ColDate);
     dgChanges->setFocus();

@@ -66,8 +66,10 @@ QList<QChar> SchedulePlatoons(const ShiftSchedule &schedule)
 {
     QList<QChar> out;
     const QString rotation = schedule.ShiftRotation.left(schedule.effectiveRotationLength());
+    // As the plan's checks read them: in capitals, 'X' and 'Z' nobody's.
     for (QChar c : rotation) {
-        if (c.isSpace() || c.toUpper() == QLatin1Char('X') || out.contains(c))
+        c = c.toUpper();
+        if (c.isSpace() || c == QLatin1Char('X') || c == QLatin1Char('Z') || out.contains(c))
             continue;
         out << c;
     }

@@ -16,8 +16,8 @@
 namespace Tarnwick {
 using namespace Core;
 
-// The platoons of the schedule's rotation, sorted ('X', a day without a
-// platoon, is none of them).
+// The platoons of the schedule's rotation, in capitals, sorted ('X', a day
+// without a platoon, is none of them).
 QList<QChar> SchedulePlatoons(const ShiftSchedule &schedule);
 
 // The plan a member without one starts from: the schedule's first platoon,

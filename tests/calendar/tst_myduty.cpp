@@ -712,6 +712,7 @@ private slots:
         QTest::newRow("built-in") << QString::fromLatin1(DefaultShiftRotation) << 24 << "ABC";
         QTest::newRow("days off and numbers") << "2X1X3X" << 6 << "123";
         QTest::newRow("only the days cycled") << "BADC" << 2 << "AB";
+        QTest::newRow("small letters") << "acabxb" << 6 << "ABC";
         QTest::newRow("none") << "XXXX" << 4 << "";
     }
     void platoonsAndDefaults()
