@@ -274,7 +274,7 @@ void TMyDutyForm::showPlan()
     // A plan file that could not be read is not taken for no plan unsaid.
     const QString error = m_doc->memberPlanError();
     lPlanError->setText(error.isEmpty() ? QString()
-                                        : error + QStringLiteral("\nOK replaces that file with the plan entered here."));
+                                        : QStringLiteral("Your duty file could not be read: ") + error);
     lPlanError->setVisible(!error.isEmpty());
     eName->setFocus();
     open(); // window-modal, returns at once
