@@ -2,6 +2,7 @@
 
 #include "calendar/About.h"
 #include "calendar/FontDialog.h"
+#include "calendar/MyDuty.h"
 #include "calendar/CalGrid.h"
 #include "calendar/Navigation.h"
 #include "core/Clock.h"
@@ -222,6 +223,10 @@ void TMainForm::createMenus()
     MSettingsShowMessages = item(MSettings, "MSettingsShowMessages", QStringLiteral("&Show Messages"), QString());
     MSettingsShowHints = item(MSettings, "MSettingsShowHints", QStringLiteral("Show H&ints"), QString());
     MSettingsStayOnTop = item(MSettings, "MSettingsStayOnTop", QStringLiteral("Stay on To&p"), QString());
+    MSettings->addSeparator();
+    MSettingsMyDuty = item(MSettings, "MSettingsMyDuty", QStringLiteral("M&y Duty..."),
+                           QStringLiteral("Your own shifts: trades, leave, Kelly days, overtime"));
+    MSettings->addSeparator();
     MSettingsSaveSettings = item(MSettings, "MSettingsSaveSettings", QStringLiteral("Sa&ve Settings"), QString());
     for (QAction *a : {MSettingsAutoscale, MSettingsStartMaximized, MSettingsCenterDate, MSettingsShowGrid,
                        MSettingsShowDOW, MSettingsHighlightCurrent, MSettingsLeadingTrailing, MSettingsShowMessages,
@@ -256,6 +261,7 @@ void TMainForm::createMenus()
     simpleSwitch(MSettingsShowHints, &Settings::ShowHints);
     connect(MSettingsStayOnTop, &QAction::triggered, this, &TMainForm::toggleStayOnTop);
     connect(MSettingsSaveSettings, &QAction::triggered, this, &TMainForm::SaveSettings);
+    connect(MSettingsMyDuty, &QAction::triggered, this, &TMainForm::showMyDuty);
 
     MHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     MHelp->setObjectName(QStringLiteral("MHelp"));
@@ -880,6 +886,13 @@ void TMainForm::showAbout()
     const Settings &S = m_doc->settings();
     Gui::AboutBox box(TarnwickAbout(S.AlphaBlend, m_transparency, S.MinTransparency), this);
     box.exec();
+}
+
+void TMainForm::showMyDuty()
+{
+    if (!m_myDuty)
+        m_myDuty = new TMyDutyForm(m_doc, this);
+    m_myDuty->showPlan();
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *e)

@@ -35,6 +35,7 @@ using namespace Core;
 
 class TCalGrid;
 class TMsgForm;
+class TMyDutyForm;
 
 inline constexpr const char *ProgramTitle = "Tarnwick - the Firefighter Calendar";
 
@@ -71,6 +72,7 @@ public:
         *MSettingsCenterDate, *MSettingsShowGrid, *MSettingsShowDOW, *MSettingsHighlightCurrent,
         *MSettingsLeadingTrailing, *MSettingsShowMessages, *MSettingsShowHints, *MSettingsStayOnTop,
         *MSettingsSaveSettings;
+    QAction *MSettingsMyDuty;
     QAction *MHelpContents, *MHelpAbout;
 
     // ---- controls -------------------------------------------------------
@@ -122,6 +124,8 @@ public:
     void postEdits() override;
     // The messages window beside it, once made.
     void setMessages(TMsgForm *messages) { m_messages = messages; }
+    // Settings > My Duty..., made when first opened; null before.
+    TMyDutyForm *myDutyForm() const { return m_myDuty; }
 
 signals:
     // A day cell was double-clicked (not right after a click changed the month).
@@ -164,6 +168,7 @@ private:
     void transparencyStep(int delta);
     void showHelp();
     void showAbout();
+    void showMyDuty();
 
     enum class FontAffects { None, Header, Grid, Labels };
     void fontCommand(FontId normal, FontId maximized, bool withApply, FontAffects affects);
@@ -202,6 +207,7 @@ private:
     bool m_defaultTransparencyPending = false;
     int m_transparency = 255;
     TMsgForm *m_messages = nullptr;
+    TMyDutyForm *m_myDuty = nullptr;
     QList<TKListRec> m_events;
     StDate m_shownDate = BadDate; // the date whose month m_events and the header show
     QHash<QString, QStringList> m_messagesByDay; // m_events by YMD key, for painting

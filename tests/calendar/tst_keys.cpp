@@ -9,6 +9,7 @@
 #include "calendar/About.h"
 #include "calendar/FontDialog.h"
 #include "calendar/Main.h"
+#include "calendar/MyDuty.h"
 #include "calendar/CalGrid.h"
 #include "core/Clock.h"
 #include "events/EventFile.h"
@@ -162,7 +163,7 @@ private slots:
         QTest::addColumn<QString>("window");
         for (const char *w : {"main window", "messages window", "annual window", "print options", "image files",
                               "wallet margins", "repeat window", "font dialog", "font dialog with Apply",
-                              "about box", "iCalendar import"})
+                              "about box", "iCalendar import", "my duty"})
             QTest::newRow(w) << QString::fromLatin1(w);
     }
     void accessKeysDoNotClash()
@@ -190,6 +191,9 @@ private slots:
         } else if (window.startsWith(QLatin1String("font dialog"))) {
             owned = std::make_unique<TFontDialog>(FontChoice{QStringLiteral("Sans Serif"), 10, 0, QStringLiteral("Black")},
                                                   window.endsWith(QLatin1String("Apply")), &main);
+        } else if (window == QLatin1String("my duty")) {
+            main.MSettingsMyDuty->trigger();
+            w = main.myDutyForm();
         } else if (window == QLatin1String("about box")) {
             owned = std::make_unique<Gui::AboutBox>(TarnwickAbout(false, 255, 64), &main);
         } else {
