@@ -61,7 +61,7 @@ public:
     WindowLook look() const;
 
     // ---- menu -----------------------------------------------------------
-    QMenu *MFile, *MEdit, *MSettings, *MHelp;
+    QMenu *MFile, *MEdit, *MSettings, *MReports, *MHelp;
     QAction *MFileNew, *MFileOpen, *MFileIni, *MFileMerge, *MFileSave, *MFileSaveAs, *MFilePrintOpt,
         *MFilePrintSetup, *MFilePageSetup, *MFilePrint, *MFileExit;
     QAction *MFileImportIcs, *MFileExportIcs;
@@ -71,6 +71,7 @@ public:
         *MSettingsCenterDate, *MSettingsShowGrid, *MSettingsShowDOW, *MSettingsHighlightCurrent,
         *MSettingsLeadingTrailing, *MSettingsShowMessages, *MSettingsShowHints, *MSettingsStayOnTop,
         *MSettingsSaveSettings;
+    QAction *MReportsHours;
     QAction *MHelpContents, *MHelpAbout;
 
     // ---- controls -------------------------------------------------------
