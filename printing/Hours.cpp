@@ -255,7 +255,7 @@ void THoursForm::showReport()
     tblBalance->setRowCount(0);
     tblBalance->setRowCount(int(m_report.balance.size()));
     for (int r = 0; r < m_report.balance.size(); ++r)
-        fillRow(tblBalance, r, BalanceRowTexts(m_report.balance[r]), 1, 4);
+        fillRow(tblBalance, r, BalanceRowTexts(m_report.balance[r]), -1, -1);
     for (QPushButton *b : {bSaveCsv, bPrint, bPreview})
         b->setEnabled(plan && !m_report.rows.isEmpty());
 }

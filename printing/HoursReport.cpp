@@ -25,28 +25,34 @@ QStringList HoursRowTexts(const PeriodHours &row)
 
 QStringList BalanceColumnTitles()
 {
-    return {QStringLiteral("Colleague"),           QStringLiteral("Shifts worked for them"),
-            QStringLiteral("Hours worked for them"), QStringLiteral("Shifts worked by them"),
-            QStringLiteral("Hours worked by them"), QStringLiteral("Who owes whom")};
+    return {QStringLiteral("Colleague"), QStringLiteral("You worked for them"), QStringLiteral("They worked for you"),
+            QStringLiteral("Who owes whom")};
 }
 
 QString OwedText(const TradeBalance &row)
 {
     const Tenths owed = row.owedToMember();
+    const QString name = row.colleague.isEmpty() ? QStringLiteral("(no name)") : row.colleague;
     if (owed > 0)
-        return QStringLiteral("%1 owes you %2 h").arg(row.colleague, TenthsText(owed));
+        return QStringLiteral("%1 owes you %2 h").arg(name, TenthsText(owed));
     if (owed < 0)
-        return QStringLiteral("You owe %1 %2 h").arg(row.colleague, TenthsText(-owed));
+        return QStringLiteral("You owe %1 %2 h").arg(name, TenthsText(-owed));
     return QStringLiteral("Even");
+}
+
+QString ShiftsText(int shifts, Tenths hours)
+{
+    if (shifts == 0 && hours == 0)
+        return QStringLiteral("none");
+    return QStringLiteral("%1 %2, %3 h")
+        .arg(shifts)
+        .arg(shifts == 1 ? QStringLiteral("shift") : QStringLiteral("shifts"), TenthsText(hours));
 }
 
 QStringList BalanceRowTexts(const TradeBalance &row)
 {
-    return {row.colleague,
-            QString::number(row.shiftsWorkedFor),
-            TenthsText(row.hoursWorkedFor),
-            QString::number(row.shiftsWorkedBy),
-            TenthsText(row.hoursWorkedBy),
+    return {row.colleague.isEmpty() ? QStringLiteral("(no name)") : row.colleague,
+            ShiftsText(row.shiftsWorkedFor, row.hoursWorkedFor), ShiftsText(row.shiftsWorkedBy, row.hoursWorkedBy),
             OwedText(row)};
 }
 
@@ -81,7 +87,9 @@ HoursReport MakeHoursReport(const MemberDuty &duty, StDate from, StDate to)
     if (duty.isEmpty() || !HoursRangeProblem(from, to).isEmpty())
         return r;
     r.rows = duty.hours(from, to);
-    r.balance = duty.balance(from, to);
+    // The trades of the periods shown, whole as the table shows them: the
+    // balance under the table adds up what the table covers.
+    r.balance = r.rows.isEmpty() ? duty.balance(from, to) : duty.balance(r.rows.first().start, r.rows.last().end);
     return r;
 }
 
@@ -94,7 +102,11 @@ QString HoursReportSubtitle(const HoursReport &report)
         parts << QStringLiteral("platoon %1").arg(report.platoon);
     parts << QStringLiteral("%1 h shifts").arg(TenthsText(report.shiftTenths));
     parts << QStringLiteral("%1-day work periods").arg(report.periodDays);
-    parts << QStringLiteral("%1 to %2").arg(StDateToText(report.from), StDateToText(report.to));
+    if (!report.rows.isEmpty())
+        parts << QStringLiteral("work periods from %1 to %2")
+                     .arg(StDateToText(report.rows.first().start), StDateToText(report.rows.last().end));
+    else
+        parts << QStringLiteral("%1 to %2").arg(StDateToText(report.from), StDateToText(report.to));
     return parts.join(QStringLiteral(", "));
 }
 
@@ -136,7 +148,7 @@ constexpr int RowPercent = 150;
 
 // Column widths in per mille of the page's width; the bar takes the rest.
 constexpr int HoursColumnPerMille[HoursColumnCount] = {130, 130, 50, 85, 80, 85, 85, 60};
-constexpr int BalanceColumnPerMille[] = {220, 130, 130, 130, 130, 260};
+constexpr int BalanceColumnPerMille[] = {250, 220, 220, 310};
 
 class HoursPages {
 public:
@@ -293,7 +305,7 @@ private:
         const QStringList titles = BalanceColumnTitles();
         for (int c = 0; c < titles.size(); ++c) {
             const int x = columnX(BalanceColumnPerMille, c);
-            cell(x, columnX(BalanceColumnPerMille, c + 1) - x, titles[c], c >= 1 && c <= 4);
+            cell(x, columnX(BalanceColumnPerMille, c + 1) - x, titles[c], false);
         }
         m_y += m_rowHeight;
         rule(m_y);
@@ -320,7 +332,7 @@ private:
             const QStringList texts = BalanceRowTexts(row);
             for (int c = 0; c < texts.size(); ++c) {
                 const int x = columnX(BalanceColumnPerMille, c);
-                cell(x, columnX(BalanceColumnPerMille, c + 1) - x, texts[c], c >= 1 && c <= 4);
+                cell(x, columnX(BalanceColumnPerMille, c + 1) - x, texts[c], false);
             }
             m_y += m_rowHeight;
         }

@@ -39,9 +39,12 @@ QStringList HoursColumnTitles();
 // One row's texts: dates in the short date format, hours as TenthsText.
 QStringList HoursRowTexts(const PeriodHours &row);
 
-// The balance table's columns and one colleague's texts; the last column
-// says who owes whom ("Colleague 1 owes you 24 h", "You owe ...", "Even").
+// The balance table's columns and one colleague's texts: the shifts and
+// hours the member worked for them and they for the member ("2 shifts,
+// 36 h", "none"), and who owes whom ("Colleague 1 owes you 24 h", "You owe
+// ...", "Even").
 QStringList BalanceColumnTitles();
+QString ShiftsText(int shifts, Tenths hours);
 QStringList BalanceRowTexts(const TradeBalance &row);
 QString OwedText(const TradeBalance &row);
 
@@ -62,10 +65,11 @@ struct HoursReport {
     int periodDays = 0;
     StDate from = BadDate, to = BadDate;
     QList<PeriodHours> rows;
-    QList<TradeBalance> balance;
+    QList<TradeBalance> balance; // over the periods shown, whole
 };
 HoursReport MakeHoursReport(const MemberDuty &duty, StDate from, StDate to);
-// "Member, platoon B, 24 h shifts, 27-day work periods, 1/1/2027 to 12/31/2027".
+// "Member, platoon B, 24 h shifts, 27-day work periods, work periods from
+// 12/5/2026 to 1/23/2028".
 QString HoursReportSubtitle(const HoursReport &report);
 
 // A bar of a period's 7(k) hours against its threshold, in a box `width`

@@ -17,6 +17,7 @@
 #include "events/Msgs.h"
 #include "events/Rpt.h"
 #include "gui/Dialogs.h"
+#include "printing/Hours.h"
 #include "printing/Img.h"
 #include "printing/Offsets.h"
 #include "printing/Print.h"
@@ -162,7 +163,7 @@ private slots:
         QTest::addColumn<QString>("window");
         for (const char *w : {"main window", "messages window", "annual window", "print options", "image files",
                               "wallet margins", "repeat window", "font dialog", "font dialog with Apply",
-                              "about box", "iCalendar import"})
+                              "about box", "iCalendar import", "hours report"})
             QTest::newRow(w) << QString::fromLatin1(w);
     }
     void accessKeysDoNotClash()
@@ -190,6 +191,13 @@ private slots:
         } else if (window.startsWith(QLatin1String("font dialog"))) {
             owned = std::make_unique<TFontDialog>(FontChoice{QStringLiteral("Sans Serif"), 10, 0, QStringLiteral("Black")},
                                                   window.endsWith(QLatin1String("Apply")), &main);
+        } else if (window == QLatin1String("hours report")) {
+            MemberPlan plan;
+            plan.platoon = QLatin1Char('A');
+            plan.periodStart = D(1, 1, 2020);
+            QVERIFY(program->document().setMemberPlan(plan).ok);
+            main.MReportsHours->trigger();
+            w = program->hours();
         } else if (window == QLatin1String("about box")) {
             owned = std::make_unique<Gui::AboutBox>(TarnwickAbout(false, 255, 64), &main);
         } else {
