@@ -16,6 +16,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -142,7 +144,7 @@ THoursForm::THoursForm(CalendarDocument &doc, TPrintCommands &print, QWidget *pa
     layout->addWidget(lblSubtitle);
 
     QStringList hoursTitles = HoursColumnTitles();
-    hoursTitles << QStringLiteral("7(k) hours against the threshold");
+    hoursTitles << QStringLiteral("Against the threshold");
     tblHours = makeTable(hoursTitles, this, "tblHours");
     tblHours->setItemDelegateForColumn(HoursColumnCount, new HoursBarDelegate(m_report, tblHours));
     auto *lHours = new QLabel(QStringLiteral("&Hours per work period"), this);
@@ -158,6 +160,8 @@ THoursForm::THoursForm(CalendarDocument &doc, TPrintCommands &print, QWidget *pa
     layout->addWidget(key);
 
     tblBalance = makeTable(BalanceColumnTitles(), this, "tblBalance");
+    // A few colleagues in view without scrolling, at any font.
+    tblBalance->setMinimumHeight(fontMetrics().height() * 7);
     auto *lBalance = new QLabel(QStringLiteral("Trade &balance"), this);
     lBalance->setBuddy(tblBalance);
     layout->addWidget(lBalance);
@@ -187,7 +191,6 @@ THoursForm::THoursForm(CalendarDocument &doc, TPrintCommands &print, QWidget *pa
     connect(&m_doc, &CalendarDocument::memberPlanChanged, this, &THoursForm::refresh);
     connect(&m_doc, &CalendarDocument::settingsLoaded, this, &THoursForm::refresh);
 
-    resize(900, 600);
 }
 
 void THoursForm::MReportsHoursClick()
@@ -202,10 +205,37 @@ void THoursForm::MReportsHoursClick()
         eTo->setText(StDateToText(m_range.to));
     }
     refresh();
+    if (!m_sized) {
+        m_sized = true;
+        fitToContents();
+    }
     show();
     raise();
     activateWindow();
     eFrom->setFocus();
+}
+
+void THoursForm::fitToContents()
+{
+    // Wide enough for every column and a bar that can be read, high enough
+    // for a year of rows, within the screen.
+    ensurePolished();
+    tblHours->resizeColumnsToContents();
+    int width = 0;
+    for (int c = 0; c < HoursColumnCount; ++c)
+        width += tblHours->horizontalHeader()->sectionSize(c);
+    width += fontMetrics().averageCharWidth() * 36 + tblHours->verticalScrollBar()->sizeHint().width()
+             + 4 * tblHours->frameWidth();
+    const QMargins m = layout()->contentsMargins();
+    width += m.left() + m.right();
+    const int rowHeight = tblHours->verticalHeader()->defaultSectionSize();
+    int height = sizeHint().height() + rowHeight * std::min<int>(int(m_report.rows.size()), 15);
+    if (const QScreen *screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        width = std::min(width, room.width() * 9 / 10);
+        height = std::min(height, room.height() * 9 / 10);
+    }
+    resize(std::max(width, this->width()), std::max(height, this->height()));
 }
 
 void THoursForm::takeRange()

@@ -50,11 +50,14 @@ private:
     void takeRange();
     void refresh();
     void showReport();
+    // The first opening's size: the columns, a readable bar and a year of rows.
+    void fitToContents();
     bool hasPlan() const { return !m_doc.memberDuty().isEmpty(); }
 
     CalendarDocument &m_doc;
     TPrintCommands &m_print;
     HoursRange m_range;
+    bool m_sized = false;
     HoursReport m_report;
 };
 
