@@ -8,6 +8,7 @@
 #include "printing/PrintCommands.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -147,6 +148,11 @@ THoursForm::THoursForm(CalendarDocument &doc, TPrintCommands &print, QWidget *pa
     hoursTitles << QStringLiteral("Against the threshold");
     tblHours = makeTable(hoursTitles, this, "tblHours");
     tblHours->setItemDelegateForColumn(HoursColumnCount, new HoursBarDelegate(m_report, tblHours));
+    // The bar takes the room the numbers leave, never less than a readable
+    // length (the table scrolls sideways then).
+    tblHours->horizontalHeader()->setStretchLastSection(false);
+    tblHours->horizontalHeader()->setSectionResizeMode(HoursColumnCount, QHeaderView::Fixed);
+    tblHours->viewport()->installEventFilter(this);
     auto *lHours = new QLabel(QStringLiteral("&Hours per work period"), this);
     lHours->setBuddy(tblHours);
     layout->addWidget(lHours);
@@ -215,6 +221,23 @@ void THoursForm::MReportsHoursClick()
     eFrom->setFocus();
 }
 
+int THoursForm::minimumBarWidth() const { return tblHours->fontMetrics().averageCharWidth() * 24; }
+
+void THoursForm::fitBarColumn()
+{
+    int numbers = 0;
+    for (int c = 0; c < HoursColumnCount; ++c)
+        numbers += tblHours->horizontalHeader()->sectionSize(c);
+    tblHours->setColumnWidth(HoursColumnCount, std::max(minimumBarWidth(), tblHours->viewport()->width() - numbers));
+}
+
+bool THoursForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == tblHours->viewport() && event->type() == QEvent::Resize)
+        fitBarColumn();
+    return QDialog::eventFilter(watched, event);
+}
+
 void THoursForm::fitToContents()
 {
     // Wide enough for every column and a bar that can be read, high enough
@@ -224,7 +247,7 @@ void THoursForm::fitToContents()
     int width = 0;
     for (int c = 0; c < HoursColumnCount; ++c)
         width += tblHours->horizontalHeader()->sectionSize(c);
-    width += fontMetrics().averageCharWidth() * 36 + tblHours->verticalScrollBar()->sizeHint().width()
+    width += minimumBarWidth() + fontMetrics().averageCharWidth() * 6 + tblHours->verticalScrollBar()->sizeHint().width()
              + 4 * tblHours->frameWidth();
     const QMargins m = layout()->contentsMargins();
     width += m.left() + m.right();
@@ -288,6 +311,8 @@ void THoursForm::showReport()
         fillRow(tblBalance, r, BalanceRowTexts(m_report.balance[r]), -1, -1);
     for (QPushButton *b : {bSaveCsv, bPrint, bPreview})
         b->setEnabled(plan && !m_report.rows.isEmpty());
+    tblHours->resizeColumnsToContents();
+    fitBarColumn();
 }
 
 void THoursForm::bSaveCsvClick()

@@ -44,6 +44,9 @@ public:
     // What the table, the bars and the balance show now.
     const HoursReport &report() const { return m_report; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     // The range boxes, read when one is left or Return is pressed; a range
     // not understood keeps the rows shown and says why.
@@ -52,6 +55,8 @@ private:
     void showReport();
     // The first opening's size: the columns, a readable bar and a year of rows.
     void fitToContents();
+    int minimumBarWidth() const;
+    void fitBarColumn();
     bool hasPlan() const { return !m_doc.memberDuty().isEmpty(); }
 
     CalendarDocument &m_doc;

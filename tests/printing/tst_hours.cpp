@@ -5,6 +5,7 @@
 // below from the rotation and the plan, never taken from the code.
 #include "../calendar/ProgramFixture.h"
 #include "ProgramRun.h"
+#include "LayoutCheck.h"
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "gui/Dialogs.h"
@@ -21,6 +22,7 @@
 #include <QMenu>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 
@@ -259,6 +261,35 @@ private slots:
         QCOMPARE(w->lblProblem->text(), QStringLiteral("No duty plan yet: make one with Settings > My Duty..."));
         for (QPushButton *b : {w->bSaveCsv, w->bPrint, w->bPreview})
             QVERIFY2(!b->isEnabled(), qPrintable(b->text()));
+    }
+
+    // At each font size the window opens with every caption whole, every
+    // column of the table in view and a bar column a person can read.
+    void layoutAtEachFontSize_data() { LayoutCheck::addFontSizes(); }
+    void layoutAtEachFontSize()
+    {
+        QFETCH(qreal, points);
+        const auto size = LayoutCheck::fontAt(points);
+        THoursForm *w = open(QStringLiteral("layout"));
+        QVERIFY(w);
+        QTRY_VERIFY(w->isVisible());
+        QTest::qWait(20);
+        const QStringList faults = LayoutCheck::faults(w);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        // Every column in view, unless the window already takes the room a
+        // screen leaves it (the test screen is small; at 15 pt the table
+        // then scrolls sideways).
+        const int viewport = w->tblHours->viewport()->width();
+        const int screenShare = w->screen()->availableGeometry().width() * 9 / 10;
+        for (int c = 0; c < w->tblHours->columnCount(); ++c) {
+            const int right = w->tblHours->columnViewportPosition(c) + w->tblHours->columnWidth(c);
+            QVERIFY2(right <= viewport || w->width() >= screenShare,
+                     qPrintable(QStringLiteral("column %1 ends at %2 of %3 in a window %4 wide")
+                                    .arg(c).arg(right).arg(viewport).arg(w->width())));
+        }
+        const int bar = w->tblHours->columnWidth(HoursColumnCount);
+        QVERIFY2(bar >= 20 * w->tblHours->fontMetrics().averageCharWidth(), qPrintable(QString::number(bar)));
+        w->close();
     }
 
     // Save as CSV writes the table's bytes through the safe save; a
