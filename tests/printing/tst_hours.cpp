@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QMenu>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -395,6 +396,51 @@ private slots:
         // 74.5 of 131.5 hours: the first bar is shorter than the second's.
         QVERIFY(within[0].width() < within[1].width() + over[0].width());
         QVERIFY(within[0].right() < lines[0]);
+    }
+
+    // Ten years of weekly periods: 28 December 2026 (the week holding 1
+    // January 2027) to the week holding 31 December 2036, 3,656 days on,
+    // so 523 rows, over as many pages as they take: each page inside its
+    // margins with the table's heading, every period once, the balance last.
+    void longReportGoesOverPages()
+    {
+        ShiftSchedule schedule;
+        schedule.ShiftRotation = QStringLiteral("ABC");
+        schedule.DaysInRotation = 3;
+        schedule.NumberOfPlatoons = 3;
+        schedule.StartDate = D(2027, 1, 1);
+        MemberPlan weekly = plan();
+        weekly.periodDays = 7;
+        const HoursReport report = MakeHoursReport(MemberDuty(weekly, schedule), D(2027, 1, 1), D(2036, 12, 31));
+        QCOMPARE(report.rows.size(), 523);
+        const PrinterGeometry g = MakePrinterGeometry(600, 600, 5100, 6600, 5100, 6600, {500, 500, 500, 500}, false);
+        RecordingCanvas canvas(600);
+        PrintHoursPages(report, g, Settings(), canvas);
+        QVERIFY2(canvas.pageCount() > 5, qPrintable(QString::number(canvas.pageCount())));
+        QCOMPARE(HoursPageCount(report, g, Settings()), canvas.pageCount());
+        QMap<QString, int> starts;
+        for (int page = 0; page < canvas.pageCount(); ++page) {
+            const QList<CanvasOp> texts = canvas.texts(page);
+            QVERIFY(!texts.isEmpty());
+            bool heading = false;
+            for (const CanvasOp &op : texts) {
+                QVERIFY2(op.rect.top() >= 300 && op.rect.bottom() <= 6300,
+                         qPrintable(QStringLiteral("page %1: %2 at %3").arg(page + 1).arg(op.text).arg(op.rect.top())));
+                heading = heading || op.text == QLatin1String("Threshold");
+                // The first column: the periods' first days.
+                if (op.rect.left() < 400 && op.text.count(QLatin1Char('/')) == 2)
+                    ++starts[op.text];
+            }
+            QVERIFY2(heading, qPrintable(QStringLiteral("page %1 has no heading").arg(page + 1)));
+        }
+        QCOMPARE(starts.size(), 523);
+        for (auto it = starts.cbegin(); it != starts.cend(); ++it)
+            QVERIFY2(it.value() == 1, qPrintable(it.key()));
+        QVERIFY(starts.contains(QStringLiteral("12/28/2026")) && starts.contains(QStringLiteral("12/29/2036")));
+        bool balanceLast = false;
+        for (const CanvasOp &op : canvas.texts(canvas.pageCount() - 1))
+            balanceLast = balanceLast || op.text == QLatin1String("Trade balance");
+        QVERIFY(balanceLast);
     }
 
     // Print... into a PDF printer through the print commands' dialog and
