@@ -69,7 +69,8 @@ QString HoursRangeProblem(StDate from, StDate to)
     if (from == BadDate || to == BadDate || from > to)
         return QStringLiteral("Give two dates (%1) from 1600 to 3999, the first not after the second.")
             .arg(FormatSettings().shortDateFormat);
-    if (IncDate(from, 0, 0, MaxHoursRangeYears) <= to)
+    // Counted in days: a date a hundred years on may lie past the calendar's end.
+    if (qint64(to) - from > qint64(MaxHoursRangeYears) * 36525 / 100)
         return QStringLiteral("Give a range of at most %1 years.").arg(MaxHoursRangeYears);
     return {};
 }

@@ -398,6 +398,33 @@ private slots:
         QVERIFY(within[0].right() < lines[0]);
     }
 
+    // The ranges the window takes, up to the calendar's last years.
+    void rangeRules_data()
+    {
+        QTest::addColumn<StDate>("from");
+        QTest::addColumn<StDate>("to");
+        QTest::addColumn<QString>("problem"); // the start of the message, empty when taken
+        QTest::newRow("one day") << D(2027, 1, 1) << D(2027, 1, 1) << QString();
+        QTest::newRow("backwards") << D(2027, 1, 2) << D(2027, 1, 1) << "Give two dates";
+        QTest::newRow("no first day") << BadDate << D(2027, 1, 1) << "Give two dates";
+        QTest::newRow("no last day") << D(2027, 1, 1) << BadDate << "Give two dates";
+        QTest::newRow("the last fifty years") << D(3950, 1, 1) << D(3999, 12, 31) << QString();
+        QTest::newRow("a hundred years") << D(1900, 1, 1) << D(1999, 12, 31) << QString();
+        QTest::newRow("a hundred years and a week") << D(1900, 1, 1) << D(2000, 1, 8) << "Give a range of at most 100";
+        QTest::newRow("every year") << D(1600, 1, 1) << D(3999, 12, 31) << "Give a range of at most 100";
+    }
+    void rangeRules()
+    {
+        QFETCH(StDate, from);
+        QFETCH(StDate, to);
+        QFETCH(QString, problem);
+        const QString said = HoursRangeProblem(from, to);
+        if (problem.isEmpty())
+            QCOMPARE(said, QString());
+        else
+            QVERIFY2(said.startsWith(problem), qPrintable(said));
+    }
+
     // Ten years of weekly periods: 28 December 2026 (the week holding 1
     // January 2027) to the week holding 31 December 2036, 3,656 days on,
     // so 523 rows, over as many pages as they take: each page inside its
