@@ -195,6 +195,7 @@ private slots:
             MemberPlan plan;
             plan.platoon = QLatin1Char('A');
             plan.periodStart = D(1, 1, 2020);
+            QCOMPARE(CheckMemberPlan(plan, program->document().schedule()), QStringList());
             QVERIFY(program->document().setMemberPlan(plan).ok);
             main.MReportsHours->trigger();
             w = program->hours();

@@ -158,7 +158,9 @@ class HoursReportTests : public QObject {
         TMainForm &main = program->main();
         if (!QTest::qWaitForWindowActive(&main))
             return nullptr;
-        if (withPlan && !program->document().setMemberPlan(plan()).ok)
+        // The plan is one the document's checks take.
+        if (withPlan && (!CheckMemberPlan(plan(), program->document().schedule()).isEmpty()
+                         || !program->document().setMemberPlan(plan()).ok))
             return nullptr;
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
         if (!QTest::qWaitFor([&] { return main.MReports->isVisible(); }))
