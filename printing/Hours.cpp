@@ -63,12 +63,6 @@ public:
         painter->drawLine(x, option.rect.top() + 1, x, option.rect.bottom() - 1);
         painter->restore();
     }
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setWidth(std::max(size.width(), option.fontMetrics.averageCharWidth() * 30));
-        return size;
-    }
 
 private:
     const HoursReport &m_report;
@@ -196,7 +190,6 @@ THoursForm::THoursForm(CalendarDocument &doc, TPrintCommands &print, QWidget *pa
     // The window follows the plan and the schedule under it.
     connect(&m_doc, &CalendarDocument::memberPlanChanged, this, &THoursForm::refresh);
     connect(&m_doc, &CalendarDocument::settingsLoaded, this, &THoursForm::refresh);
-
 }
 
 void THoursForm::MReportsHoursClick()

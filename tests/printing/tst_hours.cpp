@@ -242,6 +242,32 @@ private slots:
         QCOMPARE(rowTexts(w->tblHours, 0), February1);
     }
 
+    // The bars as painted on the screen: the first period's within its
+    // threshold, the second's running past it in the other colour.
+    void barsOnTheScreen()
+    {
+        THoursForm *w = open(QStringLiteral("bars"));
+        QVERIFY(w);
+        QTRY_VERIFY(w->isVisible());
+        typeRange(w, QStringLiteral("1/10/2027"), QStringLiteral("1/20/2027"));
+        w->tblHours->clearSelection();
+        const QImage shot = w->tblHours->viewport()->grab().toImage();
+        const auto count = [&shot](const QRect &cell, QRgb color) {
+            int n = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    n += shot.pixel(x, y) == (color | 0xff000000u);
+            return n;
+        };
+        const QRect first = w->tblHours->visualRect(w->tblHours->model()->index(0, HoursColumnCount));
+        const QRect second = w->tblHours->visualRect(w->tblHours->model()->index(1, HoursColumnCount));
+        QVERIFY(first.width() > 50 && second.width() > 50);
+        QVERIFY(count(first, HoursBarRgb) > 0);
+        QCOMPARE(count(first, HoursOverRgb), 0);
+        QVERIFY(count(second, HoursBarRgb) > count(first, HoursBarRgb)); // 106 of 131.5 against 74.5
+        QVERIFY(count(second, HoursOverRgb) > 0);
+    }
+
     // A change of the plan shows at once; a plan taken away leaves the
     // message and nothing to save or print.
     void followsThePlan()
