@@ -263,6 +263,13 @@ void TMainForm::createMenus()
     connect(MSettingsSaveSettings, &QAction::triggered, this, &TMainForm::SaveSettings);
     connect(MSettingsMyDuty, &QAction::triggered, this, &TMainForm::showMyDuty);
 
+    // The member's own reports; the report windows enable their items.
+    MReports = menuBar()->addMenu(QStringLiteral("&Reports"));
+    MReports->setObjectName(QStringLiteral("MReports"));
+    MReportsHours = item(MReports, "MReportsHours", QStringLiteral("&Hours..."),
+                         QStringLiteral("Hours per work period, overtime threshold and trade balance"));
+    later(MReportsHours);
+
     MHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     MHelp->setObjectName(QStringLiteral("MHelp"));
     MHelpContents = item(MHelp, "MHelpContents", QStringLiteral("&Contents"), QStringLiteral("Open help file"));

@@ -62,7 +62,7 @@ public:
     WindowLook look() const;
 
     // ---- menu -----------------------------------------------------------
-    QMenu *MFile, *MEdit, *MSettings, *MHelp;
+    QMenu *MFile, *MEdit, *MSettings, *MReports, *MHelp;
     QAction *MFileNew, *MFileOpen, *MFileIni, *MFileMerge, *MFileSave, *MFileSaveAs, *MFilePrintOpt,
         *MFilePrintSetup, *MFilePageSetup, *MFilePrint, *MFileExit;
     QAction *MFileImportIcs, *MFileExportIcs;
@@ -73,6 +73,7 @@ public:
         *MSettingsLeadingTrailing, *MSettingsShowMessages, *MSettingsShowHints, *MSettingsStayOnTop,
         *MSettingsSaveSettings;
     QAction *MSettingsMyDuty;
+    QAction *MReportsHours;
     QAction *MHelpContents, *MHelpAbout;
 
     // ---- controls -------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "events/IcsWindow.h"
 #include "events/Msgs.h"
 #include "gui/Dialogs.h"
+#include "printing/Hours.h"
 #include "printing/PrintMenu.h"
 #include "printing/PrintSetup.h"
 
@@ -116,6 +117,10 @@ void TarnwickProgram::attachPrinting()
     m_print = AttachPrintCommands(*m_doc, form, form,
                                   {form.MFile, form.MFilePrintOpt, form.MFilePrintSetup, form.MFilePageSetup,
                                    form.MFilePrint});
+    // The report prints through the same commands; made once, shown beside the month.
+    THoursForm *hours = new THoursForm(*m_doc, *m_print, &form);
+    m_hours = hours;
+    wire(form.MReportsHours, hours, [hours] { hours->MReportsHoursClick(); });
 }
 
 void TarnwickProgram::createAnnual()

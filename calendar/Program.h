@@ -17,6 +17,7 @@ using namespace Core;
 class TMainForm;
 class TMsgForm;
 class TPrintCommands;
+class THoursForm;
 
 class TarnwickProgram {
 public:
@@ -48,6 +49,7 @@ public:
     TMsgForm *messages() const { return m_msgs; }
     Annual::TYearForm *annual() const { return m_annual; }
     TPrintCommands *printCommands() const { return m_print; }
+    THoursForm *hours() const { return m_hours; }
 
 private:
     void createMessages();
@@ -61,6 +63,7 @@ private:
     TMsgForm *m_msgs = nullptr;
     Annual::TYearForm *m_annual = nullptr;
     TPrintCommands *m_print = nullptr;
+    THoursForm *m_hours = nullptr;
 };
 
 } // namespace Tarnwick

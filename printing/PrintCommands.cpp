@@ -527,7 +527,7 @@ bool TPrintCommands::ReadPrinterGeometry(QPrinter &printer)
 
 void TPrintCommands::MFilePrintOptClick() { printForm()->exec(); }
 
-bool TPrintCommands::runPrintDialog(int pages)
+bool TPrintCommands::runPrintDialog(int pages, QWidget *parent)
 {
     QPrinter &p = printer();
     // Each job starts on all its pages and one copy; paper, orientation and
@@ -549,7 +549,7 @@ bool TPrintCommands::runPrintDialog(int pages)
     if (unattended() && !printDialogHook())
         return false;
     restorePaper();
-    QPrintDialog dialog(&p, m_window);
+    QPrintDialog dialog(&p, parent);
     dialog.setMinMax(1, qMax(1, pages));
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     bool properties = false;
@@ -696,31 +696,39 @@ void TPrintCommands::MFilePrintClick()
 
 void TPrintCommands::printJobWithDialog(PrintContext ctx)
 {
-    QPrinter &p = printer();
     const bool twoSided = TwoSidedJob(ctx.job);
     const int pagesPerSide = PagesPerSide(ctx);
-    if (!runPrintDialog(pagesPerSide))
+    if (!runPrintDialog(pagesPerSide, m_window))
         return;
     m_host.hideMessages();
+    QPrinter &p = printer();
+    printOnPrinter(twoSided ? 1 : pagesPerSide, m_window, [&](PrintCanvas &pages, const PrintProgress &progress) {
+        ctx.landscape = m_geometry.landscape;
+        setPrompts(ctx, p, true);
+        printJob(ctx, pages, pages, progress);
+    });
+}
+
+void TPrintCommands::printOnPrinter(int progressSteps, QWidget *parent,
+                                    const std::function<void(PrintCanvas &, const PrintProgress &)> &draw)
+{
+    QPrinter &p = printer();
     ReadPrinterGeometry(p);
-    ctx.landscape = m_geometry.landscape;
     p.setFullPage(true);
     const QString outputFile = p.outputFileName();
-    setPrompts(ctx, p, true);
-    SpoolingCanvas canvas(p, QPoint(m_geometry.OffsetX, m_geometry.OffsetY), [this](const QString &message) {
-        Gui::Dialogs::information(m_window, QStringLiteral("Tarnwick"), message);
+    SpoolingCanvas canvas(p, QPoint(m_geometry.OffsetX, m_geometry.OffsetY), [parent](const QString &message) {
+        Gui::Dialogs::information(parent, QStringLiteral("Tarnwick"), message);
     });
     const bool ranged = p.printRange() == QPrinter::PageRange;
     PageRangeCanvas pages(canvas, ranged ? p.fromPage() : 0, ranged ? p.toPage() : 0);
-    const int total = twoSided ? 1 : pagesPerSide;
     std::unique_ptr<QProgressDialog> progress;
-    if (total > 1) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0, total,
-                                                     m_window);
+    if (progressSteps > 1) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Printing..."), QStringLiteral("Cancel"), 0,
+                                                     progressSteps, parent);
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(500);
     }
-    printJob(ctx, pages, pages, [&](int done, int) {
+    draw(pages, [&](int done, int) {
         if (!progress)
             return true;
         progress->setValue(done);
@@ -732,12 +740,33 @@ void TPrintCommands::printJobWithDialog(PrintContext ctx)
         return true;
     });
     if (canvas.beginFailed())
-        Gui::Dialogs::information(m_window, QStringLiteral("Tarnwick"),
+        Gui::Dialogs::information(parent, QStringLiteral("Tarnwick"),
                              QStringLiteral("The printer could not start the job; nothing was printed."));
     else if (canvas.cancelled())
-        Gui::Dialogs::information(m_window, QStringLiteral("Tarnwick"), QString::fromLatin1(PrintCancelledMessage));
+        Gui::Dialogs::information(parent, QStringLiteral("Tarnwick"), QString::fromLatin1(PrintCancelledMessage));
     if (p.outputFileName() != outputFile)
         p.setOutputFileName(outputFile);
+}
+
+void TPrintCommands::printPages(int pages, QWidget *parent, const DrawPages &draw)
+{
+    if (!parent)
+        parent = m_window;
+    if (!runPrintDialog(pages, parent))
+        return;
+    printOnPrinter(1, parent, [&](PrintCanvas &canvas, const PrintProgress &) { draw(canvas, m_geometry); });
+}
+
+void TPrintCommands::previewPages(int pages, QWidget *parent, const DrawPages &draw)
+{
+    if (!parent)
+        parent = m_window;
+    runPreview(
+        parent, [this, draw](PrintCanvas &canvas) { draw(canvas, m_geometry); },
+        [this, pages, parent, draw] {
+            // The preview's own print button: the pages again, through the print dialog.
+            printPages(pages, parent, draw);
+        });
 }
 
 void TPrintCommands::MFilePrintPreviewClick()
@@ -748,24 +777,37 @@ void TPrintCommands::MFilePrintPreviewClick()
     PrintContext ctx = makeContext(p);
     if (!askJobQuestions(ctx))
         return;
+    runPreview(
+        m_window,
+        [this, ctx](PrintCanvas &canvas) {
+            PrintContext job = ctx; // every repaint starts from the same options
+            job.landscape = m_geometry.landscape;
+            job.titleImageOverhang = 0;
+            setPrompts(job, printer(), false);
+            printJob(job, canvas, canvas, {});
+        },
+        [this, ctx] { printJobWithDialog(ctx); });
+}
+
+void TPrintCommands::runPreview(QWidget *parent, const std::function<void(PrintCanvas &)> &paint,
+                                const std::function<void()> &print)
+{
+    QPrinter &p = printer();
+    restorePaper();
     p.setFullPage(true);
-    QPrintPreviewDialog preview(&p, m_window);
+    QPrintPreviewDialog preview(&p, parent);
     preview.setWindowTitle(QStringLiteral("Print Preview"));
     // The window appears with its first pages drawn and every page counted;
     // once it is painted, the pass that draws all pages follows.
     auto drawAll = std::make_shared<bool>(false);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, ctx, drawAll](QPrinter *printer) mutable {
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, paint, drawAll](QPrinter *printer) {
         if (!ReadPrinterGeometry(*printer))
             return;
-        PrintContext job = ctx; // every repaint starts from the same options
-        job.landscape = m_geometry.landscape;
-        job.titleImageOverhang = 0;
-        setPrompts(job, *printer, false);
         PainterCanvas canvas(printer, [printer](const QString &t) { printer->setDocName(t); },
                              QPoint(m_geometry.OffsetX, m_geometry.OffsetY));
         BothSidesCanvas sides(canvas);
         FirstPagesCanvas shown(sides, *drawAll ? 0 : PreviewFirstPages);
-        printJob(job, shown, shown, {});
+        paint(shown);
         sides.finish();
     });
     if (auto *pages = preview.findChild<QPrintPreviewWidget *>()) {
@@ -816,8 +858,8 @@ void TPrintCommands::MFilePrintPreviewClick()
         previewHook()(&preview);
     else if (!unattended())
         preview.exec();
-    if (printRequested)
-        printJobWithDialog(ctx);
+    if (printRequested && print)
+        print();
 }
 
 } // namespace Tarnwick

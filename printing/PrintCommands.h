@@ -60,6 +60,15 @@ public:
     // Device values of the printer; false (with the message shown) keeps the old ones.
     bool ReadPrinterGeometry(QPrinter &printer);
 
+    // Pages that are none of the print options' formats (a report), on the
+    // same printer and paper, through the same print dialog, page range,
+    // spooling and PDF save as File > Print and Print Preview: `draw` puts
+    // one document on the canvas, in the printer's geometry. `pages` is
+    // what the print dialog offers; `parent` holds the dialogs and messages.
+    using DrawPages = std::function<void(PrintCanvas &canvas, const PrinterGeometry &geometry)>;
+    void printPages(int pages, QWidget *parent, const DrawPages &draw);
+    void previewPages(int pages, QWidget *parent, const DrawPages &draw);
+
     // The per-job flags by format, asking what the settings leave open;
     // false when there is nothing to print (the message has been shown).
     bool askJobQuestions(PrintContext &ctx);
@@ -69,7 +78,16 @@ public:
 private:
     // The print dialog with the job's pages (per side); every job starts on
     // all pages and one copy.
-    bool runPrintDialog(int pages);
+    bool runPrintDialog(int pages, QWidget *parent);
+    // The pages on the printer (or its PDF file) through the spooling
+    // canvas and the dialog's page range, the geometry read first; a
+    // progress window for more than one step, messages over `parent`.
+    void printOnPrinter(int progressSteps, QWidget *parent,
+                        const std::function<void(PrintCanvas &, const PrintProgress &)> &draw);
+    // The preview window on the printer: `paint` draws the pages of each
+    // repaint, `print` runs when its print button was pressed.
+    void runPreview(QWidget *parent, const std::function<void(PrintCanvas &)> &paint,
+                    const std::function<void()> &print);
     // The page setup dialog over `parent`; true when it was accepted.
     bool runPageSetup(QWidget *parent);
     // The print dialog and the job on the printer, questions already asked.

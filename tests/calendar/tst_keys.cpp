@@ -18,6 +18,7 @@
 #include "events/Msgs.h"
 #include "events/Rpt.h"
 #include "gui/Dialogs.h"
+#include "printing/Hours.h"
 #include "printing/Img.h"
 #include "printing/Offsets.h"
 #include "printing/Print.h"
@@ -163,7 +164,7 @@ private slots:
         QTest::addColumn<QString>("window");
         for (const char *w : {"main window", "messages window", "annual window", "print options", "image files",
                               "wallet margins", "repeat window", "font dialog", "font dialog with Apply",
-                              "about box", "iCalendar import", "my duty"})
+                              "about box", "iCalendar import", "my duty", "hours report"})
             QTest::newRow(w) << QString::fromLatin1(w);
     }
     void accessKeysDoNotClash()
@@ -194,6 +195,14 @@ private slots:
         } else if (window == QLatin1String("my duty")) {
             main.MSettingsMyDuty->trigger();
             w = main.myDutyForm();
+        } else if (window == QLatin1String("hours report")) {
+            MemberPlan plan;
+            plan.platoon = QLatin1Char('A');
+            plan.periodStart = D(1, 1, 2020);
+            QCOMPARE(CheckMemberPlan(plan, program->document().schedule()), QStringList());
+            QVERIFY(program->document().setMemberPlan(plan).ok);
+            main.MReportsHours->trigger();
+            w = program->hours();
         } else if (window == QLatin1String("about box")) {
             owned = std::make_unique<Gui::AboutBox>(TarnwickAbout(false, 255, 64), &main);
         } else {
