@@ -1,8 +1,18 @@
 #include "core/MemberPlan.h"
 
+#include "core/SafeSave.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Core {
 
@@ -147,17 +157,22 @@ bool MemberDuty::kellyByRule(StDate day) const
     return floorMod(shiftOrdinal(day) - m_kellyBase, m_plan.kellyEvery) == 0;
 }
 
+bool MemberDuty::kellyDay(StDate day) const
+{
+    if (!isShiftDay(day))
+        return false;
+    // A moved Kelly day: its rule day becomes a normal shift, the day it
+    // moved to the Kelly day.
+    const bool away = std::binary_search(m_movedAway.begin(), m_movedAway.end(), day);
+    const bool to = std::binary_search(m_movedTo.begin(), m_movedTo.end(), day);
+    return (kellyByRule(day) && !away) || to;
+}
+
 MemberDay MemberDuty::day(StDate day) const
 {
     MemberDay d;
     d.scheduled = isShiftDay(day);
-    if (d.scheduled) {
-        // A moved Kelly day: its rule day becomes a normal shift, the day it
-        // moved to the Kelly day.
-        const bool away = std::binary_search(m_movedAway.begin(), m_movedAway.end(), day);
-        const bool to = std::binary_search(m_movedTo.begin(), m_movedTo.end(), day);
-        d.kelly = (kellyByRule(day) && !away) || to;
-    }
+    d.kelly = kellyDay(day);
     const auto range = std::equal_range(m_byDate.begin(), m_byDate.end(), DatedChange{day, 0},
                                         [](const DatedChange &a, const DatedChange &b) { return a.date < b.date; });
     const Tenths shift = m_plan.shiftTenths;
@@ -339,10 +354,626 @@ QStringList BalanceLines(const QList<TradeBalance> &rows)
 
 // ---- the file --------------------------------------------------------------------
 
-MemberPlanRead ParseMemberPlan(const QByteArray &, const ShiftSchedule &) { return {}; }
-QByteArray SerializeMemberPlan(const MemberPlan &) { return {}; }
-MemberPlanRead ReadMemberPlanFile(const QString &, const ShiftSchedule &) { return {}; }
-QString WriteMemberPlanFile(const QString &, const MemberPlan &) { return QStringLiteral("not written"); }
-QStringList CheckMemberPlan(const MemberPlan &, const ShiftSchedule &) { return {}; }
+namespace {
+
+// A plan is three levels deep; unknown fields may nest a little more, never
+// as deep as a parser's own limit, which is where a hostile file goes.
+constexpr int MaxMemberNesting = 64;
+// So many lines of problems are enough for a person to start fixing.
+constexpr int MaxCheckMessages = 20;
+// Kelly rules give a day off every few shifts; beyond a year of shifts is no rule.
+constexpr int MaxKellyEvery = 365;
+
+int lineOfOffset(const QByteArray &bytes, qsizetype offset)
+{
+    offset = std::clamp<qsizetype>(offset, 0, bytes.size());
+    return int(std::count(bytes.constBegin(), bytes.constBegin() + offset, '\n')) + 1;
+}
+
+// The line where the nesting first goes too deep, or 0. Brackets inside
+// strings do not count.
+int tooDeepLine(const QByteArray &bytes)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MaxMemberNesting)
+                return lineOfOffset(bytes, i);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return 0;
+}
+
+QString dateText(StDate d)
+{
+    return d == BadDate ? QStringLiteral("(no date)") : StDateToQDate(d).toString(Qt::ISODate);
+}
+
+// Reads the parts of one plan, the first problem ending it.
+class PlanReader {
+public:
+    QString error;
+
+    bool fail(const QString &message)
+    {
+        if (error.isEmpty())
+            error = message;
+        return false;
+    }
+
+    bool readInt(const QJsonValue &v, const QString &what, int &out)
+    {
+        const double d = v.toDouble();
+        if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d) || d < -1e9 || d > 1e9)
+            return fail(QStringLiteral("%1 must be a whole number.").arg(what));
+        out = int(d);
+        return true;
+    }
+
+    bool readText(const QJsonValue &v, const QString &what, QString &out)
+    {
+        if (v.isNull() || v.isUndefined()) {
+            out.clear();
+            return true;
+        }
+        if (!v.isString())
+            return fail(QStringLiteral("%1 must be text.").arg(what));
+        out = v.toString();
+        return true;
+    }
+
+    // Hours as a number with at most one decimal, never negative (-1
+    // tenths stands for hours not given).
+    bool readHours(const QJsonValue &v, const QString &what, Tenths &out)
+    {
+        const double d = v.toDouble();
+        if (!v.isDouble() || !std::isfinite(d))
+            return fail(QStringLiteral("%1 must be a number of hours.").arg(what));
+        if (d < 0)
+            return fail(QStringLiteral("%1 must not be negative.").arg(what));
+        if (d > 1e9)
+            return fail(QStringLiteral("%1 are beyond any number of hours.").arg(what));
+        const double tenths = d * 10;
+        const qint64 rounded = qRound64(tenths);
+        if (std::fabs(tenths - double(rounded)) > 1e-6)
+            return fail(QStringLiteral("%1 have more than one decimal (%2).").arg(what, QString::number(d, 'g', 12)));
+        out = rounded;
+        return true;
+    }
+
+    bool readDate(const QJsonValue &v, const QString &what, StDate &out)
+    {
+        if (!v.isString())
+            return fail(QStringLiteral("%1 must be a date (YYYY-MM-DD).").arg(what));
+        const QString text = v.toString();
+        static constexpr char Pattern[] = "dddd-dd-dd";
+        bool shaped = text.size() == 10;
+        for (qsizetype i = 0; shaped && i < 10; ++i)
+            shaped = Pattern[i] == 'd' ? (text[i] >= u'0' && text[i] <= u'9') : text[i] == u'-';
+        const QDate date = shaped ? QDate::fromString(text, Qt::ISODate) : QDate();
+        if (!date.isValid())
+            return fail(QStringLiteral("%1 \"%2\" is not a date (YYYY-MM-DD).").arg(what, text.left(40)));
+        out = QDateToStDate(date);
+        if (out == BadDate)
+            return fail(QStringLiteral("%1 %2 is outside the years 1600 to 3999.").arg(what, text));
+        return true;
+    }
+
+    bool readObject(const QJsonValue &v, const QString &what, QJsonObject &out)
+    {
+        if (!v.isObject())
+            return fail(QStringLiteral("%1 must be an object ({ ... }).").arg(what));
+        out = v.toObject();
+        return true;
+    }
+
+    bool readChange(const QJsonValue &v, int number, DutyChange &c)
+    {
+        const QString name = QStringLiteral("Change %1").arg(number);
+        QJsonObject o;
+        if (!readObject(v, name, o))
+            return false;
+        if (!o.contains(QLatin1String("date")))
+            return fail(QStringLiteral("%1 has no date.").arg(name));
+        if (!readDate(o.value(QLatin1String("date")), QStringLiteral("%1's date").arg(name), c.date))
+            return false;
+        const QString at = QStringLiteral("Change %1 (%2)").arg(number).arg(dateText(c.date));
+        const QJsonValue kind = o.value(QLatin1String("kind"));
+        if (!kind.isString() || !ChangeKindFromText(kind.toString(), c.kind))
+            return fail(QStringLiteral("%1: the kind \"%2\" is not one of trade-worked, trade-off, leave, overtime, "
+                                       "holdover, kelly-moved.")
+                            .arg(at, kind.isString() ? kind.toString().left(40) : QString()));
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            const QString key = it.key();
+            const QJsonValue value = it.value();
+            if (key == QLatin1String("date") || key == QLatin1String("kind"))
+                continue;
+            if (key == QLatin1String("with")) {
+                if (!readText(value, QStringLiteral("%1: with").arg(at), c.with))
+                    return false;
+            } else if (key == QLatin1String("note")) {
+                if (!readText(value, QStringLiteral("%1: the note").arg(at), c.note))
+                    return false;
+            } else if (key == QLatin1String("hours")) {
+                if (!value.isNull() && !readHours(value, QStringLiteral("%1: the hours").arg(at), c.hours))
+                    return false;
+            } else if (key == QLatin1String("leave") && c.kind == ChangeKind::Leave) {
+                if (!value.isString() || !LeaveKindFromText(value.toString(), c.leave))
+                    return fail(QStringLiteral("%1: the leave must be one of vacation, sick, personal, other.").arg(at));
+            } else if (key == QLatin1String("from") && c.kind == ChangeKind::KellyMoved) {
+                if (!readDate(value, QStringLiteral("%1: the Kelly day it moves from").arg(at), c.from))
+                    return false;
+            } else {
+                // Unknown here, or known to another kind: kept as read.
+                c.unknown.insert(key, value);
+            }
+        }
+        if (c.kind == ChangeKind::Leave && !o.contains(QLatin1String("leave")))
+            return fail(QStringLiteral("%1: leave needs its kind (vacation, sick, personal or other).").arg(at));
+        if (c.kind == ChangeKind::KellyMoved && !o.contains(QLatin1String("from")))
+            return fail(QStringLiteral("%1: a moved Kelly day needs the day it moves from (\"from\").").arg(at));
+        return true;
+    }
+
+    bool readPlan(const QJsonObject &root, MemberPlan &p)
+    {
+        const QJsonValue version = root.value(QLatin1String("version"));
+        if (version.isUndefined())
+            return fail(QStringLiteral("The file has no version; this program reads version %1.").arg(MemberPlanVersion));
+        int v = 0;
+        if (!readInt(version, QStringLiteral("The version"), v))
+            return false;
+        if (v != MemberPlanVersion)
+            return fail(QStringLiteral("The file is version %1; this program reads version %2 only.")
+                            .arg(v)
+                            .arg(MemberPlanVersion));
+        for (auto it = root.begin(); it != root.end(); ++it) {
+            const QString key = it.key();
+            const QJsonValue value = it.value();
+            if (key == QLatin1String("version")) {
+                continue;
+            } else if (key == QLatin1String("name")) {
+                if (!readText(value, QStringLiteral("The name"), p.name))
+                    return false;
+            } else if (key == QLatin1String("platoon")) {
+                QString letter;
+                if (!readText(value, QStringLiteral("The platoon"), letter))
+                    return false;
+                if (letter.size() > 1)
+                    return fail(QStringLiteral("The platoon \"%1\" must be one letter.").arg(letter.left(40)));
+                p.platoon = letter.isEmpty() ? QChar() : letter[0];
+            } else if (key == QLatin1String("shiftHours")) {
+                if (!readHours(value, QStringLiteral("The shift hours"), p.shiftTenths))
+                    return false;
+            } else if (key == QLatin1String("workPeriod")) {
+                QJsonObject o;
+                if (!readObject(value, QStringLiteral("The work period"), o))
+                    return false;
+                for (auto w = o.begin(); w != o.end(); ++w) {
+                    if (w.key() == QLatin1String("days")) {
+                        if (!readInt(w.value(), QStringLiteral("The work period's days"), p.periodDays))
+                            return false;
+                    } else if (w.key() == QLatin1String("start")) {
+                        if (!readDate(w.value(), QStringLiteral("The work period's start"), p.periodStart))
+                            return false;
+                    } else {
+                        p.unknownWorkPeriod.insert(w.key(), w.value());
+                    }
+                }
+            } else if (key == QLatin1String("kelly")) {
+                if (value.isNull())
+                    continue;
+                QJsonObject o;
+                if (!readObject(value, QStringLiteral("The Kelly rule"), o))
+                    return false;
+                p.hasKelly = true;
+                for (auto k = o.begin(); k != o.end(); ++k) {
+                    if (k.key() == QLatin1String("everyNthShift")) {
+                        if (!readInt(k.value(), QStringLiteral("The Kelly rule's everyNthShift"), p.kellyEvery))
+                            return false;
+                    } else if (k.key() == QLatin1String("first")) {
+                        if (!readDate(k.value(), QStringLiteral("The first Kelly day"), p.kellyFirst))
+                            return false;
+                    } else {
+                        p.unknownKelly.insert(k.key(), k.value());
+                    }
+                }
+            } else if (key == QLatin1String("changes")) {
+                if (!value.isArray())
+                    return fail(QStringLiteral("The changes must be a list ([ ... ])."));
+                const QJsonArray changes = value.toArray();
+                if (changes.size() > MaxMemberChanges)
+                    return fail(QStringLiteral("The file has %1 changes; at most %2 are read.")
+                                    .arg(changes.size())
+                                    .arg(MaxMemberChanges));
+                p.changes.reserve(changes.size());
+                for (qsizetype i = 0; i < changes.size(); ++i) {
+                    DutyChange c;
+                    if (!readChange(changes.at(i), int(i) + 1, c))
+                        return false;
+                    p.changes.append(c);
+                }
+            } else {
+                p.unknown.insert(key, value);
+            }
+        }
+        return true;
+    }
+};
+
+QByteArray jsonString(const QString &text)
+{
+    QByteArray a = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return a.mid(1, a.size() - 2);
+}
+
+QByteArray jsonValue(const QJsonValue &v)
+{
+    if (v.isObject())
+        return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+    if (v.isArray())
+        return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return a.mid(1, a.size() - 2);
+}
+
+// One object on one line, the known fields first in their order, then the
+// unknown ones (sorted) that the known ones do not already name.
+class LineObject {
+public:
+    void add(const char *key, const QByteArray &value)
+    {
+        m_keys.append(QString::fromLatin1(key));
+        m_parts.append(jsonString(QString::fromLatin1(key)) + ": " + value);
+    }
+    void addUnknown(const QJsonObject &unknown)
+    {
+        for (auto it = unknown.begin(); it != unknown.end(); ++it) {
+            if (m_keys.contains(it.key()))
+                continue;
+            m_keys.append(it.key());
+            m_parts.append(jsonString(it.key()) + ": " + jsonValue(it.value()));
+        }
+    }
+    QByteArray line() const { return m_parts.isEmpty() ? QByteArray("{}") : "{ " + m_parts.join(", ") + " }"; }
+    const QList<QByteArray> &parts() const { return m_parts; }
+
+private:
+    QStringList m_keys;
+    QList<QByteArray> m_parts;
+};
+
+QByteArray dateJson(StDate d) { return jsonString(StDateToQDate(d).toString(Qt::ISODate)); }
+bool inDays(StDate d) { return d >= MinStDate && d <= MaxStDate; }
+
+} // namespace
+
+MemberPlanRead ParseMemberPlan(const QByteArray &bytes, const ShiftSchedule &schedule)
+{
+    MemberPlanRead r;
+    if (bytes.size() > MaxMemberFileBytes) {
+        r.error = QStringLiteral("The file is larger than %1 MB; it was not read.").arg(MaxMemberFileBytes / (1024 * 1024));
+        return r;
+    }
+    if (const int line = tooDeepLine(bytes)) {
+        r.error = QStringLiteral("line %1: nested more than %2 levels deep.").arg(line).arg(MaxMemberNesting);
+        return r;
+    }
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        r.error = QStringLiteral("line %1: %2.").arg(lineOfOffset(bytes, parseError.offset)).arg(parseError.errorString());
+        return r;
+    }
+    if (!doc.isObject()) {
+        r.error = QStringLiteral("The file does not hold a plan ({ ... }).");
+        return r;
+    }
+    PlanReader reader;
+    MemberPlan plan;
+    if (!reader.readPlan(doc.object(), plan)) {
+        r.error = reader.error;
+        return r;
+    }
+    // A plan that does not fit the schedule is refused, and kept in `plan`
+    // so that a window can show it for mending.
+    r.plan = plan;
+    const QStringList problems = CheckMemberPlan(plan, schedule);
+    if (!problems.isEmpty()) {
+        r.error = problems.join(QLatin1Char('\n'));
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+QByteArray SerializeMemberPlan(const MemberPlan &plan)
+{
+    LineObject top;
+    top.add("version", QByteArray::number(MemberPlanVersion));
+    top.add("name", jsonString(plan.name));
+    if (!plan.platoon.isNull())
+        top.add("platoon", jsonString(QString(plan.platoon)));
+    top.add("shiftHours", TenthsText(plan.shiftTenths).toLatin1());
+    LineObject period;
+    period.add("days", QByteArray::number(plan.periodDays));
+    if (inDays(plan.periodStart))
+        period.add("start", dateJson(plan.periodStart));
+    period.addUnknown(plan.unknownWorkPeriod);
+    top.add("workPeriod", period.line());
+    if (plan.hasKelly) {
+        LineObject kelly;
+        kelly.add("everyNthShift", QByteArray::number(plan.kellyEvery));
+        if (inDays(plan.kellyFirst))
+            kelly.add("first", dateJson(plan.kellyFirst));
+        kelly.addUnknown(plan.unknownKelly);
+        top.add("kelly", kelly.line());
+    }
+    QByteArray changes = "[";
+    for (qsizetype i = 0; i < plan.changes.size(); ++i) {
+        const DutyChange &c = plan.changes[i];
+        LineObject o;
+        if (inDays(c.date))
+            o.add("date", dateJson(c.date));
+        o.add("kind", jsonString(ChangeKindText(c.kind)));
+        if (!c.with.isEmpty())
+            o.add("with", jsonString(c.with));
+        if (c.kind == ChangeKind::Leave)
+            o.add("leave", jsonString(LeaveKindText(c.leave)));
+        if (c.kind == ChangeKind::KellyMoved && inDays(c.from))
+            o.add("from", dateJson(c.from));
+        if (c.hours != -1)
+            o.add("hours", TenthsText(c.hours).toLatin1());
+        if (!c.note.isEmpty())
+            o.add("note", jsonString(c.note));
+        o.addUnknown(c.unknown);
+        changes += (i == 0 ? "\n    " : ",\n    ") + o.line();
+    }
+    changes += plan.changes.isEmpty() ? "]" : "\n  ]";
+    top.add("changes", changes);
+    top.addUnknown(plan.unknown);
+    QByteArray out = "{\n";
+    const QList<QByteArray> &parts = top.parts();
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        out += "  " + parts[i] + (i + 1 < parts.size() ? ",\n" : "\n");
+    out += "}\n";
+    return out;
+}
+
+MemberPlanRead ReadMemberPlanFile(const QString &path, const ShiftSchedule &schedule)
+{
+    MemberPlanRead r;
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        // No plan made yet: nothing of it is shown.
+        r.ok = true;
+        return r;
+    }
+    // A folder or a pipe is not waited on.
+    if (!info.isFile()) {
+        r.error = QStringLiteral("\"%1\" is not a file.").arg(shown);
+        return r;
+    }
+    if (info.size() > MaxMemberFileBytes) {
+        r.error = QStringLiteral("\"%1\" is larger than %2 MB; it was not read.")
+                      .arg(shown)
+                      .arg(MaxMemberFileBytes / (1024 * 1024));
+        return r;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        r.error = QStringLiteral("Cannot read \"%1\": %2").arg(shown, file.errorString());
+        return r;
+    }
+    // Read at most one byte past the limit: a file that grew since is refused too.
+    const QByteArray bytes = file.read(MaxMemberFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        r.error = QStringLiteral("Cannot read \"%1\": %2").arg(shown, file.errorString());
+        return r;
+    }
+    return ParseMemberPlan(bytes, schedule);
+}
+
+QString WriteMemberPlanFile(const QString &path, const MemberPlan &plan)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    if (path.isEmpty())
+        return QStringLiteral("No file name given for the plan.");
+    const QFileInfo info(path);
+    if (info.exists()) {
+        if (info.isDir())
+            return QStringLiteral("\"%1\" is a folder, not a plan file.").arg(shown);
+        // Write bits are checked too: a privileged user passes the access
+        // test even on a file marked read-only, which must still be left alone.
+        const auto anyWrite = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+        if (!info.isWritable() || !(info.permissions() & anyWrite))
+            return QStringLiteral("\"%1\" is read-only; the plan was not saved.").arg(shown);
+    }
+    SafeSave file(path);
+    if (!file.open())
+        return QStringLiteral("Cannot write \"%1\": %2").arg(shown, file.errorString());
+    if (!file.write(SerializeMemberPlan(plan)) || !file.commit()) {
+        const QString error = QStringLiteral("Cannot write \"%1\": %2").arg(shown, file.errorString());
+        file.cancel();
+        return error;
+    }
+    return {};
+}
+
+QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedule)
+{
+    QStringList problems;
+    qsizetype left = 0; // problems beyond the ones listed
+    const auto problem = [&](const QString &text) {
+        if (problems.size() < MaxCheckMessages)
+            problems.append(text);
+        else
+            ++left;
+    };
+    const auto finish = [&] {
+        if (left > 0)
+            problems.append(QStringLiteral("... and %1 more.").arg(left));
+        return problems;
+    };
+
+    if (plan.isEmpty()) {
+        if (!plan.changes.isEmpty() || plan.hasKelly)
+            problem(QStringLiteral("The plan names no platoon."));
+        return finish();
+    }
+
+    // The schedule's platoons: the letters of its rotation ('X' is a day nobody is on).
+    QString letters;
+    const int length = schedule.effectiveRotationLength();
+    for (int i = 0; i < length; ++i) {
+        const QChar c = schedule.ShiftRotation[i].toUpper();
+        if (c != u'X' && c != u'Z' && !letters.contains(c))
+            letters += c;
+    }
+    std::sort(letters.begin(), letters.end());
+    const QChar platoon = plan.platoon.toUpper();
+    if (!letters.contains(platoon) || platoon == u'X' || platoon == u'Z') {
+        QStringList shown;
+        for (QChar c : letters)
+            shown.append(QString(c));
+        problem(letters.isEmpty()
+                    ? QStringLiteral("The platoon %1 is not in the schedule, which has no platoons.").arg(plan.platoon)
+                    : QStringLiteral("The platoon %1 is not one of the schedule's platoons (%2).")
+                          .arg(plan.platoon)
+                          .arg(shown.join(QStringLiteral(", "))));
+    }
+    if (plan.shiftTenths <= 0 || plan.shiftTenths > MaxShiftTenths)
+        problem(QStringLiteral("A shift of %1 hours is not possible: give more than 0 and at most %2.")
+                    .arg(TenthsText(plan.shiftTenths), TenthsText(MaxShiftTenths)));
+    if (plan.periodDays < MinWorkPeriodDays || plan.periodDays > MaxWorkPeriodDays)
+        problem(QStringLiteral("A work period of %1 days is not possible: give %2 to %3 days.")
+                    .arg(plan.periodDays)
+                    .arg(MinWorkPeriodDays)
+                    .arg(MaxWorkPeriodDays));
+    if (plan.periodStart == BadDate)
+        problem(QStringLiteral("The work period has no start date."));
+    else if (!inDays(plan.periodStart))
+        problem(QStringLiteral("The work period's start is outside the years 1600 to 3999."));
+
+    const MemberDuty duty(plan, schedule);
+    if (plan.hasKelly) {
+        if (plan.kellyEvery < 2 || plan.kellyEvery > MaxKellyEvery)
+            problem(QStringLiteral("A Kelly day every %1 shifts is not a rule: give 2 to %2.")
+                        .arg(plan.kellyEvery)
+                        .arg(MaxKellyEvery));
+        if (plan.kellyFirst == BadDate || !inDays(plan.kellyFirst))
+            problem(QStringLiteral("The Kelly rule has no first day within the years 1600 to 3999."));
+        else if (!duty.shiftDay(plan.kellyFirst))
+            problem(QStringLiteral("The first Kelly day, %1, is not a shift day of platoon %2.")
+                        .arg(dateText(plan.kellyFirst))
+                        .arg(plan.platoon));
+    }
+    if (plan.changes.size() > MaxMemberChanges)
+        problem(QStringLiteral("The plan has %1 changes; at most %2 are kept.")
+                    .arg(plan.changes.size())
+                    .arg(MaxMemberChanges));
+
+    // The main change of each day: a day holds one of trade-worked,
+    // trade-off, leave and kelly-moved; overtime and holdover go beside anything.
+    QHash<StDate, qsizetype> mainOf;
+    QHash<StDate, qsizetype> movedFrom;
+    for (qsizetype i = 0; i < plan.changes.size(); ++i) {
+        const DutyChange &c = plan.changes[i];
+        // "2027-01-08 trade-off with Colleague 1", made only for a problem.
+        const auto label = [&c] {
+            QString text = QStringLiteral("%1 %2").arg(dateText(c.date), ChangeKindText(c.kind));
+            if (!c.with.trimmed().isEmpty())
+                text += QStringLiteral(" with ") + c.with.trimmed();
+            return text;
+        };
+        if (c.date == BadDate || !inDays(c.date)) {
+            problem(QStringLiteral("Change %1 (%2) has no date within the years 1600 to 3999.")
+                        .arg(i + 1)
+                        .arg(ChangeKindText(c.kind)));
+            continue;
+        }
+        if (c.hours < -1)
+            problem(QStringLiteral("%1: the hours are negative.").arg(label()));
+        else if (c.hours > MaxChangeTenths)
+            problem(QStringLiteral("%1: %2 hours are more than one change can hold (%3).")
+                        .arg(label(), TenthsText(c.hours), TenthsText(MaxChangeTenths)));
+        // Not day(): a day may hold any number of changes.
+        struct {
+            bool scheduled, kelly;
+        } const day = {duty.shiftDay(c.date), duty.kellyDay(c.date)};
+        const auto onDuty = [&] { return QString(schedule.PlatoonOnDuty(c.date)); };
+        const bool trade = c.kind == ChangeKind::TradeWorked || c.kind == ChangeKind::TradeOff;
+        if (trade && c.with.trimmed().isEmpty())
+            problem(QStringLiteral("%1: a trade needs the colleague's name.").arg(label()));
+        switch (c.kind) {
+        case ChangeKind::TradeWorked:
+            if (day.scheduled)
+                problem(QStringLiteral("%1: the member is scheduled that day; a trade worked is a colleague's "
+                                       "shift on a day the member is off.")
+                            .arg(label()));
+            break;
+        case ChangeKind::TradeOff:
+            if (!day.scheduled)
+                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
+            else if (day.kelly)
+                problem(QStringLiteral("%1: that day is the member's Kelly day; there is no shift to trade.").arg(label()));
+            else if (c.hours > plan.shiftTenths)
+                problem(QStringLiteral("%1: %2 hours are more than the shift's %3.")
+                            .arg(label(), TenthsText(c.hours), TenthsText(plan.shiftTenths)));
+            break;
+        case ChangeKind::Leave:
+            if (!day.scheduled)
+                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
+            break;
+        case ChangeKind::Overtime:
+        case ChangeKind::Holdover:
+            if (c.hours <= 0)
+                problem(QStringLiteral("%1: give the hours worked.").arg(label()));
+            break;
+        case ChangeKind::KellyMoved:
+            if (!plan.hasKelly) {
+                problem(QStringLiteral("%1: the plan has no Kelly rule to move a day of.").arg(label()));
+                break;
+            }
+            if (!day.scheduled)
+                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
+            else if (duty.kellyByRule(c.date))
+                problem(QStringLiteral("%1: that day is a Kelly day already.").arg(label()));
+            if (c.from == BadDate || !inDays(c.from))
+                problem(QStringLiteral("%1: it names no Kelly day it moves from.").arg(label()));
+            else if (!duty.kellyByRule(c.from))
+                problem(QStringLiteral("%1: %2 is not a Kelly day by the rule.").arg(label(), dateText(c.from)));
+            else if (movedFrom.contains(c.from))
+                problem(QStringLiteral("%1: the Kelly day %2 is moved twice (also by the change on %3).")
+                            .arg(label(), dateText(c.from), dateText(plan.changes[movedFrom.value(c.from)].date)));
+            else
+                movedFrom.insert(c.from, i);
+            break;
+        }
+        if (c.kind != ChangeKind::Overtime && c.kind != ChangeKind::Holdover) {
+            const auto seen = mainOf.constFind(c.date);
+            if (seen != mainOf.constEnd())
+                problem(QStringLiteral("%1: %2 and %3 on one day do not go together.")
+                            .arg(dateText(c.date), ChangeKindText(plan.changes[*seen].kind), ChangeKindText(c.kind)));
+            else
+                mainOf.insert(c.date, i);
+        }
+    }
+    return finish();
+}
 
 } // namespace Core

@@ -146,6 +146,10 @@ public:
     MemberDay day(StDate day) const;
     // Is the day the member's Kelly day by the rule alone (before moves)?
     bool kellyByRule(StDate day) const;
+    // day(d).scheduled and day(d).kelly without looking at the day's other
+    // changes (cheap however many changes a day holds).
+    bool shiftDay(StDate day) const { return isShiftDay(day); }
+    bool kellyDay(StDate day) const;
 
     // The 7(k) threshold of a work period of `days` days (fire protection):
     // the nearest whole hour of 212 × days / 28.

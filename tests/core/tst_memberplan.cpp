@@ -1,7 +1,14 @@
 #include "TestSupport.h"
 #include "core/MemberPlan.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTest>
+
+#include <functional>
 
 using namespace Core;
 
@@ -135,7 +142,30 @@ void compareRows(const QList<PeriodHours> &got, const QList<Row> &expected)
     }
 }
 
+ShiftSchedule schedule2448() { return rotation("ABC", D(2026, 12, 2)); }
+
+// The issue-style file, with fields this version does not know at every level.
+const char CanonicalFile[] = "{\n"
+"  \"version\": 1,\n"
+"  \"name\": \"Member\",\n"
+"  \"platoon\": \"B\",\n"
+"  \"shiftHours\": 24,\n"
+"  \"workPeriod\": { \"days\": 27, \"start\": \"2027-01-28\", \"zone\": \"Station 4\" },\n"
+"  \"kelly\": { \"everyNthShift\": 7, \"first\": \"2027-01-08\", \"source\": { \"rule\": \"agreement\", \"year\": 2026 } },\n"
+"  \"changes\": [\n"
+"    { \"date\": \"2027-01-24\", \"kind\": \"trade-worked\", \"with\": \"Colleague 1\", \"approved\": true },\n"
+"    { \"date\": \"2027-01-14\", \"kind\": \"trade-off\", \"with\": \"Colleague 2\", \"hours\": 12 },\n"
+"    { \"date\": \"2027-01-17\", \"kind\": \"leave\", \"leave\": \"vacation\", \"note\": \"Lake \\\"week\\\"\" },\n"
+"    { \"date\": \"2027-01-20\", \"kind\": \"overtime\", \"hours\": 12, \"note\": \"Brush fire\", \"from\": \"2027-01-01\" },\n"
+"    { \"date\": \"2027-01-20\", \"kind\": \"holdover\", \"hours\": 2.5 },\n"
+"    { \"date\": \"2027-01-26\", \"kind\": \"kelly-moved\", \"from\": \"2027-01-29\" }\n"
+"  ],\n"
+"  \"phone\": [1, 2, { \"x\": null }]\n"
+"}\n";
+
 } // namespace
+
+Q_DECLARE_METATYPE(Core::MemberPlan)
 
 class MemberPlanTests : public QObject {
     Q_OBJECT
@@ -369,6 +399,296 @@ private slots:
             }
         }
         QVERIFY(checked > 100);
+    }
+
+    void fileRoundTrip()
+    {
+        const MemberPlanRead read = ParseMemberPlan(QByteArray(CanonicalFile), schedule2448());
+        QVERIFY2(read.ok, qPrintable(read.error));
+        const MemberPlan &p = read.plan;
+        QCOMPARE(p.name, QStringLiteral("Member"));
+        QCOMPARE(p.platoon, QLatin1Char('B'));
+        QCOMPARE(p.shiftTenths, Tenths(240));
+        QCOMPARE(p.periodDays, 27);
+        QCOMPARE(p.periodStart, D(2027, 1, 28));
+        QVERIFY(p.hasKelly);
+        QCOMPARE(p.kellyEvery, 7);
+        QCOMPARE(p.kellyFirst, D(2027, 1, 8));
+        QCOMPARE(p.changes.size(), 6);
+        QCOMPARE(p.changes[0].kind, ChangeKind::TradeWorked);
+        QCOMPARE(p.changes[0].hours, Tenths(-1)); // not given: one shift
+        QCOMPARE(p.changes[1].hours, Tenths(120));
+        QCOMPARE(p.changes[2].leave, LeaveKind::Vacation);
+        QCOMPARE(p.changes[2].note, QStringLiteral("Lake \"week\""));
+        QCOMPARE(p.changes[4].hours, Tenths(25));
+        QCOMPARE(p.changes[5].from, D(2027, 1, 29));
+        QCOMPARE(p.changes[0].unknown.value(QLatin1String("approved")).toBool(), true);
+        // A known field on a kind it does not belong to is kept as read.
+        QCOMPARE(p.changes[3].unknown.value(QLatin1String("from")).toString(), QStringLiteral("2027-01-01"));
+        QCOMPARE(p.changes[3].from, BadDate);
+        QCOMPARE(p.unknownWorkPeriod.value(QLatin1String("zone")).toString(), QStringLiteral("Station 4"));
+        QCOMPARE(p.unknownKelly.value(QLatin1String("source")).toObject().value(QLatin1String("year")).toInt(), 2026);
+        QCOMPARE(p.unknown.value(QLatin1String("phone")).toArray().size(), 3);
+
+        // Written back: the known fields in their order, unknown ones after
+        // them (by name), changes in the file's order.
+        const QByteArray written = SerializeMemberPlan(p);
+        QCOMPARE(written, QByteArray("{\n"
+"  \"version\": 1,\n"
+"  \"name\": \"Member\",\n"
+"  \"platoon\": \"B\",\n"
+"  \"shiftHours\": 24,\n"
+"  \"workPeriod\": { \"days\": 27, \"start\": \"2027-01-28\", \"zone\": \"Station 4\" },\n"
+"  \"kelly\": { \"everyNthShift\": 7, \"first\": \"2027-01-08\", \"source\": {\"rule\":\"agreement\",\"year\":2026} },\n"
+"  \"changes\": [\n"
+"    { \"date\": \"2027-01-24\", \"kind\": \"trade-worked\", \"with\": \"Colleague 1\", \"approved\": true },\n"
+"    { \"date\": \"2027-01-14\", \"kind\": \"trade-off\", \"with\": \"Colleague 2\", \"hours\": 12 },\n"
+"    { \"date\": \"2027-01-17\", \"kind\": \"leave\", \"leave\": \"vacation\", \"note\": \"Lake \\\"week\\\"\" },\n"
+"    { \"date\": \"2027-01-20\", \"kind\": \"overtime\", \"hours\": 12, \"note\": \"Brush fire\", \"from\": \"2027-01-01\" },\n"
+"    { \"date\": \"2027-01-20\", \"kind\": \"holdover\", \"hours\": 2.5 },\n"
+"    { \"date\": \"2027-01-26\", \"kind\": \"kelly-moved\", \"from\": \"2027-01-29\" }\n"
+"  ],\n"
+"  \"phone\": [1,2,{\"x\":null}]\n"
+"}\n"));
+        const MemberPlanRead again = ParseMemberPlan(written, schedule2448());
+        QVERIFY2(again.ok, qPrintable(again.error));
+        QCOMPARE(SerializeMemberPlan(again.plan), written);
+
+        // The hand-worked plan survives the file whole: its hours are the same.
+        const MemberPlanRead month = ParseMemberPlan(SerializeMemberPlan(plan2448()), schedule2448());
+        QVERIFY2(month.ok, qPrintable(month.error));
+        const QList<PeriodHours> before = MemberDuty(plan2448(), schedule2448()).hours(D(2027, 1, 1), D(2027, 3, 31));
+        const QList<PeriodHours> after = MemberDuty(month.plan, schedule2448()).hours(D(2027, 1, 1), D(2027, 3, 31));
+        QCOMPARE(HoursCsv(after), HoursCsv(before));
+
+        // A plan nobody made reads back as one.
+        const MemberPlanRead empty = ParseMemberPlan(SerializeMemberPlan(MemberPlan()), schedule2448());
+        QVERIFY2(empty.ok, qPrintable(empty.error));
+        QVERIFY(empty.plan.isEmpty());
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        const QByteArray head = "{ \"version\": 1, \"platoon\": \"B\", \"workPeriod\": { \"days\": 27, \"start\": \"2027-01-28\" }, ";
+        const auto withChange = [&](const char *change) { return head + "\"changes\": [ " + change + " ] }"; };
+        QTest::newRow("broken, line 3") << QByteArray("{ \"version\": 1,\n  \"name\": \"x\",\n  \"platoon\": }\n")
+                                        << "line 3: ";
+        QTest::newRow("cut short") << QByteArray("{ \"version\": 1,\n\n  \"changes\": [") << "line 3: ";
+        QTest::newRow("empty") << QByteArray() << "line 1: ";
+        QTest::newRow("huge") << QByteArray(MaxMemberFileBytes + 1, ' ') << "larger than 4 MB";
+        QTest::newRow("300,000 deep") << QByteArray(300000, '[') << "line 1: nested more than 64 levels";
+        QTest::newRow("deep on line 2") << "{\n" + QByteArray(100, '[') << "line 2: nested";
+        QTest::newRow("not an object") << QByteArray("[1]") << "does not hold a plan";
+        QTest::newRow("no version") << QByteArray("{ \"platoon\": \"B\" }") << "has no version";
+        QTest::newRow("version 2") << QByteArray("{ \"version\": 2, \"platoon\": \"B\", \"future\": [] }")
+                                   << "version 2; this program reads version 1 only";
+        QTest::newRow("version as text") << QByteArray("{ \"version\": \"1\" }") << "version must be a whole number";
+        QTest::newRow("two letters") << QByteArray("{ \"version\": 1, \"platoon\": \"AB\" }") << "must be one letter";
+        QTest::newRow("period days 3.5") << QByteArray("{ \"version\": 1, \"workPeriod\": { \"days\": 3.5 } }")
+                                         << "work period's days must be a whole number";
+        QTest::newRow("shift hours text") << QByteArray("{ \"version\": 1, \"shiftHours\": \"24\" }")
+                                          << "shift hours must be a number";
+        QTest::newRow("two decimals") << withChange("{ \"date\": \"2027-02-04\", \"kind\": \"holdover\", \"hours\": 2.55 }")
+                                      << "Change 1 (2027-02-04): the hours have more than one decimal (2.55)";
+        QTest::newRow("negative hours") << withChange("{ \"date\": \"2027-02-04\", \"kind\": \"holdover\", \"hours\": -1 }")
+                                        << "hours must not be negative";
+        QTest::newRow("month without zero") << withChange("{ \"date\": \"2027-2-04\", \"kind\": \"holdover\", \"hours\": 1 }")
+                                            << "\"2027-2-04\" is not a date (YYYY-MM-DD)";
+        QTest::newRow("30 February") << withChange("{ \"date\": \"2027-02-30\", \"kind\": \"holdover\", \"hours\": 1 }")
+                                     << "\"2027-02-30\" is not a date";
+        QTest::newRow("1599") << withChange("{ \"date\": \"1599-12-31\", \"kind\": \"holdover\", \"hours\": 1 }")
+                              << "1599-12-31 is outside the years 1600 to 3999";
+        QTest::newRow("4000") << QByteArray("{ \"version\": 1, \"workPeriod\": { \"start\": \"4000-01-01\" } }")
+                              << "4000-01-01 is outside the years 1600 to 3999";
+        QTest::newRow("unknown kind") << withChange("{ \"date\": \"2027-02-04\", \"kind\": \"swap\" }")
+                                      << "the kind \"swap\" is not one of";
+        QTest::newRow("no date") << withChange("{ \"kind\": \"overtime\", \"hours\": 1 }") << "Change 1 has no date";
+        QTest::newRow("leave kind") << withChange("{ \"date\": \"2027-02-01\", \"kind\": \"leave\", \"leave\": \"holiday\" }")
+                                    << "leave must be one of vacation, sick, personal, other";
+        QTest::newRow("leave without kind") << withChange("{ \"date\": \"2027-02-01\", \"kind\": \"leave\" }")
+                                            << "leave needs its kind";
+        QTest::newRow("move without from") << withChange("{ \"date\": \"2027-02-01\", \"kind\": \"kelly-moved\" }")
+                                           << "needs the day it moves from";
+        QTest::newRow("change not an object") << withChange("3") << "Change 1 must be an object";
+        QTest::newRow("changes not a list") << QByteArray("{ \"version\": 1, \"changes\": {} }") << "must be a list";
+        QTest::newRow("with a number") << withChange("{ \"date\": \"2027-01-24\", \"kind\": \"trade-worked\", \"with\": 7 }")
+                                       << "with must be text";
+        // Sound JSON that does not fit the schedule.
+        QTest::newRow("platoon Q") << QByteArray("{ \"version\": 1, \"platoon\": \"Q\", \"workPeriod\": { \"start\": \"2027-01-01\" } }")
+                                   << "The platoon Q is not one of the schedule's platoons (A, B, C).";
+        QTest::newRow("trade off a day off")
+            << withChange("{ \"date\": \"2027-01-03\", \"kind\": \"trade-off\", \"with\": \"Colleague 3\" }")
+            << "2027-01-03 trade-off with Colleague 3: the member is not scheduled that day (platoon C is on duty).";
+    }
+    void badFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const MemberPlanRead read = ParseMemberPlan(bytes, schedule2448());
+        QVERIFY(!read.ok);
+        QVERIFY2(read.error.contains(message), qPrintable(read.error));
+    }
+
+    void bracketsInTextAreNotNesting()
+    {
+        const QByteArray bytes = "{ \"version\": 1, \"platoon\": \"B\", \"workPeriod\": { \"start\": \"2027-01-01\" }, \"name\": \""
+                                 + QByteArray(1000, '[') + "\\\"{\" }";
+        const MemberPlanRead read = ParseMemberPlan(bytes, schedule2448());
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(read.plan.name.size(), 1002);
+    }
+
+    void checks_data()
+    {
+        QTest::addColumn<MemberPlan>("plan");
+        QTest::addColumn<QString>("message"); // empty: the plan is sound
+        using K = ChangeKind;
+        const auto edited = [](const std::function<void(MemberPlan &)> &edit) {
+            MemberPlan p = plan2448();
+            edit(p);
+            return p;
+        };
+        const auto adding = [&](const DutyChange &c) { return edited([c](MemberPlan &p) { p.changes.append(c); }); };
+        QTest::newRow("the hand-worked plan") << plan2448() << QString();
+        QTest::newRow("platoon D") << edited([](MemberPlan &p) { p.platoon = QLatin1Char('D'); })
+                                   << "The platoon D is not one of the schedule's platoons (A, B, C).";
+        QTest::newRow("platoon X") << edited([](MemberPlan &p) { p.platoon = QLatin1Char('x'); })
+                                   << "The platoon x is not one of";
+        QTest::newRow("lower-case b") << edited([](MemberPlan &p) { p.platoon = QLatin1Char('b'); }) << QString();
+        QTest::newRow("no platoon, changes") << edited([](MemberPlan &p) { p.platoon = QChar(); })
+                                             << "The plan names no platoon.";
+        QTest::newRow("shift 0") << edited([](MemberPlan &p) { p.shiftTenths = 0; })
+                                 << "A shift of 0 hours is not possible: give more than 0 and at most 48.";
+        QTest::newRow("shift 48.5") << edited([](MemberPlan &p) { p.shiftTenths = 485; }) << "A shift of 48.5 hours";
+        QTest::newRow("shift 48") << edited([](MemberPlan &p) { p.shiftTenths = 480; }) << QString();
+        QTest::newRow("period 6") << edited([](MemberPlan &p) { p.periodDays = 6; })
+                                  << "A work period of 6 days is not possible: give 7 to 28 days.";
+        QTest::newRow("period 29") << edited([](MemberPlan &p) { p.periodDays = 29; }) << "A work period of 29 days";
+        QTest::newRow("period 7") << edited([](MemberPlan &p) { p.periodDays = 7; }) << QString();
+        QTest::newRow("no period start") << edited([](MemberPlan &p) { p.periodStart = BadDate; })
+                                         << "The work period has no start date.";
+        QTest::newRow("period start 4000") << edited([](MemberPlan &p) { p.periodStart = MaxStDate + 1; })
+                                           << "outside the years 1600 to 3999";
+        QTest::newRow("Kelly every shift") << edited([](MemberPlan &p) { p.kellyEvery = 1; })
+                                           << "A Kelly day every 1 shifts is not a rule: give 2 to 365.";
+        QTest::newRow("Kelly every 1000") << edited([](MemberPlan &p) { p.kellyEvery = 1000; })
+                                          << "every 1000 shifts is not a rule";
+        QTest::newRow("Kelly first a day off") << edited([](MemberPlan &p) { p.kellyFirst = D(2027, 1, 9); })
+                                               << "The first Kelly day, 2027-01-09, is not a shift day of platoon B.";
+        QTest::newRow("trade off a day off") << adding(change(D(2027, 1, 3), K::TradeOff, -1, QStringLiteral("Colleague 3")))
+                                             << "2027-01-03 trade-off with Colleague 3: the member is not scheduled "
+                                                "that day (platoon C is on duty).";
+        QTest::newRow("leave on a day off") << adding(leave(D(2027, 1, 4), LeaveKind::Sick))
+                                            << "2027-01-04 leave: the member is not scheduled that day (platoon A";
+        QTest::newRow("trade worked on a shift")
+            << adding(change(D(2027, 1, 5), K::TradeWorked, -1, QStringLiteral("Colleague 3")))
+            << "2027-01-05 trade-worked with Colleague 3: the member is scheduled that day";
+        QTest::newRow("trade worked on a Kelly day")
+            << adding(change(D(2027, 1, 8), K::TradeWorked, -1, QStringLiteral("Colleague 3")))
+            << "2027-01-08 trade-worked with Colleague 3: the member is scheduled that day";
+        QTest::newRow("trade without a name") << adding(change(D(2027, 1, 5), K::TradeOff, -1, QStringLiteral("  ")))
+                                              << "2027-01-05 trade-off: a trade needs the colleague's name.";
+        QTest::newRow("trade off a Kelly day") << adding(change(D(2027, 1, 8), K::TradeOff, -1, QStringLiteral("C")))
+                                               << "2027-01-08 trade-off with C: that day is the member's Kelly day";
+        QTest::newRow("trade off the moved Kelly day")
+            << adding(change(D(2027, 1, 26), K::TradeOff, -1, QStringLiteral("C")))
+            << "2027-01-26 trade-off with C: that day is the member's Kelly day";
+        QTest::newRow("trade off the day a Kelly day left")
+            << adding(change(D(2027, 1, 29), K::TradeOff, -1, QStringLiteral("C"))) << QString();
+        QTest::newRow("trade off more than the shift")
+            << adding(change(D(2027, 1, 5), K::TradeOff, 250, QStringLiteral("C")))
+            << "2027-01-05 trade-off with C: 25 hours are more than the shift's 24.";
+        QTest::newRow("leave on a Kelly day") << adding(leave(D(2027, 1, 8), LeaveKind::Vacation)) << QString();
+        QTest::newRow("move from a shift") << adding(kellyMoved(D(2027, 1, 11), D(2027, 1, 5)))
+                                           << "2027-01-05 kelly-moved: 2027-01-11 is not a Kelly day by the rule.";
+        QTest::newRow("move to a day off") << adding(kellyMoved(D(2027, 2, 19), D(2027, 2, 20)))
+                                           << "2027-02-20 kelly-moved: the member is not scheduled that day";
+        QTest::newRow("move to a Kelly day") << adding(kellyMoved(D(2027, 2, 19), D(2027, 1, 8)))
+                                             << "2027-01-08 kelly-moved: that day is a Kelly day already.";
+        QTest::newRow("moved twice") << adding(kellyMoved(D(2027, 1, 29), D(2027, 1, 23)))
+                                     << "the Kelly day 2027-01-29 is moved twice (also by the change on 2027-01-26)";
+        QTest::newRow("move without a rule") << edited([](MemberPlan &p) { p.hasKelly = false; })
+                                             << "2027-01-26 kelly-moved: the plan has no Kelly rule to move a day of.";
+        QTest::newRow("leave and trade off") << adding(change(D(2027, 1, 17), K::TradeOff, -1, QStringLiteral("C")))
+                                             << "2027-01-17: leave and trade-off on one day do not go together.";
+        QTest::newRow("two trades worked") << adding(change(D(2027, 1, 24), K::TradeWorked, -1, QStringLiteral("D")))
+                                           << "2027-01-24: trade-worked and trade-worked on one day";
+        QTest::newRow("leave on the moved Kelly day") << adding(leave(D(2027, 1, 26), LeaveKind::Other))
+                                                      << "2027-01-26: kelly-moved and leave on one day";
+        QTest::newRow("overtime beside a trade worked") << adding(change(D(2027, 1, 24), K::Overtime, 30)) << QString();
+        QTest::newRow("holdover beside leave") << adding(change(D(2027, 1, 17), K::Holdover, 10)) << QString();
+        QTest::newRow("overtime without hours") << adding(change(D(2027, 1, 6), K::Overtime))
+                                                << "2027-01-06 overtime: give the hours worked.";
+        QTest::newRow("negative hours") << adding(change(D(2027, 1, 6), K::Overtime, -20))
+                                        << "2027-01-06 overtime: the hours are negative.";
+        QTest::newRow("a week and an hour") << adding(change(D(2027, 1, 6), K::Overtime, MaxChangeTenths + 10))
+                                            << "2027-01-06 overtime: 169 hours are more than one change can hold (168).";
+        QTest::newRow("a week") << adding(change(D(2027, 1, 6), K::Overtime, MaxChangeTenths)) << QString();
+        QTest::newRow("no date") << adding(change(BadDate, K::Overtime, 10))
+                                 << "Change 15 (overtime) has no date within the years 1600 to 3999.";
+        QTest::newRow("too many changes") << edited([](MemberPlan &p) {
+            for (int i = 0; i < MaxMemberChanges; ++i)
+                p.changes.append(change(D(2027, 1, 6), ChangeKind::Overtime, 10));
+        }) << "The plan has 100014 changes; at most 100000 are kept.";
+        QTest::newRow("30 problems") << edited([](MemberPlan &p) {
+            for (int i = 0; i < 30; ++i)
+                p.changes.append(change(D(2027, 1, 6), ChangeKind::Overtime));
+        }) << "... and 10 more.";
+        QTest::newRow("the 48/96 plan") << plan4896() << QString();
+    }
+    void checks()
+    {
+        QFETCH(MemberPlan, plan);
+        QFETCH(QString, message);
+        const ShiftSchedule s = plan.platoon.toUpper() == u'C' && plan.kellyEvery == 9 ? rotation("AABBCC", D(2027, 3, 1))
+                                                                                        : schedule2448();
+        const QStringList problems = CheckMemberPlan(plan, s);
+        if (message.isEmpty()) {
+            QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+            return;
+        }
+        QVERIFY2(!problems.isEmpty(), "no problem found");
+        QVERIFY2(problems.join(u'\n').contains(message), qPrintable(problems.join(u'\n')));
+        QVERIFY(problems.size() <= 21);
+    }
+
+    void files()
+    {
+        const QString path = TestSupport::scratchFile(QStringLiteral("memberplan"), QStringLiteral("member.json"));
+        // No file yet: an empty plan, and that is fine.
+        MemberPlanRead read = ReadMemberPlanFile(path, schedule2448());
+        QVERIFY(read.ok);
+        QVERIFY(read.plan.isEmpty());
+
+        QCOMPARE(WriteMemberPlanFile(path, plan2448()), QString());
+        QCOMPARE(TestSupport::readFile(path), SerializeMemberPlan(plan2448()));
+        read = ReadMemberPlanFile(path, schedule2448());
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QCOMPARE(read.plan.changes.size(), plan2448().changes.size());
+        QVERIFY(QDir(QFileInfo(path).path()).entryList({QStringLiteral("*.saving-*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+        // A read-only file is left as it is.
+        const QByteArray before = TestSupport::readFile(path);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        const QString error = WriteMemberPlanFile(path, plan4896());
+        QVERIFY2(error.contains(QStringLiteral("is read-only; the plan was not saved")), qPrintable(error));
+        QCOMPARE(TestSupport::readFile(path), before);
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+
+        // Too big to be a plan: refused before it is read.
+        QVERIFY(TestSupport::writeFile(path, QByteArray(MaxMemberFileBytes + 1, ' ')));
+        read = ReadMemberPlanFile(path, schedule2448());
+        QVERIFY(!read.ok);
+        QVERIFY2(read.error.contains(QStringLiteral("larger than 4 MB")), qPrintable(read.error));
+
+        // A folder is neither read nor written.
+        const QString folder = TestSupport::scratchFile(QStringLiteral("memberplan"), QStringLiteral("folder.json"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(!ReadMemberPlanFile(folder, schedule2448()).ok);
+        QVERIFY(WriteMemberPlanFile(folder, plan2448()).contains(QStringLiteral("is a folder")));
+        QVERIFY(!WriteMemberPlanFile(QString(), plan2448()).isEmpty());
     }
 
     void texts()
