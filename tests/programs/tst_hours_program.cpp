@@ -304,7 +304,7 @@ private slots:
         expected.insert(key(sys_days{year{2027} / January / 21}, "Overtime 12 h: Brush fire"), QString());
         expected.insert(key(sys_days{year{2027} / January / 24}, "Trade for Colleague 1"), QString());
         expected.insert(key(sys_days{year{2027} / January / 26}, "Holdover 2.5 h"), QString());
-        QCOMPARE(expected.size(), 10); // 2, 5, 11, 17, 26, 29 January; overtime, trade, holdover
+        QCOMPARE(expected.size(), 9); // shifts 2, 5, 11, 17, 26, 29 January; overtime, trade, holdover
 
         const QStringList args{QStringLiteral("--export-ics"), QStringLiteral("duty.ics"), QStringLiteral("--my-duty"),
                                QStringLiteral("--member"), QStringLiteral("plan.json"), QStringLiteral("--ini"),
@@ -318,7 +318,8 @@ private slots:
         QCOMPARE(one.problems, 0);
         QCOMPARE(one.uidOf.keys(), expected.keys());
         QCOMPARE(QSet<QString>(one.uidOf.begin(), one.uidOf.end()).size(), one.uidOf.size()); // unique
-        for (const QByteArray &line : ics.split('\n'))
+        QVERIFY(ics.endsWith("END:VCALENDAR\r\n"));
+        for (const QByteArray &line : ics.chopped(1).split('\n'))
             QVERIFY2(line.endsWith('\r') && line.size() <= 76, line.constData());
         QVERIFY(ics.contains("PRODID:-//Bramholt//Tarnwick "));
 
