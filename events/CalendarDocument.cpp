@@ -598,35 +598,35 @@ void CalendarDocument::checkMemberPlanFile()
     if (!m_open || path.isEmpty())
         return;
     const PlanFileBytes now = planFileBytes(path);
+    // The file that could not be read was changed, or removed: perhaps corrected.
+    if (m_memberBlocked) {
+        if (now.key() != (m_memberSeenExists ? QByteArray("bytes:") + m_memberSeen : QByteArrayLiteral("missing")))
+            (void)readMemberPlanNow(false);
+        return;
+    }
     if (!now.exists)
         return; // removed: the plan in use stays, the next write makes the file again
     if (m_memberSeenExists && now.ok && now.bytes == m_memberSeen)
         return; // as this program read or wrote it
-    if (m_memberBlocked) {
-        // The file that could not be read was changed: perhaps corrected.
-        (void)readMemberPlanNow(false);
-        return;
-    }
-    const QByteArray key = now.key();
-    if (key == m_memberFailed)
-        return;
     // A file being written in place is empty for a moment: the plan in use
     // stays until a whole one is there.
-    if (now.ok && now.bytes.trimmed().isEmpty()) {
-        m_memberFailed = key;
+    if (now.ok && now.bytes.trimmed().isEmpty())
         return;
-    }
     MemberPlanRead read;
     if (!now.ok)
         read.error = now.error;
     else
         read = ReadMemberPlanFile(path, Schedule);
     if (!read.ok) {
-        m_memberFailed = key;
+        // Said once for each version and reason.
+        const QByteArray key = now.key() + QByteArrayLiteral("\n") + read.error.toUtf8();
         m_memberPlanError = QStringLiteral("The duty plan \"%1\" was changed by another program and cannot be read "
                                            "now, so the plan in use stays: %2")
                                 .arg(QDir::toNativeSeparators(path), read.error);
-        emit notice(m_memberPlanError);
+        if (key != m_memberFailed) {
+            m_memberFailed = key;
+            emit notice(m_memberPlanError);
+        }
         return;
     }
     m_memberSeen = now.bytes;

@@ -222,6 +222,23 @@ private slots:
         QVERIFY2(p.doc->setMemberPlan(planOn(u'B', QStringLiteral("Member"))).ok, "corrected file not written");
     }
 
+    // The member moves the file that could not be read away: from then on
+    // there is no plan, and the next one set is written.
+    void unusableFileRemovedFreesTheName()
+    {
+        const QByteArray broken = "{ \"version\": 1,";
+        PlanDocument p(folder(QStringLiteral("removed")), schedule("ABC"), &broken);
+        QVERIFY(!p.doc->memberPlanError().isEmpty());
+        QVERIFY(!p.doc->setMemberPlan(planOn(u'B', QStringLiteral("Member"))).ok);
+        QVERIFY(QFile::rename(p.member, p.member + QStringLiteral(".broken")));
+        QTRY_VERIFY(p.doc->memberPlanError().isEmpty());
+        QVERIFY(p.doc->memberPlan().isEmpty());
+        const DocResult set = p.doc->setMemberPlan(planOn(u'B', QStringLiteral("Member")));
+        QVERIFY2(set.ok, qPrintable(set.error));
+        QCOMPARE(ReadMemberPlanFile(p.member, p.doc->schedule()).plan.name, QStringLiteral("Member"));
+        QCOMPARE(bytesOf(p.member + QStringLiteral(".broken")), broken);
+    }
+
     // A read-only plan is read and shown, never written.
     void readOnlyFileIsNeverWritten()
     {
