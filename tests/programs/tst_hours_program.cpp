@@ -184,6 +184,22 @@ private slots:
         QCOMPARE(bytesOf(data + QStringLiteral("/member.json")), Plan);
     }
 
+    // The window's /I names the schedule as it does for the window; its
+    // other switches have nothing to do here.
+    void hoursTakeTheWindowsScheduleSwitch()
+    {
+        const QStringList args{QStringLiteral("--hours"), QStringLiteral("--from"), QStringLiteral("2027-01-10"),
+                               QStringLiteral("--to"), QStringLiteral("2027-02-15"), QStringLiteral("--member"),
+                               QStringLiteral("plan.json")};
+        const Run r = tarnwick(args + QStringList{QStringLiteral("/Icrew")});
+        QVERIFY2(r.code == 0, r.err.constData());
+        QCOMPARE(r.out, ExpectedCsv);
+        const Run events = tarnwick(args + QStringList{QStringLiteral("/Dcrew.cds")});
+        QCOMPARE(events.code, 2);
+        QVERIFY2(events.err.contains("/Dcrew.cds"), events.err.constData());
+        QVERIFY(events.out.isEmpty());
+    }
+
     // A plan or a command line that cannot be used: its exit status, a
     // message naming what is wrong, and no CSV (an old one kept as it was).
     void badInputWritesNothing_data()
