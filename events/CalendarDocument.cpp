@@ -571,7 +571,7 @@ DocResult CalendarDocument::readMemberPlanNow(bool atOpen)
     // The calendar goes on without the plan; the file stays as it is for
     // the member to correct.
     r.ok = false;
-    r.error = QStringLiteral("The duty plan \"%1\" cannot be read, so the calendar shows no plan of yours and does "
+    r.error = QStringLiteral("The duty plan \"%1\" cannot be used, so the calendar shows no plan of yours and does "
                              "not write over the file until it is corrected: %2")
                   .arg(QDir::toNativeSeparators(path), read.error);
     m_memberPlanError = r.error;
@@ -647,7 +647,7 @@ DocResult CalendarDocument::setMemberPlan(const MemberPlan &plan)
         return r;
     }
     if (m_memberBlocked) {
-        r.error = QStringLiteral("The duty plan \"%1\" could not be read, so it is not written over. Correct the file "
+        r.error = QStringLiteral("The duty plan \"%1\" could not be used, so it is not written over. Correct the file "
                                  "(or move it away) and it is read again.")
                       .arg(shown);
         return r;

@@ -209,6 +209,10 @@ public:
     const MemberDuty &memberDuty() const { return m_memberDuty; }
     QString memberPlanPath() const;
     QString memberPlanError() const { return m_memberPlanError; }
+    // The file in place could not be read or does not fit the schedule:
+    // setMemberPlan refuses until it is corrected (the watch reads it then)
+    // or moved away, or readMemberPlan() takes it.
+    bool memberPlanBlocked() const { return m_memberBlocked; }
     // A new plan, checked against the schedule and written safely; on
     // success memberPlanChanged. A plan that does not check or cannot be
     // written changes nothing (the error says why). Refused as well while

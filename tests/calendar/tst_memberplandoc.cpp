@@ -193,6 +193,7 @@ private slots:
         QVERIFY(!p.day(2).scheduled);
         const QString error = p.doc->memberPlanError();
         QVERIFY(!error.isEmpty());
+        QVERIFY(p.doc->memberPlanBlocked());
         QVERIFY2(error.contains(QStringLiteral("member.json")), qPrintable(error));
         if (!said.isEmpty())
             QVERIFY2(error.contains(said), qPrintable(error));
@@ -218,6 +219,7 @@ private slots:
         QVERIFY(replaceByRename(p.member, planJson()));
         QTRY_VERIFY(!p.doc->memberPlan().isEmpty());
         QVERIFY(p.doc->memberPlanError().isEmpty());
+        QVERIFY(!p.doc->memberPlanBlocked());
         QVERIFY(p.day(5).tradedOff);
         QVERIFY2(p.doc->setMemberPlan(planOn(u'B', QStringLiteral("Member"))).ok, "corrected file not written");
     }
