@@ -227,6 +227,10 @@ private slots:
         QTest::newRow("no plan named")
             << Plan << range + QStringList{QStringLiteral("--member"), QStringLiteral("none.json")} << 1
             << QStringLiteral("none.json");
+        QTest::newRow("no schedule file named")
+            << Plan << range + QStringList{QStringLiteral("--member"), QStringLiteral("plan.json"), QStringLiteral("--ini"),
+                                           QStringLiteral("none.ini")}
+            << 1 << QStringLiteral("none.ini");
         QTest::newRow("a folder for a plan")
             << Plan << range + QStringList{QStringLiteral("--member"), QStringLiteral(".")} << 1
             << QStringLiteral("not a file");
