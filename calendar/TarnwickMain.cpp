@@ -5,6 +5,7 @@
 #include "core/DayNumbers.h"
 #include "core/FormatSettings.h"
 #include "core/ProcessEnd.h"
+#include "events/HoursCommandLine.h"
 #include "events/IcsCommandLine.h"
 #include "printing/PrintCommandLine.h"
 #include "gui/DeferredIcons.h"
@@ -75,6 +76,19 @@ int runIcsCommand(int argc, char **argv, const QStringList &arguments)
                                    StandardDataFolderCandidates(), out, err);
 }
 
+// --hours needs neither a window nor a display.
+int runHoursCommand(int argc, char **argv, const QStringList &arguments)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Bramholt"));
+    SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale()));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return Tarnwick::RunHoursCommand(arguments, QDir::currentPath(), QCoreApplication::applicationFilePath(),
+                                     StandardDataFolderCandidates(), out, err);
+}
+
 bool OwnsClipboard()
 {
     const QClipboard *clipboard = QGuiApplication::clipboard();
@@ -102,6 +116,8 @@ int main(int argc, char **argv)
         if (const int status = Core::AnswerCommandLine(Core::TarnwickOptionTable(), arguments, out, err); status >= 0)
             return status;
     }
+    if (Tarnwick::IsHoursCommand(arguments))
+        return ProcessEnd::finish(runHoursCommand(argc, argv, arguments));
     if (Tarnwick::IsIcsCommand(arguments))
         return ProcessEnd::finish(runIcsCommand(argc, argv, arguments));
     if (Tarnwick::IsPrintCommand(arguments))

@@ -69,6 +69,28 @@ constexpr std::array TarnwickExportOptions{
     Option{"--to", "YYYY-MM-DD", "Last day (default: 31 December of this year).", Kind::Value},
 };
 
+constexpr std::array TarnwickMyDutyOptions{
+    Option{"--export-ics", "FILE", "The iCalendar file to write (replaced when it exists).", Kind::Value},
+    Option{"--my-duty", "",
+           "Write the member's own working days instead of the events: own shifts not traded off, on leave or a "
+           "Kelly day, trades worked, overtime and holdovers with their hours.", Kind::Switch},
+    Option{"--member", "FILE", "The member's plan, only read (default: member.json in the data folder).", Kind::Value},
+    Option{"--ini", "SCHEDULE", "Schedule file, only read (default: the one /I names, else the data folder's).",
+           Kind::Value},
+    Option{"--from", "YYYY-MM-DD", "First day (default: 1 January of this year).", Kind::Value},
+    Option{"--to", "YYYY-MM-DD", "Last day (default: 31 December of this year).", Kind::Value},
+};
+
+constexpr std::array TarnwickHoursOptions{
+    Option{"--hours", "", "Write the member's hours per work period as CSV.", Kind::Switch},
+    Option{"--from", "YYYY-MM-DD", "First day; the work period it falls in is written whole.", Kind::Value},
+    Option{"--to", "YYYY-MM-DD", "Last day; the work period it falls in is written whole.", Kind::Value},
+    Option{"--member", "FILE", "The member's plan, only read (default: member.json in the data folder).", Kind::Value},
+    Option{"--ini", "SCHEDULE", "Schedule file, only read (default: the one /I names, else the data folder's).",
+           Kind::Value},
+    Option{"--csv", "FILE", "The CSV file to write (replaced when it exists; default: standard output).", Kind::Value},
+};
+
 constexpr std::array HelpOptions{
     Option{"--help", "", "Show these options and end.", Kind::Switch},
     Option{"--version", "", "Show the program's version and end.", Kind::Switch},
@@ -96,6 +118,17 @@ constexpr std::array TarnwickUsages{
           "--export-ics writes the events from --from to --to to an iCalendar file, one all-day event each; the "
           "event file is only read.",
           TarnwickExportOptions, "--export-ics"},
+    Usage{"--export-ics FILE --my-duty [--member FILE] [--ini SCHEDULE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]",
+          "--export-ics with --my-duty writes the member's own working days from --from to --to as standard "
+          "iCalendar, one all-day event each, with UIDs that stay the same from one export to the next, so that "
+          "a phone calendar subscribed to the file updates them; the plan and the schedule file are only read.",
+          TarnwickMyDutyOptions, "--export-ics"},
+    Usage{"--hours --from YYYY-MM-DD --to YYYY-MM-DD [--member FILE] [--ini SCHEDULE] [--csv FILE]",
+          "--hours writes the member's hours as CSV, one row per work period that overlaps --from..--to (whole "
+          "periods), with the columns period_start, period_end, days, scheduled_hours, on_duty_hours, flsa_hours, "
+          "threshold_hours and over_hours; the trade balance per colleague goes to standard error. The plan and "
+          "the schedule file are only read.",
+          TarnwickHoursOptions, "--hours"},
     Usage{"--help | --version", "", HelpOptions, ""},
 };
 
@@ -398,21 +431,25 @@ int AnswerCommandLine(const ProgramCommandLine &program, const QStringList &argu
 
 namespace {
 
-// The usage of `job` (one of the program's), or null.
-const CommandLineUsage *usageOfJob(const ProgramCommandLine &program, QStringView job)
-{
-    for (const CommandLineUsage &usage : program.usages) {
-        if (!usage.job.empty() && job == text(usage.job))
-            return &usage;
-    }
-    return nullptr;
-}
-
 const CommandLineOption *optionOf(const CommandLineUsage &usage, QStringView name)
 {
     for (const CommandLineOption &o : usage.options) {
         if (o.name.starts_with("--") && name == text(o.name))
             return &o;
+    }
+    return nullptr;
+}
+
+// The option `name` of `job` (one of the program's), in any of the job's
+// usages (--export-ics writes the events or, with --my-duty, the member's
+// days), or null.
+const CommandLineOption *optionOfJob(const ProgramCommandLine &program, QStringView job, QStringView name)
+{
+    for (const CommandLineUsage &usage : program.usages) {
+        if (!usage.job.empty() && job == text(usage.job)) {
+            if (const CommandLineOption *o = optionOf(usage, name))
+                return o;
+        }
     }
     return nullptr;
 }
@@ -455,12 +492,10 @@ JobCommandLine ParseJobCommandLine(const CommandLineJobs &jobs, const QStringLis
     // The option of one of these jobs called `name`, with the job it belongs to.
     const auto find = [&](QStringView name, QString *job) -> const CommandLineOption * {
         for (std::string_view j : jobs.jobs) {
-            if (const CommandLineUsage *usage = usageOfJob(jobs.program, text(j))) {
-                if (const CommandLineOption *o = optionOf(*usage, name)) {
-                    if (job)
-                        *job = text(j);
-                    return o;
-                }
+            if (const CommandLineOption *o = optionOfJob(jobs.program, text(j), name)) {
+                if (job)
+                    *job = text(j);
+                return o;
             }
         }
         return nullptr;
@@ -520,10 +555,9 @@ JobCommandLine ParseJobCommandLine(const CommandLineJobs &jobs, const QStringLis
         return wrong(QStringLiteral("give either %1").arg(jobList(jobs.jobs, "or")));
     line.job = jobsGiven.isEmpty() ? text(*jobs.jobs.begin()) : jobsGiven.first();
     // Each option given must be one of the chosen job's.
-    const CommandLineUsage *chosen = usageOfJob(jobs.program, line.job);
     for (const QString &name : std::as_const(line.given)) {
         QString owner;
-        if (chosen && !optionOf(*chosen, name) && find(name, &owner))
+        if (!optionOfJob(jobs.program, line.job, name) && find(name, &owner))
             return wrong(QStringLiteral("%1 belongs to %2").arg(name, owner));
     }
     return line;

@@ -6,6 +6,7 @@
 #include "events/EventFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -25,6 +26,8 @@ CalendarDocument::CalendarDocument(const StartupOptions &options, QObject *paren
     m_scheduleWatch->setNameAnyCase(true);
     connect(m_scheduleWatch, &FileWatch::changed, this, &CalendarDocument::checkScheduleFile);
     connect(m_eventWatch, &FileWatch::changed, this, &CalendarDocument::checkEventFile);
+    m_memberWatch = new FileWatch(this);
+    connect(m_memberWatch, &FileWatch::changed, this, &CalendarDocument::checkMemberPlanFile);
     // Another event file taken up (Open, New, a failed read): the watch follows it.
     connect(this, &CalendarDocument::eventsChanged, this, &CalendarDocument::followFiles);
 }
@@ -83,7 +86,16 @@ DocResult CalendarDocument::takeScheduleFile(const QString &path)
     return r;
 }
 
-bool CalendarDocument::applySchedule() { return ApplySettingsSchedule(S, Schedule); }
+bool CalendarDocument::applySchedule()
+{
+    if (!ApplySettingsSchedule(S, Schedule))
+        return false;
+    // The plan is checked against the schedule it is read with: a plan
+    // refused by the old one may fit the new one, and the other way round.
+    if (m_open)
+        (void)readMemberPlanNow(false);
+    return true;
+}
 
 DocResult CalendarDocument::open(StDate today)
 {
@@ -94,6 +106,8 @@ DocResult CalendarDocument::open(StDate today)
     if (r.ok)
         m_openError = EventFile::readOnlyFolderReason(Loc.EventFile);
     m_open = true;
+    // The schedule is applied by now: the plan is checked against it.
+    (void)readMemberPlanNow(true);
     emit eventsChanged(); // the watches start (followFiles)
     return r;
 }
@@ -326,6 +340,7 @@ void CalendarDocument::followFiles()
     if (QFileInfo(eventFile).absoluteFilePath() != m_eventWatch->path())
         m_eventFailed.clear();
     m_eventWatch->setPath(eventFile);
+    m_memberWatch->setPath(memberPlanPath());
 }
 
 void CalendarDocument::checkScheduleFile()
@@ -470,6 +485,53 @@ QList<TKListRec> CalendarDocument::monthEvents(StDate day) const
 
 namespace Tarnwick {
 
+namespace {
+
+// member.json as it is on disk now, for comparing with what this program
+// read or wrote (at most one byte over what a plan file may hold).
+struct PlanFileBytes {
+    bool exists = false;
+    bool ok = true;
+    QByteArray bytes;
+    QString error;
+    // Says a version apart from another: its bytes, or why they could not be had.
+    QByteArray key() const
+    {
+        if (!exists)
+            return QByteArrayLiteral("missing");
+        return ok ? QByteArray("bytes:") + bytes : QByteArray("error:") + error.toUtf8();
+    }
+};
+
+PlanFileBytes planFileBytes(const QString &path)
+{
+    PlanFileBytes now;
+    const QFileInfo info(path);
+    if (path.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return now;
+    now.exists = true;
+    if (!info.isFile()) {
+        // A folder or a pipe: never opened (a pipe would block the open).
+        now.ok = false;
+        now.error = QStringLiteral("it is not a file");
+        return now;
+    }
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        now.ok = false;
+        now.error = f.errorString();
+        return now;
+    }
+    now.bytes = f.read(MaxMemberFileBytes + 1);
+    if (f.error() != QFileDevice::NoError) {
+        now.ok = false;
+        now.error = f.errorString();
+    }
+    return now;
+}
+
+} // namespace
+
 // The member's plan lives beside the event file, in the data folder.
 QString CalendarDocument::memberPlanPath() const
 {
@@ -478,13 +540,153 @@ QString CalendarDocument::memberPlanPath() const
     return QDir(Loc.DataFolder).filePath(QString::fromLatin1(MemberPlanFileName));
 }
 
-DocResult CalendarDocument::setMemberPlan(const MemberPlan &plan)
+void CalendarDocument::takeMemberPlan(const MemberPlan &plan)
 {
-    // First cut: held in memory only; reading and writing member.json follow.
     m_memberPlan = plan;
     m_memberDuty = MemberDuty(m_memberPlan, Schedule);
     emit memberPlanChanged();
-    return {};
+}
+
+DocResult CalendarDocument::readMemberPlanNow(bool atOpen)
+{
+    DocResult r;
+    const QString path = memberPlanPath();
+    const PlanFileBytes now = planFileBytes(path);
+    MemberPlanRead read;
+    if (!now.exists)
+        read.ok = true; // no plan made yet
+    else if (!now.ok)
+        read.error = now.error;
+    else
+        read = ReadMemberPlanFile(path, Schedule);
+    m_memberSeen = now.bytes;
+    m_memberSeenExists = now.exists;
+    if (read.ok) {
+        m_memberPlanError.clear();
+        m_memberFailed.clear();
+        m_memberBlocked = false;
+        takeMemberPlan(read.plan);
+        return r;
+    }
+    // The calendar goes on without the plan; the file stays as it is for
+    // the member to correct.
+    r.ok = false;
+    r.error = QStringLiteral("The duty plan \"%1\" cannot be used, so the calendar shows no plan of yours and does "
+                             "not write over the file until it is corrected: %2")
+                  .arg(QDir::toNativeSeparators(path), read.error);
+    m_memberPlanError = r.error;
+    m_memberBlocked = true;
+    takeMemberPlan(MemberPlan{});
+    const QByteArray key = now.key() + QByteArrayLiteral("\n") + read.error.toUtf8();
+    if (key != m_memberFailed) {
+        m_memberFailed = key;
+        if (atOpen) {
+            // The window listens from the end of the start on.
+            QTimer::singleShot(0, this, [this, text = r.error] { emit notice(text); });
+        } else {
+            emit notice(r.error);
+        }
+    }
+    return r;
+}
+
+DocResult CalendarDocument::readMemberPlan() { return readMemberPlanNow(false); }
+
+void CalendarDocument::checkMemberPlanFile()
+{
+    const QString path = memberPlanPath();
+    if (!m_open || path.isEmpty())
+        return;
+    const PlanFileBytes now = planFileBytes(path);
+    // The file that could not be read was changed, or removed: perhaps corrected.
+    if (m_memberBlocked) {
+        if (now.key() != (m_memberSeenExists ? QByteArray("bytes:") + m_memberSeen : QByteArrayLiteral("missing")))
+            (void)readMemberPlanNow(false);
+        return;
+    }
+    if (!now.exists)
+        return; // removed: the plan in use stays, the next write makes the file again
+    if (m_memberSeenExists && now.ok && now.bytes == m_memberSeen)
+        return; // as this program read or wrote it
+    // A file being written in place is empty for a moment: the plan in use
+    // stays until a whole one is there.
+    if (now.ok && now.bytes.trimmed().isEmpty())
+        return;
+    MemberPlanRead read;
+    if (!now.ok)
+        read.error = now.error;
+    else
+        read = ReadMemberPlanFile(path, Schedule);
+    if (!read.ok) {
+        // Said once for each version and reason.
+        const QByteArray key = now.key() + QByteArrayLiteral("\n") + read.error.toUtf8();
+        m_memberPlanError = QStringLiteral("The duty plan \"%1\" was changed by another program and cannot be read "
+                                           "now, so the plan in use stays: %2")
+                                .arg(QDir::toNativeSeparators(path), read.error);
+        if (key != m_memberFailed) {
+            m_memberFailed = key;
+            emit notice(m_memberPlanError);
+        }
+        return;
+    }
+    m_memberSeen = now.bytes;
+    m_memberSeenExists = true;
+    m_memberFailed.clear();
+    m_memberPlanError.clear();
+    takeMemberPlan(read.plan);
+}
+
+DocResult CalendarDocument::setMemberPlan(const MemberPlan &plan)
+{
+    DocResult r;
+    r.ok = false;
+    const QString path = memberPlanPath();
+    const QString shown = QDir::toNativeSeparators(path);
+    if (path.isEmpty()) {
+        r.error = QStringLiteral("There is no data folder to keep the duty plan in.");
+        return r;
+    }
+    if (m_memberBlocked) {
+        r.error = QStringLiteral("The duty plan \"%1\" could not be used, so it is not written over. Correct the file "
+                                 "(or move it away) and it is read again.")
+                      .arg(shown);
+        return r;
+    }
+    if (const QStringList problems = CheckMemberPlan(plan, Schedule); !problems.isEmpty()) {
+        r.error = problems.join(QLatin1Char('\n'));
+        return r;
+    }
+    // Another program's version is never written over unseen.
+    const PlanFileBytes now = planFileBytes(path);
+    if (now.exists && !now.ok) {
+        r.error = QStringLiteral("The duty plan \"%1\" cannot be read now, so it is not written over: %2")
+                      .arg(shown, now.error);
+        return r;
+    }
+    if (now.exists && (!m_memberSeenExists || now.bytes != m_memberSeen)) {
+        const DocResult reread = readMemberPlanNow(false);
+        r.error = QStringLiteral("Another program changed the duty plan \"%1\" since it was read here, so it is not "
+                                 "written over: it has been read again; make the change again.")
+                      .arg(shown);
+        if (!reread.ok)
+            r.error += QLatin1Char('\n') + reread.error;
+        return r;
+    }
+    const QString error = WriteMemberPlanFile(path, plan);
+    if (!error.isEmpty()) {
+        r.error = error;
+        return r;
+    }
+    // Its own write: the watch does not take it for another program's change.
+    m_memberSeen = SerializeMemberPlan(plan);
+    m_memberSeenExists = true;
+    m_memberFailed.clear();
+    m_memberPlanError.clear();
+    if (m_open)
+        m_memberWatch->setPath(path);
+    takeMemberPlan(plan);
+    r.ok = true;
+    return r;
 }
 
 } // namespace Tarnwick

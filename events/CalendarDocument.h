@@ -209,10 +209,26 @@ public:
     const MemberDuty &memberDuty() const { return m_memberDuty; }
     QString memberPlanPath() const;
     QString memberPlanError() const { return m_memberPlanError; }
+    // The file in place could not be read or does not fit the schedule:
+    // setMemberPlan refuses until it is corrected (the watch reads it then)
+    // or moved away, or readMemberPlan() takes it.
+    bool memberPlanBlocked() const { return m_memberBlocked; }
     // A new plan, checked against the schedule and written safely; on
     // success memberPlanChanged. A plan that does not check or cannot be
-    // written changes nothing (the error says why).
+    // written changes nothing (the error says why). Refused as well while
+    // the file could not be read (it is never written over), and when
+    // another program changed the file since this one read or wrote it: that
+    // version is read again first, and the change is to be made again on it.
     [[nodiscard]] DocResult setMemberPlan(const MemberPlan &plan);
+    // Reads member.json again against the schedule in use, as open() does
+    // (a missing file: an empty plan); then memberPlanChanged. A file that
+    // cannot be read or does not check gives an empty plan and the error.
+    DocResult readMemberPlan();
+    // Look at member.json now, as the watch does once a change has settled:
+    // another program's version is read again; one that cannot be read
+    // leaves the plan in use (notice() says why, once).
+    void checkMemberPlanFile();
+    FileWatch *memberPlanWatch() const { return m_memberWatch; }
 
 signals:
     void memberPlanChanged();
@@ -248,6 +264,16 @@ private:
     MemberPlan m_memberPlan;
     MemberDuty m_memberDuty;
     QString m_memberPlanError;
+    // member.json as this program last read or wrote it (m_memberSeenExists
+    // false: there was none); a version that could not be taken (said once);
+    // whether the file in place could not be read, so that it is not written over.
+    QByteArray m_memberSeen, m_memberFailed;
+    bool m_memberSeenExists = false;
+    bool m_memberBlocked = false;
+    FileWatch *m_memberWatch = nullptr;
+    void takeMemberPlan(const MemberPlan &plan);
+    // Reads the plan file; `atOpen`: the window hears of a failure once it is there.
+    DocResult readMemberPlanNow(bool atOpen);
 
     EventStore *m_events;
     bool m_open = false;

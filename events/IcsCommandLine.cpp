@@ -7,8 +7,10 @@
 #include "core/Startup.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
+#include "events/HoursCommandLine.h"
 #include "events/IcsExport.h"
 #include "events/IcsImport.h"
+#include "events/MyDutyExport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -134,6 +136,8 @@ struct IcsCommand {
     StDate from = BadDate, to = BadDate;
     QTimeZone zone = QTimeZone::systemTimeZone();
     StartupOptions window; // the window's /D and /I
+    bool myDuty = false;   // the member's working days instead of the events
+    QString ini, member;   // with myDuty: named with --ini and --member, else empty
 };
 
 // The command line read into `command`: -1 when it is right, else the exit status.
@@ -146,6 +150,13 @@ int parseIcsCommand(const QStringList &arguments, const QString &currentDir, Ics
     if (!line.problem.isEmpty())
         return usageError(err, line.problem);
     command.importing = line.job == QLatin1String("--import-ics");
+    command.myDuty = line.has(u"--my-duty");
+    if (command.myDuty && line.has(u"--events"))
+        return usageError(err, QStringLiteral("--events is not read with --my-duty (the plan and the schedule are)"));
+    for (const char *option : {"--member", "--ini"}) {
+        if (!command.myDuty && line.has(QString::fromLatin1(option)))
+            return usageError(err, QStringLiteral("%1 goes with --my-duty").arg(QLatin1String(option)));
+    }
     command.icsValue = line.value(line.job);
     command.ics = CommandLineFilePath(command.icsValue, currentDir);
 
@@ -174,7 +185,37 @@ int parseIcsCommand(const QStringList &arguments, const QString &currentDir, Ics
     command.events = CommandLineFilePath(line.value(QStringLiteral("--events")), currentDir);
     if (command.events.isEmpty())
         command.events = command.window.CmdEventFile;
+    command.ini = CommandLineFilePath(line.value(QStringLiteral("--ini")), currentDir);
+    command.member = CommandLineFilePath(line.value(QStringLiteral("--member")), currentDir);
     return -1;
+}
+
+// --export-ics --my-duty: the plan over the schedule, both only read.
+int runMyDuty(const IcsCommand &command, const QString &programPath, const DataFolderCandidates &candidates,
+              QTextStream &out, QTextStream &err)
+{
+    MemberJobFiles files;
+    QString error;
+    if (!ReadMemberJobFiles(command.ini, command.member, command.window, programPath, candidates, files, &error))
+        return failure(err, error);
+    const QString shownIcs = QDir::toNativeSeparators(command.ics);
+    for (const auto &[kind, input] : {std::pair{QStringLiteral("plan"), files.member},
+                                      std::pair{QStringLiteral("schedule file"), files.ini}}) {
+        if (IsSameFile(command.ics, input))
+            return CommandLineRefused(icsJobs(), err,
+                                      QStringLiteral("%1 is the %2 %3, which is only read: choose another file for the "
+                                                     "export")
+                                          .arg(shownIcs, kind, QDir::toNativeSeparators(input)));
+    }
+    if (const QString what = NonFileKind(command.ics); !what.isEmpty())
+        return failure(err, QStringLiteral("cannot write %1: it is %2, not a file").arg(shownIcs, what));
+    const MemberDuty duty(files.plan, files.schedule);
+    int written = 0;
+    if (!MyDuty::ExportFile(duty, command.from, command.to, command.ics, Clock::now(), &written, &error))
+        return failure(err, error);
+    out << QStringLiteral("%1: %2 working day(s) written\n").arg(shownIcs).arg(written);
+    out.flush();
+    return 0;
 }
 
 int runIcs(const IcsCommand &command, const QString &programPath, const DataFolderCandidates &candidates,
@@ -274,6 +315,8 @@ int RunIcsCommand(const QStringList &arguments, const QString &currentDir, const
     IcsCommand command;
     if (const int status = parseIcsCommand(arguments, currentDir, command, out, err); status >= 0)
         return status;
+    if (command.myDuty)
+        return runMyDuty(command, programPath, candidates, out, err);
     return runIcs(command, programPath, candidates, out, err);
 }
 

@@ -23,8 +23,14 @@ constexpr std::array WriteOptions{
     CommandLineOption{"--tag", "TEXT", "A tag; give it again for more.", Kind::Repeatable},
     CommandLineOption{"--quiet", "", "Say nothing.", Kind::Switch},
 };
+// A second way of the same job, with an option of its own.
+constexpr std::array ArchiveOptions{
+    CommandLineOption{"--write", "", "Write the files.", Kind::Switch},
+    CommandLineOption{"--archive", "DIR", "Into this archive.", Kind::Value},
+};
 constexpr std::array Usages{
     CommandLineUsage{"--write [--from DAY] [--tag TEXT]...", "Writes.", WriteOptions, "--write"},
+    CommandLineUsage{"--write --archive DIR", "Archives.", ArchiveOptions, "--write"},
     CommandLineUsage{"--send URL [--from DAY] [--user NAME]", "Sends.", SendOptions, "--send"},
 };
 constexpr ProgramCommandLine Sample{"sample", Usages, "", "0 done, 2 wrong.", true};
@@ -75,6 +81,12 @@ private slots:
         QTest::newRow("the other job's option, default job") << QStringList{"--user", "me"} << false
                                                              << "--user belongs to --send" << "" << ""
                                                              << QStringList{};
+        QTest::newRow("an option of the job's second way") << QStringList{"--write", "--archive", "a", "--from", "d1"}
+                                                           << false << "" << "--write" << "--archive=a;--from=d1"
+                                                           << QStringList{};
+        QTest::newRow("the second way's option, other job") << QStringList{"--send", "u", "--archive", "a"} << false
+                                                            << "--archive belongs to --write" << "" << ""
+                                                            << QStringList{};
         QTest::newRow("not a window switch") << QStringList{"--write", "stray"} << false << "unknown argument stray"
                                              << "" << "" << QStringList{};
         QTest::newRow("help wins") << QStringList{"--verbose", "--help"} << false << "" << "" << "" << QStringList{};

@@ -160,7 +160,8 @@ private slots:
         QTest::newRow("tarnwick") << "tarnwick"
                                   << QStringList{"/D", "/I", "/G", "/R", "/V", "/X", "--print", "--pdf", "--ini",
                                                  "--events", "--from", "--to", "--paper", "--landscape", "--title",
-                                                 "--import-ics", "--export-ics", "--help", "--version"};
+                                                 "--import-ics", "--export-ics", "--my-duty", "--member",
+                                                 "--hours", "--csv", "--help", "--version"};
         QTest::newRow("vendal") << "vendal" << QStringList{"--help", "--version"};
         QTest::newRow("morvane") << "morvane"
                                  << QStringList{"/I", "/O", "--export", "--ini", "--out", "--from", "--to", "--format",

@@ -87,6 +87,7 @@ private slots:
                                                  "--print FORMAT", "--pdf FILE", "--ini SCHEDULE",
                                                  "--events EVENTFILE", "--paper", "--landscape", "--title TEXT",
                                                  "--import-ics FILE", "--export-ics FILE", "--from", "--to",
+                                                 "--my-duty", "--member FILE", "--hours", "--csv FILE",
                                                  "--help", "--version"};
         QTest::newRow("vendal") << "vendal" << QStringList{"schedule.ini", "--help", "--version"};
         QTest::newRow("morvane") << "morvane"

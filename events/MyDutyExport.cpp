@@ -1,0 +1,173 @@
+#include "events/MyDutyExport.h"
+
+#include "core/ICalWriter.h"
+#include "core/SafeSave.h"
+#include "events/EventFile.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+using namespace Core;
+
+namespace Tarnwick::MyDuty {
+
+namespace {
+
+// Text without control characters, which iCalendar allows in no value.
+QString plainText(const QString &text)
+{
+    QString out = text.simplified();
+    for (QChar &c : out) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+// The colleagues or notes of a day's changes of `kind`, sorted, so that the
+// text does not depend on the order the changes were entered in.
+QStringList dayTexts(const MemberPlan &plan, StDate day, ChangeKind kind, QString DutyChange::*field)
+{
+    QStringList texts;
+    for (const DutyChange &c : plan.changes) {
+        if (c.date == day && c.kind == kind) {
+            const QString t = plainText(c.*field);
+            if (!t.isEmpty() && !texts.contains(t))
+                texts << t;
+        }
+    }
+    texts.sort(Qt::CaseInsensitive);
+    return texts;
+}
+
+const char *kindName(ItemKind kind)
+{
+    switch (kind) {
+    case ItemKind::Shift:
+        return "shift";
+    case ItemKind::Trade:
+        return "trade";
+    case ItemKind::Overtime:
+        return "overtime";
+    case ItemKind::Holdover:
+        return "holdover";
+    }
+    return "day";
+}
+
+QString hoursText(Tenths t) { return TenthsText(t) + QStringLiteral(" h"); }
+
+} // namespace
+
+QList<Item> WorkingDays(const MemberDuty &duty, StDate from, StDate to)
+{
+    QList<Item> items;
+    if (duty.isEmpty() || from == BadDate || to == BadDate)
+        return items;
+    const MemberPlan &plan = duty.plan();
+    const Tenths shift = plan.shiftTenths;
+    const QString platoon = QString(plan.platoon.toUpper());
+    for (StDate d = from; d <= to; ++d) {
+        const MemberDay day = duty.day(d);
+        if (day.scheduled && !day.kelly && !day.leave) {
+            // A colleague working part of the shift leaves the rest to the member.
+            const Tenths left = day.tradedOff ? shift - day.tradeOffTenths : shift;
+            if (!day.tradedOff)
+                items.append({d, ItemKind::Shift, QStringLiteral("Shift %1").arg(platoon)});
+            else if (left > 0)
+                items.append({d, ItemKind::Shift, QStringLiteral("Shift %1, %2").arg(platoon, hoursText(left))});
+        }
+        if (day.tradeWorked) {
+            const QStringList with = dayTexts(plan, d, ChangeKind::TradeWorked, &DutyChange::with);
+            QString text = with.isEmpty() ? QStringLiteral("Trade") : QStringLiteral("Trade for ") + with.join(QStringLiteral(", "));
+            if (day.tradeWorkedTenths != shift)
+                text += QStringLiteral(", ") + hoursText(day.tradeWorkedTenths);
+            items.append({d, ItemKind::Trade, text});
+        }
+        if (day.overtimeTenths > 0) {
+            QString text = QStringLiteral("Overtime ") + hoursText(day.overtimeTenths);
+            if (const QStringList notes = dayTexts(plan, d, ChangeKind::Overtime, &DutyChange::note); !notes.isEmpty())
+                text += QStringLiteral(": ") + notes.join(QStringLiteral("; "));
+            items.append({d, ItemKind::Overtime, text});
+        }
+        if (day.holdoverTenths > 0) {
+            QString text = QStringLiteral("Holdover ") + hoursText(day.holdoverTenths);
+            if (const QStringList notes = dayTexts(plan, d, ChangeKind::Holdover, &DutyChange::note); !notes.isEmpty())
+                text += QStringLiteral(": ") + notes.join(QStringLiteral("; "));
+            items.append({d, ItemKind::Holdover, text});
+        }
+    }
+    return items;
+}
+
+QString ItemUid(const Item &item)
+{
+    return QStringLiteral("my-duty-%1-%2@tarnwick.bramholt")
+        .arg(StDateToQDate(item.day).toString(QStringLiteral("yyyyMMdd")), QLatin1String(kindName(item.kind)));
+}
+
+namespace {
+
+bool writeCalendar(const MemberDuty &duty, StDate from, StDate to, const QDateTime &stamp, ICal::Writer &out,
+                   int *written)
+{
+    out.begin("VCALENDAR");
+    out.property("VERSION", "2.0");
+    out.property("PRODID", ICal::ProductId().toStdString());
+    out.property("CALSCALE", "GREGORIAN");
+    const QString name = plainText(duty.plan().name);
+    out.text("X-WR-CALNAME", name.isEmpty() ? QStringLiteral("My duty") : name + QStringLiteral(": duty"));
+    int count = 0;
+    bool ok = true;
+    for (const Item &item : WorkingDays(duty, from, to)) {
+        out.begin("VEVENT");
+        out.property("UID", ItemUid(item).toStdString());
+        out.utcDateTime("DTSTAMP", stamp);
+        out.date("DTSTART", item.day);
+        out.date("DTEND", item.day + 1);
+        out.text("SUMMARY", item.summary);
+        out.property("TRANSP", "OPAQUE"); // at work: busy
+        out.end("VEVENT");
+        ++count;
+        if (!out.flushIfFull()) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok) {
+        out.end("VCALENDAR");
+        ok = out.finish();
+    }
+    if (written)
+        *written = count;
+    return ok;
+}
+
+} // namespace
+
+QByteArray CalendarText(const MemberDuty &duty, StDate from, StDate to, const QDateTime &stamp, int *written)
+{
+    ICal::Writer out;
+    writeCalendar(duty, from, to, stamp, out, written);
+    return out.bytes();
+}
+
+bool ExportFile(const MemberDuty &duty, StDate from, StDate to, const QString &path, const QDateTime &stamp,
+                int *written, QString *error)
+{
+    const QString shown = QFileInfo(path).fileName();
+    if (EventFile::isReadOnly(path)) {
+        *error = QStringLiteral("File: %1 is Read-Only").arg(shown);
+        return false;
+    }
+    SafeSave save(path);
+    ICal::Writer out([&save](const char *data, std::size_t size) { return save.write(data, qint64(size)); });
+    if (!save.open() || !writeCalendar(duty, from, to, stamp, out, written) || !save.commit()) {
+        *error = QStringLiteral("Cannot write %1: %2").arg(shown, save.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace Tarnwick::MyDuty

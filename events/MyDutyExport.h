@@ -1,0 +1,41 @@
+#pragma once
+// The member's own working days as standard iCalendar, through the suite's
+// one writer (core/ICalWriter.h): one all-day event per day and kind (an own
+// shift, a trade worked, overtime, a holdover), with UIDs made of the day
+// and the kind alone, so that the same plan gives the same UIDs in every
+// export whatever the order of its changes, and a phone subscribed to the
+// file updates a day instead of adding it again. Days off (Kelly, leave,
+// traded off) are not working days and are left out.
+#include "core/MemberPlan.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+namespace Tarnwick::MyDuty {
+using namespace Core;
+
+enum class ItemKind { Shift, Trade, Overtime, Holdover };
+
+struct Item {
+    StDate day = BadDate;
+    ItemKind kind = ItemKind::Shift;
+    QString summary; // "Shift B", "Trade for Colleague 1", "Overtime 12 h: Brush fire", "Holdover 2.5 h";
+                     // "Shift B, 12 h" when a colleague works the rest
+};
+
+// The working days of from..to (both included), by day, then kind in the order above.
+QList<Item> WorkingDays(const MemberDuty &duty, StDate from, StDate to);
+
+// "my-duty-20270105-shift@tarnwick.bramholt".
+QString ItemUid(const Item &item);
+
+// The calendar's text, stamped at `stamp` (UTC).
+QByteArray CalendarText(const MemberDuty &duty, StDate from, StDate to, const QDateTime &stamp, int *written = nullptr);
+
+// Written beside `path` and renamed over it; a read-only file is refused.
+bool ExportFile(const MemberDuty &duty, StDate from, StDate to, const QString &path, const QDateTime &stamp,
+                int *written, QString *error);
+
+} // namespace Tarnwick::MyDuty
