@@ -575,8 +575,18 @@ DocResult CalendarDocument::readMemberPlanNow(bool atOpen)
                              "not write over the file until it is corrected: %2")
                   .arg(QDir::toNativeSeparators(path), read.error);
     m_memberPlanError = r.error;
-    m_memberBlocked = true;
-    takeMemberPlan(MemberPlan{});
+    if (!read.plan.isEmpty()) {
+        // It was read whole and only its checks refused it (the schedule
+        // lost its platoon, say): My Duty shows it for mending and may write
+        // the mended plan, but nothing of it is drawn or counted.
+        m_memberBlocked = false;
+        m_memberPlan = read.plan;
+        m_memberDuty = MemberDuty();
+        emit memberPlanChanged();
+    } else {
+        m_memberBlocked = true;
+        takeMemberPlan(MemberPlan{});
+    }
     const QByteArray key = now.key() + QByteArrayLiteral("\n") + read.error.toUtf8();
     if (key != m_memberFailed) {
         m_memberFailed = key;

@@ -203,7 +203,9 @@ public:
     // ---- the member's own duty ------------------------------------------------------
     // The plan read from member.json in the data folder at open() (a missing
     // file: an empty plan; a file that cannot be read: an empty plan and
-    // memberPlanError() says why, the file is never written over).
+    // memberPlanError() says why, the file is never written over; a file
+    // read whole that its checks refuse: that plan, for My Duty to mend,
+    // with memberPlanError() and an empty memberDuty()).
     const MemberPlan &memberPlan() const { return m_memberPlan; }
     // The plan over the schedule in use (made again when either changes).
     const MemberDuty &memberDuty() const { return m_memberDuty; }

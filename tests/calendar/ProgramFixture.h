@@ -34,6 +34,9 @@ inline std::unique_ptr<Tarnwick::TarnwickProgram> startProgram(const QString &di
     loc.EventFile = o.CmdEventFile;
     loc.EventFolder = dir;
     doc.setLocations(loc);
+    // The member's plan lives in the shared data folder: one test's plan is
+    // not the next one's.
+    QFile::remove(doc.memberPlanPath());
     program->open(TodayStDate());
     program->main().show();
     return program;

@@ -164,36 +164,41 @@ private slots:
         QCOMPARE(p.doc->memberPlan().name, QStringLiteral("Member"));
     }
 
-    // A file that cannot be used: an empty plan, the calendar usable, the
-    // window told once why, and the file never written over.
+    // A file that cannot be used: nothing of it drawn or counted, the
+    // calendar usable, the window told once why. A file that cannot be read
+    // is never written over; one read whole that only its checks refuse is
+    // kept for My Duty to show and mend, and the mended plan is written.
     void unusableFileIsKeptAndSaid_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("said"); // part of the reason given
-        QTest::newRow("broken JSON") << QByteArray("{ \"version\": 1, \"platoon\": \"B\", ") << QString();
-        QTest::newRow("platoon not in the schedule") << planJson("Q") << QStringLiteral("Q");
+        QTest::addColumn<bool>("mendable");
+        QTest::newRow("broken JSON") << QByteArray("{ \"version\": 1, \"platoon\": \"B\", ") << QString() << false;
+        QTest::newRow("platoon not in the schedule") << planJson("Q") << QStringLiteral("Q") << true;
         QByteArray period = planJson();
         period.replace("\"days\": 21", "\"days\": 30");
-        QTest::newRow("work period of 30 days") << period << QStringLiteral("30");
+        QTest::newRow("work period of 30 days") << period << QStringLiteral("30") << true;
         QByteArray negative = planJson();
         negative.replace("\"hours\": 24", "\"hours\": -5");
-        QTest::newRow("negative hours") << negative << QString();
+        QTest::newRow("negative hours") << negative << QString() << false;
         QByteArray huge = planJson();
         huge.insert(huge.lastIndexOf('}'), ", \"pad\": \"" + QByteArray(MaxMemberFileBytes, 'x') + "\"");
-        QTest::newRow("huge file") << huge << QString();
-        QTest::newRow("not JSON at all") << QByteArray("\x00\xff\xfe garbage", 12) << QString();
+        QTest::newRow("huge file") << huge << QString() << false;
+        QTest::newRow("not JSON at all") << QByteArray("\x00\xff\xfe garbage", 12) << QString() << false;
     }
     void unusableFileIsKeptAndSaid()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, said);
+        QFETCH(bool, mendable);
         PlanDocument p(folder(QStringLiteral("unusable")), schedule("ABC"), &bytes);
         QVERIFY(p.doc->isOpen());
-        QVERIFY(p.doc->memberPlan().isEmpty());
+        QCOMPARE(p.doc->memberPlan().isEmpty(), !mendable);
+        QVERIFY(p.doc->memberDuty().isEmpty());
         QVERIFY(!p.day(2).scheduled);
         const QString error = p.doc->memberPlanError();
         QVERIFY(!error.isEmpty());
-        QVERIFY(p.doc->memberPlanBlocked());
+        QCOMPARE(p.doc->memberPlanBlocked(), !mendable);
         QVERIFY2(error.contains(QStringLiteral("member.json")), qPrintable(error));
         if (!said.isEmpty())
             QVERIFY2(error.contains(said), qPrintable(error));
@@ -205,6 +210,16 @@ private slots:
             events.insertRecord(D(10, 1, 2025), QStringLiteral("Drill"), QStringLiteral("1"));
             return true;
         }));
+        if (mendable) {
+            MemberPlan mended = p.doc->memberPlan();
+            mended.platoon = QLatin1Char('B');
+            mended.periodDays = 21;
+            const DocResult set = p.doc->setMemberPlan(mended);
+            QVERIFY2(set.ok, qPrintable(set.error));
+            QVERIFY(p.day(2).scheduled);
+            QVERIFY(ReadMemberPlanFile(p.member, p.doc->schedule()).ok);
+            return;
+        }
         // Never written over, however good the new plan.
         const DocResult set = p.doc->setMemberPlan(planOn(u'B', QStringLiteral("Member")));
         QVERIFY(!set.ok);
@@ -316,12 +331,13 @@ private slots:
         QVERIFY(p.day(5).tradedOff);
 
         QVERIFY(replaceByRename(p.ini, schedule("AC", 2)));
-        QTRY_VERIFY(p.doc->memberPlan().isEmpty());
+        QTRY_VERIFY(p.doc->memberDuty().isEmpty());
+        QCOMPARE(p.doc->memberPlan().platoon, QChar(u'B')); // kept for My Duty to mend
         QVERIFY2(p.doc->memberPlanError().contains(QStringLiteral("B")), qPrintable(p.doc->memberPlanError()));
         QCOMPARE(bytesOf(p.member), plan);
 
         QVERIFY(replaceByRename(p.ini, schedule("ABC")));
-        QTRY_VERIFY(!p.doc->memberPlan().isEmpty());
+        QTRY_VERIFY(!p.doc->memberDuty().isEmpty());
         QVERIFY(p.doc->memberPlanError().isEmpty());
         QVERIFY(p.day(5).tradedOff);
         QVERIFY(p.day(2).scheduled);

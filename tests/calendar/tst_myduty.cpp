@@ -446,8 +446,9 @@ private slots:
         QCOMPARE(kept.changes[0].unknown, plan.changes[0].unknown);
     }
 
-    // A plan whose platoon the schedule no longer has shows it as it is; OK
-    // says so; another platoon chosen, OK keeps the plan.
+    // A plan file whose platoon the schedule no longer has: nothing of it is
+    // drawn, the window shows it as it is; OK says so; another platoon
+    // chosen, OK writes the mended plan.
     void platoonTheScheduleLacks()
     {
         auto program = CalendarTest::startProgram(folder(QStringLiteral("platoonq")), QStringLiteral("8/12/2020"));
@@ -455,7 +456,17 @@ private slots:
         MemberPlan plan = samplePlan();
         plan.platoon = QLatin1Char('Q');
         plan.changes.clear();
-        QVERIFY(doc.setMemberPlan(plan).ok); // the document's own file check is not this window's
+        {
+            QFile f(doc.memberPlanPath());
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(SerializeMemberPlan(plan));
+        }
+        QVERIFY(!doc.readMemberPlan().ok);
+        QCOMPARE(doc.memberPlan().platoon, QLatin1Char('Q'));
+        QVERIFY(doc.memberDuty().isEmpty());
+        QVERIFY(doc.memberPlanError().contains(QStringLiteral("The platoon Q is not one of")));
+        QTRY_VERIFY(!Gui::Dialogs::Testing::shown().isEmpty()); // the window's notice of the file
+        Gui::Dialogs::Testing::clear();
         TMyDutyForm *form = openByKeys(program->main());
         QVERIFY(form);
         QCOMPARE(form->cbPlatoon->currentText(), QStringLiteral("Q"));
