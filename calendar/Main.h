@@ -69,7 +69,7 @@ public:
     QAction *MSettingsTitleFont, *MSettingsHeaderFont, *MSettingsCalendarFont, *MSettingsMessageFont,
         *MSettingsDOWFont, *MSettingsWalletFont, *MSettingsAutoscale, *MSettingsStartMaximized,
         *MSettingsCenterDate, *MSettingsShowGrid, *MSettingsShowDOW, *MSettingsHighlightCurrent,
-        *MSettingsLeadingTrailing, *MSettingsShowMessages, *MSettingsShowHints, *MSettingsStayOnTop,
+        *MSettingsLeadingTrailing, *MSettingsShowMessages, *MSettingsShowMyDuty, *MSettingsShowHints, *MSettingsStayOnTop,
         *MSettingsSaveSettings;
     QAction *MHelpContents, *MHelpAbout;
 

@@ -1,5 +1,6 @@
 #include "printing/PrintSetup.h"
 
+#include "core/DutyMarks.h"
 #include "core/FormatSettings.h"
 #include "events/EventAccess.h"
 #include "printing/Folded.h"
@@ -53,6 +54,8 @@ PrintContext MakePrintContext(const CalendarDocument &doc, const PrintWindowFact
             list << r.msg;
         return list;
     };
+    if (ctx.job.PrnMyDuty)
+        ctx.dutyMarkOf = DutyMarksOf(doc.memberDuty());
     return ctx;
 }
 
