@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace Core {
 
 using Tenths = qint64; // hours × 10
@@ -144,6 +146,10 @@ public:
     MemberDay day(StDate day) const;
     // Is the day the member's Kelly day by the rule alone (before moves)?
     bool kellyByRule(StDate day) const;
+    // day(d).scheduled and day(d).kelly without looking at the day's other
+    // changes (cheap however many changes a day holds).
+    bool shiftDay(StDate day) const { return isShiftDay(day); }
+    bool kellyDay(StDate day) const;
 
     // The 7(k) threshold of a work period of `days` days (fire protection):
     // the nearest whole hour of 212 × days / 28.
@@ -158,6 +164,19 @@ private:
     ShiftSchedule m_schedule;
     // ... (the implementation adds what it needs: change index by day, the
     // platoon's shift days per rotation, moved Kelly days)
+    struct DatedChange {
+        StDate date;
+        int index; // into m_plan.changes
+    };
+    bool isShiftDay(StDate day) const;
+    qint64 shiftOrdinal(StDate day) const; // the platoon's shift days from the start before `day`
+    int m_rotationLength = 0;
+    qint64 m_shiftsPerCycle = 0;
+    std::vector<qint64> m_shiftsBefore; // per rotation position: the platoon's shifts before it
+    bool m_kellyRule = false;
+    qint64 m_kellyBase = 0;              // shiftOrdinal(kellyFirst)
+    std::vector<DatedChange> m_byDate;   // the changes by date, file order within a day
+    std::vector<StDate> m_movedAway, m_movedTo; // kelly-moved: from, date (sorted)
 };
 
 // "24", "2.5": hours with one decimal only where they have one.
