@@ -58,7 +58,8 @@ QColor highlightedEventColor(const QColor &highlight, const QColor &inverse)
 }
 } // namespace
 
-DutyMarkShape DutyMarkGeometry(const QRect &cell, const DutyMark &mark, const QColor &background, int letterHeight)
+DutyMarkShape DutyMarkGeometry(const QRect &cell, const DutyMark &mark, const QColor &background, int letterHeight,
+                               int frameLimit)
 {
     DutyMarkShape shape;
     const QColor back = background.isValid() ? background : QColor(Qt::white);
@@ -71,8 +72,12 @@ DutyMarkShape DutyMarkGeometry(const QRect &cell, const DutyMark &mark, const QC
     if (m <= 0)
         return shape;
     // Twice the grid line at the least, so that it reads as a frame of its own.
-    if (mark.works)
-        shape.frame = std::min(std::max(2, m / 16), m / 4);
+    if (mark.works) {
+        shape.frame = std::max(2, m / 16);
+        if (frameLimit > 0)
+            shape.frame = std::min(shape.frame, std::max(2, frameLimit));
+        shape.frame = std::min(shape.frame, m / 4);
+    }
     if (!mark.offLetter.isNull()) {
         // As high as the letter's line, a third of the cell at the least,
         // half of it at the most: the day number and events keep the rest.
@@ -288,7 +293,7 @@ void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &cell, 
         p.duty = in.dutyMarkOf(p.day);
     surface.beginCell(cell, p);
     if (!p.duty.isNone()) {
-        mark = DutyMarkGeometry(cell, p.duty, p.background, in.msgHeight);
+        mark = DutyMarkGeometry(cell, p.duty, p.background, in.msgHeight, in.centerDate ? 0 : rules.dayIndent.x());
         surface.dutyMark(mark);
     }
 

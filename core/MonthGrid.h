@@ -134,8 +134,10 @@ struct DutyMarkShape {
     QChar letter;
 };
 // letterHeight: the line height of the font the surface writes the letter
-// in (0: it writes none).
-DutyMarkShape DutyMarkGeometry(const QRect &cell, const DutyMark &mark, const QColor &background, int letterHeight);
+// in (0: it writes none); frameLimit (above 0) keeps the frame off a day
+// number that starts that close to the cell's edge.
+DutyMarkShape DutyMarkGeometry(const QRect &cell, const DutyMark &mark, const QColor &background, int letterHeight,
+                               int frameLimit = 0);
 
 // Everything a day cell needs beyond its own date.
 struct DayCellInputs {

@@ -105,6 +105,9 @@ void drawDutyMark(PrintCanvas &canvas, const DutyMarkShape &shape, CanvasFont le
     }
     fillRect(canvas, shape.corner, shape.ink);
     if (!shape.letterBox.isEmpty()) {
+        // As large as the square takes it: paper has room for a letter that reads at arm's length.
+        letterFont.height = -std::max(1, shape.letterBox.height() * 3 / 5);
+        letterFont.style |= FontStyleBold;
         letterFont.color = shape.knockout;
         canvas.setFont(letterFont);
         const QString letter(shape.letter);
