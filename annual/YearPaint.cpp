@@ -38,7 +38,11 @@ public:
         : m_painter(painter), m_font(font), m_box(sampleBox.width() * 2, sampleBox.height()), m_letterFont(letterFont)
     {
     }
-    void beginCell(const QRect &, const DayCellPlan &) override { m_marked = false; }
+    void beginCell(const QRect &rect, const DayCellPlan &) override
+    {
+        m_marked = false;
+        m_cell = rect;
+    }
     // Under the day number, which is then drawn without its opaque box.
     void dutyMark(const DutyMarkShape &shape) override
     {
@@ -66,10 +70,21 @@ public:
     {
         m_painter.setFont(m_font);
         m_painter.setPen(text.color);
+        const QRect box(text.pos, m_box);
         const Qt::BGMode mode = m_painter.backgroundMode();
-        if (m_marked)
+        if (m_marked) {
+            // The number's opaque box would cover the marks; beyond the cell
+            // it still clears what it clears on a day without them.
+            if (mode == Qt::OpaqueMode) {
+                const QRect covered = m_painter.boundingRect(box, Qt::AlignLeft | Qt::AlignTop, text.text);
+                m_painter.save();
+                m_painter.setClipRegion(QRegion(covered).subtracted(QRegion(m_cell)));
+                m_painter.fillRect(covered, m_painter.background());
+                m_painter.restore();
+            }
             m_painter.setBackgroundMode(Qt::TransparentMode);
-        m_painter.drawText(QRect(text.pos, m_box), Qt::AlignLeft | Qt::AlignTop, text.text);
+        }
+        m_painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text.text);
         m_painter.setBackgroundMode(mode);
     }
     void eventLine(const CellText &) override {}
@@ -80,6 +95,7 @@ private:
     QSize m_box;
     const QFont &m_letterFont;
     bool m_marked = false;
+    QRect m_cell;
 };
 
 } // namespace
