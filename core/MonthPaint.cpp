@@ -192,7 +192,7 @@ public:
             const QPointF pos(shape.letterBox.left() + (shape.letterBox.width() - text.width()) / 2,
                               shape.letterBox.top() + (shape.letterBox.height() - m_msg.height()) / 2);
             m_painter.setPen(shape.knockout);
-            text.draw(m_painter, pos);
+            drawRuns(m_painter, pos, text.runs(0, 1)); // kept glyphs: quicker than laying the letter out again
         }
     }
     void dayNumber(const CellText &text) override { drawText(m_painter, m_day, text, m_ellipsis); }
