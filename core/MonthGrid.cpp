@@ -293,7 +293,9 @@ void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &cell, 
         p.duty = in.dutyMarkOf(p.day);
     surface.beginCell(cell, p);
     if (!p.duty.isNone()) {
-        mark = DutyMarkGeometry(cell, p.duty, p.background, in.msgHeight, in.centerDate ? 0 : rules.dayIndent.x());
+        // The frame lies inside the grid line, clear of a day number that starts near the edge.
+        const int room = rules.dayIndent.x() - 2;
+        mark = DutyMarkGeometry(cell, p.duty, p.background, in.msgHeight, in.centerDate || room < 2 ? 0 : room);
         surface.dutyMark(mark);
     }
 
