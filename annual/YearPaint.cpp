@@ -192,13 +192,15 @@ void PaintYear(QPainter &painter, const YearGrid &grid, StDate start, const Year
         return text == rules.centringSample ? box69.width() : dayMetrics.horizontalAdvance(text);
     };
     cellIn.dayHeight = box69.height();
-    // The day-off letters: a third of a cell high, none where that is too small to read.
+    // The day number fills the cell: the day-off square takes its corner, a
+    // quarter of the cell, with a letter only where one can be read.
+    rules.dutyCornerShare = 4;
     QFont letterFont;
     if (in.dutyMarkOf) {
         cellIn.dutyMarkOf = in.dutyMarkOf;
         const MonthBox first = MonthBoxAt(grid, 0);
-        const int target = (std::min(first.cellWidth, first.cellHeight) - 2) / 3;
-        if (target >= 7) {
+        const int target = (std::min(first.cellWidth, first.cellHeight) - 2) / 4 - 2;
+        if (target >= 9) {
             letterFont = fontFor(s.CalFontName, QStringLiteral("BOLD"), target, device);
             cellIn.msgHeight = QFontMetrics(letterFont, device).height();
         }

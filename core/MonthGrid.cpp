@@ -59,7 +59,7 @@ QColor highlightedEventColor(const QColor &highlight, const QColor &inverse)
 } // namespace
 
 DutyMarkShape DutyMarkGeometry(const QRect &cell, const DutyMark &mark, const QColor &background, int letterHeight,
-                               int frameLimit)
+                               int frameLimit, int cornerShare)
 {
     DutyMarkShape shape;
     const QColor back = background.isValid() ? background : QColor(Qt::white);
@@ -81,7 +81,7 @@ DutyMarkShape DutyMarkGeometry(const QRect &cell, const DutyMark &mark, const QC
     if (!mark.offLetter.isNull()) {
         // As high as the letter's line, a third of the cell at the least,
         // half of it at the most: the day number and events keep the rest.
-        const int side = std::clamp(std::max(letterHeight > 0 ? letterHeight + 2 : 0, m / 3), std::min(4, m), std::max(m / 2, std::min(4, m)));
+        const int side = std::clamp(std::max(letterHeight > 0 ? letterHeight + 2 : 0, m / std::max(1, cornerShare)), std::min(4, m), std::max(m / 2, std::min(4, m)));
         shape.corner = QRect(shape.inner.right() - side + 1, shape.inner.top(), side, side);
         shape.letter = mark.offLetter;
         if (letterHeight > 0 && side * 4 >= letterHeight * 3)
@@ -295,7 +295,8 @@ void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &cell, 
     if (!p.duty.isNone()) {
         // The frame lies inside the grid line, clear of a day number that starts near the edge.
         const int room = rules.dayIndent.x() - 2;
-        mark = DutyMarkGeometry(cell, p.duty, p.background, in.msgHeight, in.centerDate || room < 2 ? 0 : room);
+        mark = DutyMarkGeometry(cell, p.duty, p.background, in.msgHeight, in.centerDate || room < 2 ? 0 : room,
+                                rules.dutyCornerShare);
         surface.dutyMark(mark);
     }
 

@@ -135,9 +135,10 @@ struct DutyMarkShape {
 };
 // letterHeight: the line height of the font the surface writes the letter
 // in (0: it writes none); frameLimit (above 0) keeps the frame off a day
-// number that starts that close to the cell's edge.
+// number that starts that close to the cell's edge; the day-off square is
+// at least 1/cornerShare of the cell.
 DutyMarkShape DutyMarkGeometry(const QRect &cell, const DutyMark &mark, const QColor &background, int letterHeight,
-                               int frameLimit = 0);
+                               int frameLimit = 0, int cornerShare = 3);
 
 // Everything a day cell needs beyond its own date.
 struct DayCellInputs {
@@ -233,6 +234,9 @@ struct DayCellRules {
     // asteriskMargin inside the cell's right edge, in the middle of the day
     // number's line or a third of the way down it.
     int asteriskMargin = 0;
+    // The day-off square of the member's duty: at least 1/dutyCornerShare of
+    // the cell (smaller where a centred day number fills the cell).
+    int dutyCornerShare = 3;
     enum class AsteriskRow { DayLineMiddle, DayLineThird } asteriskRow = AsteriskRow::DayLineMiddle;
 };
 
