@@ -265,6 +265,43 @@ private slots:
                  qPrintable(markedText));
         QVERIFY2(!plainText.contains(QStringLiteral("My duty")), qPrintable(plainText));
     }
+
+    // The built program takes --my-duty and names it in its help; with no
+    // plan in its data folder the pages are the pages without it.
+    void commandLineOption()
+    {
+        const QString dir = TestSupport::scratchDir() + QStringLiteral("/dutycommand");
+        QDir(dir).removeRecursively();
+        QVERIFY(QDir().mkpath(dir));
+        const PrintTests::Run help = PrintTests::runTool(QStringLiteral(TK_TARNWICK), {QStringLiteral("--help")}, dir);
+        QCOMPARE(help.code, 0);
+        QVERIFY2(help.out.contains(QStringLiteral("--my-duty")), qPrintable(help.out));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/abc.ini"),
+                                       "[Shift Schedule]\r\nNumberOfPlatoons=3\r\nDaysInRotation=3\r\n"
+                                       "ShiftRotation=ABC\r\nStartDate=1/1/2020\r\n"));
+        const auto print = [&](const QString &name, const QStringList &more) {
+            const QString pdf = dir + QLatin1Char('/') + name + QStringLiteral(".pdf");
+            const PrintTests::Run r = PrintTests::runTool(
+                QStringLiteral(TK_TARNWICK),
+                QStringList{QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"), pdf,
+                            QStringLiteral("--ini"), QStringLiteral("abc.ini"), QStringLiteral("--from"),
+                            QStringLiteral("2027-02"), QStringLiteral("--paper"), QStringLiteral("letter")} + more,
+                dir);
+            [&] { QVERIFY2(r.code == 0, qPrintable(r.err)); }();
+            const PrintTests::Run png = PrintTests::runTool(
+                QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf,
+                 dir + QLatin1Char('/') + name},
+                dir);
+            [&] { QCOMPARE(png.code, 0); }();
+            return QImage(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        };
+        const QImage without = print(QStringLiteral("without"), {});
+        const QImage with = print(QStringLiteral("with"), {QStringLiteral("--my-duty")});
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(!without.isNull());
+        QCOMPARE(with, without);
+    }
 };
 
 TK_TEST_CLASS(DutyPrintTests)
