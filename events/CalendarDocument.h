@@ -92,8 +92,9 @@ public:
     void setRptFormSize(int width, int height);
     // The member's duty marks on screen and on paper: personal switches,
     // written to the per-user store at once (not by Save Settings, which
-    // writes the crew's schedule file); the next print job takes the paper one.
-    // Windows that show the plan repaint on memberPlanChanged.
+    // writes the crew's schedule file); the print options take the paper
+    // one. A change is announced by memberPlanChanged, which the views that
+    // show the plan follow.
     void setDutySwitches(bool onScreen, bool onPaper);
     bool showMyDuty() const { return Store.ShowMyDuty != 0; }
 

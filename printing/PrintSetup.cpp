@@ -54,7 +54,10 @@ PrintContext MakePrintContext(const CalendarDocument &doc, const PrintWindowFact
             list << r.msg;
         return list;
     };
-    if (ctx.job.PrnMyDuty)
+    // Monthly and annual pages, which have the room for the legend under
+    // their months; the booklet, day pages and cards print as they did.
+    const bool pages = ctx.job.PrintFormat == PrintAnnual || (ctx.job.PrintFormat == PrintMonthly && !ctx.job.PrnFoldedCal);
+    if (ctx.job.PrnMyDuty && pages)
         ctx.dutyMarkOf = DutyMarksOf(doc.memberDuty());
     return ctx;
 }

@@ -19,6 +19,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <tuple>
+
 using namespace Core;
 using namespace Tarnwick;
 
@@ -199,6 +201,17 @@ private slots:
         plan.periodStart = DMYToStDate(1, 1, 2027, 0);
         QVERIFY(fx.doc.setMemberPlan(plan).ok);
         QVERIFY(MakePrintContext(fx.doc, {}).dutyMarkOf);
+        // Pages with room for the legend: monthly and annual; not the
+        // booklet, day pages or cards.
+        for (const auto &[format, folded, marked] : {std::tuple{PrintAnnual, false, true},
+                                                    std::tuple{PrintMonthly, true, false},
+                                                    std::tuple{PrintOrganizer, false, false},
+                                                    std::tuple{PrintWallet, false, false},
+                                                    std::tuple{PrintMonthly, false, true}}) {
+            fx.job()->PrintFormat = format;
+            fx.job()->PrnFoldedCal = folded;
+            QCOMPARE(bool(MakePrintContext(fx.doc, {}).dutyMarkOf), marked);
+        }
         fx.job()->PrnMyDuty = false;
         QVERIFY(!MakePrintContext(fx.doc, {}).dutyMarkOf);
     }
