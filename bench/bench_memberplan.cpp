@@ -125,6 +125,25 @@ void hoursReport(benchmark::State &state, int periodDays)
 void BM_MemberHoursTenYears7(benchmark::State &state) { hoursReport(state, 7); }
 void BM_MemberHoursTenYears28(benchmark::State &state) { hoursReport(state, 28); }
 
+// A year of days as the month grid and the annual window ask for them: as
+// cheap in 3999 as next to the plan's first Kelly day (the rotation's
+// arithmetic, no walk from there).
+void dayLookups(benchmark::State &state, int year)
+{
+    const ShiftSchedule s = rotationABC();
+    const MemberDuty duty(busyPlan(s, 14), s);
+    const StDate first = D(year, 1, 1), last = D(year, 12, 31);
+    for (auto _ : state) {
+        int working = 0;
+        for (StDate d = first; d <= last; ++d)
+            working += duty.day(d).works() ? 1 : 0;
+        benchmark::DoNotOptimize(working);
+    }
+    state.SetItemsProcessed(state.iterations() * (last - first + 1));
+}
+void BM_MemberDaysYear2030(benchmark::State &state) { dayLookups(state, 2030); }
+void BM_MemberDaysYear3999(benchmark::State &state) { dayLookups(state, 3999); }
+
 // Reading the same plan's file, checks included.
 void BM_MemberPlanParse2000(benchmark::State &state)
 {
@@ -145,6 +164,8 @@ void BM_MemberPlanParse2000(benchmark::State &state)
 
 BENCHMARK(BM_MemberHoursTenYears7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemberHoursTenYears28)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemberDaysYear2030)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MemberDaysYear3999)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MemberPlanParse2000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

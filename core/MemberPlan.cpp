@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QJsonValue>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -98,8 +99,9 @@ MemberDuty::MemberDuty(const MemberPlan &plan, const ShiftSchedule &schedule) : 
 {
     // The platoon's shift days within one rotation cycle, counted up to each
     // position, so that the shift days before any day come from arithmetic:
-    // whole cycles times the shifts per cycle, plus the count in the part cycle.
-    // 'X' and 'Z' never stand for a platoon.
+    // whole cycles times the shifts per cycle, plus the count in the part
+    // cycle; a day in 3999 costs what one next to the start does. 'X' (nobody
+    // on duty) and 'Z' (before the start) never stand for a platoon.
     m_rotationLength = m_plan.isEmpty() ? 0 : m_schedule.effectiveRotationLength();
     const QChar platoon = m_plan.platoon;
     const bool isPlatoon = !platoon.isNull() && !sameLetter(platoon, QLatin1Char('X'))
@@ -112,8 +114,8 @@ MemberDuty::MemberDuty(const MemberPlan &plan, const ShiftSchedule &schedule) : 
     m_shiftsPerCycle = m_rotationLength > 0 ? m_shiftsBefore[size_t(m_rotationLength)] : 0;
 
     // The Kelly rule counts from a shift day of the platoon; a rule that
-    // does not (or counts less than every second shift) gives no Kelly days,
-    // and the plan's check says why.
+    // does not, or counts no shifts, gives no Kelly days (the plan's check
+    // says why).
     m_kellyRule = m_plan.hasKelly && m_plan.kellyEvery >= 1 && isShiftDay(m_plan.kellyFirst);
     if (m_kellyRule)
         m_kellyBase = shiftOrdinal(m_plan.kellyFirst);
@@ -219,6 +221,11 @@ QList<PeriodHours> MemberDuty::hours(StDate from, StDate to) const
     if (m_plan.isEmpty() || from == BadDate || to == BadDate || from > to || m_plan.periodStart == BadDate
         || m_plan.periodDays < MinWorkPeriodDays || m_plan.periodDays > MaxWorkPeriodDays)
         return rows;
+    // The calendar's days only: a range beyond them would take no end of time.
+    from = std::max(from, MinStDate);
+    to = std::min(to, MaxStDate);
+    if (from > to)
+        return rows;
     const int length = m_plan.periodDays;
     const Tenths shift = m_plan.shiftTenths;
     // Work periods start every `length` days from the plan's start, backwards too.
@@ -305,12 +312,18 @@ QString TenthsText(Tenths t)
     return negative ? QLatin1Char('-') + text : text;
 }
 
+namespace {
+// A whole period may begin before 1 January 1600 or end after 3999: its
+// dates are still written.
+QString isoDate(StDate d) { return QDate(1600, 1, 1).addDays(d).toString(Qt::ISODate); }
+} // namespace
+
 QByteArray HoursCsv(const QList<PeriodHours> &rows)
 {
     QByteArray out = "period_start,period_end,days,scheduled_hours,on_duty_hours,flsa_hours,threshold_hours,over_hours\n";
     for (const PeriodHours &r : rows) {
-        const QStringList cells = {StDateToQDate(r.start).toString(Qt::ISODate),
-                                   StDateToQDate(r.end).toString(Qt::ISODate),
+        const QStringList cells = {isoDate(r.start),
+                                   isoDate(r.end),
                                    QString::number(r.days),
                                    TenthsText(r.scheduled),
                                    TenthsText(r.onDuty),
@@ -399,7 +412,7 @@ int tooDeepLine(const QByteArray &bytes)
 
 QString dateText(StDate d)
 {
-    return d == BadDate ? QStringLiteral("(no date)") : StDateToQDate(d).toString(Qt::ISODate);
+    return d == BadDate ? QStringLiteral("(no date)") : isoDate(d);
 }
 
 // Reads the parts of one plan, the first problem ending it.
@@ -636,7 +649,7 @@ class LineObject {
 public:
     void add(const char *key, const QByteArray &value)
     {
-        m_keys.append(QString::fromLatin1(key));
+        m_keys.insert(QString::fromLatin1(key));
         m_parts.append(jsonString(QString::fromLatin1(key)) + ": " + value);
     }
     void addUnknown(const QJsonObject &unknown)
@@ -644,7 +657,7 @@ public:
         for (auto it = unknown.begin(); it != unknown.end(); ++it) {
             if (m_keys.contains(it.key()))
                 continue;
-            m_keys.append(it.key());
+            m_keys.insert(it.key());
             m_parts.append(jsonString(it.key()) + ": " + jsonValue(it.value()));
         }
     }
@@ -652,7 +665,7 @@ public:
     const QList<QByteArray> &parts() const { return m_parts; }
 
 private:
-    QStringList m_keys;
+    QSet<QString> m_keys; // a file may bring many unknown fields
     QList<QByteArray> m_parts;
 };
 
@@ -872,9 +885,9 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
     const MemberDuty duty(plan, schedule);
     if (plan.hasKelly) {
         if (plan.kellyEvery < 2 || plan.kellyEvery > MaxKellyEvery)
-            problem(QStringLiteral("A Kelly day every %1 shifts is not a rule: give 2 to %2.")
-                        .arg(plan.kellyEvery)
-                        .arg(MaxKellyEvery));
+            problem(QStringLiteral("The Kelly rule must count 2 to %1 shifts, not %2.")
+                        .arg(MaxKellyEvery)
+                        .arg(plan.kellyEvery));
         if (plan.kellyFirst == BadDate || !inDays(plan.kellyFirst))
             problem(QStringLiteral("The Kelly rule has no first day within the years 1600 to 3999."));
         else if (!duty.shiftDay(plan.kellyFirst))
@@ -966,9 +979,13 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
         }
         if (c.kind != ChangeKind::Overtime && c.kind != ChangeKind::Holdover) {
             const auto seen = mainOf.constFind(c.date);
-            if (seen != mainOf.constEnd())
+            const ChangeKind before = seen != mainOf.constEnd() ? plan.changes[*seen].kind : c.kind;
+            if (seen != mainOf.constEnd() && before == c.kind)
+                problem(QStringLiteral("%1: two %2 changes on one day do not go together.")
+                            .arg(dateText(c.date), ChangeKindText(c.kind)));
+            else if (seen != mainOf.constEnd())
                 problem(QStringLiteral("%1: %2 and %3 on one day do not go together.")
-                            .arg(dateText(c.date), ChangeKindText(plan.changes[*seen].kind), ChangeKindText(c.kind)));
+                            .arg(dateText(c.date), ChangeKindText(before), ChangeKindText(c.kind)));
             else
                 mainOf.insert(c.date, i);
         }

@@ -71,7 +71,7 @@ struct MemberPlan {
 // ---- the file --------------------------------------------------------------------
 struct MemberPlanRead {
     bool ok = false;
-    MemberPlan plan;
+    MemberPlan plan; // also when only the checks refused it (ok false): for a window to show it for mending
     QString error; // what is wrong, for a person: "line 3: ..." or "the platoon Q ..."
 };
 // Parses and checks the file's bytes (at most MaxMemberFileBytes, nesting

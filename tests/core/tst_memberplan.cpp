@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 #include "core/MemberPlan.h"
+#include "core/SafeSave.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include <functional>
+#include <limits>
 
 using namespace Core;
 
@@ -211,6 +213,11 @@ private slots:
         // The Kelly day moved from 29 to 26 January.
         QVERIFY(duty.day(D(2027, 1, 26)).kelly);
         QVERIFY(!duty.day(D(2027, 1, 29)).kelly);
+        QVERIFY(duty.kellyDay(D(2027, 1, 26)));
+        QVERIFY(!duty.kellyDay(D(2027, 1, 29)));
+        QVERIFY(duty.kellyDay(D(2027, 1, 8)));
+        QVERIFY(duty.shiftDay(D(2027, 1, 29)));
+        QVERIFY(!duty.shiftDay(D(2027, 1, 24)));
         QVERIFY(duty.day(D(2027, 1, 29)).works());
 
         const MemberDay tradeWorked = duty.day(D(2027, 1, 24));
@@ -263,6 +270,11 @@ private slots:
             {D(2027, 1, 28), D(2027, 2, 23), 27, 2160, 2075, 2075, 2040, 35},
         };
         compareRows(duty.hours(D(2027, 1, 1), D(2027, 2, 23)), expected);
+        QCOMPARE(HoursCsv(duty.hours(D(2027, 1, 1), D(2027, 2, 23))),
+                 QByteArray("period_start,period_end,days,scheduled_hours,on_duty_hours,flsa_hours,threshold_hours,"
+                            "over_hours\n"
+                            "2027-01-01,2027-01-27,27,216,170.5,158.5,204,0\n"
+                            "2027-01-28,2027-02-23,27,216,207.5,207.5,204,3.5\n"));
         // Whole periods of any range that touches them.
         compareRows(duty.hours(D(2027, 1, 27), D(2027, 1, 28)), expected);
         compareRows(duty.hours(D(2027, 1, 10), D(2027, 1, 10)), {expected[0]});
@@ -273,6 +285,17 @@ private slots:
         compareRows(duty.hours(D(2026, 12, 31), D(2026, 12, 31)),
                     {{D(2026, 12, 5), D(2026, 12, 31), 27, 2160, 1920, 1920, 2040, 0}});
         QVERIFY(duty.hours(D(2027, 2, 1), D(2027, 1, 1)).isEmpty());
+        QVERIFY(duty.hours(BadDate, D(2027, 1, 1)).isEmpty());
+
+        // The ends of the calendar: whole periods still, their dates written,
+        // and a range beyond the last day stops there.
+        const QList<PeriodHours> last = duty.hours(MaxStDate, std::numeric_limits<StDate>::max());
+        QCOMPARE(last.size(), 1);
+        QVERIFY(last[0].start <= MaxStDate && last[0].end >= MaxStDate);
+        const QList<QByteArray> first = HoursCsv(duty.hours(MinStDate, MinStDate)).split('\n');
+        QCOMPARE(first.size(), 3); // header, one row, nothing after the last line end
+        const QDate firstStart = QDate::fromString(QString::fromLatin1(first[1].left(10)), Qt::ISODate);
+        QVERIFY2(firstStart.isValid() && firstStart <= QDate(1600, 1, 1), first[1].constData());
     }
 
     void hours4896()
@@ -572,9 +595,9 @@ private slots:
         QTest::newRow("period start 4000") << edited([](MemberPlan &p) { p.periodStart = MaxStDate + 1; })
                                            << "outside the years 1600 to 3999";
         QTest::newRow("Kelly every shift") << edited([](MemberPlan &p) { p.kellyEvery = 1; })
-                                           << "A Kelly day every 1 shifts is not a rule: give 2 to 365.";
+                                           << "The Kelly rule must count 2 to 365 shifts, not 1.";
         QTest::newRow("Kelly every 1000") << edited([](MemberPlan &p) { p.kellyEvery = 1000; })
-                                          << "every 1000 shifts is not a rule";
+                                          << "The Kelly rule must count 2 to 365 shifts, not 1000.";
         QTest::newRow("Kelly first a day off") << edited([](MemberPlan &p) { p.kellyFirst = D(2027, 1, 9); })
                                                << "The first Kelly day, 2027-01-09, is not a shift day of platoon B.";
         QTest::newRow("trade off a day off") << adding(change(D(2027, 1, 3), K::TradeOff, -1, QStringLiteral("Colleague 3")))
@@ -614,7 +637,7 @@ private slots:
         QTest::newRow("leave and trade off") << adding(change(D(2027, 1, 17), K::TradeOff, -1, QStringLiteral("C")))
                                              << "2027-01-17: leave and trade-off on one day do not go together.";
         QTest::newRow("two trades worked") << adding(change(D(2027, 1, 24), K::TradeWorked, -1, QStringLiteral("D")))
-                                           << "2027-01-24: trade-worked and trade-worked on one day";
+                                           << "2027-01-24: two trade-worked changes on one day do not go together.";
         QTest::newRow("leave on the moved Kelly day") << adding(leave(D(2027, 1, 26), LeaveKind::Other))
                                                       << "2027-01-26: kelly-moved and leave on one day";
         QTest::newRow("overtime beside a trade worked") << adding(change(D(2027, 1, 24), K::Overtime, 30)) << QString();
@@ -682,6 +705,24 @@ private slots:
         read = ReadMemberPlanFile(path, schedule2448());
         QVERIFY(!read.ok);
         QVERIFY2(read.error.contains(QStringLiteral("larger than 4 MB")), qPrintable(read.error));
+
+        // A save that fails before its rename says so and leaves the old file.
+        QCOMPARE(WriteMemberPlanFile(path, plan2448()), QString());
+        const QByteArray saved = TestSupport::readFile(path);
+        SafeSave::setBeforeRenameHook([](const QString &) { return false; });
+        const QString failed = WriteMemberPlanFile(path, plan4896());
+        SafeSave::setBeforeRenameHook({});
+        QVERIFY2(failed.startsWith(QStringLiteral("Cannot write")), qPrintable(failed));
+        QCOMPARE(TestSupport::readFile(path), saved);
+
+        // A plan that does not fit the schedule is refused, and still shown.
+        QVERIFY(TestSupport::writeFile(path, SerializeMemberPlan(plan2448())));
+        read = ReadMemberPlanFile(path, rotation("AB", D(2026, 12, 2)));
+        QVERIFY(!read.ok);
+        // A B on every second day: 24 January is one of them.
+        QVERIFY2(read.error.contains(QStringLiteral("2027-01-24 trade-worked with Colleague 1: the member is scheduled")),
+                 qPrintable(read.error));
+        QCOMPARE(read.plan.changes.size(), plan2448().changes.size());
 
         // A folder is neither read nor written.
         const QString folder = TestSupport::scratchFile(QStringLiteral("memberplan"), QStringLiteral("folder.json"));
