@@ -1,5 +1,6 @@
 #include "annual/Year.h"
 
+#include "core/DutyMarks.h"
 #include "core/Strokes.h"
 #include "core/FormatSettings.h"
 
@@ -48,7 +49,10 @@ TYearForm::TYearForm(CalendarDocument *document, MainWindowHost *host, QWidget *
     setModal(true);
     auto *box = new PaintBox(this);
     box->paint = [this](QPainter &p) {
-        PaintYear(p, m_grid, m_start, {&m_doc->settings(), &m_doc->schedule(), m_host->hostMaximized()});
+        YearPaintInputs in{&m_doc->settings(), &m_doc->schedule(), m_host->hostMaximized(), {}};
+        if (m_doc->showMyDuty())
+            in.dutyMarkOf = DutyMarksOf(m_doc->memberDuty());
+        PaintYear(p, m_grid, m_start, in);
     };
     pbAnnual = box;
     pbAnnual->installEventFilter(this);
@@ -61,6 +65,11 @@ TYearForm::TYearForm(CalendarDocument *document, MainWindowHost *host, QWidget *
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     m_grid = YearGridFor(1000, 700); // landscape until the first resize
+    // A plan changed, or its marks turned on or off, while the window is up.
+    connect(m_doc, &CalendarDocument::memberPlanChanged, this, [this] {
+        pbAnnual->setToolTip(m_doc->showMyDuty() && !m_doc->memberDuty().isEmpty() ? DutyLegendText() : QString());
+        pbAnnual->update();
+    });
 }
 
 void TYearForm::prepare()
@@ -68,6 +77,7 @@ void TYearForm::prepare()
     const Settings &s = m_doc->settings();
     m_start = m_anchor = ClampStart(m_doc->currentDate());
     setToolTipDuration(s.ShowHints ? -1 : 0);
+    pbAnnual->setToolTip(m_doc->showMyDuty() && !m_doc->memberDuty().isEmpty() ? DutyLegendText() : QString());
     m_opacity = m_host->hostTransparency();
     setWindowOpacity(s.AlphaBlend ? m_opacity / 255.0 : 1.0);
     // The screen's size at the first showing; afterwards the size the user

@@ -34,16 +34,58 @@ QColor colorOf(const QString &text) { return ColorValueToQColor(TextToFontColor(
 // painted opaque, each starting at the left of the centred sample's box.
 class YearCells : public DayCellSurface {
 public:
-    YearCells(QPainter &painter, const QFont &font, const QSize &sampleBox)
-        : m_painter(painter), m_font(font), m_box(sampleBox.width() * 2, sampleBox.height())
+    YearCells(QPainter &painter, const QFont &font, const QSize &sampleBox, const QFont &letterFont)
+        : m_painter(painter), m_font(font), m_box(sampleBox.width() * 2, sampleBox.height()), m_letterFont(letterFont)
     {
     }
-    void beginCell(const QRect &, const DayCellPlan &) override {}
+    void beginCell(const QRect &rect, const DayCellPlan &) override
+    {
+        m_marked = false;
+        m_cell = rect;
+    }
+    // Under the day number, which is then drawn without its opaque box.
+    void dutyMark(const DutyMarkShape &shape) override
+    {
+        m_marked = true;
+        if (shape.frame > 0) {
+            const QRect &r = shape.inner;
+            const int f = shape.frame;
+            m_painter.fillRect(r.left(), r.top(), r.width(), f, shape.ink);
+            m_painter.fillRect(r.left(), r.bottom() - f + 1, r.width(), f, shape.ink);
+            m_painter.fillRect(r.left(), r.top() + f, f, r.height() - 2 * f, shape.ink);
+            m_painter.fillRect(r.right() - f + 1, r.top() + f, f, r.height() - 2 * f, shape.ink);
+        }
+        if (!shape.corner.isEmpty())
+            m_painter.fillRect(shape.corner, shape.ink);
+        if (!shape.letterBox.isEmpty()) {
+            const Qt::BGMode mode = m_painter.backgroundMode();
+            m_painter.setBackgroundMode(Qt::TransparentMode);
+            m_painter.setFont(m_letterFont);
+            m_painter.setPen(shape.knockout);
+            m_painter.drawText(shape.letterBox, Qt::AlignCenter, QString(shape.letter));
+            m_painter.setBackgroundMode(mode);
+        }
+    }
     void dayNumber(const CellText &text) override
     {
         m_painter.setFont(m_font);
         m_painter.setPen(text.color);
-        m_painter.drawText(QRect(text.pos, m_box), Qt::AlignLeft | Qt::AlignTop, text.text);
+        const QRect box(text.pos, m_box);
+        const Qt::BGMode mode = m_painter.backgroundMode();
+        if (m_marked) {
+            // The number's opaque box would cover the marks; beyond the cell
+            // it still clears what it clears on a day without them.
+            if (mode == Qt::OpaqueMode) {
+                const QRect covered = m_painter.boundingRect(box, Qt::AlignLeft | Qt::AlignTop, text.text);
+                m_painter.save();
+                m_painter.setClipRegion(QRegion(covered).subtracted(QRegion(m_cell)));
+                m_painter.fillRect(covered, m_painter.background());
+                m_painter.restore();
+            }
+            m_painter.setBackgroundMode(Qt::TransparentMode);
+        }
+        m_painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, text.text);
+        m_painter.setBackgroundMode(mode);
     }
     void eventLine(const CellText &) override {}
 
@@ -51,6 +93,9 @@ private:
     QPainter &m_painter;
     const QFont &m_font;
     QSize m_box;
+    const QFont &m_letterFont;
+    bool m_marked = false;
+    QRect m_cell;
 };
 
 } // namespace
@@ -147,7 +192,20 @@ void PaintYear(QPainter &painter, const YearGrid &grid, StDate start, const Year
         return text == rules.centringSample ? box69.width() : dayMetrics.horizontalAdvance(text);
     };
     cellIn.dayHeight = box69.height();
-    YearCells cells(painter, dayFont, box69);
+    // The day number fills the cell: the day-off square takes its corner, a
+    // quarter of the cell, with a letter only where one can be read.
+    rules.dutyCornerShare = 4;
+    QFont letterFont;
+    if (in.dutyMarkOf) {
+        cellIn.dutyMarkOf = in.dutyMarkOf;
+        const MonthBox first = MonthBoxAt(grid, 0);
+        const int target = (std::min(first.cellWidth, first.cellHeight) - 2) / 4 - 2;
+        if (target >= 9) {
+            letterFont = fontFor(s.CalFontName, QStringLiteral("BOLD"), target, device);
+            cellIn.msgHeight = QFontMetrics(letterFont, device).height();
+        }
+    }
+    YearCells cells(painter, dayFont, box69, letterFont);
 
     for (int i = 0; i < 12; ++i) {
         const StDate monthDate = IncDateTrunc(start, i, 0);

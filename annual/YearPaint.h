@@ -3,10 +3,13 @@
 // frames and grid lines, day numbers in their platoons' colours and the
 // weekday labels of the sixth row.
 #include "annual/YearLayout.h"
+#include "core/MonthGrid.h"
 #include "core/Schedule.h"
 #include "core/Settings.h"
 
 #include <QFont>
+
+#include <functional>
 
 class QPainter;
 class QPaintDevice;
@@ -18,6 +21,8 @@ struct YearPaintInputs {
     const Settings *settings = nullptr;
     const ShiftSchedule *schedule = nullptr;
     bool maximized = false; // the main window's state picks the calendar font
+    // The member's own duty of a day; empty: no marks (no plan, or turned off).
+    std::function<DutyMark(StDate)> dutyMarkOf;
 };
 
 // Everything drawn for one start month on a client area of the grid's size.

@@ -3,9 +3,13 @@
 // full paint of the grid, with at least three events a day, every event with
 // a text of its own (5 to 40 letters). Side by side in the same run: the same
 // with every day holding the same three texts, the paint alone, and an anchor
-// that draws the same cells and texts with plain QPainter calls.
+// that draws the same cells and texts with plain QPainter calls. The month
+// change and the paint again with the member's plan shown over the platoon
+// colours (a change on every day of the five years but the Kelly days):
+// no more than 1.1 times the time without.
 #include "calendar/Main.h"
 #include "calendar/CalGrid.h"
+#include "core/MemberPlan.h"
 #include "core/MonthPaint.h"
 #include "events/CalendarDocument.h"
 #include "events/EventFile.h"
@@ -69,14 +73,49 @@ std::vector<EventRecord> sameThreeEvents()
     return out;
 }
 
+// A member of the platoon on duty on 1 January 2018: Kelly days every 7th
+// shift, and a change on every day from 2018 to 2022: leave or a
+// trade off on shift days, overtime or a trade worked on days off, by turns.
+MemberPlan benchPlan(const ShiftSchedule &schedule)
+{
+    MemberPlan plan;
+    plan.name = QStringLiteral("Member");
+    const StDate first = DMYToStDate(1, 1, 2018, 0);
+    plan.platoon = schedule.PlatoonOnDuty(first);
+    plan.periodDays = 28;
+    plan.periodStart = first;
+    plan.hasKelly = true;
+    plan.kellyEvery = 7;
+    plan.kellyFirst = first;
+    const MemberDuty rule(plan, schedule);
+    int n = 0;
+    for (StDate d = first + 1; d <= DMYToStDate(31, 12, 2022, 0) && plan.changes.size() < 2000; ++d, ++n) {
+        if (rule.kellyByRule(d))
+            continue;
+        DutyChange c;
+        c.date = d;
+        const bool shift = schedule.PlatoonOnDuty(d) == plan.platoon;
+        if (shift) {
+            c.kind = n % 2 == 0 ? ChangeKind::Leave : ChangeKind::TradeOff;
+            c.with = QStringLiteral("Colleague %1").arg(n % 9);
+        } else {
+            c.kind = n % 2 == 0 ? ChangeKind::Overtime : ChangeKind::TradeWorked;
+            c.hours = 120;
+            c.with = c.kind == ChangeKind::TradeWorked ? QStringLiteral("Colleague %1").arg(n % 9) : QString();
+        }
+        plan.changes << c;
+    }
+    return plan;
+}
+
 // The document and the window on August 2020, maximized, events drawn under
-// the day numbers.
+// the day numbers; with the member's plan when asked.
 struct Calendar {
     QTemporaryDir dir;
     std::unique_ptr<CalendarDocument> doc;
     std::unique_ptr<TMainForm> form;
 
-    explicit Calendar(const std::vector<EventRecord> &events)
+    explicit Calendar(const std::vector<EventRecord> &events, bool withPlan = false)
     {
         StartupOptions o;
         o.CmdScheduleFile = dir.filePath(QStringLiteral("Bench.ini"));
@@ -93,6 +132,8 @@ struct Calendar {
         s.CenterDateMax = false;
         doc->setSettings(s);
         (void)doc->open(TodayStDate());
+        if (withPlan)
+            (void)doc->setMemberPlan(benchPlan(doc->schedule()));
         form->setWindowState(Qt::WindowMaximized);
         form->show();
         form->setGeometry(0, 0, ScreenWidth, ScreenHeight);
@@ -101,9 +142,9 @@ struct Calendar {
     }
 };
 
-void monthChanges(benchmark::State &state, const std::vector<EventRecord> &events)
+void monthChanges(benchmark::State &state, const std::vector<EventRecord> &events, bool withPlan = false)
 {
-    Calendar cal(events);
+    Calendar cal(events, withPlan);
     TMainForm &form = *cal.form;
     QImage image(form.dgCal->size(), QImage::Format_ARGB32_Premultiplied);
     const StDate start = DMYToStDate(15, 1, 2018, 0);
@@ -126,6 +167,19 @@ void monthChanges(benchmark::State &state, const std::vector<EventRecord> &event
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["events"] = form.eventList().size();
+    if (withPlan) {
+        // The plan is shown: changes kept, and the marks of a month.
+        const MemberDuty &duty = cal.doc->memberDuty();
+        int marked = 0;
+        for (StDate d = DMYToStDate(1, 8, 2020, 0); d <= DMYToStDate(31, 8, 2020, 0); ++d) {
+            const MemberDay day = duty.day(d);
+            marked += day.works() || day.scheduledOff();
+        }
+        state.counters["plan_changes"] = cal.doc->memberPlan().changes.size();
+        state.counters["plan_problems"] = CheckMemberPlan(cal.doc->memberPlan(), cal.doc->schedule()).size();
+        state.counters["marked_aug2020"] = marked;
+        state.counters["shown"] = bool(form.cellInputs().dutyMarkOf);
+    }
     state.counters["grid_w"] = image.width();
     state.counters["grid_h"] = image.height();
 }
@@ -145,10 +199,17 @@ static void BM_MonthChangeSameTexts(benchmark::State &state)
 }
 BENCHMARK(BM_MonthChangeSameTexts)->Unit(benchmark::kMillisecond)->Iterations(590);
 
-// The paint alone: the month stays, the grid is redrawn.
-static void BM_PaintDistinctTexts(benchmark::State &state)
+static void BM_MonthChangeDistinctTextsMyDuty(benchmark::State &state)
 {
-    Calendar cal(distinctEvents());
+    ClearMonthPaintCaches();
+    monthChanges(state, distinctEvents(), true);
+}
+BENCHMARK(BM_MonthChangeDistinctTextsMyDuty)->Unit(benchmark::kMillisecond)->Iterations(590);
+
+// The paint alone: the month stays, the grid is redrawn.
+static void paintOnly(benchmark::State &state, bool withPlan)
+{
+    Calendar cal(distinctEvents(), withPlan);
     TMainForm &form = *cal.form;
     QImage image(form.dgCal->size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -158,7 +219,10 @@ static void BM_PaintDistinctTexts(benchmark::State &state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
+static void BM_PaintDistinctTexts(benchmark::State &state) { paintOnly(state, false); }
 BENCHMARK(BM_PaintDistinctTexts)->Unit(benchmark::kMillisecond)->Iterations(590);
+static void BM_PaintDistinctTextsMyDuty(benchmark::State &state) { paintOnly(state, true); }
+BENCHMARK(BM_PaintDistinctTextsMyDuty)->Unit(benchmark::kMillisecond)->Iterations(590);
 
 // Anchor: the same 42 cells with their day numbers and up to three new texts
 // each, drawn with plain fillRect, drawRect and drawText and nothing decided.

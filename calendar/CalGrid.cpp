@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSwipeGesture>
 #include <QToolButton>
+#include <QToolTip>
 #include <QWheelEvent>
 
 using namespace Core;
@@ -35,6 +36,15 @@ bool TCalGrid::event(QEvent *e)
 {
     if (e->type() == QEvent::Gesture) {
         gestureEvent(static_cast<QGestureEvent *>(e));
+        return true;
+    }
+    if (e->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(e);
+        const QString hint = cellHint ? cellHint(cellAt(help->pos())) : QString();
+        if (hint.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), hint, this);
         return true;
     }
     // Tab and Backtab reach keyPressEvent like every other key.

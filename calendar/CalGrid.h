@@ -29,6 +29,8 @@ class TCalGrid : public QWidget {
 public:
     explicit TCalGrid(QWidget *parent = nullptr);
     std::function<void(QPainter &, const QRect &)> paintCells;
+    // The tool tip of a cell; empty: none.
+    std::function<QString(const QPoint &cell)> cellHint;
     // Column width and row height of the current layout.
     void setCellSize(int colWidth, int rowHeight);
     int colWidth() const { return m_colWidth; }

@@ -6,6 +6,7 @@
 #include "calendar/CalGrid.h"
 #include "calendar/Navigation.h"
 #include "core/Clock.h"
+#include "core/DutyMarks.h"
 #include "core/PrintJobSettings.h"
 #include "events/Msgs.h"
 #include "gui/Dialogs.h"
@@ -63,6 +64,10 @@ TMainForm::TMainForm(CalendarDocument *document, QWidget *parent)
         redraw();
     });
     connect(m_doc, &CalendarDocument::settingsLoaded, this, &TMainForm::followLoadedSettings);
+    connect(m_doc, &CalendarDocument::memberPlanChanged, this, [this] {
+        syncSettingsMenu();
+        redraw();
+    });
 }
 
 TMainForm::~TMainForm() = default;
@@ -134,6 +139,18 @@ void TMainForm::createControls()
     dgCal->paintCells = [this](QPainter &p, const QRect &area) {
         PaintMonth(p, area, cellInputs(p.device()), cellFonts(),
                    [this](const QString &ymdKey) { return m_messagesByDay.value(ymdKey); });
+    };
+    // The member's day and the legend of the marks, over a day of the month.
+    dgCal->cellHint = [this](const QPoint &cell) {
+        const MemberDuty &duty = m_doc->memberDuty();
+        if (!m_doc->showMyDuty() || duty.isEmpty())
+            return QString();
+        const StDate current = m_doc->currentDate();
+        const DMY d = CellDate(cell.x(), cell.y(), current);
+        if (d.month != StDateToDMY(current).month)
+            return QString();
+        const QString day = DutyDayText(duty.day(DMYToStDate(d.day, d.month, d.year, 0)));
+        return day.isEmpty() ? DutyLegendText() : day + QLatin1Char('\n') + DutyLegendText();
     };
     dgCal->setFocus();
 
@@ -221,6 +238,8 @@ void TMainForm::createMenus()
     MSettingsHighlightCurrent = item(MSettings, "MSettingsHighlightCurrent", QStringLiteral("Highlight C&urrent"), QString());
     MSettingsLeadingTrailing = item(MSettings, "MSettingsLeadingTrailing", QStringLiteral("&Leading/Trailing"), QString());
     MSettingsShowMessages = item(MSettings, "MSettingsShowMessages", QStringLiteral("&Show Messages"), QString());
+    MSettingsShowMyDuty = item(MSettings, "MSettingsShowMyDuty", QStringLiteral("Show My Dut&y"),
+                               QStringLiteral("Mark my own days (Settings > My Duty) over the platoon colours"));
     MSettingsShowHints = item(MSettings, "MSettingsShowHints", QStringLiteral("Show H&ints"), QString());
     MSettingsStayOnTop = item(MSettings, "MSettingsStayOnTop", QStringLiteral("Stay on To&p"), QString());
     MSettings->addSeparator();
@@ -230,7 +249,7 @@ void TMainForm::createMenus()
     MSettingsSaveSettings = item(MSettings, "MSettingsSaveSettings", QStringLiteral("Sa&ve Settings"), QString());
     for (QAction *a : {MSettingsAutoscale, MSettingsStartMaximized, MSettingsCenterDate, MSettingsShowGrid,
                        MSettingsShowDOW, MSettingsHighlightCurrent, MSettingsLeadingTrailing, MSettingsShowMessages,
-                       MSettingsShowHints, MSettingsStayOnTop})
+                       MSettingsShowMyDuty, MSettingsShowHints, MSettingsStayOnTop})
         a->setCheckable(true);
 
     connect(MSettingsTitleFont, &QAction::triggered, this,
@@ -259,6 +278,9 @@ void TMainForm::createMenus()
     simpleSwitch(MSettingsLeadingTrailing, &Settings::ShowLeading);
     simpleSwitch(MSettingsShowMessages, &Settings::ShowMsgs);
     simpleSwitch(MSettingsShowHints, &Settings::ShowHints);
+    // Personal, in the per-user store at once; the grid follows memberPlanChanged.
+    connect(MSettingsShowMyDuty, &QAction::triggered, this,
+            [this](bool on) { m_doc->setDutySwitches(on, m_doc->printJob().PrnMyDuty); });
     connect(MSettingsStayOnTop, &QAction::triggered, this, &TMainForm::toggleStayOnTop);
     connect(MSettingsSaveSettings, &QAction::triggered, this, &TMainForm::SaveSettings);
     connect(MSettingsMyDuty, &QAction::triggered, this, &TMainForm::showMyDuty);
@@ -437,6 +459,7 @@ void TMainForm::syncSettingsMenu()
     MSettingsHighlightCurrent->setChecked(S.HiliteCurrent);
     MSettingsLeadingTrailing->setChecked(S.ShowLeading);
     MSettingsShowMessages->setChecked(S.ShowMsgs);
+    MSettingsShowMyDuty->setChecked(m_doc->showMyDuty());
     MSettingsShowHints->setChecked(S.ShowHints);
     MSettingsStayOnTop->setChecked(S.StayOnTop);
 }
@@ -664,6 +687,8 @@ DayCellInputs TMainForm::cellInputs(const QPaintDevice *device) const
     in.rowHeight = m_layout.rowHeight;
     in.asterisk = S.Asterisk;
     in.ellipsis = S.Ellipsis;
+    if (m_doc->showMyDuty())
+        in.dutyMarkOf = DutyMarksOf(m_doc->memberDuty());
     SetMeasuresFromFonts(in, cellFonts(), device ? device : dgCal);
     return in;
 }

@@ -70,7 +70,7 @@ public:
     QAction *MSettingsTitleFont, *MSettingsHeaderFont, *MSettingsCalendarFont, *MSettingsMessageFont,
         *MSettingsDOWFont, *MSettingsWalletFont, *MSettingsAutoscale, *MSettingsStartMaximized,
         *MSettingsCenterDate, *MSettingsShowGrid, *MSettingsShowDOW, *MSettingsHighlightCurrent,
-        *MSettingsLeadingTrailing, *MSettingsShowMessages, *MSettingsShowHints, *MSettingsStayOnTop,
+        *MSettingsLeadingTrailing, *MSettingsShowMessages, *MSettingsShowMyDuty, *MSettingsShowHints, *MSettingsStayOnTop,
         *MSettingsSaveSettings;
     QAction *MSettingsMyDuty;
     QAction *MReportsHours;

@@ -50,6 +50,10 @@ constexpr std::array TarnwickPrintOptions{
            Kind::Value},
     Option{"--landscape", "", "Landscape pages (default: portrait).", Kind::Switch},
     Option{"--title", "TEXT", "Page title (default: the schedule file's Title; an empty text prints none).", Kind::Value},
+    Option{"--my-duty", "",
+           "Mark the member's own days (Settings > My Duty) on monthly and annual pages, with a legend "
+           "under the months (default: not marked).",
+           Kind::Switch},
 };
 
 constexpr std::array TarnwickImportOptions{
@@ -102,7 +106,7 @@ constexpr std::array TarnwickUsages{
           "value follows the letter without a space.",
           TarnwickWindowOptions, ""},
     Usage{"--print monthly|annual|organizer|wallet|folded --pdf FILE [--ini SCHEDULE] [--events EVENTFILE] "
-          "[--from YYYY-MM[-DD]] [--to YYYY-MM[-DD]] [--paper letter|a4] [--landscape] [--title TEXT] [/X]",
+          "[--from YYYY-MM[-DD]] [--to YYYY-MM[-DD]] [--paper letter|a4] [--landscape] [--title TEXT] [--my-duty] [/X]",
           "--print writes printed calendars to a PDF file without opening a window or needing a display. It "
           "takes the print settings of the schedule file. Events print only with Center Date off, at the size "
           "they have in the window saved with Settings > Save Settings: enlarge the window, Save Settings, "

@@ -58,6 +58,38 @@ QColor highlightedEventColor(const QColor &highlight, const QColor &inverse)
 }
 } // namespace
 
+DutyMarkShape DutyMarkGeometry(const QRect &cell, const DutyMark &mark, const QColor &background, int letterHeight,
+                               int frameLimit, int cornerShare)
+{
+    DutyMarkShape shape;
+    const QColor back = background.isValid() ? background : QColor(Qt::white);
+    const QColor black(Qt::black), white(Qt::white);
+    const bool dark = contrast(black, back) >= contrast(white, back);
+    shape.ink = dark ? black : white;
+    shape.knockout = dark ? white : black;
+    shape.inner = cell.adjusted(1, 1, -1, -1);
+    const int m = std::min(shape.inner.width(), shape.inner.height());
+    if (m <= 0)
+        return shape;
+    // Twice the grid line at the least, so that it reads as a frame of its own.
+    if (mark.works) {
+        shape.frame = std::max(2, m / 16);
+        if (frameLimit > 0)
+            shape.frame = std::min(shape.frame, std::max(2, frameLimit));
+        shape.frame = std::min(shape.frame, m / 4);
+    }
+    if (!mark.offLetter.isNull()) {
+        // As high as the letter's line, a third of the cell at the least,
+        // half of it at the most: the day number and events keep the rest.
+        const int side = std::clamp(std::max(letterHeight > 0 ? letterHeight + 2 : 0, m / std::max(1, cornerShare)), std::min(4, m), std::max(m / 2, std::min(4, m)));
+        shape.corner = QRect(shape.inner.right() - side + 1, shape.inner.top(), side, side);
+        shape.letter = mark.offLetter;
+        if (letterHeight > 0 && side * 4 >= letterHeight * 3)
+            shape.letterBox = shape.corner;
+    }
+    return shape;
+}
+
 int FirstDayColumn(int month, int year, WeekStart weekStart)
 {
     const int sundayFirst = DayOfWeekOf(DMYToStDate(1, month, year, 0)); // 0 = Sunday
@@ -256,7 +288,17 @@ void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &cell, 
     }
     p.frame = in.showGrid ? in.gridColor : in.bkGr;
     p.dayText.color = text;
+    DutyMarkShape mark;
+    if (in.dutyMarkOf && p.inMonth)
+        p.duty = in.dutyMarkOf(p.day);
     surface.beginCell(cell, p);
+    if (!p.duty.isNone()) {
+        // The frame lies inside the grid line, clear of a day number that starts near the edge.
+        const int room = rules.dayIndent.x() - 2;
+        mark = DutyMarkGeometry(cell, p.duty, p.background, in.msgHeight, in.centerDate || room < 2 ? 0 : room,
+                                rules.dutyCornerShare);
+        surface.dutyMark(mark);
+    }
 
     CellText &day = p.dayText;
     day.text = DayNumberText(p.date.day, rules.platoonLetter ? p.platoon : QChar(), rules.dayTextWidth);
@@ -289,7 +331,9 @@ void PaintDayCell(DayCellSurface &surface, int col, int row, const QRect &cell, 
     const int fixed = int(rules.linePrefix.size());
     for (const QString &msg : messages) {
         if (!lineFits(y)) {
-            const int x = cell.left() + cell.width() - in.msgWidth(in.asterisk + QLatin1Char(' ')) - rules.asteriskMargin;
+            // Left of a day-off square, which would hide it.
+            const int x = cell.left() + cell.width() - in.msgWidth(in.asterisk + QLatin1Char(' ')) - rules.asteriskMargin -
+                          mark.corner.width();
             const int top = rules.asteriskRow == DayCellRules::AsteriskRow::DayLineThird ? in.dayHeight / 3
                                                                                           : in.dayHeight / 2 - h / 2;
             surface.asterisk(CellText{in.asterisk, QPoint(x, cell.top() + top), msgColor, {}, -1});

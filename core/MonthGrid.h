@@ -110,6 +110,36 @@ int PixelSizeForCellHeight(int targetPixels, const std::function<int(int pixelSi
                            double heightPerPixel = 0);
 inline int PointsToPixels(int points, int dpi) { return points * dpi / 72; }
 
+// What a day cell shows of the member's own duty over the platoon colours:
+// a day at the station gets a bold frame, a scheduled day off a filled
+// corner square with its letter (K Kelly day, L leave, T traded off). Both
+// can meet on one day (overtime on a day traded off).
+struct DutyMark {
+    bool works = false;
+    QChar offLetter; // null: not a scheduled day off
+    bool isNone() const { return !works && offLetter.isNull(); }
+    friend bool operator==(const DutyMark &, const DutyMark &) = default;
+};
+
+// Where a duty mark goes in a cell and in which colours: ink is black or
+// white, whichever stands out more from the cell's background (paper's
+// missing background counts as white), the letter is knocked out of the
+// square in the other one.
+struct DutyMarkShape {
+    QColor ink, knockout;
+    int frame = 0;      // width of the frame just inside the grid line; 0: none
+    QRect inner;        // the cell inside its grid line, where the frame lies
+    QRect corner;       // the day-off square at the top right; empty: none
+    QRect letterBox;    // where the letter is centred; empty: no room for it
+    QChar letter;
+};
+// letterHeight: the line height of the font the surface writes the letter
+// in (0: it writes none); frameLimit (above 0) keeps the frame off a day
+// number that starts that close to the cell's edge; the day-off square is
+// at least 1/cornerShare of the cell.
+DutyMarkShape DutyMarkGeometry(const QRect &cell, const DutyMark &mark, const QColor &background, int letterHeight,
+                               int frameLimit = 0, int cornerShare = 3);
+
 // Everything a day cell needs beyond its own date.
 struct DayCellInputs {
     StDate current = BadDate;        // CurrentDate
@@ -145,6 +175,9 @@ struct DayCellInputs {
     // cut with one measurement of it. Without it every tried cut is measured
     // on its own.
     std::function<int(const QString &text, int length, const QString &suffix)> msgPrefixWidth;
+    // Optional: the member's own duty of a day of the shown month. Without
+    // it (no plan, or the marks turned off) cells are drawn as they always were.
+    std::function<DutyMark(StDate)> dutyMarkOf;
 };
 
 struct CellText {
@@ -201,6 +234,9 @@ struct DayCellRules {
     // asteriskMargin inside the cell's right edge, in the middle of the day
     // number's line or a third of the way down it.
     int asteriskMargin = 0;
+    // The day-off square of the member's duty: at least 1/dutyCornerShare of
+    // the cell (smaller where a centred day number fills the cell).
+    int dutyCornerShare = 3;
     enum class AsteriskRow { DayLineMiddle, DayLineThird } asteriskRow = AsteriskRow::DayLineMiddle;
 };
 
@@ -218,6 +254,7 @@ struct DayCellPlan {
     CellText dayText;
     QList<CellText> events; // in the event font
     bool asterisk = false;  // the last entry of events is the Asterisk
+    DutyMark duty;          // the member's own duty, when the inputs give it
 };
 
 // Where PaintDayCell draws: a painter on the screen or an image, a printed
@@ -228,6 +265,9 @@ public:
     // First in every cell that is drawn (not in one left empty): `cell` has
     // the date, platoon, background, frame and the day number's colour.
     virtual void beginCell(const QRect &rect, const DayCellPlan &cell) = 0;
+    // Right after beginCell on a day with a duty mark, under the texts. A
+    // surface that draws none (Vendal's preview) leaves it out.
+    virtual void dutyMark(const DutyMarkShape &) {}
     virtual void dayNumber(const CellText &text) = 0;
     // A whole event line or a cut one (kept >= 0).
     virtual void eventLine(const CellText &text) = 0;

@@ -174,6 +174,27 @@ public:
         drawFrame(m_painter, rect, cell.frame);
         m_painter.setClipRect(rect.adjusted(1, 1, -1, -1));
     }
+    void dutyMark(const DutyMarkShape &shape) override
+    {
+        if (shape.frame > 0) {
+            const QRect &r = shape.inner;
+            const int f = shape.frame;
+            m_painter.fillRect(r.left(), r.top(), r.width(), f, shape.ink);
+            m_painter.fillRect(r.left(), r.bottom() - f + 1, r.width(), f, shape.ink);
+            m_painter.fillRect(r.left(), r.top() + f, f, r.height() - 2 * f, shape.ink);
+            m_painter.fillRect(r.right() - f + 1, r.top() + f, f, r.height() - 2 * f, shape.ink);
+        }
+        if (!shape.corner.isEmpty())
+            m_painter.fillRect(shape.corner, shape.ink);
+        if (!shape.letterBox.isEmpty()) {
+            const QString letter(shape.letter);
+            LaidOutText &text = m_msg.get(letter);
+            const QPointF pos(shape.letterBox.left() + (shape.letterBox.width() - text.width()) / 2,
+                              shape.letterBox.top() + (shape.letterBox.height() - m_msg.height()) / 2);
+            m_painter.setPen(shape.knockout);
+            drawRuns(m_painter, pos, text.runs(0, 1)); // kept glyphs: quicker than laying the letter out again
+        }
+    }
     void dayNumber(const CellText &text) override { drawText(m_painter, m_day, text, m_ellipsis); }
     void eventLine(const CellText &text) override { drawText(m_painter, m_msg, text, m_ellipsis); }
     void endCell() override { m_painter.setClipping(false); }

@@ -22,6 +22,9 @@ struct PrintJobSettings {
     bool PrnFoldedCal = false;
     bool StraightThru = false;
     bool SemiAnnual = false;
+    // The member's own days marked on the printed months (the print options'
+    // "My duty"); nothing shows without a plan.
+    bool PrnMyDuty = false;
     QString Title;
     QString WalTitle1, WalTitle2, WalTitle3, WalTitle4, WalTitle5, WalTitle6;
     friend bool operator==(const PrintJobSettings &, const PrintJobSettings &) = default;

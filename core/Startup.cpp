@@ -71,7 +71,8 @@ constexpr StoreKey kStoreTable[] = {
     TK_STORE_KEY(WalLandLeft),         TK_STORE_KEY(BCOffset),           TK_STORE_KEY(PrnFormWidth),
     TK_STORE_KEY(PrnFormHeight),       TK_STORE_KEY(MsgFormWidth),       TK_STORE_KEY(MsgFormHeight),
     TK_STORE_KEY(MsgFormColWidthDate), TK_STORE_KEY(MsgFormColWidthMsg), TK_STORE_KEY(MsgFormColWidthPri),
-    TK_STORE_KEY(RptFormWidth),        TK_STORE_KEY(RptFormHeight),
+    TK_STORE_KEY(RptFormWidth),        TK_STORE_KEY(RptFormHeight),      TK_STORE_KEY(ShowMyDuty),
+    TK_STORE_KEY(PrnMyDuty),
 };
 #undef TK_STORE_KEY
 
@@ -92,6 +93,7 @@ constexpr StoreField kPrintOptionsSize[] = {&U::PrnFormWidth, &U::PrnFormHeight}
 constexpr StoreField kMessagesSize[] = {&U::MsgFormWidth, &U::MsgFormHeight, &U::MsgFormColWidthDate,
                                         &U::MsgFormColWidthMsg, &U::MsgFormColWidthPri};
 constexpr StoreField kRepeatingSize[] = {&U::RptFormWidth, &U::RptFormHeight};
+constexpr StoreField kDutySwitches[] = {&U::ShowMyDuty, &U::PrnMyDuty};
 
 std::span<const StoreField> windowFields(StoredWindow window)
 {
@@ -325,6 +327,12 @@ void SaveWindowSize(QSettings &store, StoredWindow window, const UserStoreValues
 {
     for (const StoreField field : windowFields(window))
         store.setValue(storeKey(field), reset ? 0 : values.*field);
+}
+
+void SaveDutySwitches(QSettings &store, const UserStoreValues &values)
+{
+    for (const StoreField field : kDutySwitches)
+        store.setValue(storeKey(field), values.*field);
 }
 
 } // namespace Core

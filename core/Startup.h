@@ -113,14 +113,19 @@ DataLocations ComputeDataLocations(const QString &programPath, const StartupOpti
 void ApplyCommandLineFiles(DataLocations &locations, const StartupOptions &options);
 
 // The calendar's values in the per-user settings store, one field per store
-// key named after it. All 0 by default; a value that is absent or not a
-// whole number reads as the default.
+// key named after it. All 0 by default but the member's duty switches (on
+// until turned off); a value that is absent or not a whole number reads as
+// the default.
 struct UserStoreValues {
     int WalPortTop = 0, WalPortLeft = 0, WalLandTop = 0, WalLandLeft = 0, BCOffset = 0;
     int PrnFormWidth = 0, PrnFormHeight = 0;
     int MsgFormWidth = 0, MsgFormHeight = 0;
     int MsgFormColWidthDate = 0, MsgFormColWidthMsg = 0, MsgFormColWidthPri = 0;
     int RptFormWidth = 0, RptFormHeight = 0;
+    // The member's own days over the platoon colours: on screen (Settings >
+    // Show My Duty) and on paper (the print options' "My duty"). Personal,
+    // so kept here and not in the crew's schedule file.
+    int ShowMyDuty = 1, PrnMyDuty = 1;
     friend bool operator==(const UserStoreValues &, const UserStoreValues &) = default;
 };
 
@@ -148,5 +153,8 @@ void SaveWalletMargins(QSettings &store, const UserStoreValues &values, WalletMa
 // One window's size (and for the messages window its three column widths);
 // reset writes 0 for each of them instead (/R).
 void SaveWindowSize(QSettings &store, StoredWindow window, const UserStoreValues &values, bool reset);
+// The two duty switches, written when one is turned, as the wallet margins
+// window writes its margins.
+void SaveDutySwitches(QSettings &store, const UserStoreValues &values);
 
 } // namespace Core

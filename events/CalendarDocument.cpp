@@ -216,6 +216,25 @@ void CalendarDocument::setRptFormSize(int width, int height)
     RptFormResized = true;
 }
 
+void CalendarDocument::setDutySwitches(bool onScreen, bool onPaper)
+{
+    UserStoreValues store = Store;
+    store.ShowMyDuty = onScreen ? 1 : 0;
+    store.PrnMyDuty = onPaper ? 1 : 0;
+    if (PrintJob.PrnMyDuty != onPaper) {
+        PrintJobSettings job = PrintJob;
+        job.PrnMyDuty = onPaper;
+        setPrintJob(job);
+    }
+    if (store == Store)
+        return;
+    Store = store;
+    UserStore values;
+    SaveDutySwitches(values, Store);
+    values.sync();
+    emit memberPlanChanged();
+}
+
 void CalendarDocument::setPrintMonthsToCurrent() { setPrintMonths(CurrentDate); }
 
 void CalendarDocument::setPrintMonths(StDate day)
@@ -236,6 +255,7 @@ void CalendarDocument::takePrintFlagsFromSettings(bool maximized)
     job.PrnFoldedCal = S.PrnFoldedCal;
     job.StraightThru = S.StraightThru;
     job.SemiAnnual = S.SemiAnnual;
+    job.PrnMyDuty = Store.PrnMyDuty != 0;
     job.Title = S.Title;
     job.WalTitle1 = S.WalTitle1;
     job.WalTitle2 = S.WalTitle2;

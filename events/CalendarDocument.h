@@ -90,6 +90,13 @@ public:
     void setPrnFormSize(int width, int height);
     void setMsgFormSize(int width, int height, int colDate, int colMsg, int colPri);
     void setRptFormSize(int width, int height);
+    // The member's duty marks on screen and on paper: personal switches,
+    // written to the per-user store at once (not by Save Settings, which
+    // writes the crew's schedule file); the print options take the paper
+    // one. A change is announced by memberPlanChanged, which the views that
+    // show the plan follow.
+    void setDutySwitches(bool onScreen, bool onPaper);
+    bool showMyDuty() const { return Store.ShowMyDuty != 0; }
 
     EventStore &events() { return *m_events; }
     const EventStore &events() const { return *m_events; }

@@ -122,6 +122,8 @@ TPrintForm::TPrintForm(CalendarDocument &doc, const MainWindowHost &host, QWidge
                            QStringLiteral("Printer does not reverse paper"));
     cbPrnWrap = check("cbPrnWrap", QStringLiteral("Wrap &long events"), 240, 202,
                       QStringLiteral("Long events go on over the lines below; cut only when the day is full"));
+    cbPrnMyDuty = check("cbPrnMyDuty", QStringLiteral("My &duty"), 16, 228,
+                        QStringLiteral("Mark my own days (Settings > My Duty) on the printed months, with a legend"));
     cbSemiAnnual = check("cbSemiAnnual", QStringLiteral("&Semi-Annual"), 240, 150,
                          QStringLiteral("Print a six-month calendar"));
 
@@ -186,6 +188,7 @@ void TPrintForm::FormCreate()
     cbPrnYear->setChecked(job.PrnYear);
     cbPrnDOW->setChecked(job.PrnDOW);
     cbPrnPlt->setChecked(job.PrnPltLegend);
+    cbPrnMyDuty->setChecked(job.PrnMyDuty);
     cbPrnFolded->setChecked(job.PrnFoldedCal);
     cbSemiAnnual->setChecked(job.SemiAnnual);
     showIf(cbStraightThru, job.StraightThru);
@@ -214,6 +217,7 @@ void TPrintForm::applyTabLayout(int tab)
     showIf(cbSemiAnnual, annual);
     showIf(cbPrnFolded, monthly);
     showIf(cbPrnWrap, monthly);
+    showIf(cbPrnMyDuty, monthly || annual);
     if (!monthly)
         showIf(cbStraightThru, false);
     for (int i = 0; i < 5; ++i)
@@ -260,6 +264,7 @@ void TPrintForm::FormShow()
     const PrintJobSettings &job = m_doc.printJob();
     cbPrnYear->setChecked(job.PrnYear);
     cbPrnDOW->setChecked(job.PrnDOW);
+    cbPrnMyDuty->setChecked(job.PrnMyDuty);
     if (m_doc.printDisplayMark()) {
         cbPrnPlt->setChecked(s.PrnPltLegend);
         cbPrnFolded->setChecked(s.PrnFoldedCal);
@@ -401,6 +406,7 @@ bool TPrintForm::storeState()
     job.PrnYear = cbPrnYear->isChecked();
     job.PrnDOW = cbPrnDOW->isChecked();
     job.PrnPltLegend = cbPrnPlt->isChecked();
+    job.PrnMyDuty = cbPrnMyDuty->isChecked();
     job.PrnFoldedCal = cbPrnFolded->isChecked();
     job.StraightThru = cbStraightThru->isChecked();
     job.SemiAnnual = cbSemiAnnual->isChecked();
@@ -412,6 +418,8 @@ bool TPrintForm::storeState()
     job.OrganizerFrom = IntlTextToStDate(EditFromDate->text(), s.Epoch);
     job.OrganizerTo = IntlTextToStDate(EditToDate->text(), s.Epoch);
     m_doc.setPrintJob(job);
+    // Personal: kept in the per-user store as soon as it is changed.
+    m_doc.setDutySwitches(m_doc.showMyDuty(), job.PrnMyDuty);
     // A setting, not a job option: the screen's cells follow it too.
     if (cbPrnWrap->isChecked() != s.PrnWrapEvents) {
         Settings changed = s;

@@ -37,6 +37,7 @@ public:
     QLineEdit *EditFromYear, *EditToYear, *EditFromDate, *EditToDate, *EditTitle;
     std::array<QLineEdit *, 6> Edit; // Edit1..Edit6
     QCheckBox *cbPrnYear, *cbPrnDOW, *cbPrnPlt, *cbPrnFolded, *cbStraightThru, *cbSemiAnnual, *cbPrnWrap;
+    QCheckBox *cbPrnMyDuty; // the member's own days on the printed months
     QPushButton *bImages, *bReturn;
 
     // Applies the layout of a tab (what is shown, the Images caption).

@@ -242,6 +242,7 @@ struct PrintCommand {
     QString pdfPath;
     QString paper; // "letter", "a4", or empty: the paper File > Print starts on
     bool landscape = false;
+    bool myDuty = false;
     YearMonth from, to;
     std::optional<QString> title;
     QString ini, events;   // named with --ini and --events (or /I and /D), else empty
@@ -259,6 +260,7 @@ int parsePrintCommand(const QStringList &arguments, const QString &currentDir, P
         return usageError(err, line.problem);
     command.window = ParseCommandLine(line.windowArguments, currentDir);
     command.landscape = line.has(u"--landscape");
+    command.myDuty = line.has(u"--my-duty");
 
     const QString format = line.value(QStringLiteral("--print")).toLower();
     if (format == QLatin1String("monthly"))
@@ -394,6 +396,8 @@ void setPrintJob(CalendarDocument &doc, const PrintCommand &command, const Print
     job.OrganizerFrom = DMYToStDate(from.day > 0 ? from.day : 1, from.month, from.year, 0);
     job.OrganizerTo = DMYToStDate(to.day > 0 ? to.day : DaysInMonth(to.month, to.year, 0), to.month, to.year, 0);
     job.PrnFoldedCal = folded;
+    // Scripts get the marks they ask for, whatever the window's switch.
+    job.PrnMyDuty = command.myDuty;
     if (command.title)
         job.Title = *command.title;
     doc.setPrintJob(job);

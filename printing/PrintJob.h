@@ -3,6 +3,7 @@
 // options, the window's state at the time of printing and the events. The
 // layouts read nothing else.
 #include "core/FormatSettings.h"
+#include "core/MonthGrid.h"
 #include "core/PrintJobSettings.h"
 #include "core/Schedule.h"
 #include "core/Settings.h"
@@ -40,6 +41,9 @@ struct PrintContext {
 
     // The messages of a day, in the event store's order.
     std::function<QStringList(StDate)> messagesOf;
+    // The member's own duty of a day, when the job prints it (the "My duty"
+    // option and a plan); empty: the months print as without a plan.
+    std::function<DutyMark(StDate)> dutyMarkOf;
 
     // Width of an image drawn by the title band that reaches into the first
     // month header below it; that header takes it and sets it back to 0.

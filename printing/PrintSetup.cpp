@@ -1,5 +1,6 @@
 #include "printing/PrintSetup.h"
 
+#include "core/DutyMarks.h"
 #include "core/FormatSettings.h"
 #include "events/EventAccess.h"
 #include "printing/Folded.h"
@@ -53,6 +54,11 @@ PrintContext MakePrintContext(const CalendarDocument &doc, const PrintWindowFact
             list << r.msg;
         return list;
     };
+    // Monthly and annual pages, which have the room for the legend under
+    // their months; the booklet, day pages and cards print as they did.
+    const bool pages = ctx.job.PrintFormat == PrintAnnual || (ctx.job.PrintFormat == PrintMonthly && !ctx.job.PrnFoldedCal);
+    if (ctx.job.PrnMyDuty && pages)
+        ctx.dutyMarkOf = DutyMarksOf(doc.memberDuty());
     return ctx;
 }
 

@@ -1,5 +1,6 @@
 #include "printing/Printouts.h"
 
+#include "core/DutyMarks.h"
 #include "core/MonthGrid.h"
 
 #include <QFileInfo>
@@ -77,6 +78,45 @@ int screenScaledHeight(const PrintContext &ctx, int points, int printedGridHeigh
     return static_cast<int>(onScreen * printedGridHeight / (grid > 0 ? grid : 1));
 }
 
+// A filled rectangle in `color` (the canvas fills with its background).
+void fillRect(PrintCanvas &canvas, const QRect &r, const QColor &color)
+{
+    if (r.isEmpty())
+        return;
+    const QColor background = canvas.background();
+    canvas.setBackground(color);
+    canvas.setPen(color, 1);
+    canvas.rectangle(r.adjusted(0, 0, -1, -1));
+    canvas.setBackground(background);
+}
+
+// The member's duty mark of a printed day (or of a legend sample): the
+// frame as four strips, the day-off square with its letter in `letterFont`.
+// Leaves the canvas's font changed.
+void drawDutyMark(PrintCanvas &canvas, const DutyMarkShape &shape, CanvasFont letterFont)
+{
+    if (shape.frame > 0) {
+        const QRect &r = shape.inner;
+        const int f = shape.frame;
+        fillRect(canvas, QRect(r.left(), r.top(), r.width(), f), shape.ink);
+        fillRect(canvas, QRect(r.left(), r.bottom() - f + 1, r.width(), f), shape.ink);
+        fillRect(canvas, QRect(r.left(), r.top() + f, f, r.height() - 2 * f), shape.ink);
+        fillRect(canvas, QRect(r.right() - f + 1, r.top() + f, f, r.height() - 2 * f), shape.ink);
+    }
+    fillRect(canvas, shape.corner, shape.ink);
+    if (!shape.letterBox.isEmpty()) {
+        // As large as the square takes it: paper has room for a letter that reads at arm's length.
+        letterFont.height = -std::max(1, shape.letterBox.height() * 3 / 5);
+        letterFont.style |= FontStyleBold;
+        letterFont.color = shape.knockout;
+        canvas.setFont(letterFont);
+        const QString letter(shape.letter);
+        const QSize extent = canvas.textExtent(letter);
+        canvas.textOut(shape.letterBox.left() + (shape.letterBox.width() - extent.width()) / 2,
+                       shape.letterBox.top() + (shape.letterBox.height() - extent.height()) / 2, letter, false);
+    }
+}
+
 // Printed day cells on the canvas: each text in its font, set only when the
 // face changes (a day number's font carries the platoon's colour).
 class PaperCells : public DayCellSurface {
@@ -94,6 +134,12 @@ public:
     void beginCell(const QRect &, const DayCellPlan &cell) override
     {
         m_day.color = cell.dayText.color;
+        m_canvas.setFont(m_day);
+        m_face = Day;
+    }
+    void dutyMark(const DutyMarkShape &shape) override
+    {
+        drawDutyMark(m_canvas, shape, m_event);
         m_canvas.setFont(m_day);
         m_face = Day;
     }
@@ -340,6 +386,7 @@ void DrawDayCells(PrintCanvas &canvas, PrintContext &ctx, int left, int right, i
     in.dayHeight = dH;
     in.msgWidth = [&cells](const QString &text) { return cells.width(PaperCells::Event, text); };
     in.msgHeight = mH;
+    in.dutyMarkOf = ctx.dutyMarkOf;
     DayCellRules rules;
     rules.otherMonthDays = false;
     rules.platoonLetter = s.DateAndPlt;
@@ -507,12 +554,62 @@ int PageCount(const PrintContext &ctx)
     return ctx.job.PrintFormat == PrintAnnual ? 1 : MonthlyPageCount(ctx.job);
 }
 
+int DutyLegendHeight(const PrintContext &ctx, const PrintRect &r)
+{
+    if (!ctx.dutyMarkOf)
+        return 0;
+    // A fortieth of the page: 0.25 inch on Letter, text of about 7 points.
+    return std::max(12, (r.Bottom - r.Top) / 40);
+}
+
+void DrawDutyLegend(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int height)
+{
+    const Settings &s = *ctx.S;
+    CanvasFont font = monthFonts(ctx).msg;
+    font.color = Qt::black;
+    font.height = -std::max(4, height * 2 / 5);
+    canvas.setFont(font);
+    const int gap = canvas.textWidth(QStringLiteral("  "));
+    int x = left;
+    const auto text = [&](const QString &t) {
+        canvas.setFont(font);
+        const QSize extent = canvas.textExtent(t);
+        canvas.textOut(x, top + (height - extent.height()) / 2, t, false);
+        x += extent.width();
+    };
+    text(QStringLiteral("My duty:"));
+    for (const DutyLegendEntry &entry : DutyLegend()) {
+        x += gap;
+        const QRect sample(x, top, height, height);
+        canvas.setPen(PrintColor(s.PrnGridColor), PrintLineWidth(canvas));
+        canvas.moveTo(sample.left(), sample.top());
+        canvas.lineTo(sample.right(), sample.top());
+        canvas.lineTo(sample.right(), sample.bottom());
+        canvas.lineTo(sample.left(), sample.bottom());
+        canvas.lineTo(sample.left(), sample.top());
+        CanvasFont letter = font;
+        drawDutyMark(canvas, DutyMarkGeometry(sample, entry.mark, QColor(), canvas.textHeight(QStringLiteral("K"))), letter);
+        x += height + gap / 2;
+        text(entry.text);
+        if (x > right)
+            break;
+    }
+}
+
 void DrawPage(PrintCanvas &canvas, PrintContext &ctx, const PrintRect &r, int page)
 {
+    // The legend goes under the months, which give it the room.
+    PrintRect months = r;
+    const int legend = DutyLegendHeight(ctx, r);
+    if (legend > 0) {
+        const int gap = legend / 4;
+        months.Bottom = r.Bottom - legend - gap;
+        DrawDutyLegend(canvas, ctx, r.Left, r.Right, months.Bottom + gap, legend);
+    }
     if (ctx.job.PrintFormat == PrintAnnual)
-        DrawAnnualPage(canvas, ctx, r);
+        DrawAnnualPage(canvas, ctx, months);
     else
-        DrawMonthlyPage(canvas, ctx, r, page);
+        DrawMonthlyPage(canvas, ctx, months, page);
 }
 
 QString DocumentTitle(int format)

@@ -43,6 +43,10 @@ int DrawPlatoonLegend(PrintCanvas &canvas, PrintContext &ctx, int right, int bot
                       int dayHeight);
 void DrawBrandMark(PrintCanvas &canvas, PrintContext &ctx, int right, int bottom, int colW, int rowH,
                    int dayHeight);
+// The member's duty legend under a page's months: its height for the page's
+// rectangle (0 when the job prints no duty marks), and the line itself.
+int DutyLegendHeight(const PrintContext &ctx, const PrintRect &r);
+void DrawDutyLegend(PrintCanvas &canvas, PrintContext &ctx, int left, int right, int top, int height);
 
 // ---- pages ---------------------------------------------------------------
 // Monthly: one page per month from FromMonth/FromYear to ToMonth/ToYear; a

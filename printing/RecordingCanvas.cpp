@@ -92,6 +92,7 @@ void RecordingCanvas::rectangle(const QRect &rect)
 {
     CanvasOp o = op(CanvasOp::Rectangle);
     o.rect = rect;
+    o.fill = background();
     m_ops << o;
 }
 

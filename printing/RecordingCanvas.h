@@ -21,6 +21,7 @@ struct CanvasOp {
     CanvasFont font;     // Text
     bool opaque = false; // Text
     QColor pen;          // MoveTo, LineTo, Rectangle
+    QColor fill;         // Rectangle: the background it is filled with
     int penWidth = 1;
     QSize imageSize;     // images: the image's own size
 };

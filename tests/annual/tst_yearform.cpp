@@ -2,10 +2,13 @@
 // months, and the painted image holds each day in its platoon's colour.
 #include "TestSupport.h"
 #include "annual/Year.h"
+#include "core/DutyMarks.h"
+#include "core/MemberPlan.h"
 #include "events/CalendarDocument.h"
 #include "events/MainHost.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -239,6 +242,84 @@ private slots:
         QVERIFY(countColor(img, cellRect(2), Qt::blue) > 0);
         QVERIFY(countColor(img, cellRect(3), Qt::green) > 0);
         QCOMPARE(countColor(img, cellRect(0), Qt::red) + countColor(img, cellRect(0), Qt::blue), 0);
+    }
+
+    // The member of platoon A (on duty 1, 4, 7, ... 31 January 2024): Kelly
+    // days every 7th shift from the 10th (so the 31st too), a trade off on
+    // the 13th, vacation on the 19th, a trade worked on the 5th and overtime
+    // on the 20th (B days). Worked out by hand: framed 1, 4, 5, 7, 16, 20, 22,
+    // 25, 28; a corner on 10, 13, 19, 31; every other pixel as without the plan.
+    void memberDaysMarked()
+    {
+        TYearForm form(&doc, &host);
+        context(d(2024, 1, 1));
+        form.prepare();
+        form.resize(1204, 808);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QWidget *box = form.findChild<QWidget *>(QStringLiteral("pbAnnual"));
+        QTRY_COMPARE(form.grid().wm, (box->width() - 20) / 4);
+        const QImage plain = box->grab().toImage();
+        QVERIFY(box->toolTip().isEmpty());
+
+        const MemberPlanRead read = ParseMemberPlan(R"({ "version": 1, "platoon": "A", "shiftHours": 24,
+            "workPeriod": { "days": 28, "start": "2024-01-01" },
+            "kelly": { "everyNthShift": 7, "first": "2024-01-10" },
+            "changes": [ { "date": "2024-01-05", "kind": "trade-worked", "with": "Colleague 2" },
+                         { "date": "2024-01-13", "kind": "trade-off", "with": "Colleague 2" },
+                         { "date": "2024-01-19", "kind": "leave", "leave": "vacation" },
+                         { "date": "2024-01-20", "kind": "overtime", "hours": 12 } ] })",
+                                                    doc.schedule());
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QVERIFY(doc.setMemberPlan(read.plan).ok);
+        QTRY_VERIFY(box->grab().toImage() != plain); // the window follows the plan
+        const QImage marked = box->grab().toImage();
+        if (qEnvironmentVariableIsSet("TK_DUMP"))
+            marked.save(qEnvironmentVariable("TK_DUMP") + QStringLiteral("annual.png"));
+        QCOMPARE(box->toolTip(), DutyLegendText());
+
+        const MonthBox jan = MonthBoxAt(form.grid(), 0);
+        // January 2024 begins on a Monday: day n is in cell n.
+        const auto cellOf = [&](int day) {
+            return QRect(jan.days.left() + jan.cellWidth * (day % 7), jan.days.top() + jan.cellHeight * (day / 7),
+                         jan.cellWidth, jan.cellHeight);
+        };
+        const QList<int> worked{1, 4, 5, 7, 16, 20, 22, 25, 28}, off{10, 13, 19, 31};
+        QImage outside = marked, outsidePlain = plain;
+        for (int day = 1; day <= 31; ++day) {
+            const QRect c = cellOf(day);
+            const QString where = QStringLiteral("%1 January").arg(day);
+            const bool framed = worked.contains(day), cornered = off.contains(day);
+            QVERIFY2((marked.pixelColor(c.left() + 2, c.bottom() - 3) == QColor(Qt::black)) == framed, qPrintable(where));
+            // The corner square, with its small letter knocked out; inside a
+            // frame (two pixels at this size) the corner is not filled.
+            if (cornered)
+                QVERIFY2(countColor(marked, QRect(c.right() - 6, c.top() + 1, 6, 6), Qt::black) >= 20, qPrintable(where));
+            else
+                QVERIFY2(countColor(marked, QRect(c.right() - 6, c.top() + 3, 4, 4), Qt::black) == 0, qPrintable(where));
+            if (framed || cornered) {
+                QPainter(&outside).fillRect(c, Qt::magenta);
+                QPainter(&outsidePlain).fillRect(c, Qt::magenta);
+            }
+        }
+        if (qEnvironmentVariableIsSet("TK_DUMP")) {
+            outside.save(qEnvironmentVariable("TK_DUMP") + QStringLiteral("outside.png"));
+            outsidePlain.save(qEnvironmentVariable("TK_DUMP") + QStringLiteral("outsidePlain.png"));
+        }
+        // (The other months have the plan's days too.)
+        QCOMPARE(outside.copy(jan.days), outsidePlain.copy(jan.days));
+        QCOMPARE(marked.copy(jan.header), plain.copy(jan.header));
+        // The day numbers still show in their platoon's colour.
+        QVERIFY(countColor(marked, cellOf(10), Qt::red) > 0);
+        QVERIFY(countColor(marked, cellOf(5), Qt::blue) > 0);
+
+        // Turned off, the window is as without the plan; on again, marked again.
+        doc.setDutySwitches(false, true);
+        QTRY_COMPARE(box->grab().toImage(), plain);
+        QVERIFY(box->toolTip().isEmpty());
+        doc.setDutySwitches(true, true);
+        QTRY_COMPARE(box->grab().toImage(), marked);
+        QVERIFY(doc.setMemberPlan(MemberPlan()).ok);
     }
 };
 

@@ -373,6 +373,13 @@ private slots:
         QCOMPARE(v.MsgFormWidth, 0);
         QCOMPARE(v.MsgFormHeight, 480);
         QCOMPARE(v.WalLandLeft, -35);
+        // The duty switches are on until turned off; a bad value is the default.
+        QCOMPARE(v.ShowMyDuty, 1);
+        QCOMPARE(v.PrnMyDuty, 1);
+        store.setValue(QStringLiteral("ShowMyDuty"), 0);
+        store.setValue(QStringLiteral("PrnMyDuty"), QStringLiteral("off"));
+        QCOMPARE(LoadUserStoreValues(store).ShowMyDuty, 0);
+        QCOMPARE(LoadUserStoreValues(store).PrnMyDuty, 1);
     }
 
     // Each writer of the store puts exactly its keys: the store file's bytes,
@@ -400,6 +407,9 @@ private slots:
                                "WalPortTop=12\n");
         QTest::newRow("repeat window size")
             << 5 << QByteArray("[General]\nRptFormHeight=0\nRptFormWidth=0\nWalLandLeft=4\nWalPortTop=12\n");
+        QTest::newRow("duty switches: the two, nothing else")
+            << 6 << QByteArray("[General]\nPrnMyDuty=1\nRptFormWidth=400\nShowMyDuty=0\nWalLandLeft=4\n"
+                               "WalPortTop=12\n");
     }
     void userStoreWrites()
     {
@@ -423,12 +433,14 @@ private slots:
             v.MsgFormColWidthPri = 30;
             v.PrnFormWidth = 500;
             v.PrnFormHeight = 350;
+            v.ShowMyDuty = 0;
             switch (writer) {
             case 0: SaveWalletMargins(store, v, WalletMargins::NonZero); break;
             case 1: SaveWalletMargins(store, v, WalletMargins::Portrait); break;
             case 2: SaveWalletMargins(store, v, WalletMargins::Landscape); break;
             case 3: SaveWindowSize(store, StoredWindow::Messages, v, false); break;
             case 4: SaveWindowSize(store, StoredWindow::PrintOptions, v, true); break;
+            case 6: SaveDutySwitches(store, v); break;
             default: SaveWindowSize(store, StoredWindow::Repeating, v, false); break;
             }
             store.sync();

@@ -145,11 +145,11 @@ private slots:
         QTest::newRow("Monthly") << 0
                                  << always + QStringList{"cbFromMonth", "EditFromYear", "lblFromYear", "cbToMonth",
                                                          "EditToYear", "lblToYear", "lblTo", "EditTitle", "lblTitle",
-                                                         "cbPrnFolded", "cbPrnWrap"}
+                                                         "cbPrnFolded", "cbPrnWrap", "cbPrnMyDuty"}
                                  << "&Images";
         QTest::newRow("Annual") << 1
                                 << always + QStringList{"cbFromMonth", "EditFromYear", "lblFromYear", "EditTitle",
-                                                        "lblTitle", "cbSemiAnnual"}
+                                                        "lblTitle", "cbSemiAnnual", "cbPrnMyDuty"}
                                 << "&Images";
         QTest::newRow("Organizer") << 2 << always + QStringList{"lblTo", "EditFromDate", "EditToDate"} << "&Images";
         QTest::newRow("Wallet") << 3
@@ -169,7 +169,7 @@ private slots:
                                  "EditFromYear", "EditToYear", "EditFromDate", "EditToDate", "lblTitle", "EditTitle",
                                  "lblWallet", "Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Edit6", "cbPrnYear",
                                  "cbPrnDOW", "cbPrnPlt", "cbPrnFolded", "cbStraightThru", "cbSemiAnnual",
-                                 "cbPrnWrap"};
+                                 "cbPrnWrap", "cbPrnMyDuty"};
         for (const QString &name : all) {
             auto *w = form.findChild<QWidget *>(name);
             QVERIFY2(w, qPrintable(name));
@@ -258,6 +258,39 @@ private slots:
         QVERIFY(!form.cbPrnWrap->isChecked());
         form.close();
         QCOMPARE(changes, 1); // closed unchanged: nothing to tell
+    }
+
+    // "My duty" is personal: the job takes it at Ok and the per-user store
+    // keeps it at once, never the crew's schedule file.
+    void myDutyCheckBoxIsPersonal()
+    {
+        FormFixture fx;
+        fx.doc.takePrintFlagsFromSettings(false);
+        QVERIFY(fx.doc.printJob().PrnMyDuty); // on until turned off
+        TPrintForm form(fx.doc, fx.host);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(form.cbPrnMyDuty->text(), QStringLiteral("My &duty"));
+        QVERIFY(form.cbPrnMyDuty->isChecked());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(!form.cbPrnMyDuty->isChecked());
+        QVERIFY(fx.doc.printJob().PrnMyDuty); // until Ok
+        QTest::mouseClick(form.bReturn, Qt::LeftButton);
+        QVERIFY(!fx.doc.printJob().PrnMyDuty);
+        QCOMPARE(LoadUserStoreValues().PrnMyDuty, 0);
+        QCOMPARE(fx.doc.store().PrnMyDuty, 0);
+        QCOMPARE(fx.doc.store().ShowMyDuty, 1); // the screen's switch is its own
+        form.show();
+        QVERIFY(!form.cbPrnMyDuty->isChecked());
+        form.close();
+        // A later session's job starts from the store.
+        CalendarDocument later{StartupOptions{}};
+        later.setStore(LoadUserStoreValues());
+        later.takePrintFlagsFromSettings(false);
+        QVERIFY(!later.printJob().PrnMyDuty);
+        UserStore store;
+        store.remove(QStringLiteral("PrnMyDuty"));
+        store.remove(QStringLiteral("ShowMyDuty"));
     }
 
     void foldedShowsPaperPath()
