@@ -235,7 +235,7 @@ void TMainForm::createMenus()
     MSettingsCenterDate = item(MSettings, "MSettingsCenterDate", QStringLiteral("Center &Date"), QStringLiteral("Center day numbers in grid"));
     MSettingsShowGrid = item(MSettings, "MSettingsShowGrid", QStringLiteral("Show &Grid"), QStringLiteral("Show lines"));
     MSettingsShowDOW = item(MSettings, "MSettingsShowDOW", QStringLiteral("Show D&OW"), QString());
-    MSettingsHighlightCurrent = item(MSettings, "MSettingsHighlightCurrent", QStringLiteral("Highlight C&urrent"), QString());
+    MSettingsHighlightCurrent = item(MSettings, "MSettingsHighlightCurrent", QStringLiteral("Highlight Curr&ent"), QString());
     MSettingsLeadingTrailing = item(MSettings, "MSettingsLeadingTrailing", QStringLiteral("&Leading/Trailing"), QString());
     MSettingsShowMessages = item(MSettings, "MSettingsShowMessages", QStringLiteral("&Show Messages"), QString());
     MSettingsShowMyDuty = item(MSettings, "MSettingsShowMyDuty", QStringLiteral("Show My Dut&y"),
@@ -243,7 +243,7 @@ void TMainForm::createMenus()
     MSettingsShowHints = item(MSettings, "MSettingsShowHints", QStringLiteral("Show H&ints"), QString());
     MSettingsStayOnTop = item(MSettings, "MSettingsStayOnTop", QStringLiteral("Stay on To&p"), QString());
     MSettings->addSeparator();
-    MSettingsMyDuty = item(MSettings, "MSettingsMyDuty", QStringLiteral("M&y Duty..."),
+    MSettingsMyDuty = item(MSettings, "MSettingsMyDuty", QStringLiteral("My D&uty..."),
                            QStringLiteral("Your own shifts: trades, leave, Kelly days, overtime"));
     MSettings->addSeparator();
     MSettingsSaveSettings = item(MSettings, "MSettingsSaveSettings", QStringLiteral("Sa&ve Settings"), QString());

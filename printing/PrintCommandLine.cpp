@@ -348,6 +348,15 @@ int readPrintFiles(const PrintCommand &command, DataLocations &files, CalendarDo
         if (!read.ok)
             return failure(err, read.error);
     }
+    // The marks asked for come from the member's plan: one that cannot be
+    // used fails the job rather than print pages without them.
+    if (command.myDuty) {
+        if (const DocResult plan = doc.readMemberPlan(); !plan.ok)
+            return failure(err, plan.error);
+        if (doc.memberDuty().isEmpty())
+            err << "tarnwick: --my-duty: there is no duty plan (" << QDir::toNativeSeparators(doc.memberPlanPath())
+                << "), so the pages carry no marks\n";
+    }
     return -1;
 }
 

@@ -8,6 +8,7 @@
 #include "events/MainHost.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPainter>
 #include <QTest>
 #include <QWheelEvent>
@@ -271,7 +272,13 @@ private slots:
                          { "date": "2024-01-20", "kind": "overtime", "hours": 12 } ] })",
                                                     doc.schedule());
         QVERIFY2(read.ok, qPrintable(read.error));
-        QVERIFY(doc.setMemberPlan(read.plan).ok);
+        DataLocations loc = doc.locations(); // the plan is kept in a data folder
+        loc.DataFolder = TestSupport::scratchDir() + QStringLiteral("/yearform-plan");
+        QDir(loc.DataFolder).removeRecursively();
+        QVERIFY(QDir().mkpath(loc.DataFolder));
+        doc.setLocations(loc);
+        const Tarnwick::DocResult set = doc.setMemberPlan(read.plan);
+        QVERIFY2(set.ok, qPrintable(set.error));
         QTRY_VERIFY(box->grab().toImage() != plain); // the window follows the plan
         const QImage marked = box->grab().toImage();
         if (qEnvironmentVariableIsSet("TK_DUMP"))

@@ -69,7 +69,7 @@ TMyDutyForm *openByKeys(TMainForm &main)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
     if (!QTest::qWaitFor([&] { return main.MSettings->isVisible(); }))
         return nullptr;
-    QTest::keyClick(main.MSettings, Qt::Key_Y);
+    QTest::keyClick(main.MSettings, Qt::Key_U);
     if (!QTest::qWaitFor([&] { return main.myDutyForm() && main.myDutyForm()->isVisible(); }))
         return nullptr;
     if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == main.myDutyForm(); }))

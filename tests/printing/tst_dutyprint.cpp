@@ -12,6 +12,7 @@
 #include "printing/PrintSetup.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPdfWriter>
@@ -199,7 +200,12 @@ private slots:
         plan.name = QStringLiteral("Member");
         plan.platoon = QLatin1Char('A');
         plan.periodStart = DMYToStDate(1, 1, 2027, 0);
-        QVERIFY(fx.doc.setMemberPlan(plan).ok);
+        DataLocations loc = fx.doc.locations(); // the plan is kept in a data folder
+        loc.DataFolder = QFileInfo(ini).absolutePath();
+        QFile::remove(loc.DataFolder + QStringLiteral("/member.json"));
+        fx.doc.setLocations(loc);
+        const DocResult set = fx.doc.setMemberPlan(plan);
+        QVERIFY2(set.ok, qPrintable(set.error));
         QVERIFY(MakePrintContext(fx.doc, {}).dutyMarkOf);
         // Pages with room for the legend: monthly and annual; not the
         // booklet, day pages or cards.
@@ -280,7 +286,8 @@ private slots:
     }
 
     // The built program takes --my-duty and names it in its help; with no
-    // plan in its data folder the pages are the pages without it.
+    // plan in its data folder the pages are the pages without it, with one
+    // they are marked, with a broken one the job fails.
     void commandLineOption()
     {
         const QString dir = TestSupport::scratchDir() + QStringLiteral("/dutycommand");
@@ -314,6 +321,31 @@ private slots:
         QVERIFY(!QTest::currentTestFailed());
         QVERIFY(!without.isNull());
         QCOMPARE(with, without);
+
+        // A plan in the data folder: marked only when asked for.
+        const QString data = dir + QStringLiteral("/XDG_DATA_HOME/Bramholt/Tarnwick6");
+        QVERIFY(QDir().mkpath(data));
+        QVERIFY(TestSupport::writeFile(data + QStringLiteral("/member.json"),
+                                       "{ \"version\": 1, \"platoon\": \"A\", \"shiftHours\": 24,\n"
+                                       "  \"workPeriod\": { \"days\": 28, \"start\": \"2027-01-01\" },\n"
+                                       "  \"changes\": [ { \"date\": \"2027-02-08\", \"kind\": \"leave\", "
+                                       "\"leave\": \"vacation\" } ] }\n"));
+        QCOMPARE(print(QStringLiteral("planned"), {}), without);
+        const QImage marked = print(QStringLiteral("marked"), {QStringLiteral("--my-duty")});
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY(marked != without);
+
+        // A plan that cannot be read fails the job: no pages without the marks asked for.
+        QVERIFY(TestSupport::writeFile(data + QStringLiteral("/member.json"), "{ \"version\": 1, "));
+        const QString pdf = dir + QStringLiteral("/broken.pdf");
+        const PrintTests::Run broken = PrintTests::runTool(
+            QStringLiteral(TK_TARNWICK),
+            {QStringLiteral("--print"), QStringLiteral("monthly"), QStringLiteral("--pdf"), pdf, QStringLiteral("--ini"),
+             QStringLiteral("abc.ini"), QStringLiteral("--from"), QStringLiteral("2027-02"), QStringLiteral("--my-duty")},
+            dir);
+        QCOMPARE(broken.code, 1);
+        QVERIFY2(broken.err.contains(QStringLiteral("member.json")), qPrintable(broken.err));
+        QVERIFY(!QFileInfo::exists(pdf));
     }
 };
 
