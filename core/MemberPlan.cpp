@@ -993,4 +993,18 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
     return finish();
 }
 
+QList<TradeBalance> MemberDuty::periodBalance(StDate from, StDate to, StDate *first, StDate *last) const
+{
+    const QList<PeriodHours> rows = hours(from, to);
+    if (!rows.isEmpty()) {
+        from = rows.first().start;
+        to = rows.last().end;
+    }
+    if (first)
+        *first = from;
+    if (last)
+        *last = to;
+    return balance(from, to);
+}
+
 } // namespace Core

@@ -158,6 +158,10 @@ public:
     QList<PeriodHours> hours(StDate from, StDate to) const;
     // Trades per colleague over [from, to], by name.
     QList<TradeBalance> balance(StDate from, StDate to) const;
+    // The trades of the whole work periods that overlap [from, to], as the
+    // hours table shows them: what the report's balance adds up. `first`
+    // and `last`, when given, get the days it covers.
+    QList<TradeBalance> periodBalance(StDate from, StDate to, StDate *first = nullptr, StDate *last = nullptr) const;
 
 private:
     MemberPlan m_plan;

@@ -169,9 +169,11 @@ int RunHoursCommand(const QStringList &arguments, const QString &currentDir, con
         if (!save.open() || !save.write(table) || !save.commit())
             return CommandLineFailure(jobs, err, QStringLiteral("cannot write %1: %2").arg(shown(csv), save.errorString()));
     }
-    const QStringList balance = BalanceLines(duty.balance(from, to));
+    // The trades of the periods in the table, as the window shows them.
+    StDate first = from, last = to;
+    const QStringList balance = BalanceLines(duty.periodBalance(from, to, &first, &last));
     if (balance.isEmpty())
-        err << QStringLiteral("No trades from %1 to %2.\n").arg(StDateToQDate(from).toString(Qt::ISODate), StDateToQDate(to).toString(Qt::ISODate));
+        err << QStringLiteral("No trades from %1 to %2.\n").arg(StDateToQDate(first).toString(Qt::ISODate), StDateToQDate(last).toString(Qt::ISODate));
     for (const QString &l : balance)
         err << l << '\n';
     err.flush();

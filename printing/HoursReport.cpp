@@ -90,7 +90,7 @@ HoursReport MakeHoursReport(const MemberDuty &duty, StDate from, StDate to)
     r.rows = duty.hours(from, to);
     // The trades of the periods shown, whole as the table shows them: the
     // balance under the table adds up what the table covers.
-    r.balance = r.rows.isEmpty() ? duty.balance(from, to) : duty.balance(r.rows.first().start, r.rows.last().end);
+    r.balance = duty.periodBalance(from, to);
     return r;
 }
 

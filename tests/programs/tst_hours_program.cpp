@@ -168,6 +168,19 @@ private slots:
         QVERIFY2(one.code == 0, one.err.constData());
         QCOMPARE(one.out, ExpectedCsv.left(ExpectedCsv.indexOf('\n') + 1) + ExpectedCsv.mid(ExpectedCsv.lastIndexOf("2027-02-12")));
         QVERIFY2(one.err.contains("No trades"), one.err.constData());
+
+        // The balance adds up the periods the table shows, as the window's
+        // does: 16 January alone is 1-21 January, with the trade off of the 14th.
+        const Run inPeriod = tarnwick({QStringLiteral("--hours"), QStringLiteral("--from"), QStringLiteral("2027-01-16"),
+                                       QStringLiteral("--to"), QStringLiteral("2027-01-16"), QStringLiteral("--member"),
+                                       QStringLiteral("plan.json"), QStringLiteral("--ini"), QStringLiteral("crew.ini")});
+        QVERIFY2(inPeriod.code == 0, inPeriod.err.constData());
+        QCOMPARE(inPeriod.out, ExpectedCsv.left(ExpectedCsv.indexOf("2027-01-22")));
+        const QStringList lines = QString::fromUtf8(inPeriod.err).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("Colleague 1: ")) && lines[0].contains(QStringLiteral("by them 1 shift (24 h)"))
+                     && lines[0].endsWith(QStringLiteral("you owe Colleague 1 24 h")),
+                 qPrintable(lines[0]));
     }
 
     // Without --member and --ini: the data folder's member.json and schedule file.
