@@ -378,6 +378,15 @@ void TMyDutyForm::accept()
         say(QStringLiteral("The plan is not kept yet:\n\n") + shown.join(QLatin1Char('\n')));
         return;
     }
+    // Another program's plan, read while this window was open, is not
+    // written over unsaid: the member is told and the next OK replaces it.
+    if (SerializeMemberPlan(m_doc->memberPlan()) != SerializeMemberPlan(m_opened)) {
+        m_opened = m_doc->memberPlan();
+        say(QStringLiteral("Another program changed your duty plan while this window was open, so it is not written "
+                           "over yet. Press OK again to replace it with what this window shows, or Cancel and open "
+                           "My Duty again to see the other version."));
+        return;
+    }
     const DocResult kept = m_doc->setMemberPlan(plan);
     if (!kept.ok) {
         say(kept.error);

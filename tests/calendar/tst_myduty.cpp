@@ -417,6 +417,50 @@ private slots:
 
     // What the window does not show (fields of a later version, in the plan,
     // its work period, its Kelly rule and a change) is kept through OK.
+    // Another program saves the plan while the window is open: OK does not
+    // write over it unsaid; the file stays until a second OK.
+    void planChangedElsewhereWhileOpen()
+    {
+        auto program = CalendarTest::startProgram(folder(QStringLiteral("elsewhere")), QStringLiteral("8/12/2020"));
+        CalendarDocument &doc = program->document();
+        QVERIFY(doc.setMemberPlan(samplePlan()).ok);
+        TMyDutyForm *form = openByKeys(program->main());
+        QVERIFY(form);
+        QCOMPARE(form->eName->text(), QStringLiteral("Robin"));
+        keyToFocus(Qt::Key_End); // the name, typed at its end
+        typeToFocus(QStringLiteral(" Ash"));
+
+        MemberPlan other = samplePlan();
+        other.name = QStringLiteral("Robin on the phone");
+        const QByteArray otherBytes = SerializeMemberPlan(other);
+        {
+            QFile f(doc.memberPlanPath() + QStringLiteral(".new"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(otherBytes);
+        }
+        QVERIFY(QFile::remove(doc.memberPlanPath()));
+        QVERIFY(QFile::rename(doc.memberPlanPath() + QStringLiteral(".new"), doc.memberPlanPath()));
+        doc.checkMemberPlanFile(); // as the watch does once the change has settled
+        QCOMPARE(doc.memberPlan().name, QStringLiteral("Robin on the phone"));
+
+        Gui::Dialogs::Testing::clear();
+        QTest::mouseClick(form->bOK, Qt::LeftButton);
+        QVERIFY(form->isVisible());
+        QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1);
+        QVERIFY2(Gui::Dialogs::Testing::shown()[0].text.contains(QStringLiteral("Another program changed")),
+                 qPrintable(Gui::Dialogs::Testing::shown()[0].text));
+        QFile now(doc.memberPlanPath());
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        QCOMPARE(now.readAll(), otherBytes);
+        now.close();
+        QCOMPARE(form->eName->text(), QStringLiteral("Robin Ash")); // nothing typed is lost
+
+        QTest::mouseClick(form->bOK, Qt::LeftButton);
+        QTRY_VERIFY(!form->isVisible());
+        QCOMPARE(doc.memberPlan().name, QStringLiteral("Robin Ash"));
+        QCOMPARE(ReadMemberPlanFile(doc.memberPlanPath(), doc.schedule()).plan.name, QStringLiteral("Robin Ash"));
+    }
+
     void fieldsNotShownAreKept()
     {
         auto program = CalendarTest::startProgram(folder(QStringLiteral("unknown")), QStringLiteral("8/12/2020"));
