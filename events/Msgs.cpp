@@ -986,7 +986,7 @@ void TMsgForm::popSaveClick()
     }
     setMulti(false);
     applyEditing(true, true);
-    UpdateTkList();
+    cdsEvents->setFiltered(false); // the events are as they were: all rows again
     gotoDate(m_doc->currentDate());
 }
 
@@ -1004,7 +1004,7 @@ void TMsgForm::popDeleteClick()
     }
     setMulti(false);
     applyEditing(true, true);
-    UpdateTkList();
+    cdsEvents->setFiltered(false); // the change itself was announced
     setCaption();
     gotoDate(m_doc->currentDate());
     focusColumn(TEventTableModel::ColMsg);
@@ -1043,7 +1043,7 @@ void TMsgForm::repeatClosed(StDate sourceDate)
     // The grid shows the new records once display updates resume.
     setMulti(false);
     applyEditing(true, true);
-    UpdateTkList();
+    cdsEvents->setFiltered(false); // the change itself was announced
     m_host->repaintGrid();
     m_rptSuspension.reset();
     setCaption();
