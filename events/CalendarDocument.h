@@ -152,7 +152,7 @@ public:
 
     // ---- events ----------------------------------------------------------------------
     // The month's event list for the month of `day` (22nd of the month before
-    // to the 14th after), sorted for drawing; the store's cursor and filter stay.
+    // to the 14th after), sorted for drawing; every record, whatever a window's view filters.
     QList<TKListRec> monthEvents(StDate day) const;
     QList<TKListRec> monthEvents() const { return monthEvents(CurrentDate); }
 

@@ -246,7 +246,7 @@ bool StartEventStore(EventStore &store, const QString &eventFile, StDate today, 
 // The month's event list for the month of currentDate: the events from day 22
 // of the month before to day 14 of the month after (both included), sorted by
 // Date + Pri + Msg with only a..z folded to upper case. Every record counts,
-// whatever the store's filter; the filter and the cursor stay as they are.
+// whatever a window's view of the store filters.
 QList<TKListRec> UpdateTkList(const EventStore &store, StDate currentDate);
 // The sort rule of the month's event list.
 bool TkListLess(const TKListRec &a, const TKListRec &b);

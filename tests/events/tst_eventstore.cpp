@@ -217,6 +217,63 @@ private slots:
         QCOMPARE(s.deleteRecords(marks), 0);
     }
 
+    // A view's cursor after the store changed under it: on the record the
+    // change placed, the first one after the store was read anew, and where
+    // it was when another program's changes were taken in.
+    void viewFollowsTheStore_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("current"); // "" when none
+        QTest::addColumn<int>("row");
+        QTest::newRow("insert: the new record") << "insert" << "Late entry" << 1;
+        QTest::newRow("update: the record at its new place") << "update" << "Inspection" << 4;
+        QTest::newRow("delete: the one after it") << "delete" << "Second drill" << 1;
+        QTest::newRow("delete the last: the one before") << "delete last" << "Shift change" << 3;
+        QTest::newRow("read anew: the first") << "read" << "Inspection" << 0;
+        QTest::newRow("emptied: none") << "empty" << "" << -1;
+        QTest::newRow("taken in: stays") << "take in" << "Meeting" << 5;
+    }
+    void viewFollowsTheStore()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, current);
+        QFETCH(int, row);
+        EventStore s;
+        fill(s);
+        const QString path = scratch(QStringLiteral("follow.cds"));
+        QFile::remove(path);
+        s.setFileName(path);
+        QVERIFY(s.writeOwnFile());
+        EventView v(&s);
+        QVERIFY(v.findKey(day(2024, 3, 15))); // Drill
+        if (change == QLatin1String("insert")) {
+            s.insertRecord(day(2024, 3, 12), "Late entry", "1");
+        } else if (change == QLatin1String("update")) {
+            QVERIFY(v.findKey(day(2024, 3, 10)));
+            EventRecord r = *v.current();
+            r.date = day(2024, 3, 21);
+            QVERIFY(s.updateRecord(v.currentBookmark(), r));
+        } else if (change == QLatin1String("delete")) {
+            QCOMPARE(s.deleteRecords({v.currentBookmark()}, v.currentBookmark()), 1);
+        } else if (change == QLatin1String("delete last")) {
+            v.last();
+            QCOMPARE(s.deleteRecords({v.currentBookmark()}, v.currentBookmark()), 1);
+        } else if (change == QLatin1String("read")) {
+            QVERIFY(s.openFile(path));
+        } else if (change == QLatin1String("empty")) {
+            s.emptyStore();
+        } else {
+            QVERIFY(v.findKey(day(2024, 3, 20))); // Meeting
+            std::vector<EventRecord> theirs = fileRecords(path);
+            theirs.push_back({day(2024, 3, 11), "Theirs", "1", {}});
+            QVERIFY(EventFile::write(path, theirs, EvtRptName, nullptr));
+            QVERIFY(s.takeInDiskChanges());
+            QCOMPARE(s.recordCount(), 6);
+        }
+        QCOMPARE(v.current() ? v.current()->msg : QString(), current);
+        QCOMPARE(v.currentRow(), row);
+    }
+
     // A bulk change with display updates suspended tells views once, when
     // the outermost suspension ends.
     void suspendedUpdatesNotifyOnce()
