@@ -13,11 +13,9 @@ EventView::EventView(const EventStore *store, QObject *parent) : QObject(parent)
     connect(store, &EventStore::updatesResumed, this, &EventView::resumed);
 }
 
-void EventView::follow() const
+void EventView::followStore() const
 {
     const EventStore &s = *m_store;
-    if (s.revision() == m_revision)
-        return;
     const quint64 seen = m_revision;
     const bool readAnew = s.generation() != m_generation;
     m_revision = s.revision();
@@ -55,20 +53,17 @@ void EventView::follow() const
         m_eof = m_bof = true;
 }
 
-int EventView::pos() const
+int EventView::findPos() const
 {
-    follow();
     if (m_current == 0)
         return -1;
-    if (m_hint >= 0 && m_hint < m_store->recordCount() && m_store->bookmarkAt(m_hint) == m_current)
-        return m_hint;
     m_hint = m_store->posOf(m_current);
     return m_hint;
 }
 
+// Callers have followed the store already.
 void EventView::setPos(int at)
 {
-    follow();
     const bool valid = at >= 0 && at < m_store->recordCount();
     m_hint = valid ? at : -1;
     m_current = valid ? m_store->bookmarkAt(at) : 0;
@@ -356,8 +351,9 @@ void EventView::refresh()
 
 void EventView::notifyCurrent()
 {
+    // Callers have just placed the cursor or asked where it is.
     m_announced = m_current;
-    m_announcedPos = pos();
+    m_announcedPos = m_current ? m_hint : -1;
     if (m_store->controlsDisabled())
         m_pendingCurrent = true;
     else

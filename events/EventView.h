@@ -82,10 +82,24 @@ signals:
     void currentChanged();
 
 private:
-    // Brings the cursor and the rows up to the store's revision.
-    void follow() const;
+    // Brings the cursor and the rows up to the store's revision (a visit
+    // of every record asks on every step: the usual answer is inline).
+    void follow() const
+    {
+        if (m_store->revision() != m_revision)
+            followStore();
+    }
+    void followStore() const;
     bool passes(int pos) const;
-    int pos() const; // the cursor's position in store order, -1 when none
+    // The cursor's position in store order, -1 when none.
+    int pos() const
+    {
+        follow();
+        if (m_current != 0 && m_hint >= 0 && m_hint < m_store->recordCount() && m_store->bookmarkAt(m_hint) == m_current)
+            return m_hint;
+        return findPos();
+    }
+    int findPos() const;
     void setPos(int pos);
     void rebuildVisible() const;
     void notifyRows();
