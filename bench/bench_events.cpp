@@ -4,6 +4,7 @@
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
 #include "events/EventStore.h"
+#include "events/EventView.h"
 #include "events/RepeatRules.h"
 
 #include <QDir>
@@ -345,8 +346,9 @@ BENCHMARK(BM_UpdateTkList100k)->Unit(benchmark::kMicrosecond);
 // What a list built by visiting every record would cost at the least.
 static void BM_VisitEveryRecord100k(benchmark::State &state)
 {
-    EventStore s;
-    s.openFile(files().events);
+    EventStore store;
+    store.openFile(files().events);
+    EventView s(&store);
     for (auto _ : state) {
         int n = 0;
         for (s.first(); !s.atEnd(); s.next())
@@ -360,8 +362,9 @@ BENCHMARK(BM_VisitEveryRecord100k)->Unit(benchmark::kMicrosecond);
 // and keep it when it falls between the range's keys.
 static void BM_TkListByFullScan100k(benchmark::State &state)
 {
-    EventStore s;
-    s.openFile(files().events);
+    EventStore store;
+    store.openFile(files().events);
+    EventView s(&store);
     const auto [from, to] = TkListRange(DMYToStDate(15, 3, 2010, 0));
     const QString fromKey = StDateToYMDString(from), toKey = StDateToYMDString(to);
     for (auto _ : state) {

@@ -46,13 +46,19 @@ struct Fixture {
     QTemporaryDir dir;
     Fixture()
     {
-        doc.events().createEmpty();
+        (void)doc.changeEvents([&](EventStore &events) {
+            events.createEmpty();
+            return true;
+        });
         std::vector<EventRecord> records;
         const StDate first = DMYToStDate(1, 1, 2016, 0);
         for (int d = 0; d < 3653; ++d)
             if (d % 7 != 3)
                 records.push_back({first + d, QStringLiteral("Drill %1").arg(d), QStringLiteral("1"), std::nullopt});
-        doc.events().insertRecords(records);
+        (void)doc.changeEvents([&](EventStore &events) {
+            events.insertRecords(records);
+            return true;
+        });
         doc.setCurrentDate(DMYToStDate(15, 6, 2020, 0));
         PrintJobSettings job = doc.printJob();
         job.PrintFormat = PrintMonthly;

@@ -138,7 +138,7 @@ bool TarnwickProgram::end()
     const QString title = QString::fromLatin1(EventMessageTitle);
     const QString file = m_doc->events().fileName();
     auto tellTakenIn = [&] {
-        if (const DiskChanges taken = m_doc->events().takeDiskChanges(); taken.any())
+        if (const DiskChanges taken = m_doc->takeDiskChanges(); taken.any())
             Gui::Dialogs::information(nullptr, title, taken.text(file));
     };
     // A write that fails (a full disk, a size limit, a folder gone read-only)

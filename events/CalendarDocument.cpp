@@ -471,7 +471,8 @@ void CalendarDocument::checkEventFile()
         : QByteArray("error:") + readError.toUtf8();
     if (version == m_eventFailed)
         return;
-    const StDate at = m_events->current() ? m_events->current()->date : CurrentDate;
+    const StDate shown = m_shownEventDate ? m_shownEventDate() : BadDate;
+    const StDate at = shown != BadDate ? shown : CurrentDate;
     QString error;
     if (!m_events->openFile(path, &error)) {
         m_eventFailed = version;
@@ -481,8 +482,7 @@ void CalendarDocument::checkEventFile()
         return;
     }
     m_eventFailed.clear();
-    if (!m_events->findKey(at))
-        m_events->findNearest(at);
+    m_events->placeNear(at);
     emit eventsChanged();
 }
 

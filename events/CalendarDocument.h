@@ -98,7 +98,8 @@ public:
     void setDutySwitches(bool onScreen, bool onPaper);
     bool showMyDuty() const { return Store.ShowMyDuty != 0; }
 
-    EventStore &events() { return *m_events; }
+    // The events, for reading: every change goes through the operations
+    // below (changeEvents and the file operations), which announce it.
     const EventStore &events() const { return *m_events; }
 
     int CurMonth() const;
@@ -158,7 +159,7 @@ public:
 
     // ---- events ----------------------------------------------------------------------
     // The month's event list for the month of `day` (22nd of the month before
-    // to the 14th after), sorted for drawing; the store's cursor and filter stay.
+    // to the 14th after), sorted for drawing; every record, whatever a window's view filters.
     QList<TKListRec> monthEvents(StDate day) const;
     QList<TKListRec> monthEvents() const { return monthEvents(CurrentDate); }
 
@@ -192,6 +193,9 @@ public:
     // An edit in progress that the event store does not hold yet (the
     // messages window's cell editor): the file is not read again under it.
     void setEditInProgress(std::function<bool()> editing) { m_editInProgress = std::move(editing); }
+    // The date of the record the messages window is on: a file read again
+    // places the first record of that date (or the nearest later one).
+    void setShownEventDate(std::function<StDate()> date) { m_shownEventDate = std::move(date); }
     // Look at the files now, as the watch does once a change has settled.
     void checkScheduleFile();
     void checkEventFile();
@@ -206,6 +210,11 @@ public:
     // says whether it changed what the windows show; then eventsChanged, once,
     // and the month's list is rebuilt.
     bool changeEvents(const std::function<bool(EventStore &)> &change);
+    // Asked when a write of the event file meets a record changed both here
+    // and by another program (true keeps this one).
+    void setAskChangedOnBothSides(ChangedOnBothSides ask) { m_events->setChangedOnBothSides(std::move(ask)); }
+    // What writes took in from the event file since the last call, then forgotten.
+    DiskChanges takeDiskChanges() { return m_events->takeDiskChanges(); }
 
     // ---- the member's own duty ------------------------------------------------------
     // The plan read from member.json in the data folder at open() (a missing
@@ -304,6 +313,7 @@ private:
     FileWatch *m_eventWatch;
     std::function<bool(const QString &)> m_askTakeSchedule;
     std::function<bool()> m_editInProgress;
+    std::function<StDate()> m_shownEventDate;
     void followFiles();
     void checkScheduleFileNow();
     bool m_checkingSchedule = false, m_scheduleRecheck = false;

@@ -1,7 +1,7 @@
 #pragma once
 // The event store as the rest of the program uses it: read-only questions
-// that move no cursor and leave the messages window's filter alone, and the
-// close at program end that never loses changes.
+// of every record (whatever a window's view filters), and the close at
+// program end that never loses changes.
 #include "events/EventStore.h"
 
 #include <functional>

@@ -227,7 +227,6 @@ void EventStore::loaded(std::vector<EventRecord> &&records, const EventFile::Rea
     // written, by Save as by any other write (never over a read-only file).
     m_modified = notes.repairedDates > 0 && !EventFile::isReadOnly(path);
     m_recordsAsSeen = notes.repairedDates == 0;
-    first();
 }
 
 void EventStore::createEmpty()
@@ -240,7 +239,6 @@ void EventStore::createEmpty()
     storeFrom({});
     m_active = true;
     m_modified = false;
-    first();
 }
 
 bool EventStore::close(QString *error)
@@ -258,7 +256,6 @@ bool EventStore::close(QString *error)
     m_extras = {};
     m_active = false;
     m_modified = false;
-    first();
     return true;
 }
 
@@ -276,8 +273,9 @@ void EventStore::storeFrom(std::vector<EventRecord> &&records)
         id = m_nextId++;
     if (m_kind == Kind::Events)
         sortAll();
-    m_visibleValid = false;
-    notifyRecords();
+    ++m_revision;
+    ++m_generation;
+    placeAt(-1);
 }
 
 // Stable, so records equal in date and priority keep the order they came in.
@@ -297,18 +295,22 @@ void EventStore::markChanged()
 {
     m_modified = true;
     m_recordsAsSeen = false;
-    m_visibleValid = false;
-    notifyRecords();
+    ++m_revision;
+}
+
+void EventStore::placeAt(int pos)
+{
+    m_placed = (pos >= 0 && pos < int(m_ids.size())) ? m_ids[size_t(pos)] : 0;
+    m_placedRevision = m_revision;
 }
 
 void EventStore::emptyStore()
 {
     m_records.clear();
     m_ids.clear();
-    m_pos = -1;
-    m_eof = m_bof = true;
     markChanged();
-    notifyCurrent();
+    ++m_generation;
+    placeAt(-1);
 }
 
 int EventStore::insertPosition(const EventRecord &record) const
@@ -327,7 +329,7 @@ EventBookmark EventStore::insertRecord(const EventRecord &record)
     m_records.insert(m_records.begin() + pos, r);
     m_ids.insert(m_ids.begin() + pos, id);
     markChanged();
-    setCurrentPos(pos);
+    placeAt(pos);
     return id;
 }
 
@@ -350,7 +352,7 @@ void EventStore::insertRecords(const std::vector<EventRecord> &records)
     if (m_kind == Kind::Events)
         sortAll();
     markChanged();
-    setCurrentPos(posOf(firstId));
+    placeAt(posOf(firstId));
 }
 
 void EventStore::mergeInRecords(const RecordBatch &batch)
@@ -398,7 +400,7 @@ void EventStore::mergeInRecords(const RecordBatch &batch)
         }
     }
     markChanged();
-    setCurrentPos(posOf(firstId));
+    placeAt(posOf(firstId));
 }
 
 bool EventStore::updateRecord(EventBookmark bookmark, const EventRecord &record)
@@ -415,7 +417,7 @@ bool EventStore::updateRecord(EventBookmark bookmark, const EventRecord &record)
     m_records.insert(m_records.begin() + to, r);
     m_ids.insert(m_ids.begin() + to, bookmark);
     markChanged();
-    setCurrentPos(to);
+    placeAt(to);
     return true;
 }
 
@@ -424,10 +426,12 @@ bool EventStore::deleteRecord(EventBookmark bookmark)
     return deleteRecords({bookmark}) == 1;
 }
 
-int EventStore::deleteRecords(const QList<EventBookmark> &bookmarks)
+int EventStore::deleteRecords(const QList<EventBookmark> &bookmarks, EventBookmark around)
 {
     const QSet<EventBookmark> gone(bookmarks.begin(), bookmarks.end());
-    const EventBookmark currentId = currentBookmark();
+    // The record placed last keeps its place through the delete, or the
+    // record after it takes that place.
+    const EventBookmark currentId = around ? around : m_placed;
     int kept = 0, newPos = -1;
     const int before = int(m_records.size());
     for (int i = 0; i < before; ++i) {
@@ -452,132 +456,39 @@ int EventStore::deleteRecords(const QList<EventBookmark> &bookmarks)
     markChanged();
     if (newPos >= kept)
         newPos = kept - 1;
-    setCurrentPos(newPos);
-    if (m_pos >= 0 && !passes(m_pos))
-        next();
+    placeAt(newPos);
     return removed;
 }
 
-bool EventStore::deleteCurrent()
-{
-    const EventBookmark id = currentBookmark();
-    return id != 0 && deleteRecord(id);
-}
+// ---- positions ----------------------------------------------------------------
 
-// ---- positioning ----------------------------------------------------------------
-
-bool EventStore::passes(int pos) const
-{
-    return !isFiltered() || m_filter(m_records[pos]) || (m_pinned != 0 && m_ids[pos] == m_pinned);
-}
-
-void EventStore::setCurrentPos(int pos)
-{
-    m_pos = (pos >= 0 && pos < int(m_records.size())) ? pos : -1;
-    m_eof = m_bof = (m_pos < 0);
-    notifyCurrent();
-}
-
-bool EventStore::hasCurrent() const { return m_pos >= 0 && m_pos < int(m_records.size()); }
-
-const EventRecord *EventStore::current() const { return hasCurrent() ? &m_records[m_pos] : nullptr; }
-
-EventBookmark EventStore::currentBookmark() const { return hasCurrent() ? m_ids[m_pos] : 0; }
-
-void EventStore::first()
-{
-    int pos = 0;
-    while (pos < int(m_records.size()) && !passes(pos))
-        ++pos;
-    setCurrentPos(pos < int(m_records.size()) ? pos : -1);
-    m_bof = true;
-}
-
-void EventStore::last()
-{
-    int pos = int(m_records.size()) - 1;
-    while (pos >= 0 && !passes(pos))
-        --pos;
-    setCurrentPos(pos);
-    m_eof = true;
-}
-
-void EventStore::next()
-{
-    if (!hasCurrent()) {
-        m_eof = true;
-        return;
-    }
-    int pos = m_pos + 1;
-    while (pos < int(m_records.size()) && !passes(pos))
-        ++pos;
-    if (pos >= int(m_records.size())) {
-        m_eof = true;
-        return;
-    }
-    setCurrentPos(pos);
-}
-
-void EventStore::prior()
-{
-    if (!hasCurrent()) {
-        m_bof = true;
-        return;
-    }
-    int pos = m_pos - 1;
-    while (pos >= 0 && !passes(pos))
-        --pos;
-    if (pos < 0) {
-        m_bof = true;
-        return;
-    }
-    setCurrentPos(pos);
-}
-
-bool EventStore::findKey(StDate date)
+int EventStore::firstPosOf(StDate date) const
 {
     if (m_kind == Kind::Scratch) {
         for (int i = 0; i < int(m_records.size()); ++i)
-            if (m_records[i].date == date && passes(i)) {
-                setCurrentPos(i);
-                return true;
-            }
-        return false;
+            if (m_records[i].date == date)
+                return i;
+        return -1;
     }
-    auto [b, e] = dateRange(date, date);
-    for (int i = b; i < e; ++i)
-        if (passes(i)) {
-            setCurrentPos(i);
-            return true;
-        }
-    return false;
+    const int pos = lowerBound(date);
+    return pos < int(m_records.size()) && m_records[pos].date == date ? pos : -1;
 }
 
-void EventStore::findNearest(StDate date)
+int EventStore::lowerBound(StDate date) const
 {
-    int pos;
     if (m_kind == Kind::Scratch) {
-        pos = 0;
-        while (pos < int(m_records.size()) && !(m_records[pos].date >= date && passes(pos)))
+        int pos = 0;
+        while (pos < int(m_records.size()) && !(m_records[pos].date >= date))
             ++pos;
-    } else {
-        pos = int(std::lower_bound(m_records.begin(), m_records.end(), date, DateOnlyLess()) - m_records.begin());
-        while (pos < int(m_records.size()) && !passes(pos))
-            ++pos;
+        return pos;
     }
-    if (pos < int(m_records.size()))
-        setCurrentPos(pos);
-    else
-        last();
+    return int(std::lower_bound(m_records.begin(), m_records.end(), date, DateOnlyLess()) - m_records.begin());
 }
 
-bool EventStore::gotoBookmark(EventBookmark bookmark)
+void EventStore::placeNear(StDate date)
 {
-    const int pos = posOf(bookmark);
-    if (pos < 0)
-        return false;
-    setCurrentPos(pos);
-    return true;
+    const int at = lowerBound(date);
+    placeAt(at < recordCount() ? at : recordCount() - 1);
 }
 
 int EventStore::posOf(EventBookmark bookmark) const
@@ -603,170 +514,15 @@ std::pair<int, int> EventStore::dateRange(StDate from, StDate to) const
     return {int(b - m_records.begin()), int(e - m_records.begin())};
 }
 
-// ---- fields ---------------------------------------------------------------------------
-
-QString EventStore::fieldAsText(int pos) const
-{
-    const EventRecord *r = current();
-    if (!r)
-        return QString();
-    switch (pos) {
-    case EvtDatePos:
-        return r->date == BadDate ? QString() : StDateToText(r->date);
-    case EvtMsgPos:
-        return r->msg;
-    case EvtPriPos:
-        return r->pri;
-    case EvtRptPos:
-        return r->rpt ? (*r->rpt ? QStringLiteral("True") : QStringLiteral("False")) : QString();
-    default:
-        return QString();
-    }
-}
-
-QString EventStore::fieldAsText(const QString &name) const { return fieldAsText(fieldIndex(name)); }
-
-StDate EventStore::fieldAsDate(int pos) const
-{
-    const EventRecord *r = current();
-    return (r && pos == EvtDatePos) ? r->date : BadDate;
-}
-
-bool EventStore::fieldAsBoolean(int pos) const
-{
-    const EventRecord *r = current();
-    return r && pos == EvtRptPos && r->repeat();
-}
-
-bool EventStore::fieldIsNull(int pos) const
-{
-    const EventRecord *r = current();
-    if (!r)
-        return true;
-    switch (pos) {
-    case EvtDatePos:
-        return r->date == BadDate;
-    case EvtMsgPos:
-        return r->msg.isEmpty();
-    case EvtPriPos:
-        return r->pri.isEmpty();
-    case EvtRptPos:
-        return !r->rpt.has_value();
-    default:
-        return true;
-    }
-}
-
-// ---- counting and filters ----------------------------------------------------------------
-
-void EventStore::setFilter(Filter predicate)
-{
-    m_filter = std::move(predicate);
-    m_visibleValid = false;
-    notifyRecords();
-}
-
-void EventStore::setFiltered(bool on)
-{
-    if (m_filtered == on)
-        return;
-    m_filtered = on;
-    m_visibleValid = false;
-    notifyRecords();
-}
-
-void EventStore::setPinned(EventBookmark bookmark)
-{
-    if (m_pinned == bookmark)
-        return;
-    m_pinned = bookmark;
-    if (isFiltered()) {
-        m_visibleValid = false;
-        notifyRecords();
-    }
-}
-
-void EventStore::rebuildVisible() const
-{
-    if (m_visibleValid)
-        return;
-    m_visible.clear();
-    if (isFiltered()) {
-        for (int i = 0; i < int(m_records.size()); ++i)
-            if (passes(i))
-                m_visible.push_back(i);
-    }
-    m_visibleValid = true;
-}
-
-int EventStore::recordCount() const
-{
-    if (!isFiltered())
-        return int(m_records.size());
-    rebuildVisible();
-    return int(m_visible.size());
-}
-
-const EventRecord &EventStore::rowRecord(int row) const
-{
-    if (!isFiltered())
-        return m_records[row];
-    rebuildVisible();
-    return m_records[m_visible[row]];
-}
-
-EventBookmark EventStore::rowBookmark(int row) const
-{
-    if (!isFiltered())
-        return m_ids[row];
-    rebuildVisible();
-    return m_ids[m_visible[row]];
-}
-
-int EventStore::rowOf(EventBookmark bookmark) const
-{
-    const int pos = posOf(bookmark);
-    if (pos < 0 || !isFiltered())
-        return pos;
-    rebuildVisible();
-    const auto it = std::lower_bound(m_visible.begin(), m_visible.end(), pos);
-    return (it != m_visible.end() && *it == pos) ? int(it - m_visible.begin()) : -1;
-}
-
-int EventStore::currentRow() const { return rowOf(currentBookmark()); }
-
 // ---- display updates ------------------------------------------------------------------------
 
-void EventStore::disableControls() { ++m_suspend; }
+void EventStore::disableControls() const { ++m_suspend; }
 
-void EventStore::enableControls()
+void EventStore::enableControls() const
 {
     if (m_suspend == 0 || --m_suspend > 0)
         return;
-    if (m_pendingRecords) {
-        m_pendingRecords = false;
-        emit recordsChanged();
-    }
-    if (m_pendingCurrent) {
-        m_pendingCurrent = false;
-        emit currentChanged();
-    }
-}
-
-void EventStore::notifyRecords()
-{
-    if (m_suspend > 0)
-        m_pendingRecords = true;
-    else
-        emit recordsChanged();
-}
-
-void EventStore::notifyCurrent()
-{
-    if (m_suspend > 0)
-        m_pendingCurrent = true;
-    else
-        emit currentChanged();
+    emit updatesResumed();
 }
 
 bool StartEventStore(EventStore &store, const QString &eventFile, StDate today, QString *error)
@@ -1260,7 +1016,10 @@ void EventStore::takeIn(std::vector<EventRecord> &&theirs, const EventFile::Extr
     for (const EventRecord *r : dropped)
         if (std::find(oursNew.begin(), oursNew.end(), r) != oursNew.end())
             toRemove[*r] += 1; // the file's version was chosen over it
-    const EventBookmark keep = currentBookmark();
+    // Taking in another program's changes places nothing: what was placed
+    // before stays placed when it is still there.
+    const EventBookmark keep = m_placed;
+    const quint64 keepRevision = m_placedRevision;
     QList<EventBookmark> gone;
     if (!toRemove.empty()) {
         for (size_t i = 0; i < m_records.size(); ++i) {
@@ -1297,8 +1056,10 @@ void EventStore::takeIn(std::vector<EventRecord> &&theirs, const EventFile::Extr
     }
     if (!toAdd.empty())
         insertRecords(toAdd);
-    if (keep != 0)
-        gotoBookmark(keep);
+    if (posOf(keep) >= 0 || keep == 0) {
+        m_placed = keep;
+        m_placedRevision = keepRevision;
+    }
     m_diskChanges.added += report.added;
     m_diskChanges.changed += report.changed;
     m_diskChanges.removed += report.removed;

@@ -123,13 +123,13 @@ public:
 
     // ---- changes ----------------------------------------------------------
     void emptyStore(); // removes all records; a change
-    // Stores the record at once in index order and makes it current.
+    // Stores the record at once in index order and places it (lastPlaced()).
     EventBookmark insertRecord(const EventRecord &record);
     EventBookmark insertRecord(StDate date, const QString &msg = QString(),
                                const QString &pri = QString(),
                                std::optional<bool> rpt = std::nullopt);
-    // Adds many records with one re-sort (merges, bulk loads). Current record
-    // becomes the first of the added ones.
+    // Adds many records with one re-sort (merges, bulk loads); the first of
+    // the added ones is placed.
     void insertRecords(const std::vector<EventRecord> &records);
     // The same result as insertRecords() of the batch's records, for a large
     // batch into a large store: the batch is ordered on its own and merged
@@ -139,68 +139,54 @@ public:
     // Replaces a record's values (re-sorted); false when the bookmark is gone.
     bool updateRecord(EventBookmark bookmark, const EventRecord &record);
     bool deleteRecord(EventBookmark bookmark);
-    int deleteRecords(const QList<EventBookmark> &bookmarks);
-    bool deleteCurrent();
+    // The record after `around` (a view's current record; default the one
+    // placed last) is placed, when `around` itself goes.
+    int deleteRecords(const QList<EventBookmark> &bookmarks, EventBookmark around = 0);
 
-    // ---- positioning (only records that pass an active filter) -----------
-    bool findKey(StDate date);     // first record of date; false (unmoved) when none
-    void findNearest(StDate date); // first record not earlier; else the last
-    void first();
-    void last();
-    void next();
-    void prior();
-    bool atEnd() const { return m_eof; }
-    bool atStart() const { return m_bof; }
-    bool hasCurrent() const;
-    const EventRecord *current() const;   // nullptr when the store is empty
-    EventBookmark currentBookmark() const; // 0 when none
-    bool gotoBookmark(EventBookmark bookmark);
+    // ---- where changes land and the store's versions ------------------------
+    // The record the last change put in place: the one inserted or changed,
+    // the first of a batch, after a delete the record after the last one
+    // deleted (else the one before); 0 when none (emptied, read anew). A
+    // view's cursor follows it; the store itself has no cursor.
+    EventBookmark lastPlaced() const { return m_placed; }
+    // The revision() of the change that placed it.
+    quint64 placedRevision() const { return m_placedRevision; }
+    // Counted up by every change of the records, and by every reading or
+    // emptying of the whole store (generation()): views that keep rows or a
+    // cursor compare these to know theirs are stale.
+    quint64 revision() const { return m_revision; }
+    quint64 generation() const { return m_generation; }
     const EventRecord *record(EventBookmark bookmark) const;
+    // The position of a record in store order (-1: gone), and the bookmark at a position.
+    int posOf(EventBookmark bookmark) const;
+    EventBookmark bookmarkAt(int pos) const { return m_ids[size_t(pos)]; }
+    int recordCount() const { return int(m_records.size()); } // every record
+    // The first record of date (-1 when none) and the first not earlier
+    // (recordCount() when none), from the date index (store order for Scratch).
+    int firstPosOf(StDate date) const;
+    int lowerBound(StDate date) const;
+    // Places the first record of date, else the first later one, else the last.
+    void placeNear(StDate date);
 
-    // ---- fields of the current record -------------------------------------
-    // A date as text is the locale short date (FormatSettings()); empty fields
-    // read as empty text, BadDate and false.
-    QString fieldAsText(int pos) const;
-    QString fieldAsText(const QString &name) const;
-    StDate fieldAsDate(int pos = EvtDatePos) const;
-    StDate fieldAsDate(const QString &name) const { return fieldAsDate(fieldIndex(name)); }
-    bool fieldAsBoolean(int pos = EvtRptPos) const;
-    bool fieldAsBoolean(const QString &name) const { return fieldAsBoolean(fieldIndex(name)); }
-    bool fieldIsNull(int pos) const;
-
-    // ---- counting and filters -----------------------------------------------
-    using Filter = std::function<bool(const EventRecord &)>;
-    void setFilter(Filter predicate); // replaces the predicate
-    void setFiltered(bool on);
-    bool isFiltered() const { return m_filtered && m_filter; }
-    int recordCount() const; // records that pass an active filter
-
-    // Rows as a table view sees them: the records that pass the filter, in
-    // store order. Rows are valid until the next change.
-    int rowCount() const { return recordCount(); }
-    const EventRecord &rowRecord(int row) const;
-    EventBookmark rowBookmark(int row) const;
-    int rowOf(EventBookmark bookmark) const; // -1 when not visible
-    int currentRow() const;
-
-    // All records in store order, filter ignored.
+    // All records in store order.
     const std::vector<EventRecord> &records() const { return m_records; }
     // Half-open position range [first, second) of the records dated from..to
     // (both included), from the date index. Only for the Events kind.
     std::pair<int, int> dateRange(StDate from, StDate to) const;
 
     // ---- display updates ----------------------------------------------------
-    // While suspended (nested), views are told nothing; resuming tells them
-    // once when anything changed meanwhile.
-    void disableControls();
-    void enableControls();
+    // While suspended (nested), views hold what they would tell; the last
+    // resume (updatesResumed) lets them tell it once. Pausing the views
+    // changes no record, so a reader of the store may do it too.
+    void disableControls() const;
+    void enableControls() const;
     bool controlsDisabled() const { return m_suspend > 0; }
 
     // Display updates suspended for as long as this lives, so that every
     // suspend meets exactly one resume whichever way a command ends.
     class SuspendedUpdates {
     public:
-        explicit SuspendedUpdates(EventStore &store) : m_store(&store) { store.disableControls(); }
+        explicit SuspendedUpdates(const EventStore &store) : m_store(&store) { store.disableControls(); }
         ~SuspendedUpdates() { resume(); }
         SuspendedUpdates(const SuspendedUpdates &) = delete;
         SuspendedUpdates &operator=(const SuspendedUpdates &) = delete;
@@ -212,29 +198,19 @@ public:
         }
 
     private:
-        EventStore *m_store;
+        const EventStore *m_store;
     };
 
-    // A record that passes any filter: one just inserted stays in view (and
-    // counted) until it is posted, even when the filter would hide it. 0: none.
-    void setPinned(EventBookmark bookmark);
-    EventBookmark pinned() const { return m_pinned; }
-
 signals:
-    void recordsChanged(); // records, filter or order changed
-    void currentChanged();
+    // The last suspension ended: views that waited look at the store again.
+    void updatesResumed() const;
 
 private:
     struct Slot;
     void sortAll();
     int insertPosition(const EventRecord &record) const;
-    void setCurrentPos(int pos);
-    void notifyRecords();
-    void notifyCurrent();
     void markChanged();
-    void rebuildVisible() const;
-    bool passes(int pos) const;
-    int posOf(EventBookmark bookmark) const;
+    void placeAt(int pos);
     void storeFrom(std::vector<EventRecord> &&records);
     void loaded(std::vector<EventRecord> &&records, const EventFile::ReadNotes &notes, const QString &path);
 
@@ -247,17 +223,9 @@ private:
     std::vector<EventRecord> m_records;
     std::vector<EventBookmark> m_ids;
     EventBookmark m_nextId = 1;
-    int m_pos = -1; // current position in m_records
-    bool m_eof = true;
-    bool m_bof = true;
-    Filter m_filter;
-    bool m_filtered = false;
-    mutable std::vector<int> m_visible; // positions passing the filter
-    mutable bool m_visibleValid = false;
-    int m_suspend = 0;
-    EventBookmark m_pinned = 0;
-    bool m_pendingRecords = false;
-    bool m_pendingCurrent = false;
+    EventBookmark m_placed = 0;
+    quint64 m_revision = 0, m_generation = 0, m_placedRevision = 0;
+    mutable int m_suspend = 0;
     // The file as this store last read or wrote it (its bytes: smaller than
     // the records, read again only when the file changed): what a later
     // write compares the file on disk with.
@@ -278,7 +246,7 @@ bool StartEventStore(EventStore &store, const QString &eventFile, StDate today, 
 // The month's event list for the month of currentDate: the events from day 22
 // of the month before to day 14 of the month after (both included), sorted by
 // Date + Pri + Msg with only a..z folded to upper case. Every record counts,
-// whatever the store's filter; the filter and the cursor stay as they are.
+// whatever a window's view of the store filters.
 QList<TKListRec> UpdateTkList(const EventStore &store, StDate currentDate);
 // The sort rule of the month's event list.
 bool TkListLess(const TKListRec &a, const TKListRec &b);

@@ -6,31 +6,38 @@ using namespace Core;
 
 namespace Tarnwick {
 
-TEventTableModel::TEventTableModel(EventStore *store, QObject *parent) : QAbstractTableModel(parent), m_store(store)
+TEventTableModel::TEventTableModel(CalendarDocument *document, EventView *view, QObject *parent)
+    : QAbstractTableModel(parent), m_doc(document), m_store(view), m_rows(view->rowCount())
 {
-    connect(store, &EventStore::recordsChanged, this, &TEventTableModel::storeChanged);
+    // The view tells of the rows, then of the cursor (held while the
+    // store's display updates are suspended).
+    connect(document, &CalendarDocument::eventsChanged, view, &EventView::refresh);
+    connect(view, &EventView::rowsChanged, this, &TEventTableModel::rowsChanged);
 }
 
-void TEventTableModel::storeChanged()
+void TEventTableModel::rowsChanged()
 {
     if (m_settingData) {
         m_changedMeanwhile = true;
         return;
     }
+    reset();
+}
+
+void TEventTableModel::reset()
+{
     beginResetModel();
+    m_rows = m_store->rowCount();
     endResetModel();
 }
 
-int TEventTableModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : m_store->rowCount();
-}
+int TEventTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_rows; }
 
 int TEventTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : 4; }
 
 QVariant TEventTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_store->rowCount())
+    if (!index.isValid() || index.row() >= m_rows || index.row() >= m_store->rowCount())
         return QVariant();
     const EventRecord &r = m_store->rowRecord(index.row());
     if (role == Qt::TextAlignmentRole)
@@ -70,7 +77,7 @@ Qt::ItemFlags TEventTableModel::flags(const QModelIndex &index) const
 
 bool TEventTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_store->rowCount()
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows || index.row() >= m_store->rowCount()
         || !(editable && editable()))
         return false;
     const EventBookmark id = m_store->rowBookmark(index.row());
@@ -110,14 +117,19 @@ bool TEventTableModel::setData(const QModelIndex &index, const QVariant &value, 
     const int rowsBefore = m_store->rowCount();
     m_settingData = true;
     m_changedMeanwhile = false;
-    const bool ok = m_store->updateRecord(id, r);
+    bool ok = false;
+    m_doc->changeEvents([&](EventStore &events) {
+        const quint64 before = events.revision();
+        ok = events.updateRecord(id, r);
+        return events.revision() != before; // the same value again changes nothing
+    });
     m_settingData = false;
     if (m_changedMeanwhile) {
         m_changedMeanwhile = false;
         if (m_store->rowCount() == rowsBefore && m_store->rowOf(id) == index.row())
             emit dataChanged(this->index(index.row(), 0), this->index(index.row(), ColRpt));
         else
-            storeChanged(); // the record moved or left the filter: the rows are new
+            rowsChanged(); // the record moved or left the filter: the rows are new
     }
     return ok;
 }

@@ -121,12 +121,12 @@ TEventFileCommands::TEventFileCommands(CalendarDocument *document, MainWindowHos
 {
     // Every write of the event file may meet a record that another program
     // changed too; the user picks the version that stays.
-    m_doc->events().setChangedOnBothSides([this](const EventRecord &ours, const EventRecord &theirs) {
+    m_doc->setAskChangedOnBothSides([this](const EventRecord &ours, const EventRecord &theirs) {
         return ask(BothChangedQuestion(ours, theirs), true);
     });
 }
 
-TEventFileCommands::~TEventFileCommands() { m_doc->events().setChangedOnBothSides({}); }
+TEventFileCommands::~TEventFileCommands() { m_doc->setAskChangedOnBothSides({}); }
 
 void TEventFileCommands::useEventFile(const QString &file)
 {
@@ -146,7 +146,7 @@ void TEventFileCommands::message(const QString &text) { Gui::Dialogs::informatio
 
 QString TEventFileCommands::diskChangesText(const QString &file)
 {
-    const DiskChanges changes = m_doc->events().takeDiskChanges();
+    const DiskChanges changes = m_doc->takeDiskChanges();
     return changes.any() ? changes.text(file) : QString();
 }
 
@@ -169,7 +169,6 @@ void TEventFileCommands::leaveStore()
 
 bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
 {
-    EventStore &store = m_doc->events();
     QString error;
     // Read the new file before letting go of the one in use.
     std::vector<EventRecord> probe;
@@ -179,12 +178,25 @@ bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
     }
     probe.clear();
     leaveStore();
-    EventStore::SuspendedUpdates quiet(store);
+    EventStore::SuspendedUpdates quiet(m_doc->events());
+    bool ok = false;
+    m_doc->changeEvents([&](EventStore &store) {
+        bool changed = false;
+        ok = switchStore(store, path, mode, changed);
+        return changed;
+    });
+    return ok;
+}
+
+bool TEventFileCommands::switchStore(EventStore &store, const QString &path, SwitchMode mode, bool &changed)
+{
+    QString error;
     const QString previous = store.fileName();
     if (!store.close(&error)) {
         message(error);
         return false;
     }
+    changed = true;
     tellDiskChanges(previous);
     if (mode == SwitchMode::Open) {
         if (!store.openFile(path, &error)) {
@@ -200,13 +212,16 @@ bool TEventFileCommands::switchTo(const QString &path, SwitchMode mode)
     } else {
         store.setFileName(path);
         store.createEmpty();
+        store.insertRecord(CreationMarker(path, TodayStDate()));
     }
     return true;
 }
 
+// The change itself was announced by the document: the messages window
+// shows all rows of the file now in use.
 void TEventFileCommands::finishSwitch()
 {
-    m_msgs->UpdateTkList();
+    m_msgs->cdsEvents->setFiltered(false);
     m_msgs->setCaption();
 }
 
@@ -216,7 +231,7 @@ void TEventFileCommands::MFileNewClick()
     if (name.isEmpty())
         return;
     name = ChosenName(name);
-    EventStore &store = m_doc->events();
+    const EventStore &store = m_doc->events();
     const StDate today = TodayStDate();
     useEventFolder(FolderOf(name));
     if (QFileInfo::exists(name)) {
@@ -238,7 +253,7 @@ void TEventFileCommands::MFileNewClick()
         // The new file holds only its creation marker; the store takes it up
         // without writing the file it leaves (its unsaved changes are in the backup).
         if (!EventFile::write(name, {CreationMarker(name, today)}, EvtRptName, &error)
-            || !store.openFile(name, &error)) {
+            || !m_doc->changeEvents([&](EventStore &events) { return events.openFile(name, &error); })) {
             message(error);
             return;
         }
@@ -251,7 +266,6 @@ void TEventFileCommands::MFileNewClick()
             return;
         }
         useEventFile(name);
-        store.insertRecord(CreationMarker(name, today));
         finishSwitch();
     }
     m_host->repaintGrid();
@@ -260,7 +274,7 @@ void TEventFileCommands::MFileNewClick()
 
 bool TEventFileCommands::openEventFile(const QString &name)
 {
-    EventStore &store = m_doc->events();
+    const EventStore &store = m_doc->events();
     if (QFileInfo::exists(name)) {
         if (switchTo(name, SwitchMode::Open)) {
             useEventFile(name);
@@ -274,19 +288,31 @@ bool TEventFileCommands::openEventFile(const QString &name)
     }
     if (!ask(QStringLiteral("File does not exist! Create new file?"), true))
         return false;
-    const QString previous = store.fileName();
-    if (!switchTo(name, SwitchMode::Create))
-        return true;
-    store.insertRecord(CreationMarker(name, TodayStDate()));
+    leaveStore();
+    bool switched = false, made = false;
     QString error;
-    // Its own file: one that another program made meanwhile is taken in.
-    if (!store.writeOwnFile(&error)) {
-        // The new file could not be made: the file in use stays in use.
+    {
+        EventStore::SuspendedUpdates quiet(store);
+        m_doc->changeEvents([&](EventStore &events) {
+            const QString previous = events.fileName();
+            bool changed = false;
+            switched = switchStore(events, name, SwitchMode::Create, changed);
+            if (!switched)
+                return changed;
+            // Its own file: one that another program made meanwhile is taken in.
+            made = events.writeOwnFile(&error);
+            if (!made && (previous.isEmpty() || !events.openFile(previous))) {
+                // The new file could not be made: the file in use stays in use.
+                events.setFileName(previous);
+                events.createEmpty();
+            }
+            return true;
+        });
+    }
+    if (!switched)
+        return true;
+    if (!made) {
         message(error);
-        if (previous.isEmpty() || !store.openFile(previous)) {
-            store.setFileName(previous);
-            store.createEmpty();
-        }
         finishSwitch();
         return true;
     }
@@ -352,7 +378,7 @@ void TEventFileCommands::MFileIniClick()
 void TEventFileCommands::MFileMergeClick()
 {
     const DataLocations &loc = m_doc->locations();
-    EventStore &store = m_doc->events();
+    const EventStore &store = m_doc->events();
     if (EventFile::isReadOnly(loc.EventFile) || store.fileName().isEmpty()) {
         message(QStringLiteral("Cannot merge into a read-only file!"));
         return;
@@ -392,17 +418,20 @@ void TEventFileCommands::MFileMergeClick()
             QApplication::restoreOverrideCursor();
             message(error);
         } else {
-            MergeEvents(store, records, name, TodayStDate(), notes.extras);
-            // Merged events are written at once; the store then reloads its file.
-            const QString file = store.fileName();
-            if (!store.close(&error))
-                message(error);
-            else {
-                tellDiskChanges(file);
-                if (!store.open(&error))
+            m_doc->changeEvents([&](EventStore &events) {
+                MergeEvents(events, records, name, TodayStDate(), notes.extras);
+                // Merged events are written at once; the store then reloads its file.
+                const QString file = events.fileName();
+                if (!events.close(&error))
                     message(error);
-            }
-            m_msgs->UpdateTkList();
+                else {
+                    tellDiskChanges(file);
+                    if (!events.open(&error))
+                        message(error);
+                }
+                return true;
+            });
+            m_msgs->cdsEvents->setFiltered(false);
             m_msgs->ShowMsgForm();
             m_msgs->setCaption();
             QApplication::restoreOverrideCursor();
@@ -415,7 +444,7 @@ void TEventFileCommands::MFileMergeClick()
 
 void TEventFileCommands::MFileSaveClick()
 {
-    EventStore &store = m_doc->events();
+    const EventStore &store = m_doc->events();
     if (store.fileName().isEmpty()) {
         // The event file could not be read at start; nothing may overwrite it.
         message(QStringLiteral("No event file is in use: use Save As..."));
@@ -431,7 +460,12 @@ void TEventFileCommands::MFileSaveClick()
     bool ok;
     {
         EventStore::SuspendedUpdates quiet(store);
-        ok = store.close(&error) && store.open(&error);
+        // Read again as written: what another program wrote meanwhile shows too.
+        m_doc->changeEvents([&](EventStore &events) {
+            const quint64 before = events.revision();
+            ok = events.close(&error) && events.open(&error);
+            return events.revision() != before;
+        });
     }
     if (!ok) {
         message(error);
@@ -444,7 +478,7 @@ void TEventFileCommands::MFileSaveClick()
 
 void TEventFileCommands::MFileSaveAsClick()
 {
-    EventStore &store = m_doc->events();
+    const EventStore &store = m_doc->events();
     const StDate today = TodayStDate();
     QString name = Gui::Dialogs::chooseFile(m_host->hostWidget(), SaveAsDialog(m_doc->locations(), today));
     if (!name.isEmpty()) {
@@ -472,26 +506,30 @@ void TEventFileCommands::MFileSaveAsClick()
         leaveStore();
         EventStore::SuspendedUpdates quiet(store);
         const QString previous = store.fileName();
-        // Onto the file in use, what another program wrote to it is taken in first.
-        const bool sameFile = SameFile(name, previous);
-        ok = sameFile ? store.writeOwnFile(&error) : store.saveToFile(name, &error);
-        if (ok && !store.close(&error)) {
-            // The previous file could not take its changes: it stays in use.
-            ok = false;
-        }
-        if (ok) {
-            ok = store.openFile(name, &error);
-            if (!ok && !store.openFile(previous)) {
-                store.setFileName(previous);
-                store.createEmpty();
+        m_doc->changeEvents([&](EventStore &events) {
+            const quint64 before = events.revision();
+            // Onto the file in use, what another program wrote to it is taken in first.
+            const bool sameFile = SameFile(name, previous);
+            ok = sameFile ? events.writeOwnFile(&error) : events.saveToFile(name, &error);
+            if (ok && !events.close(&error)) {
+                // The previous file could not take its changes: it stays in use.
+                ok = false;
             }
-        }
-        if (ok) {
-            useEventFile(name);
-            store.insertRecord(CreationMarker(name, today));
-        }
+            if (ok) {
+                ok = events.openFile(name, &error);
+                if (!ok && !events.openFile(previous)) {
+                    events.setFileName(previous);
+                    events.createEmpty();
+                }
+            }
+            if (ok) {
+                useEventFile(name);
+                events.insertRecord(CreationMarker(name, today));
+            }
+            return events.revision() != before;
+        });
         quiet.resume();
-        m_msgs->UpdateTkList();
+        m_msgs->cdsEvents->setFiltered(false);
         if (!ok)
             message(error);
         else

@@ -55,10 +55,14 @@ public:
 
 private:
     enum class SwitchMode { Open, Create };
-    // Closes the store (writing its file when changed) and puts it on path.
-    // A file that cannot be read, or a close that cannot write, leaves the
-    // file in use in use; false then, with the message shown.
+    // Closes the store (writing its file when changed) and puts it on path,
+    // as one change through the document (a new file gets its creation
+    // marker). A file that cannot be read, or a close that cannot write,
+    // leaves the file in use in use; false then, with the message shown.
     bool switchTo(const QString &path, SwitchMode mode);
+    // The steps of switchTo inside the document's change; changed says
+    // whether the store changed at all.
+    bool switchStore(EventStore &store, const QString &path, SwitchMode mode, bool &changed);
     void finishSwitch();
     // Before the store is written or another file takes it: the table's
     // editing ends and the repeat window closes.

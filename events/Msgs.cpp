@@ -83,10 +83,17 @@ TMsgForm::TMsgForm(CalendarDocument *document, MainWindowHost *host, QWidget *pa
     setObjectName(QStringLiteral("MsgForm"));
     // Closing the main window ends the program, whether this window is open or not.
     setAttribute(Qt::WA_QuitOnClose, false);
-    cdsEvents = &m_doc->events();
+    cdsEvents = new EventView(&m_doc->events(), this);
+    cdsEvents->setObjectName(QStringLiteral("cdsEvents"));
     cdsTemp = new EventStore(EventStore::Kind::Scratch, this);
     cdsTemp->setObjectName(QStringLiteral("cdsTemp"));
-    model = new TEventTableModel(cdsEvents, this);
+    model = new TEventTableModel(m_doc, cdsEvents, this);
+    // A file read again because another program changed it puts this
+    // window on the day it was on.
+    m_doc->setShownEventDate([this] {
+        const EventRecord *r = cdsEvents->current();
+        return r ? r->date : BadDate;
+    });
     model->editable = [this] { return m_editing && !Multi && !readOnly(); };
     model->badDate = [this](const QString &text) {
         say(QStringLiteral("'") + text + QStringLiteral("' is not a valid date"));
@@ -121,6 +128,7 @@ TMsgForm::TMsgForm(CalendarDocument *document, MainWindowHost *host, QWidget *pa
 // The repeat window goes first, while this window can still take its closing.
 TMsgForm::~TMsgForm()
 {
+    m_doc->setShownEventDate({});
     if (m_rptForm) {
         disconnect(m_rptForm, nullptr, this, nullptr);
         delete m_rptForm;
@@ -199,11 +207,11 @@ void TMsgForm::createControls()
     dbgEvents->viewport()->installEventFilter(this);
 
     // The view follows the store's current record and moves it.
-    connect(cdsEvents, &EventStore::currentChanged, this, &TMsgForm::syncCurrentFromStore);
+    connect(cdsEvents, &EventView::currentChanged, this, &TMsgForm::syncCurrentFromStore);
     connect(model, &QAbstractItemModel::modelReset, this, &TMsgForm::syncCurrentFromStore);
     // Moving on from a record inserted under a search posts it: the search
     // decides again whether it shows (after the move has finished).
-    connect(cdsEvents, &EventStore::currentChanged, this, [this] {
+    connect(cdsEvents, &EventView::currentChanged, this, [this] {
         if (!cdsEvents->pinned() || cdsEvents->currentBookmark() == cdsEvents->pinned())
             return;
         QMetaObject::invokeMethod(this, [this] {
@@ -213,7 +221,7 @@ void TMsgForm::createControls()
     });
     // The caption's record count follows inserts and deletes at once, not
     // only when the window is next shown.
-    connect(cdsEvents, &EventStore::recordsChanged, this, [this] {
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
         if (isVisible())
             setCaption();
     });
@@ -333,10 +341,35 @@ void TMsgForm::setCaption() { setWindowTitle(MsgFormCaption(m_doc->settings().Sh
 
 void TMsgForm::UpdateTkList()
 {
-    m_doc->changeEvents([](EventStore &events) {
-        events.setFiltered(false);
+    cdsEvents->setFiltered(false);
+    // The events as the window leaves them are the month's: applied once.
+    m_doc->changeEvents([](EventStore &) { return true; });
+}
+
+EventBookmark TMsgForm::insertRecord(const EventRecord &record)
+{
+    EventBookmark id = 0;
+    m_doc->changeEvents([&](EventStore &events) {
+        id = events.insertRecord(record);
         return true;
     });
+    cdsEvents->gotoBookmark(id);
+    return id;
+}
+
+void TMsgForm::deleteRecords(const QList<EventBookmark> &ids)
+{
+    const EventBookmark around = cdsEvents->currentBookmark();
+    EventBookmark placed = 0;
+    if (!m_doc->changeEvents([&](EventStore &events) {
+            const bool gone = events.deleteRecords(ids, around) > 0;
+            placed = events.lastPlaced();
+            return gone;
+        }))
+        return;
+    // The record that took the current one's place, or the next one shown.
+    if (cdsEvents->gotoBookmark(placed) && cdsEvents->currentRow() < 0)
+        cdsEvents->next();
 }
 
 void TMsgForm::gotoDate(StDate day)
@@ -803,8 +836,8 @@ void TMsgForm::navClick(NavButton button)
 void TMsgForm::insertBlank()
 {
     {
-        EventStore::SuspendedUpdates quiet(*cdsEvents);
-        m_pendingInsert = cdsEvents->insertRecord(EventRecord{});
+        EventStore::SuspendedUpdates quiet(events());
+        m_pendingInsert = insertRecord(EventRecord{});
         cdsEvents->setPinned(m_pendingInsert);
     }
     editCell(TEventTableModel::ColDate);
@@ -848,7 +881,7 @@ void TMsgForm::leaveRecord()
         return;
     const EventRecord *r = cdsEvents->record(inserted);
     if (r && *r == EventRecord{}) {
-        cdsEvents->deleteRecord(inserted);
+        deleteRecords({inserted});
         setCaption();
     }
 }
@@ -861,7 +894,7 @@ void TMsgForm::cancelEdit()
     if (m_pendingInsert) {
         const EventRecord *r = cdsEvents->record(m_pendingInsert);
         if (r && *r == EventRecord{})
-            cdsEvents->deleteRecord(m_pendingInsert);
+            deleteRecords({m_pendingInsert});
         m_pendingInsert = 0;
     }
     unpin();
@@ -878,8 +911,8 @@ void TMsgForm::deleteWithConfirm(bool selectedRows)
     if (!yes)
         return;
     {
-        EventStore::SuspendedUpdates quiet(*cdsEvents);
-        cdsEvents->deleteRecords(ids);
+        EventStore::SuspendedUpdates quiet(events());
+        deleteRecords(ids);
     }
     if (ids.contains(m_pendingInsert))
         m_pendingInsert = 0;
@@ -926,7 +959,7 @@ void TMsgForm::popSaveClick()
         if (!ask(QFileInfo(path).fileName() + QStringLiteral(" exists! Overwrite?"), false))
             return;
     }
-    EventStore::SuspendedUpdates quiet(*cdsEvents);
+    EventStore::SuspendedUpdates quiet(events());
     cdsTemp->setFileName(path);
     cdsTemp->createEmpty();
     cdsTemp->setExtraFields(cdsEvents->extraFields()); // the selected records keep them too
@@ -953,7 +986,7 @@ void TMsgForm::popSaveClick()
     }
     setMulti(false);
     applyEditing(true, true);
-    UpdateTkList();
+    cdsEvents->setFiltered(false); // the events are as they were: all rows again
     gotoDate(m_doc->currentDate());
 }
 
@@ -964,14 +997,14 @@ void TMsgForm::popDeleteClick()
     if (yes && !readOnly()) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         {
-            EventStore::SuspendedUpdates quiet(*cdsEvents);
-            cdsEvents->deleteRecords(ids);
+            EventStore::SuspendedUpdates quiet(events());
+            deleteRecords(ids);
         }
         QApplication::restoreOverrideCursor();
     }
     setMulti(false);
     applyEditing(true, true);
-    UpdateTkList();
+    cdsEvents->setFiltered(false); // the change itself was announced
     setCaption();
     gotoDate(m_doc->currentDate());
     focusColumn(TEventTableModel::ColMsg);
@@ -983,8 +1016,7 @@ void TMsgForm::popRepeatClick()
     if (ids.size() != 1 || readOnly())
         return;
     cdsEvents->gotoBookmark(ids.front());
-    const EventRecord *source = cdsEvents->current();
-    if (!source)
+    if (!cdsEvents->current())
         return;
     if (!m_rptForm) {
         m_rptForm = new TRptForm(this);
@@ -998,8 +1030,8 @@ void TMsgForm::popRepeatClick()
     // The grid stays as it is until the repeat window closes; opening it
     // again while it is open keeps the one suspension it already holds.
     if (!m_rptSuspension)
-        m_rptSuspension = std::make_unique<EventStore::SuspendedUpdates>(*cdsEvents);
-    m_rptForm->prepare(cdsEvents, *source, m_doc->settings().Epoch, m_rptSize);
+        m_rptSuspension = std::make_unique<EventStore::SuspendedUpdates>(events());
+    m_rptForm->prepare(m_doc, ids.front(), m_doc->settings().Epoch, m_rptSize);
     m_rptForm->setToolTipDuration(m_doc->settings().ShowHints ? -1 : 0);
     m_rptForm->show();
     m_rptForm->raise();
@@ -1011,7 +1043,7 @@ void TMsgForm::repeatClosed(StDate sourceDate)
     // The grid shows the new records once display updates resume.
     setMulti(false);
     applyEditing(true, true);
-    UpdateTkList();
+    cdsEvents->setFiltered(false); // the change itself was announced
     m_host->repaintGrid();
     m_rptSuspension.reset();
     setCaption();
@@ -1029,7 +1061,7 @@ void TMsgForm::closeRepeatWindow()
 
 void TMsgForm::MEditMsgsClick()
 {
-    EventStore::SuspendedUpdates quiet(*cdsEvents);
+    EventStore::SuspendedUpdates quiet(events());
     ShowMsgForm();
     filterMode = FilterMode::None;
     gotoDate(m_doc->currentDate());
@@ -1083,7 +1115,7 @@ void TMsgForm::popNewRecordClick()
 
 void TMsgForm::popEditRecordClick()
 {
-    EventStore::SuspendedUpdates quiet(*cdsEvents);
+    EventStore::SuspendedUpdates quiet(events());
     ShowMsgForm();
     const StDate day = m_doc->currentDate();
     if (!cdsEvents->findKey(day)) {
@@ -1095,7 +1127,7 @@ void TMsgForm::popEditRecordClick()
 void TMsgForm::dgCalDblClick(StDate day)
 {
     {
-        EventStore::SuspendedUpdates quiet(*cdsEvents);
+        EventStore::SuspendedUpdates quiet(events());
         ShowMsgForm();
         // The day's first event, else a new one; a new file's creation
         // marker is on today, and it is not one to type over.
@@ -1127,8 +1159,8 @@ void TMsgForm::insertShown(StDate day)
 {
     leaveRecord();
     {
-        EventStore::SuspendedUpdates quiet(*cdsEvents);
-        const EventBookmark id = cdsEvents->insertRecord(day, QStringLiteral("-"), QLatin1String(NewEventPriority));
+        EventStore::SuspendedUpdates quiet(events());
+        const EventBookmark id = insertRecord(EventRecord{day, QStringLiteral("-"), QLatin1String(NewEventPriority)});
         cdsEvents->setPinned(id);
     }
     setCaption();

@@ -1,13 +1,15 @@
 #pragma once
 // The messages window: the table of every event of the program's store, with
 // in-place editing and a row mode for copying, saving and deleting several
-// records. The store belongs to the program, not to this window.
+// records. The store belongs to the document, which makes every change; the
+// window's cursor, search and rows are its own view of it (cdsEvents).
 #include "core/Settings.h"
 #include "core/Startup.h"
 #include "events/CalendarDocument.h"
 #include "events/EventGrid.h"
 #include "events/EventStore.h"
 #include "events/EventTableModel.h"
+#include "events/EventView.h"
 #include "events/MainHost.h"
 
 #include <QList>
@@ -57,7 +59,7 @@ public:
     // members below are null.
     void ensureControls();
 
-    EventStore *cdsEvents = nullptr;
+    EventView *cdsEvents = nullptr; // the window's cursor, search and rows over the document's events
     EventStore *cdsTemp = nullptr;
     TEventTableModel *model = nullptr;
     TEventGrid *dbgEvents = nullptr;
@@ -154,6 +156,12 @@ private:
     void deleteWithConfirm(bool selectedRows);
     void insertShown(StDate day);
     void unpin();
+    // Inserts through the document and makes the record current.
+    EventBookmark insertRecord(const EventRecord &record);
+    // Deletes through the document; the record after the current one
+    // becomes current when the current one goes.
+    void deleteRecords(const QList<EventBookmark> &ids);
+    const EventStore &events() const { return m_doc->events(); }
 
     void repeatClosed(StDate sourceDate);
 

@@ -1,4 +1,5 @@
 #include "events/Rpt.h"
+#include "events/CalendarDocument.h"
 
 #include "core/FormatSettings.h"
 #include "events/FileCommands.h"
@@ -170,11 +171,32 @@ void TRptForm::remember(StDate d)
 
 void TRptForm::showSuffix() { lblDate->setText(QStringLiteral("Day: %1%2").arg(m_day).arg(DaySuffix(m_day))); }
 
+bool TRptForm::prepare(CalendarDocument *document, EventBookmark source, int epoch, QSize rememberedSize)
+{
+    const EventRecord *record = document ? document->events().record(source) : nullptr;
+    if (!record)
+        return false;
+    m_doc = document;
+    m_store = nullptr;
+    m_sourceBookmark = source;
+    prepareOn(*record, epoch, rememberedSize);
+    return true;
+}
+
 void TRptForm::prepare(EventStore *store, const EventRecord &source, int epoch, QSize rememberedSize)
 {
-    m_preparing = true;
+    m_doc = nullptr;
     m_store = store;
-    m_storeFile = store ? store->fileName() : QString();
+    m_sourceBookmark = 0;
+    prepareOn(source, epoch, rememberedSize);
+}
+
+const EventStore *TRptForm::events() const { return m_doc ? &m_doc->events() : m_store; }
+
+void TRptForm::prepareOn(const EventRecord &source, int epoch, QSize rememberedSize)
+{
+    m_preparing = true;
+    m_storeFile = events() ? events()->fileName() : QString();
     m_source = source;
     m_open = true;
     m_epoch = epoch;
@@ -276,11 +298,12 @@ bool TRptForm::apply()
         Gui::Dialogs::information(this, title(), why);
         return false;
     };
-    if (!m_store)
+    const EventStore *store = events();
+    if (!store)
         return false;
     // The source record belongs to the file that was in use when the window
     // opened; its copies must not land in another one.
-    if (m_store->fileName() != m_storeFile)
+    if (store->fileName() != m_storeFile)
         return refuse(QStringLiteral("Another event file is in use since this window was opened. "
                                      "Choose the event again in the messages window."));
     if (m_source.date < MinStDate || m_source.date > MaxStDate)
@@ -301,8 +324,12 @@ bool TRptForm::apply()
     remember(start);
     const Rule rule = RuleFor(tab(), byWeekday(), cbLastDOW->isChecked(), interval, start, m_datesEdited);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const std::vector<StDate> dates = DatesToInsert(*m_store, rule, start, end, m_source.msg);
-    Insert(*m_store, dates, m_source.msg, m_source.pri);
+    const std::vector<StDate> dates = DatesToInsert(*store, rule, start, end, m_source.msg);
+    const auto insert = [&](EventStore &events) { return Insert(events, dates, m_source.msg, m_source.pri) > 0; };
+    if (m_doc)
+        m_doc->changeEvents(insert);
+    else
+        insert(*m_store);
     QApplication::restoreOverrideCursor();
     accept();
     return true;

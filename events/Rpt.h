@@ -1,7 +1,8 @@
 #pragma once
-// The repeat window: copies the messages window's current event to further
-// dates by the rule chosen on its four tabs. It gathers the choices; the
-// dates come from the repeat rules and go into the store in one batch.
+// The repeat window: copies one event (a bookmark of the messages window's
+// record) to further dates by the rule chosen on its four tabs. It gathers
+// the choices; the dates come from the repeat rules and go into the store in
+// one batch, as one change through the document.
 #include "events/RepeatRules.h"
 
 #include <QDialog>
@@ -18,6 +19,7 @@ class QPushButton;
 namespace Tarnwick {
 using namespace Core;
 
+class CalendarDocument;
 using Repeat::Tab;
 
 class TRptForm : public QDialog {
@@ -25,9 +27,14 @@ class TRptForm : public QDialog {
 public:
     explicit TRptForm(QWidget *parent = nullptr);
 
-    // Copies the source record and sets the boxes up as showing the window
-    // does; show() or exec() follows. The store receives the repeats.
+    // Takes the record of the document's events that source names and sets
+    // the boxes up as showing the window does; show() or exec() follows.
+    // Apply changes the events through the document. False when the record is gone.
+    bool prepare(CalendarDocument *document, EventBookmark source, int epoch, QSize rememberedSize = {});
+    // The same on a store of its own (no document: the repeats go into it).
     void prepare(EventStore *store, const EventRecord &source, int epoch, QSize rememberedSize = {});
+    // The record the window works on (0 on a store of its own).
+    EventBookmark sourceBookmark() const { return m_sourceBookmark; }
 
     Tab tab() const { return Tab(m_tabIndex); }
     void setTab(Tab tab);
@@ -61,7 +68,12 @@ private:
     void showSuffix();
     void finish();
 
-    EventStore *m_store = nullptr;
+    void prepareOn(const EventRecord &source, int epoch, QSize rememberedSize);
+    const EventStore *events() const;
+
+    CalendarDocument *m_doc = nullptr;
+    EventStore *m_store = nullptr; // a store of its own, when there is no document
+    EventBookmark m_sourceBookmark = 0;
     QString m_storeFile; // the store's file when the window was prepared
     bool m_open = false;  // prepared and not yet closed
     EventRecord m_source;

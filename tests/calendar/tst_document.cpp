@@ -2,6 +2,7 @@
 // open and close, the month's events, dates and print options.
 #include "TestSupport.h"
 #include "events/CalendarDocument.h"
+#include "events/EventView.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
 
@@ -110,13 +111,19 @@ private slots:
         const QString dir = folder(QStringLiteral("close"));
         auto doc = documentOn(dir, {{D(1, 3, 2021), QStringLiteral("Drill"), QStringLiteral("1"), {}}});
         QVERIFY(doc->open(D(3, 2, 2021)).ok);
-        doc->events().insertRecord(D(2, 3, 2021), QStringLiteral("Hose test"), QStringLiteral("1"));
+        (void)doc->changeEvents([&](EventStore &events) {
+            events.insertRecord(D(2, 3, 2021), QStringLiteral("Hose test"), QStringLiteral("1"));
+            return true;
+        });
         doc.reset();
         QCOMPARE(readEvents(dir + QStringLiteral("/Crew.cds")).size(), size_t(1));
 
         doc = documentOn(dir, {});
         QVERIFY(doc->open(D(3, 2, 2021)).ok);
-        doc->events().insertRecord(D(2, 3, 2021), QStringLiteral("Hose test"), QStringLiteral("1"));
+        (void)doc->changeEvents([&](EventStore &events) {
+            events.insertRecord(D(2, 3, 2021), QStringLiteral("Hose test"), QStringLiteral("1"));
+            return true;
+        });
         QVERIFY(doc->close().ok);
         const auto onDisk = readEvents(dir + QStringLiteral("/Crew.cds"));
         QCOMPARE(onDisk.size(), size_t(2));
@@ -137,7 +144,10 @@ private slots:
         const QString dir = folder(QStringLiteral("rescue%1").arg(failedWrites));
         auto doc = documentOn(dir, {{D(1, 3, 2021), QStringLiteral("Drill"), QStringLiteral("1"), {}}});
         QVERIFY(doc->open(D(3, 2, 2021)).ok);
-        doc->events().insertRecord(D(2, 3, 2021), QStringLiteral("Hose test"), QStringLiteral("1"));
+        (void)doc->changeEvents([&](EventStore &events) {
+            events.insertRecord(D(2, 3, 2021), QStringLiteral("Hose test"), QStringLiteral("1"));
+            return true;
+        });
         int calls = 0;
         EventFile::Testing::setBeforeCommitHook([&] { return ++calls > failedWrites; });
         const DocResult closed = doc->close();
@@ -168,7 +178,10 @@ private slots:
         const DocResult opened = doc->open(D(3, 2, 2021));
         QVERIFY(!opened.ok);
         QCOMPARE(doc->openError(), opened.error);
-        doc->events().insertRecord(D(2, 3, 2021), QStringLiteral("Typed"), QStringLiteral("1"));
+        (void)doc->changeEvents([&](EventStore &events) {
+            events.insertRecord(D(2, 3, 2021), QStringLiteral("Typed"), QStringLiteral("1"));
+            return true;
+        });
         (void)doc->close(); // the file is checked below
         QFile check(dir + QStringLiteral("/Crew.cds"));
         QVERIFY(check.open(QIODevice::ReadOnly));
@@ -187,7 +200,7 @@ private slots:
                                     {D(14, 4, 2021), QStringLiteral("Last"), QStringLiteral("1"), {}},
                                     {D(15, 4, 2021), QStringLiteral("Too late"), QStringLiteral("1"), {}}});
         QVERIFY(doc->open(D(3, 2, 2021)).ok);
-        EventStore &store = doc->events();
+        EventView store(&doc->events()); // the messages window's cursor and search
         store.setFilter([](const EventRecord &r) { return r.msg == QLatin1String("Last"); });
         store.setFiltered(true);
         store.first();

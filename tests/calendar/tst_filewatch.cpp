@@ -353,10 +353,13 @@ private slots:
         QFETCH(bool, unsaved);
         const std::vector<EventRecord> start{{D(3, 1, 2025), QStringLiteral("Pump check")}};
         WatchedDocument w(folder(QStringLiteral("events")), schedule("ABC"), start);
-        EventStore &store = w.doc->events();
+        const EventStore &store = w.doc->events();
         QSignalSpy changed(w.doc.get(), &CalendarDocument::eventsChanged);
         if (unsaved)
-            store.insertRecord(D(4, 1, 2025), QStringLiteral("Ours"));
+            (void)w.doc->changeEvents([](EventStore &events) {
+                events.insertRecord(D(4, 1, 2025), QStringLiteral("Ours"));
+                return true;
+            });
         std::vector<EventRecord> theirs = start;
         theirs.push_back({D(5, 1, 2025), QStringLiteral("Theirs")});
         QVERIFY(EventFile::write(w.events, theirs, EvtRptName, nullptr)); // by rename, as every save
@@ -369,8 +372,10 @@ private slots:
                 listed = listed || r.Msg == QStringLiteral("Theirs");
             QVERIFY(listed);
             // Its own write is not read again.
-            store.insertRecord(D(6, 1, 2025), QStringLiteral("Written here"));
-            QVERIFY(store.writeOwnFile());
+            QVERIFY(w.doc->changeEvents([](EventStore &events) {
+                events.insertRecord(D(6, 1, 2025), QStringLiteral("Written here"));
+                return events.writeOwnFile();
+            }));
             changed.clear();
             settle();
             QCOMPARE(changed.size(), 0);
@@ -384,7 +389,7 @@ private slots:
         for (const EventRecord &r : fileEvents(w.events))
             messages << r.msg;
         QCOMPARE(messages, (QStringList{QStringLiteral("Pump check"), QStringLiteral("Ours"), QStringLiteral("Theirs")}));
-        QCOMPARE(store.takeDiskChanges().added, 1);
+        QCOMPARE(w.doc->takeDiskChanges().added, 1);
     }
 
     // An edit being typed in the messages window holds the file back until

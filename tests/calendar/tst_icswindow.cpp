@@ -143,7 +143,10 @@ private slots:
     void typedTextCountsForImportAndExport()
     {
         QFETCH(bool, import);
-        main->doc().events().insertRecord(DMYToStDate(12, 8, 2020, 0), QStringLiteral("Old text"), QStringLiteral("1"));
+        (void)main->doc().changeEvents([&](EventStore &events) {
+            events.insertRecord(DMYToStDate(12, 8, 2020, 0), QStringLiteral("Old text"), QStringLiteral("1"));
+            return true;
+        });
         main->MEditMsgs->trigger();
         TMsgForm *form = program->messages();
         QVERIFY(form && form->dbgEvents);
@@ -247,7 +250,10 @@ private slots:
         QFETCH(QStringList, typed);
         QFETCH(QStringList, shown);
         QFETCH(bool, written);
-        main->doc().events().insertRecord(DMYToStDate(12, 8, 2020, 0), QStringLiteral("Inside"), QStringLiteral("1"));
+        (void)main->doc().changeEvents([&](EventStore &events) {
+            events.insertRecord(DMYToStDate(12, 8, 2020, 0), QStringLiteral("Inside"), QStringLiteral("1"));
+            return true;
+        });
         for (const QString &text : typed)
             Gui::Dialogs::Testing::queueText(text, !text.isEmpty());
         const QString out = dir + QStringLiteral("/out.ics");
@@ -297,8 +303,14 @@ private slots:
 
     void exportWritesTheRange()
     {
-        main->doc().events().insertRecord(DMYToStDate(12, 8, 2020, 0), QStringLiteral("Inside"), QStringLiteral("1"));
-        main->doc().events().insertRecord(DMYToStDate(1, 1, 2021, 0), QStringLiteral("Outside"), QStringLiteral("1"));
+        (void)main->doc().changeEvents([&](EventStore &events) {
+            events.insertRecord(DMYToStDate(12, 8, 2020, 0), QStringLiteral("Inside"), QStringLiteral("1"));
+            return true;
+        });
+        (void)main->doc().changeEvents([&](EventStore &events) {
+            events.insertRecord(DMYToStDate(1, 1, 2021, 0), QStringLiteral("Outside"), QStringLiteral("1"));
+            return true;
+        });
         Gui::Dialogs::Testing::queueText(QStringLiteral("8/1/2020"));
         Gui::Dialogs::Testing::queueText(QStringLiteral("8/31/2020"));
         const QString out = dir + QStringLiteral("/out.ics");

@@ -8,6 +8,7 @@
 #include "calendar/CalGrid.h"
 #include "core/Clock.h"
 #include "events/EventFile.h"
+#include "events/EventView.h"
 #include "events/Msgs.h"
 #include "gui/Dialogs.h"
 
@@ -550,10 +551,11 @@ private slots:
         {
             EventStore other; // another program
             QVERIFY(other.openFile(file));
-            QVERIFY(other.findKey(D(13, 8, 2020)));
-            EventRecord r = *other.current();
+            EventView at(&other);
+            QVERIFY(at.findKey(D(13, 8, 2020)));
+            EventRecord r = *at.current();
             r.msg = QStringLiteral("Team drill");
-            QVERIFY(other.updateRecord(other.currentBookmark(), r));
+            QVERIFY(other.updateRecord(at.currentBookmark(), r));
             QVERIFY(other.close());
         }
         p.msgs->dgCalDblClick(D(13, 8, 2020)); // the day's record becomes current

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "core/SafeSave.h"
 #include "events/EventFile.h"
+#include "events/EventView.h"
 #include "events/EventStore.h"
 
 #include <QDir>
@@ -262,7 +263,7 @@ private slots:
         QVERIFY2(store.open(&why), qPrintable(why));
         QCOMPARE(store.recordCount(), 1);
         if (!shown.isValid()) {
-            QCOMPARE(store.fieldAsText(EvtDatePos), QString());
+            QCOMPARE(EventView(&store).fieldAsText(EvtDatePos), QString());
             for (StDate month : {stDate(1600, 1, 15), stDate(2024, 3, 15), stDate(3999, 12, 15)})
                 QVERIFY(UpdateTkList(store, month).isEmpty());
         }

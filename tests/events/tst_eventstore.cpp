@@ -4,6 +4,7 @@
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
 #include "events/EventStore.h"
+#include "events/EventView.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,12 +36,19 @@ std::vector<EventRecord> fileRecords(const QString &path)
     return out;
 }
 
-QStringList visit(EventStore &s)
+// Every record a view's cursor visits (those its filter lets through).
+QStringList visit(EventView &s)
 {
     QStringList seen;
     for (s.first(); !s.atEnd(); s.next())
         seen << StDateToYMDString(s.fieldAsDate()) + u'/' + s.fieldAsText(EvtPriPos) + u'/' + s.fieldAsText(EvtMsgPos);
     return seen;
+}
+
+QStringList visit(const EventStore &store)
+{
+    EventView view(&store);
+    return visit(view);
 }
 
 QStringList keys(const QList<TKListRec> &list)
@@ -114,12 +122,13 @@ private slots:
     void keepsIndexOrder()
     {
         EventStore s;
+        EventView v(&s); // the cursor and the filter of a window
         fill(s);
         QCOMPARE(visit(s), (QStringList{"20240310/1/Inspection", "20240315/1/Drill", "20240315/1/Second drill",
                                         "20240315/2/Shift change", "20240320//Meeting"}));
         s.insertRecord(day(2024, 3, 12), "Late entry", "1");
-        QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Late entry"));
-        QCOMPARE(s.currentRow(), 1);
+        QCOMPARE(v.fieldAsText(EvtMsgPos), QStringLiteral("Late entry"));
+        QCOMPARE(v.currentRow(), 1);
     }
 
     void findKeyAndNearest_data()
@@ -139,51 +148,54 @@ private slots:
         QFETCH(bool, found);
         QFETCH(QString, nearest);
         EventStore s;
+        EventView v(&s); // the cursor and the filter of a window
         fill(s);
-        s.last();
-        const EventBookmark before = s.currentBookmark();
-        QCOMPARE(s.findKey(QDateToStDate(date)), found);
+        v.last();
+        const EventBookmark before = v.currentBookmark();
+        QCOMPARE(v.findKey(QDateToStDate(date)), found);
         if (found)
-            QCOMPARE(s.fieldAsText(EvtMsgPos), nearest);
+            QCOMPARE(v.fieldAsText(EvtMsgPos), nearest);
         else
-            QCOMPARE(s.currentBookmark(), before); // a failed find leaves the cursor
-        s.first();
-        s.findNearest(QDateToStDate(date));
-        QCOMPARE(s.fieldAsText(EvtMsgPos), nearest);
+            QCOMPARE(v.currentBookmark(), before); // a failed find leaves the cursor
+        v.first();
+        v.findNearest(QDateToStDate(date));
+        QCOMPARE(v.fieldAsText(EvtMsgPos), nearest);
     }
 
     void filterLimitsVisitsCountsAndFinds()
     {
         EventStore s;
+        EventView v(&s); // the cursor and the filter of a window
         fill(s);
         const QString wanted = StDateToText(day(2024, 3, 15));
-        s.setFilter([&](const EventRecord &r) { return StDateToText(r.date) == wanted; });
-        s.setFiltered(true);
-        QCOMPARE(s.recordCount(), 3);
-        QCOMPARE(visit(s).size(), 3);
-        QVERIFY(!s.findKey(day(2024, 3, 10)));
-        s.findNearest(day(2024, 3, 1));
-        QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Drill"));
-        QCOMPARE(s.rowOf(s.currentBookmark()), 0);
-        s.setFiltered(false);
-        QCOMPARE(s.recordCount(), 5);
+        v.setFilter([&](const EventRecord &r) { return StDateToText(r.date) == wanted; });
+        v.setFiltered(true);
+        QCOMPARE(v.recordCount(), 3);
+        QCOMPARE(visit(v).size(), 3);
+        QVERIFY(!v.findKey(day(2024, 3, 10)));
+        v.findNearest(day(2024, 3, 1));
+        QCOMPARE(v.fieldAsText(EvtMsgPos), QStringLiteral("Drill"));
+        QCOMPARE(v.rowOf(v.currentBookmark()), 0);
+        v.setFiltered(false);
+        QCOMPARE(v.recordCount(), 5);
     }
 
     void fieldsReadAsTextDateBoolean()
     {
         EventStore s;
+        EventView v(&s); // the cursor and the filter of a window
         s.createEmpty();
         s.insertRecord(day(2024, 3, 5), "From the calendar", "1");
-        QCOMPARE(s.fieldAsText(EvtDatePos), QStringLiteral("3/5/2024"));
-        QCOMPARE(s.fieldAsText(QStringLiteral("CDSEVTMSG")), QStringLiteral("From the calendar"));
-        QCOMPARE(s.fieldAsBoolean(EvtRptPos), false); // empty flag reads false
-        QVERIFY(s.fieldIsNull(EvtRptPos));
+        QCOMPARE(v.fieldAsText(EvtDatePos), QStringLiteral("3/5/2024"));
+        QCOMPARE(v.fieldAsText(QStringLiteral("CDSEVTMSG")), QStringLiteral("From the calendar"));
+        QCOMPARE(v.fieldAsBoolean(EvtRptPos), false); // empty flag reads false
+        QVERIFY(v.fieldIsNull(EvtRptPos));
         s.insertRecord(EventRecord{day(2024, 3, 6), "Generated", "", true});
-        QCOMPARE(s.fieldAsBoolean(), true);
+        QCOMPARE(v.fieldAsBoolean(), true);
         s.insertRecord(EventRecord{BadDate, QString(50, u'x'), "123", std::nullopt});
-        QCOMPARE(s.fieldAsText(EvtDatePos), QString());
-        QCOMPARE(s.fieldAsText(EvtMsgPos).size(), 40);
-        QCOMPARE(s.fieldAsText(EvtPriPos), QStringLiteral("1"));
+        QCOMPARE(v.fieldAsText(EvtDatePos), QString());
+        QCOMPARE(v.fieldAsText(EvtMsgPos).size(), 40);
+        QCOMPARE(v.fieldAsText(EvtPriPos), QStringLiteral("1"));
         QCOMPARE(EventStore::fieldIndex("cdsevtrpt"), int(EvtRptPos));
         QCOMPARE(EventStore(EventStore::Kind::Scratch).fieldName(EvtRptPos), QStringLiteral("cdsEvtrpt"));
     }
@@ -191,25 +203,84 @@ private slots:
     void deleteSelectedRecords()
     {
         EventStore s;
+        EventView v(&s); // the cursor and the filter of a window
         fill(s);
         QList<EventBookmark> marks;
-        s.findKey(day(2024, 3, 15));
-        marks << s.currentBookmark();
-        s.next();
-        marks << s.currentBookmark();
-        QCOMPARE(s.deleteRecords(marks), 2);
+        v.findKey(day(2024, 3, 15));
+        marks << v.currentBookmark();
+        v.next();
+        marks << v.currentBookmark();
+        QCOMPARE(s.deleteRecords(marks, v.currentBookmark()), 2);
         QVERIFY(s.isModified());
-        QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Shift change")); // the next record takes the place
+        QCOMPARE(v.fieldAsText(EvtMsgPos), QStringLiteral("Shift change")); // the next record takes the place
         QCOMPARE(visit(s), (QStringList{"20240310/1/Inspection", "20240315/2/Shift change", "20240320//Meeting"}));
         QCOMPARE(s.deleteRecords(marks), 0);
     }
 
-    // A bulk change with display updates suspended tells views once.
+    // A view's cursor after the store changed under it: on the record the
+    // change placed, the first one after the store was read anew, and where
+    // it was when another program's changes were taken in.
+    void viewFollowsTheStore_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("current"); // "" when none
+        QTest::addColumn<int>("row");
+        QTest::newRow("insert: the new record") << "insert" << "Late entry" << 1;
+        QTest::newRow("update: the record at its new place") << "update" << "Inspection" << 4;
+        QTest::newRow("delete: the one after it") << "delete" << "Second drill" << 1;
+        QTest::newRow("delete the last: the one before") << "delete last" << "Shift change" << 3;
+        QTest::newRow("read anew: the first") << "read" << "Inspection" << 0;
+        QTest::newRow("emptied: none") << "empty" << "" << -1;
+        QTest::newRow("taken in: stays") << "take in" << "Meeting" << 5;
+    }
+    void viewFollowsTheStore()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, current);
+        QFETCH(int, row);
+        EventStore s;
+        fill(s);
+        const QString path = scratch(QStringLiteral("follow.cds"));
+        QFile::remove(path);
+        s.setFileName(path);
+        QVERIFY(s.writeOwnFile());
+        EventView v(&s);
+        QVERIFY(v.findKey(day(2024, 3, 15))); // Drill
+        if (change == QLatin1String("insert")) {
+            s.insertRecord(day(2024, 3, 12), "Late entry", "1");
+        } else if (change == QLatin1String("update")) {
+            QVERIFY(v.findKey(day(2024, 3, 10)));
+            EventRecord r = *v.current();
+            r.date = day(2024, 3, 21);
+            QVERIFY(s.updateRecord(v.currentBookmark(), r));
+        } else if (change == QLatin1String("delete")) {
+            QCOMPARE(s.deleteRecords({v.currentBookmark()}, v.currentBookmark()), 1);
+        } else if (change == QLatin1String("delete last")) {
+            v.last();
+            QCOMPARE(s.deleteRecords({v.currentBookmark()}, v.currentBookmark()), 1);
+        } else if (change == QLatin1String("read")) {
+            QVERIFY(s.openFile(path));
+        } else if (change == QLatin1String("empty")) {
+            s.emptyStore();
+        } else {
+            QVERIFY(v.findKey(day(2024, 3, 20))); // Meeting
+            std::vector<EventRecord> theirs = fileRecords(path);
+            theirs.push_back({day(2024, 3, 11), "Theirs", "1", {}});
+            QVERIFY(EventFile::write(path, theirs, EvtRptName, nullptr));
+            QVERIFY(s.takeInDiskChanges());
+            QCOMPARE(s.recordCount(), 6);
+        }
+        QCOMPARE(v.current() ? v.current()->msg : QString(), current);
+        QCOMPARE(v.currentRow(), row);
+    }
+
+    // A bulk change with display updates suspended tells views once, when
+    // the outermost suspension ends.
     void suspendedUpdatesNotifyOnce()
     {
         EventStore s;
         s.createEmpty();
-        QSignalSpy changed(&s, &EventStore::recordsChanged);
+        QSignalSpy changed(&s, &EventStore::updatesResumed);
         s.disableControls();
         for (int i = 0; i < 50; ++i)
             s.insertRecord(day(2024, 1, 1) + i, "x");
@@ -235,21 +306,22 @@ private slots:
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         EventStore s;
+        EventView v(&s); // the cursor and the filter of a window
         s.createEmpty();
         for (QDate d = from.addDays(-3); d <= to.addDays(3); d = d.addDays(1))
             s.insertRecord(QDateToStDate(d), d.toString(Qt::ISODate), "1");
         const StDate hidden = QDateToStDate(from);
-        s.setFilter([hidden](const EventRecord &r) { return r.date != hidden; });
-        s.setFiltered(true);
-        QVERIFY(s.findKey(QDateToStDate(to)));
-        const EventBookmark cursor = s.currentBookmark();
+        v.setFilter([hidden](const EventRecord &r) { return r.date != hidden; });
+        v.setFiltered(true);
+        QVERIFY(v.findKey(QDateToStDate(to)));
+        const EventBookmark cursor = v.currentBookmark();
         const QList<TKListRec> list = UpdateTkList(s, QDateToStDate(current));
         QCOMPARE(list.size(), int(from.daysTo(to)) + 1);
         QCOMPARE(list.first().Date, from.toString(u"yyyyMMdd"));
         QCOMPARE(list.last().Date, to.toString(u"yyyyMMdd"));
         // The grid's list leaves the messages window's filter and cursor alone.
-        QVERIFY(s.isFiltered());
-        QCOMPARE(s.currentBookmark(), cursor);
+        QVERIFY(v.isFiltered());
+        QCOMPARE(v.currentBookmark(), cursor);
     }
 
     void monthListSortRule()
@@ -318,16 +390,17 @@ private slots:
     void dayAndRangeQueries()
     {
         EventStore s;
+        EventView v(&s); // the cursor and the filter of a window
         s.createEmpty();
         s.insertRecord(day(2024, 3, 2), "Late", "3");
         s.insertRecord(day(2024, 3, 1), "Eve", "9");
         s.insertRecord(day(2024, 3, 2), "Early", "1");
         s.insertRecord(day(2024, 3, 4), "After the gap", "1");
         s.insertRecord(day(2024, 2, 29), "Leap day", "1");
-        s.setFilter([](const EventRecord &r) { return r.msg == QLatin1String("Eve"); });
-        s.setFiltered(true);
-        s.first();
-        const EventBookmark cursor = s.currentBookmark();
+        v.setFilter([](const EventRecord &r) { return r.msg == QLatin1String("Eve"); });
+        v.setFiltered(true);
+        v.first();
+        const EventBookmark cursor = v.currentBookmark();
         auto texts = [](std::span<const EventRecord> records) {
             QStringList out;
             for (const EventRecord &r : records)
@@ -340,13 +413,14 @@ private slots:
         QCOMPARE(texts(EventsInRange(s, day(2024, 2, 1), day(2024, 12, 31))),
                  QStringList({"Leap day", "Eve", "Early", "Late", "After the gap"}));
         QVERIFY(EventsInRange(s, day(2024, 3, 3), day(2024, 3, 1)).empty()); // reversed range
-        QVERIFY(s.isFiltered());
-        QCOMPARE(s.currentBookmark(), cursor);
+        QVERIFY(v.isFiltered());
+        QCOMPARE(v.currentBookmark(), cursor);
     }
 
     void mergeSkipsOnlySameDateAndMessage()
     {
         EventStore s;
+        EventView v(&s); // the cursor and the filter of a window
         s.createEmpty();
         s.insertRecord(day(2024, 3, 1), "Meeting", "1");
         s.insertRecord(day(2024, 3, 2), "Drill", "1");
@@ -365,10 +439,10 @@ private slots:
         // The same file again: only a second marker.
         QCOMPARE(MergeEvents(s, source, "/data/crew b.cds", today), 0);
         QCOMPARE(s.recordCount(), 7);
-        s.findKey(today);
-        QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Merged: crew b.cds"));
-        s.next();
-        QCOMPARE(s.fieldAsText(EvtMsgPos), QStringLiteral("Merged: crew b.cds"));
+        v.findKey(today);
+        QCOMPARE(v.fieldAsText(EvtMsgPos), QStringLiteral("Merged: crew b.cds"));
+        v.next();
+        QCOMPARE(v.fieldAsText(EvtMsgPos), QStringLiteral("Merged: crew b.cds"));
     }
 
     // Through the date index, merge keeps and skips exactly what comparing
@@ -587,6 +661,7 @@ private slots:
         QVERIFY(TestSupport::writeFile(sorted, fileBytes(parsed(expected), extraField)));
         for (const QString &path : {shuffled, sorted}) {
             EventStore s;
+        EventView v(&s); // the cursor and the filter of a window
             QString error;
             QVERIFY2(s.openFile(path, &error), qPrintable(error));
             QStringList seen;
@@ -595,7 +670,7 @@ private slots:
             QCOMPARE(seen, expected);
             QVERIFY(!s.isModified());
             // The index answers from the order it was laid out in.
-            QVERIFY(s.findKey(day(2024, 3, 15)) == expected.join(u' ').contains(QLatin1String("20240315/")));
+            QVERIFY(v.findKey(day(2024, 3, 15)) == expected.join(u' ').contains(QLatin1String("20240315/")));
         }
     }
 
@@ -698,9 +773,10 @@ private slots:
         QCOMPARE(records.size(), size_t(3));
         QCOMPARE(records[0].msg, QStringLiteral("Created: TK20240315.cds"));
         EventStore s;
+        EventView v(&s); // the cursor and the filter of a window
         QVERIFY(StartEventStore(s, path, day(2024, 3, 15)));
-        QVERIFY(s.findKey(day(2024, 1, 2)));
-        QCOMPARE(s.fieldAsBoolean(), true);
+        QVERIFY(v.findKey(day(2024, 1, 2)));
+        QCOMPARE(v.fieldAsBoolean(), true);
         QCOMPARE(visit(s).first(), QStringLiteral("20240101//Earlier"));
     }
 };

@@ -97,7 +97,21 @@ class FileCommandTests : public QObject {
         cmd = std::make_unique<TEventFileCommands>(&link->doc, link.get(), form.get());
     }
     QString path(const QString &name) const { return QDir(dir).filePath(name); }
-    EventStore &store() { return *form->cdsEvents; }
+    // The messages window's view of the events; changes go through the document.
+    EventView &store() { return *form->cdsEvents; }
+    EventBookmark insert(StDate date, const QString &msg, const QString &pri = QString())
+    {
+        EventBookmark id = 0;
+        link->doc.changeEvents([&](EventStore &events) {
+            id = events.insertRecord(date, msg, pri);
+            return true;
+        });
+        return id;
+    }
+    void remove(EventBookmark id)
+    {
+        link->doc.changeEvents([id](EventStore &events) { return events.deleteRecord(id); });
+    }
 
 private slots:
     void init() { dir = beginTest(); }
@@ -195,7 +209,7 @@ private slots:
         start();
         const QString before = link->loc().EventFile;
         const QByteArray onDiskBefore = fileBytes(before);
-        store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
+        insert(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
         const QString sub = path(QStringLiteral("other"));
         QDir().mkpath(sub);
         const QString target = sub + QStringLiteral("/crew.cds");
@@ -245,14 +259,14 @@ private slots:
     void newToNewName()
     {
         start();
-        store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
+        insert(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
         const QString first = link->loc().EventFile;
         const QString target = path(QStringLiteral("fresh.cds"));
         Gui::Dialogs::Testing::queueFileName(target);
         cmd->MFileNewClick();
         QVERIFY(!QFileInfo::exists(target));
         QCOMPARE(countMsg(readEvents(first), QStringLiteral("Unsaved")), 1); // the switch wrote it
-        store().insertRecord(D(21, 3, 2024), QStringLiteral("Later"), QStringLiteral("1"));
+        insert(D(21, 3, 2024), QStringLiteral("Later"), QStringLiteral("1"));
         cmd->MFileSaveClick();
         const auto saved = readEvents(target);
         QCOMPARE(saved.size(), size_t(2));
@@ -287,7 +301,7 @@ private slots:
         start();
         const QString good = path(QStringLiteral("other.CDS"));
         QVERIFY(writeEvents(good, {{D(16, 3, 2024), QStringLiteral("Other"), QStringLiteral("1"), std::nullopt}}));
-        store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
+        insert(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
         const QString first = link->loc().EventFile;
         Gui::Dialogs::Testing::queueFileName(good);
         cmd->MFileOpenClick();
@@ -493,7 +507,7 @@ private slots:
         QCOMPARE(store().recordCount(), 2);
 
         // A change made and taken back still writes the file: the same bytes.
-        store().deleteRecord(store().insertRecord(D(1, 4, 2024), QStringLiteral("x")));
+        remove(insert(D(1, 4, 2024), QStringLiteral("x")));
         cmd->MFileSaveClick();
         QCOMPARE(fileBytes(link->loc().EventFile).toHex(' '), original.toHex(' '));
 
@@ -503,7 +517,7 @@ private slots:
         Gui::Dialogs::Testing::queueFileName(crew);
         cmd->MFileMergeClick();
         QCOMPARE(shownTexts(), QStringList{"Merge crew.cds into Events.cds?"});
-        store().insertRecord(D(20, 3, 2024), QStringLiteral("Typed"), QStringLiteral("1"));
+        insert(D(20, 3, 2024), QStringLiteral("Typed"), QStringLiteral("1"));
         cmd->MFileSaveClick();
 
         Packet back;
@@ -675,12 +689,12 @@ private slots:
         cmd->MFileSaveClick();
         QCOMPARE(writes, 0);
         QCOMPARE(shownTexts(), QStringList{"File: \"Events\"  saved!"});
-        store().insertRecord(D(20, 3, 2024), QStringLiteral("New"), QStringLiteral("1"));
+        insert(D(20, 3, 2024), QStringLiteral("New"), QStringLiteral("1"));
         cmd->MFileSaveClick();
         QCOMPARE(writes, 1);
         QCOMPARE(readEvents(link->loc().EventFile).size(), size_t(3));
 
-        store().insertRecord(D(21, 3, 2024), QStringLiteral("Kept in memory"), QStringLiteral("1"));
+        insert(D(21, 3, 2024), QStringLiteral("Kept in memory"), QStringLiteral("1"));
         makeReadOnly(link->loc().EventFile);
         Gui::Dialogs::Testing::clear();
         cmd->MFileSaveClick();
@@ -694,7 +708,7 @@ private slots:
     void saveFailure()
     {
         start();
-        store().insertRecord(D(20, 3, 2024), QStringLiteral("New"), QStringLiteral("1"));
+        insert(D(20, 3, 2024), QStringLiteral("New"), QStringLiteral("1"));
         EventFile::Testing::setBeforeCommitHook([] { return false; });
         cmd->MFileSaveClick();
         QCOMPARE(shownTexts().size(), 1);
@@ -720,7 +734,7 @@ private slots:
         QFETCH(QString, command);
         start();
         const QString file = link->loc().EventFile;
-        store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
+        insert(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
         {
             EventStore other; // another program on the same file
             QVERIFY(other.openFile(file));
@@ -765,7 +779,7 @@ private slots:
         QVERIFY(writeBytes(link->loc().EventFile, original));
         form = openWindow(*link);
         cmd = std::make_unique<TEventFileCommands>(&link->doc, link.get(), form.get());
-        store().insertRecord(D(20, 3, 2024), QStringLiteral("Typed"), QStringLiteral("1"));
+        insert(D(20, 3, 2024), QStringLiteral("Typed"), QStringLiteral("1"));
         // The other program moves Training to the 16th and adds a record.
         QVERIFY(writeBytes(link->loc().EventFile,
                            extraFieldBytes({storeEvents()[0],
@@ -793,7 +807,7 @@ private slots:
     void saveAsOverExistingFile()
     {
         start();
-        store().insertRecord(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
+        insert(D(20, 3, 2024), QStringLiteral("Unsaved"), QStringLiteral("1"));
         const QString first = link->loc().EventFile;
         const QString target = path(QStringLiteral("team.events.cds"));
         QVERIFY(writeEvents(target, {{D(1, 1, 2024), QStringLiteral("Overwritten"), {}, {}}}));

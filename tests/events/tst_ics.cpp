@@ -663,8 +663,8 @@ private slots:
             order << StDateToYMDString(rec.date) + u'|' + rec.pri + u'|' + rec.msg;
         QCOMPARE(order, (QStringList{"20241231|1|new 3", "20250101|1|old A", "20250102|1|old B", "20250102|1|new 2",
                                      "20250102|1|new 4", "20250103|1|new 1", "20250103|2|old C"}));
-        QVERIFY(store.current());
-        QCOMPARE(store.current()->msg, QStringLiteral("new 1")); // the first one given
+        QVERIFY(store.record(store.lastPlaced()));
+        QCOMPARE(store.record(store.lastPlaced())->msg, QStringLiteral("new 1")); // the first one given
         QVERIFY(store.isModified());
     }
 

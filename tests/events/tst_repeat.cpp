@@ -2,6 +2,7 @@
 // store, and the window's small texts. Expected dates are literals.
 #include "TestSupport.h"
 #include "events/RepeatRules.h"
+#include "events/EventView.h"
 
 #include <QTest>
 
@@ -169,10 +170,11 @@ private slots:
         QCOMPARE(asDates(dates), (QList<QDate>{{2024, 3, 3}, {2024, 3, 5}, {2024, 3, 9}}));
         QCOMPARE(Insert(store, dates, msg, QStringLiteral("1")), 3);
         QCOMPARE(store.recordCount(), 7);
-        QVERIFY(store.findKey(d(2024, 3, 3)));
-        QCOMPARE(store.current()->msg, msg);
-        QCOMPARE(store.current()->pri, QStringLiteral("1"));
-        QCOMPARE(store.current()->rpt, std::optional<bool>(true));
+        EventView view(&store);
+        QVERIFY(view.findKey(d(2024, 3, 3)));
+        QCOMPARE(view.current()->msg, msg);
+        QCOMPARE(view.current()->pri, QStringLiteral("1"));
+        QCOMPARE(view.current()->rpt, std::optional<bool>(true));
 
         // Applying the same repeat again adds nothing.
         QVERIFY(DatesToInsert(store, rule, d(2024, 3, 1), d(2024, 3, 9), msg).empty());

@@ -2,6 +2,7 @@
 // store, what it refuses, and what a tab change resets.
 #include "TestSupport.h"
 #include "events/Rpt.h"
+#include "events/EventView.h"
 #include "gui/Dialogs.h"
 
 #include <QCheckBox>
@@ -68,8 +69,9 @@ private slots:
         QCOMPARE(repeatsIn(store), (QList<QDate>{{2024, 3, 3}, {2024, 3, 5}, {2024, 3, 7}, {2024, 3, 9}}));
         QCOMPARE(closed.size(), 1);
         QVERIFY(!form.isVisible());
-        QVERIFY(store.findKey(d(2024, 3, 5)));
-        QCOMPARE(store.current()->pri, QStringLiteral("1"));
+        EventView view(&store);
+        QVERIFY(view.findKey(d(2024, 3, 5)));
+        QCOMPARE(view.current()->pri, QStringLiteral("1"));
 
         // The same again adds nothing.
         form.prepare(&store, source, 1975);

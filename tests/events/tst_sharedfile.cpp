@@ -59,9 +59,9 @@ void lay(const QString &path, const QStringList &records)
 
 EventBookmark find(EventStore &s, const QString &msg)
 {
-    for (int row = 0; row < s.rowCount(); ++row)
-        if (s.rowRecord(row).msg == msg)
-            return s.rowBookmark(row);
+    for (int pos = 0; pos < s.recordCount(); ++pos)
+        if (s.records()[size_t(pos)].msg == msg)
+            return s.bookmarkAt(pos);
     return 0;
 }
 
