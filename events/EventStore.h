@@ -235,7 +235,8 @@ private:
     void rebuildVisible() const;
     bool passes(int pos) const;
     int posOf(EventBookmark bookmark) const;
-    void storeFrom(std::vector<EventRecord> &&records);
+    // inOrder: the records are in the store's order already (as read).
+    void storeFrom(std::vector<EventRecord> &&records, bool inOrder = false);
     void loaded(std::vector<EventRecord> &&records, const EventFile::ReadNotes &notes, const QString &path);
 
     Kind m_kind;
