@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -956,6 +960,33 @@ bool fromBytesInIndexOrder(const QByteArray &bytes, std::vector<EventRecord> &ou
     return decodeGuarded(bytes, out, reason, notes, {}, Ordering::Index);
 }
 
+
+bool fileHolds(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size();
+    // Read a piece at a time into one small buffer and compared: no copy of
+    // the file is made (nor its memory first touched) to find it unchanged.
+    constexpr qsizetype Piece = 64 * 1024;
+    std::unique_ptr<char[]> buffer(same ? new char[Piece] : nullptr);
+    qsizetype at = 0;
+    while (same) {
+        const ssize_t n = ::read(fd, buffer.get(), size_t(Piece));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            same = n == 0 && at == bytes.size();
+            break;
+        }
+        same = at + n <= bytes.size() && std::memcmp(buffer.get(), bytes.constData() + at, size_t(n)) == 0;
+        at += n;
+    }
+    ::close(fd);
+    return same;
+}
 
 bool readBytes(const QString &path, QByteArray &out, QString *error)
 {

@@ -84,6 +84,10 @@ bool readInIndexOrder(const QString &path, std::vector<EventRecord> &out, QStrin
 // them as records (fromBytes). Bounded as read() is; error as read() gives it.
 bool readBytes(const QString &path, QByteArray &out, QString *error);
 
+// The file at path is a regular file holding exactly these bytes (false
+// when it cannot be read).
+bool fileHolds(const QString &path, const QByteArray &bytes);
+
 // Writes an event file atomically: a temporary file beside it, flushed, then
 // renamed over it, so a failed or interrupted write leaves the old file as it
 // was. A read-only file (for a link: its target) is refused. A link stays a

@@ -1083,10 +1083,7 @@ bool EventStore::fileChangedOnDisk(bool compareContents) const
     // clock's resolution: only the contents tell for sure.
     if (!compareContents)
         return m_seenStamp.attributesDiffer(now);
-    QByteArray bytes;
-    if (!EventFile::readBytes(m_fileName, bytes, nullptr))
-        return true;
-    return bytes != m_seenBytes;
+    return !EventFile::fileHolds(m_fileName, m_seenBytes);
 }
 
 bool EventStore::takeInDiskChanges(QString *error)
@@ -1099,6 +1096,8 @@ bool EventStore::takeInDiskChanges(QString *error)
         m_seenStamp = {};
         return true;
     }
+    if (m_seenStamp.exists && EventFile::fileHolds(m_fileName, m_seenBytes))
+        return true;
     QByteArray bytes;
     if (!EventFile::readBytes(m_fileName, bytes, error))
         return false;
