@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -475,6 +476,49 @@ struct TextAt {
     int field = -1; // none: the message is empty
 };
 
+// Memory about to be written from start to end is made ready a piece at a
+// time ahead of the writes, in one call each, rather than page by page as
+// it is first touched (a fault each); where the system cannot, it is
+// touched as usual.
+bool populate(uintptr_t from, uintptr_t to)
+{
+#ifdef MADV_POPULATE_WRITE
+    return ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) == 0;
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    return false;
+#endif
+}
+
+class WriteAhead {
+public:
+    WriteAhead(const void *data, size_t size)
+        : m_at(uintptr_t(data)), m_end(uintptr_t(data) + size)
+    {
+        static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+        m_page = page;
+        m_at = (m_at + m_page - 1) & ~(m_page - 1);
+    }
+    // Bytes up to p are about to be written.
+    void upTo(const void *p)
+    {
+        if (uintptr_t(p) >= m_at && m_at < m_end)
+            advance();
+    }
+
+private:
+    void advance()
+    {
+        constexpr uintptr_t Piece = uintptr_t(1) << 20;
+        const uintptr_t to = std::min(m_at + Piece, m_end & ~(m_page - 1));
+        // Not to be had here: left to the faults.
+        m_at = to > m_at && populate(m_at, to) ? to : m_end;
+    }
+
+    uintptr_t m_at, m_end, m_page;
+};
+
 // Message texts made side by side in shared blocks rather than each in an
 // allocation of its own: a million messages cost a few hundred allocations,
 // and each text lies beside the next record's. Every text holds its block
@@ -482,7 +526,9 @@ struct TextAt {
 // and changing one copies it first; a block goes with its last text.
 class TextBlocks {
 public:
-    TextBlocks() = default;
+    // At most about this many characters will be made (texts and their
+    // NULs): a small file's block is no larger than its texts.
+    explicit TextBlocks(qsizetype expected) : m_expected(expected) {}
     TextBlocks(const TextBlocks &) = delete;
     TextBlocks &operator=(const TextBlocks &) = delete;
     ~TextBlocks() { close(); }
@@ -513,9 +559,11 @@ private:
     void open(qsizetype need)
     {
         close();
-        auto [block, data] = Block::allocate(std::max(need, BlockChars));
+        const qsizetype capacity = std::max(need, std::clamp(m_expected, qsizetype(1), BlockChars));
+        auto [block, data] = Block::allocate(capacity);
         if (!block)
             throw std::bad_alloc();
+        m_expected = std::max(qsizetype(0), m_expected - capacity);
         block->ref_.storeRelaxed(Held);
         m_block = block;
         m_next = data;
@@ -537,6 +585,7 @@ private:
     char16_t *m_next = nullptr;
     char16_t *m_end = nullptr;
     qsizetype m_handed = 0;
+    qsizetype m_expected;
 };
 
 // One character of a priority as the reader makes it from a file's byte.
@@ -723,7 +772,8 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
         }
         return Direct::Done;
     };
-    TextBlocks texts;
+    // No message is longer than its bytes in the file, each a NUL more.
+    TextBlocks texts(qsizetype(std::min<quint64>(quint64(end - pos) + count, quint64(1) << 40)));
     auto message = [&](const TextAt &t) {
         if (t.field < 0)
             return QString();
@@ -741,6 +791,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
     // does not move every record: memory not written is never touched.
     const size_t room = size_t(count) + count / 8 + 16;
     records.reserve(room);
+    WriteAhead recordsAhead(records.data(), count * sizeof(EventRecord));
     // With an order asked, messages are made once the records stand in it.
     std::vector<TextAt> later;
     if (ordering == Ordering::Asked)
@@ -774,6 +825,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
     KeyedRecord firstOutOfOrder;
     quint32 n = 0;
     for (; n < count; ++n) {
+        recordsAhead.upTo(records.data() + n + 1);
         EventRecord &e = records.emplace_back();
         TextAt msg;
         if (const Direct result = parse(n, e, msg); result != Direct::Done)
@@ -804,6 +856,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
         const quint32 made = n;
         std::vector<KeyedRecord> rest;
         rest.reserve(count - made);
+        WriteAhead restAhead(rest.data(), (count - made) * sizeof(KeyedRecord));
         rest.push_back(firstOutOfOrder);
         EventRecord e;
         for (++n; n < count; ++n) {
@@ -814,6 +867,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
             TextAt msg;
             if (const Direct result = parse(n, e, msg); result != Direct::Done)
                 return result;
+            restAhead.upTo(rest.data() + rest.size() + 1);
             if (e.pri.size() > 1)
                 return generalIndexOrder();
             rest.push_back(keyed(e, msg));
@@ -827,6 +881,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
         });
         std::vector<EventRecord> sorted;
         sorted.reserve(room);
+        WriteAhead sortedAhead(sorted.data(), count * sizeof(EventRecord));
         constexpr size_t Ahead = 16;
         for (size_t i = 0; i < count; ++i) {
             // The records and texts a few places on are asked of memory early.
@@ -834,6 +889,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                 __builtin_prefetch(&rest[places[i + Ahead] - made]);
             if (i + Ahead / 2 < count && places[i + Ahead / 2] >= made)
                 __builtin_prefetch(bytes.constData() + rest[places[i + Ahead / 2] - made].msg.at);
+            sortedAhead.upTo(sorted.data() + i + 1);
             const quint32 from = places[i];
             if (from < made) {
                 sorted.push_back(std::move(records[from]));

@@ -538,6 +538,7 @@ private:
     const ImportOptions &m_o;
     ImportResult &m_r;
     QString m_timeFormat;
+    QHash<int, QString> m_timeTexts; // a time of day as m_timeFormat shows it
     ViewerClock m_clock;
     qint64 m_steps = 0;
     std::vector<Occurrence> m_pending; // the days of the event being read
@@ -634,7 +635,12 @@ int Collector::messageIndex(const Occurrence &o, const QString &summary)
     QString text = summary;
     if (o.time.isValid()) {
         // An event without a title shows its time alone.
-        text = FormatSettings().locale.toString(o.time, m_timeFormat);
+        // A file's events start at few times of day: each is written once.
+        const int msecs = o.time.msecsSinceStartOfDay();
+        auto shown = m_timeTexts.constFind(msecs);
+        if (shown == m_timeTexts.constEnd())
+            shown = m_timeTexts.insert(msecs, FormatSettings().locale.toString(o.time, m_timeFormat));
+        text = *shown;
         if (!summary.trimmed().isEmpty())
             text += QLatin1Char(' ') + summary;
     }
@@ -1653,6 +1659,13 @@ QString SummaryText(const ImportResult &result)
 
 QString MessageText(const QString &text)
 {
+    // Printable ASCII, the usual title, is its own composed form and code
+    // page text: only its width is cut.
+    bool plain = true;
+    for (const QChar c : text)
+        plain = plain && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    if (plain)
+        return text.size() > EventMsgWidth ? text.left(EventMsgWidth) : text;
     // Composed first: an accent written as a letter of its own has no place
     // in the code page, the composed letter has.
     QString flat = text.normalized(QString::NormalizationForm_C);
