@@ -772,6 +772,66 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
         }
         return Direct::Done;
     };
+    // The layout this program writes (and the platform's own files have):
+    // its records are read without asking the descriptors field by field.
+    const auto fieldIs = [&](int i, quint16 type, int size) {
+        return header.fields[i].type == type && header.fields[i].size == size;
+    };
+    const bool usual = fieldCount == EventFieldCount && at[EvtDatePos] == 0 && at[EvtMsgPos] == 1
+                       && at[EvtPriPos] == 2 && at[EvtRptPos] == 3 && fieldIs(0, TypeDate, 4)
+                       && fieldIs(1, TypeZString | VaryingFlag, 1) && fieldIs(2, TypeZString | VaryingFlag, 1)
+                       && fieldIs(3, TypeBool, 2);
+    // The same as parse() for that layout.
+    auto parseUsual = [&](quint32 n, EventRecord &e, TextAt &msg) {
+        if (end - pos < 2)
+            return fail(truncatedInRecord(n, count));
+        if (d[pos] & (StatusDeleted | StatusOriginal))
+            return Direct::NeedsChangeLog;
+        const quint8 bits = d[pos + 1];
+        pos += 2;
+        int state = bits & 3;
+        if (state == int(FieldState::Unchanged))
+            return Direct::NeedsChangeLog;
+        if (state == int(FieldState::Value)) {
+            if (end - pos < 4)
+                return fail(truncatedInRecord(n, count));
+            const quint32 days = quint32(d[pos]) | quint32(d[pos + 1]) << 8 | quint32(d[pos + 2]) << 16
+                                 | quint32(d[pos + 3]) << 24;
+            repaired += setFileDate(e, qint32(days)) ? 1 : 0;
+            pos += 4;
+        }
+        for (int i = 1; i <= 2; ++i) {
+            state = (bits >> (2 * i)) & 3;
+            if (state == int(FieldState::Unchanged))
+                return Direct::NeedsChangeLog;
+            if (state != int(FieldState::Value))
+                continue;
+            if (end - pos < 1)
+                return fail(truncatedInRecord(n, count));
+            const quint8 len = d[pos++];
+            if (end - pos < len)
+                return fail(truncatedInRecord(n, count));
+            const char *text = bytes.constData() + pos;
+            pos += len;
+            if (i == 1)
+                msg = {quint32(text - bytes.constData()), len, 1};
+            else
+                e.pri = len == 1 ? oneCharText(quint8(*text)) : fieldText(header.fields[2], text, len, EventPriWidth);
+        }
+        state = bits >> 6;
+        if (state == int(FieldState::Unchanged))
+            return Direct::NeedsChangeLog;
+        if (state == int(FieldState::Value)) {
+            if (end - pos < 2)
+                return fail(truncatedInRecord(n, count));
+            e.rpt = (d[pos] | d[pos + 1]) != 0;
+            pos += 2;
+        }
+        return Direct::Done;
+    };
+    auto parseRecord = [&](quint32 n, EventRecord &e, TextAt &msg) {
+        return usual ? parseUsual(n, e, msg) : parse(n, e, msg);
+    };
     // No message is longer than its bytes in the file, each a NUL more.
     TextBlocks texts(qsizetype(std::min<quint64>(quint64(end - pos) + count, quint64(1) << 40)));
     auto message = [&](const TextAt &t) {
@@ -828,7 +888,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
         recordsAhead.upTo(records.data() + n + 1);
         EventRecord &e = records.emplace_back();
         TextAt msg;
-        if (const Direct result = parse(n, e, msg); result != Direct::Done)
+        if (const Direct result = parseRecord(n, e, msg); result != Direct::Done)
             return result;
         if (ordering == Ordering::Asked) {
             later[n] = msg;
@@ -865,7 +925,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
             e.pri = QString();
             e.rpt.reset();
             TextAt msg;
-            if (const Direct result = parse(n, e, msg); result != Direct::Done)
+            if (const Direct result = parseRecord(n, e, msg); result != Direct::Done)
                 return result;
             restAhead.upTo(rest.data() + rest.size() + 1);
             if (e.pri.size() > 1)
