@@ -216,14 +216,16 @@ char *putText(char *out, const QString &text, int width)
     char *lengthAt = out++;
     const QChar *c = text.constData();
     const qsizetype size = text.size();
-    // Plain ASCII, the usual text, is copied narrowed in one pass.
+    // Plain ASCII, the usual text, is copied narrowed in one pass; anything
+    // else is written again below.
     const qsizetype n = qMin(size, qsizetype(width));
+    const char16_t *u = reinterpret_cast<const char16_t *>(c);
     char16_t any = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        any |= c[i].unicode();
+    for (qsizetype i = 0; i < n; ++i) {
+        any |= u[i];
+        out[i] = char(u[i]);
+    }
     if (any < 0x80) {
-        for (qsizetype i = 0; i < n; ++i)
-            out[i] = char(c[i].unicode());
         *lengthAt = char(n);
         return out + n;
     }
@@ -271,9 +273,11 @@ bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const cha
     char *const start = b.data();
     char *p = start + headerSize;
     for (const EventRecord &e : records) {
-        const std::optional<qint32> stored = recordDays(e);
-        const bool hasDate = stored.has_value();
-        const qint32 days = stored.value_or(0);
+        // As recordDays() has it, without an optional in the way (its parts,
+        // stored apart and read back whole, stall each record).
+        const bool inRange = e.date >= MinStDate && e.date <= MaxStDate;
+        const bool hasDate = inRange || e.fileDays.has_value();
+        const qint32 days = inRange ? e.date + DaysAt1600 : e.fileDays.value_or(0);
         *p++ = '\0';
         *p++ = char((hasDate ? 0 : 1) | (e.msg.isEmpty() ? 1 << 2 : 0) | (e.pri.isEmpty() ? 1 << 4 : 0)
                     | (e.rpt ? 0 : 1 << 6));
