@@ -504,6 +504,14 @@ public:
         m_page = page;
         m_at = (m_at + m_page - 1) & ~(m_page - 1);
     }
+    // All of it is about to be written.
+    void all()
+    {
+        const uintptr_t to = m_end & ~(m_page - 1);
+        if (to > m_at)
+            populate(m_at, to);
+        m_at = m_end;
+    }
     // Bytes up to p are about to be written.
     void upTo(const void *p)
     {
@@ -559,15 +567,19 @@ private:
     // under the rest; closing it leaves one per text still alive.
     static constexpr int Held = 1 << 30;
     static constexpr qsizetype BlockChars = 16384;
+    static constexpr qsizetype LargeBlockChars = qsizetype(1) << 18;
+    static constexpr qsizetype LargeFrom = qsizetype(1) << 22;
 
     void open(qsizetype need)
     {
         close();
-        const qsizetype capacity = std::max(need, std::clamp(m_expected, qsizetype(1), BlockChars));
+        const qsizetype capacity = std::max(need, std::clamp(m_expected, qsizetype(1), m_expected >= LargeFrom ? LargeBlockChars : BlockChars));
         auto [block, data] = Block::allocate(capacity);
         if (!block)
             throw std::bad_alloc();
         m_expected = std::max(qsizetype(0), m_expected - capacity);
+        if (capacity >= LargeBlockChars)
+            WriteAhead(data, size_t(capacity) * sizeof(char16_t)).all();
         block->ref_.storeRelaxed(Held);
         m_block = block;
         m_next = data;
