@@ -963,8 +963,12 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
             // The records and texts a few places on are asked of memory early.
             if (i + Ahead < count && places[i + Ahead] >= made)
                 __builtin_prefetch(&rest[places[i + Ahead] - made]);
-            if (i + Ahead / 2 < count && places[i + Ahead / 2] >= made)
-                __builtin_prefetch(bytes.constData() + rest[places[i + Ahead / 2] - made].msg.at);
+            if (i + Ahead / 2 < count && places[i + Ahead / 2] >= made) {
+                // Both lines a message may lie across.
+                const TextAt &t = rest[places[i + Ahead / 2] - made].msg;
+                __builtin_prefetch(bytes.constData() + t.at);
+                __builtin_prefetch(bytes.constData() + t.at + std::min<quint32>(t.len, EventMsgWidth));
+            }
             sortedAhead.upTo(sorted.data() + i + 1);
             const quint32 from = places[i];
             if (from < made) {
