@@ -551,9 +551,19 @@ public:
         if (m_end - m_next < len + 1)
             open(len + 1);
         char16_t *start = m_next;
-        const char16_t *chars = byteChars();
+        // Plain ASCII, the usual message, widens as it is; only text with
+        // bytes from 0x80 needs the code page's table.
+        quint8 high = 0;
         for (qsizetype i = 0; i < len; ++i)
-            start[i] = chars[quint8(text[i])];
+            high |= quint8(text[i]);
+        if (high < 0x80) {
+            for (qsizetype i = 0; i < len; ++i)
+                start[i] = char16_t(quint8(text[i]));
+        } else {
+            const char16_t *chars = byteChars();
+            for (qsizetype i = 0; i < len; ++i)
+                start[i] = chars[quint8(text[i])];
+        }
         start[len] = 0; // texts end with a NUL, as every text's data does
         m_next = start + len + 1;
         ++m_handed;
