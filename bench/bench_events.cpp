@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <malloc.h>
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <random>
@@ -133,6 +135,45 @@ static void BM_OpenRecordsInOrder(benchmark::State &state) { openEach(state, fal
 static void BM_OpenRecordsShuffled(benchmark::State &state) { openEach(state, true); }
 BENCHMARK(BM_OpenRecordsInOrder)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRecordsShuffled)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+double msSince(const std::chrono::steady_clock::time_point &start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both opens side by side, one after the other in each round so that load
+// on the machine falls on both alike: the medians and their ratio (the goal
+// is at most 1.2).
+static void BM_OpenShuffledBesideInOrder(benchmark::State &state)
+{
+    const OrderFiles &f = orderFiles(int(state.range(0)));
+    std::vector<double> inOrderMs, shuffledMs;
+    for (auto _ : state) {
+        for (const bool shuffled : {false, true}) {
+            const auto start = std::chrono::steady_clock::now();
+            auto s = std::make_unique<EventStore>();
+            const bool ok = s->openFile(shuffled ? f.shuffled : f.inOrder);
+            benchmark::DoNotOptimize(ok);
+            (shuffled ? shuffledMs : inOrderMs).push_back(msSince(start));
+            s.reset();
+            malloc_trim(0);
+        }
+        state.SetIterationTime((inOrderMs.back() + shuffledMs.back()) / 1e3);
+    }
+    state.counters["in_order_ms"] = medianOf(inOrderMs);
+    state.counters["shuffled_ms"] = medianOf(shuffledMs);
+    state.counters["ratio"] = medianOf(shuffledMs) / std::max(medianOf(inOrderMs), 1e-9);
+}
+BENCHMARK(BM_OpenShuffledBesideInOrder)->Arg(100000)->Iterations(41)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenShuffledBesideInOrder)->Arg(1000000)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The format alone: bytes in memory to event records.
 static void BM_DecodeEventBytes100k(benchmark::State &state)
@@ -327,6 +368,58 @@ static void BM_ReadOnceWriteTwiceSafely100k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_ReadOnceWriteTwiceSafely100k)->Unit(benchmark::kMillisecond);
+
+// Load + backup + save beside reading once and writing twice safely, in
+// alternating rounds: the medians and their ratio (the goal is at most 2).
+static void BM_LoadBackupSaveBesideReadOnceWriteTwice(benchmark::State &state)
+{
+    const QString path = files().dir.filePath(QStringLiteral("side.cds"));
+    const QByteArray catPath = files().dir.filePath(QStringLiteral("side-cat.cds")).toLocal8Bit();
+    const QByteArray catBackup = files().dir.filePath(QStringLiteral("side-cat-backup.cds")).toLocal8Bit();
+    QFile::remove(QString::fromLocal8Bit(catPath));
+    QFile::copy(files().events, QString::fromLocal8Bit(catPath));
+    const StDate today = DMYToStDate(15, 3, 2025, 0);
+    std::vector<double> oursMs, anchorMs;
+    for (auto _ : state) {
+        QFile::remove(path);
+        QFile::copy(files().events, path);
+        malloc_trim(0);
+        auto start = std::chrono::steady_clock::now();
+        {
+            auto s = std::make_unique<EventStore>();
+            QString error;
+            bool ok = s->openFile(path, &error) && SaveBackup(*s, path, today, &error);
+            s->insertRecord(today, QStringLiteral("Added"), QStringLiteral("1"));
+            ok = ok && s->writeOwnFile(&error);
+            oursMs.push_back(msSince(start));
+            if (!ok) {
+                state.SkipWithError(qPrintable(error));
+                return;
+            }
+        }
+        malloc_trim(0);
+        start = std::chrono::steady_clock::now();
+        {
+            QByteArray bytes;
+            const int fd = ::open(catPath.constData(), O_RDONLY);
+            struct stat st {};
+            ::fstat(fd, &st);
+            bytes.resize(st.st_size);
+            const bool read = ::read(fd, bytes.data(), size_t(st.st_size)) == st.st_size;
+            ::close(fd);
+            if (!read || !writeSafely(catBackup, bytes) || !writeSafely(catPath, bytes)) {
+                state.SkipWithError("cannot read or write");
+                return;
+            }
+        }
+        anchorMs.push_back(msSince(start));
+        state.SetIterationTime((oursMs.back() + anchorMs.back()) / 1e3);
+    }
+    state.counters["ours_ms"] = medianOf(oursMs);
+    state.counters["anchor_ms"] = medianOf(anchorMs);
+    state.counters["ratio"] = medianOf(oursMs) / std::max(medianOf(anchorMs), 1e-9);
+}
+BENCHMARK(BM_LoadBackupSaveBesideReadOnceWriteTwice)->Iterations(61)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 static void BM_UpdateTkList100k(benchmark::State &state)
 {

@@ -62,13 +62,10 @@ bool SaveBackup(const EventStore &store, const QString &chosenFile, StDate today
     // change here, or another program wrote the file since) the records
     // are encoded, as they stand here.
     bool copied = false;
-    if (const QByteArray *seen = store.bytesAsRead()) {
-        QByteArray now;
-        if (EventFile::readBytes(store.fileName(), now, nullptr) && now == *seen) {
-            if (!EventFile::writeBytes(backup, now, error))
-                return false;
-            copied = true;
-        }
+    if (const QByteArray *seen = store.bytesAsRead(); seen && EventFile::fileHolds(store.fileName(), *seen)) {
+        if (!EventFile::writeBytes(backup, *seen, error))
+            return false;
+        copied = true;
     }
     if (!copied && !store.saveToFile(backup, error))
         return false;

@@ -11,10 +11,18 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
+#include <new>
+#include <numeric>
 
 using namespace Core;
 
@@ -208,14 +216,16 @@ char *putText(char *out, const QString &text, int width)
     char *lengthAt = out++;
     const QChar *c = text.constData();
     const qsizetype size = text.size();
-    // Plain ASCII, the usual text, is copied narrowed in one pass.
+    // Plain ASCII, the usual text, is copied narrowed in one pass; anything
+    // else is written again below.
     const qsizetype n = qMin(size, qsizetype(width));
+    const char16_t *u = reinterpret_cast<const char16_t *>(c);
     char16_t any = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        any |= c[i].unicode();
+    for (qsizetype i = 0; i < n; ++i) {
+        any |= u[i];
+        out[i] = char(u[i]);
+    }
     if (any < 0x80) {
-        for (qsizetype i = 0; i < n; ++i)
-            out[i] = char(c[i].unicode());
         *lengthAt = char(n);
         return out + n;
     }
@@ -263,9 +273,11 @@ bool toBytes(const std::vector<EventRecord> &records, QByteArray &out, const cha
     char *const start = b.data();
     char *p = start + headerSize;
     for (const EventRecord &e : records) {
-        const std::optional<qint32> stored = recordDays(e);
-        const bool hasDate = stored.has_value();
-        const qint32 days = stored.value_or(0);
+        // As recordDays() has it, without an optional in the way (its parts,
+        // stored apart and read back whole, stall each record).
+        const bool inRange = e.date >= MinStDate && e.date <= MaxStDate;
+        const bool hasDate = inRange || e.fileDays.has_value();
+        const qint32 days = inRange ? e.date + DaysAt1600 : e.fileDays.value_or(0);
         *p++ = '\0';
         *p++ = char((hasDate ? 0 : 1) | (e.msg.isEmpty() ? 1 << 2 : 0) | (e.pri.isEmpty() ? 1 << 4 : 0)
                     | (e.rpt ? 0 : 1 << 6));
@@ -468,9 +480,230 @@ struct TextAt {
     int field = -1; // none: the message is empty
 };
 
+// Memory about to be written from start to end is made ready a piece at a
+// time ahead of the writes, in one call each, rather than page by page as
+// it is first touched (a fault each); where the system cannot, it is
+// touched as usual.
+bool populate(uintptr_t from, uintptr_t to)
+{
+#ifdef MADV_POPULATE_WRITE
+    return ::madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) == 0;
+#else
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+    return false;
+#endif
+}
+
+class WriteAhead {
+public:
+    WriteAhead(const void *data, size_t size)
+        : m_at(uintptr_t(data)), m_end(uintptr_t(data) + size)
+    {
+        static const uintptr_t page = uintptr_t(::sysconf(_SC_PAGESIZE));
+        m_page = page;
+        m_at = (m_at + m_page - 1) & ~(m_page - 1);
+    }
+    // All of it is about to be written.
+    void all()
+    {
+        const uintptr_t to = m_end & ~(m_page - 1);
+        if (to > m_at)
+            populate(m_at, to);
+        m_at = m_end;
+    }
+    // Bytes up to p are about to be written.
+    void upTo(const void *p)
+    {
+        if (uintptr_t(p) >= m_at && m_at < m_end)
+            advance();
+    }
+
+private:
+    void advance()
+    {
+        constexpr uintptr_t Piece = uintptr_t(1) << 20;
+        const uintptr_t to = std::min(m_at + Piece, m_end & ~(m_page - 1));
+        // Not to be had here: left to the faults.
+        m_at = to > m_at && populate(m_at, to) ? to : m_end;
+    }
+
+    uintptr_t m_at, m_end, m_page;
+};
+
+// Message texts made side by side in shared blocks rather than each in an
+// allocation of its own: a million messages cost a few hundred allocations,
+// and each text lies beside the next record's. Every text holds its block
+// (a reference, as any shared text does), so a copy of it outlives the store
+// and changing one copies it first; a block goes with its last text.
+class TextBlocks {
+public:
+    // At most about this many characters will be made (texts and their
+    // NULs): a small file's block is no larger than its texts.
+    explicit TextBlocks(qsizetype expected) : m_expected(expected) {}
+    TextBlocks(const TextBlocks &) = delete;
+    TextBlocks &operator=(const TextBlocks &) = delete;
+    ~TextBlocks() { close(); }
+
+    // The text of len single-byte characters (len >= 1).
+    QString make(const char *text, qsizetype len)
+    {
+        if (m_end - m_next < len + 1)
+            open(len + 1);
+        char16_t *start = m_next;
+        // Plain ASCII, the usual message, widens as it is; only text with
+        // bytes from 0x80 needs the code page's table.
+        quint8 high = 0;
+        for (qsizetype i = 0; i < len; ++i)
+            high |= quint8(text[i]);
+        if (high < 0x80) {
+            for (qsizetype i = 0; i < len; ++i)
+                start[i] = char16_t(quint8(text[i]));
+        } else {
+            const char16_t *chars = byteChars();
+            for (qsizetype i = 0; i < len; ++i)
+                start[i] = chars[quint8(text[i])];
+        }
+        start[len] = 0; // texts end with a NUL, as every text's data does
+        m_next = start + len + 1;
+        ++m_handed;
+        return QString(QStringPrivate(m_block, start, len));
+    }
+
+private:
+    using Block = QTypedArrayData<char16_t>;
+    // A block counts this many references while texts are made in it, so
+    // that one freed meanwhile (an error part-way) never frees the block
+    // under the rest; closing it leaves one per text still alive.
+    static constexpr int Held = 1 << 30;
+    static constexpr qsizetype BlockChars = 16384;
+    static constexpr qsizetype LargeBlockChars = qsizetype(1) << 18;
+    static constexpr qsizetype LargeFrom = qsizetype(1) << 22;
+
+    void open(qsizetype need)
+    {
+        close();
+        const qsizetype capacity = std::max(need, std::clamp(m_expected, qsizetype(1), m_expected >= LargeFrom ? LargeBlockChars : BlockChars));
+        auto [block, data] = Block::allocate(capacity);
+        if (!block)
+            throw std::bad_alloc();
+        m_expected = std::max(qsizetype(0), m_expected - capacity);
+        if (capacity >= LargeBlockChars)
+            WriteAhead(data, size_t(capacity) * sizeof(char16_t)).all();
+        block->ref_.storeRelaxed(Held);
+        m_block = block;
+        m_next = data;
+        m_end = data + block->alloc;
+        m_handed = 0;
+    }
+    void close()
+    {
+        if (!m_block)
+            return;
+        const int drop = Held - int(m_handed);
+        if (m_block->ref_.fetchAndAddOrdered(-drop) == drop)
+            Block::deallocate(m_block);
+        m_block = nullptr;
+        m_next = m_end = nullptr;
+    }
+
+    Block *m_block = nullptr;
+    char16_t *m_next = nullptr;
+    char16_t *m_end = nullptr;
+    qsizetype m_handed = 0;
+    qsizetype m_expected;
+};
+
+// One character of a priority as the reader makes it from a file's byte.
+QString priorityText(char16_t c)
+{
+    const char16_t *chars = byteChars();
+    if (c < 0x100 && chars[c] == c)
+        return oneCharText(quint8(c));
+    for (int b = 0x80; b < 0xA0; ++b)
+        if (chars[b] == c)
+            return oneCharText(quint8(b));
+    return QString(QChar(c));
+}
+
+// A record as read, short of its message, while the records are put in order.
+// A record as read, short of its message, while the records are put in order.
+struct KeyedRecord {
+    StDate date = BadDate;
+    qint32 fileDays = 0;
+    bool hasFileDays = false;
+    qint8 rpt = -1;   // -1: empty, else the value
+    quint32 code = 0; // the priority: 0 none, else its character + 1
+    TextAt msg;
+};
+
+// Places in the index order (date, then a priority of one character or
+// none; equal keys keep their places): for each place the record that goes
+// there. keyOf(i) gives record i's day and priority code. The days and
+// priorities of a file make far fewer keys than records as a rule: those
+// are counted and each record goes straight to its place.
+template<typename KeyOf>
+std::vector<quint32> indexOrder(size_t n, const KeyOf &keyOf)
+{
+    qint64 lo = std::numeric_limits<qint64>::max(), hi = std::numeric_limits<qint64>::min();
+    constexpr quint32 NoRank = ~quint32(0);
+    std::vector<quint32> rankOfCode(0x10001, NoRank);
+    for (size_t i = 0; i < n; ++i) {
+        const auto [day, code] = keyOf(i);
+        lo = std::min<qint64>(lo, day);
+        hi = std::max<qint64>(hi, day);
+        rankOfCode[code] = 0;
+    }
+    quint32 ranks = 0;
+    for (quint32 &rank : rankOfCode)
+        if (rank != NoRank)
+            rank = ranks++;
+    const auto bitsFor = [](quint64 count) {
+        int bits = 0;
+        while (bits < 64 && (quint64(1) << bits) < count)
+            ++bits;
+        return bits;
+    };
+    const int rankBits = bitsFor(ranks), dayBits = bitsFor(quint64(hi - lo) + 1), placeBits = bitsFor(n);
+    const auto packed = [&](size_t i) {
+        const auto [day, code] = keyOf(i);
+        return (quint64(day - lo) << rankBits) | rankOfCode[code];
+    };
+    std::vector<quint32> order(n);
+    if (dayBits + rankBits <= 32) {
+        if (const quint64 buckets = quint64(1) << (dayBits + rankBits); buckets <= std::max<quint64>(4 * n, 1 << 16)) {
+            std::vector<quint32> start(buckets + 1, 0);
+            std::vector<quint32> keyAt(n);
+            for (size_t i = 0; i < n; ++i)
+                ++start[(keyAt[i] = quint32(packed(i))) + 1];
+            std::partial_sum(start.begin(), start.end(), start.begin());
+            for (size_t i = 0; i < n; ++i)
+                order[start[keyAt[i]]++] = quint32(i);
+            return order;
+        }
+    }
+    if (dayBits + rankBits + placeBits <= 64) {
+        std::vector<quint64> keys(n);
+        for (size_t i = 0; i < n; ++i)
+            keys[i] = (packed(i) << placeBits) | quint64(i);
+        std::sort(keys.begin(), keys.end());
+        const quint64 placeMask = placeBits == 64 ? ~quint64(0) : (quint64(1) << placeBits) - 1;
+        for (size_t i = 0; i < n; ++i)
+            order[i] = quint32(keys[i] & placeMask);
+        return order;
+    }
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return packed(a) < packed(b); });
+    return order;
+}
+
+// How the direct reader orders what it gives: as the file has them, as
+// the caller's RecordOrder says, or in the index order.
+enum class Ordering { File, Asked, Index };
+
 Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, const DataPacket::HeaderInfo &info,
                     const int (&at)[EventFieldCount], std::vector<EventRecord> &out, QString *reason, int &repaired,
-                    const RecordOrder &order)
+                    const RecordOrder &order, Ordering ordering)
 {
     repaired = 0;
     using namespace DataPacket;
@@ -502,23 +735,14 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
         pos += size;
         return v;
     };
-
-    std::vector<EventRecord> records;
-    // Room for what an import or an edit adds next, so the first addition
-    // does not move every record: memory not written is never touched.
-    records.reserve(count + count / 8 + 16);
-    // With an order, messages are made once the records stand in it.
-    std::vector<TextAt> later;
-    if (order)
-        later.resize(count);
-    for (quint32 n = 0; n < count; ++n) {
+    // Record n's fields into e, its message's place into msg; Done when read.
+    auto parse = [&](quint32 n, EventRecord &e, TextAt &msg) {
         if (end - pos < 1 + bitBytes)
             return fail(truncatedInRecord(n, count));
         if (d[pos] & (StatusDeleted | StatusOriginal))
             return Direct::NeedsChangeLog;
         const quint8 *bits = d + pos + 1;
         pos += 1 + bitBytes;
-        EventRecord &e = records.emplace_back();
         for (int i = 0; i < fieldCount; ++i) {
             const int state = (bits[i / 4] >> (2 * (i % 4))) & 3;
             if (state == int(FieldState::Unchanged))
@@ -535,13 +759,10 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                     return fail(truncatedInRecord(n, count));
                 const char *text = bytes.constData() + pos;
                 pos += qsizetype(len);
-                if (r != EvtMsgPos && r != EvtPriPos)
-                    continue;
-                if (r == EvtMsgPos && order)
-                    later[n] = {quint32(text - bytes.constData()), quint32(len), i};
-                else
-                    (r == EvtMsgPos ? e.msg : e.pri)
-                        = fieldText(f, text, qsizetype(len), r == EvtMsgPos ? EventMsgWidth : EventPriWidth);
+                if (r == EvtMsgPos)
+                    msg = {quint32(text - bytes.constData()), quint32(len), i};
+                else if (r == EvtPriPos)
+                    e.pri = fieldText(f, text, qsizetype(len), EventPriWidth);
                 continue;
             }
             switch (r) {
@@ -561,11 +782,10 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
             case EvtPriPos: {
                 const char *text = bytes.constData() + pos;
                 pos += f.size;
-                if (r == EvtMsgPos && order)
-                    later[n] = {quint32(text - bytes.constData()), quint32(f.size), i};
+                if (r == EvtMsgPos)
+                    msg = {quint32(text - bytes.constData()), quint32(f.size), i};
                 else
-                    (r == EvtMsgPos ? e.msg : e.pri)
-                        = fieldText(f, text, f.size, r == EvtMsgPos ? EventMsgWidth : EventPriWidth);
+                    e.pri = fieldText(f, text, f.size, EventPriWidth);
                 break;
             }
             case EvtRptPos:
@@ -576,10 +796,212 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
                 break;
             }
         }
+        return Direct::Done;
+    };
+    // The layout this program writes (and the platform's own files have):
+    // its records are read without asking the descriptors field by field.
+    const auto fieldIs = [&](int i, quint16 type, int size) {
+        return header.fields[i].type == type && header.fields[i].size == size;
+    };
+    const bool usual = fieldCount == EventFieldCount && at[EvtDatePos] == 0 && at[EvtMsgPos] == 1
+                       && at[EvtPriPos] == 2 && at[EvtRptPos] == 3 && fieldIs(0, TypeDate, 4)
+                       && fieldIs(1, TypeZString | VaryingFlag, 1) && fieldIs(2, TypeZString | VaryingFlag, 1)
+                       && fieldIs(3, TypeBool, 2);
+    // The same as parse() for that layout.
+    auto parseUsual = [&](quint32 n, EventRecord &e, TextAt &msg) {
+        if (end - pos < 2)
+            return fail(truncatedInRecord(n, count));
+        if (d[pos] & (StatusDeleted | StatusOriginal))
+            return Direct::NeedsChangeLog;
+        const quint8 bits = d[pos + 1];
+        pos += 2;
+        int state = bits & 3;
+        if (state == int(FieldState::Unchanged))
+            return Direct::NeedsChangeLog;
+        if (state == int(FieldState::Value)) {
+            if (end - pos < 4)
+                return fail(truncatedInRecord(n, count));
+            const quint32 days = quint32(d[pos]) | quint32(d[pos + 1]) << 8 | quint32(d[pos + 2]) << 16
+                                 | quint32(d[pos + 3]) << 24;
+            repaired += setFileDate(e, qint32(days)) ? 1 : 0;
+            pos += 4;
+        }
+        for (int i = 1; i <= 2; ++i) {
+            state = (bits >> (2 * i)) & 3;
+            if (state == int(FieldState::Unchanged))
+                return Direct::NeedsChangeLog;
+            if (state != int(FieldState::Value))
+                continue;
+            if (end - pos < 1)
+                return fail(truncatedInRecord(n, count));
+            const quint8 len = d[pos++];
+            if (end - pos < len)
+                return fail(truncatedInRecord(n, count));
+            const char *text = bytes.constData() + pos;
+            pos += len;
+            if (i == 1)
+                msg = {quint32(text - bytes.constData()), len, 1};
+            else
+                e.pri = len == 1 ? oneCharText(quint8(*text)) : fieldText(header.fields[2], text, len, EventPriWidth);
+        }
+        state = bits >> 6;
+        if (state == int(FieldState::Unchanged))
+            return Direct::NeedsChangeLog;
+        if (state == int(FieldState::Value)) {
+            if (end - pos < 2)
+                return fail(truncatedInRecord(n, count));
+            e.rpt = (d[pos] | d[pos + 1]) != 0;
+            pos += 2;
+        }
+        return Direct::Done;
+    };
+    auto parseRecord = [&](quint32 n, EventRecord &e, TextAt &msg) {
+        return usual ? parseUsual(n, e, msg) : parse(n, e, msg);
+    };
+    // No message is longer than its bytes in the file, each a NUL more.
+    TextBlocks texts(qsizetype(std::min<quint64>(quint64(end - pos) + count, quint64(1) << 40)));
+    auto message = [&](const TextAt &t) {
+        if (t.field < 0)
+            return QString();
+        const FieldDescriptor &f = header.fields[t.field];
+        const char *text = bytes.constData() + t.at;
+        // A single-byte text of the varying kind, the usual message, goes to
+        // the shared blocks; the rest as the general decoding makes them.
+        if (f.isVarying() && f.baseType() != TypeUnicode && t.len >= 2)
+            return texts.make(text, qMin(qsizetype(t.len), qsizetype(EventMsgWidth)));
+        return fieldText(f, text, t.len, EventMsgWidth);
+    };
+
+    std::vector<EventRecord> records;
+    // Room for what an import or an edit adds next, so the first addition
+    // does not move every record: memory not written is never touched.
+    const size_t room = size_t(count) + count / 8 + 16;
+    records.reserve(room);
+    WriteAhead recordsAhead(records.data(), count * sizeof(EventRecord));
+    // With an order asked, messages are made once the records stand in it.
+    std::vector<TextAt> later;
+    if (ordering == Ordering::Asked)
+        later.resize(count);
+    // The index order of records whose keys are not plain (a priority of
+    // more than one character: a pair of surrogates in a wide field): their
+    // records are read first and put in order as asked.
+    auto generalIndexOrder = [&]() {
+        return decodeDirect(bytes, header, info, at, out, reason, repaired,
+                            [](const std::vector<EventRecord> &all) {
+                                std::vector<quint32> places(all.size());
+                                std::iota(places.begin(), places.end(), 0);
+                                std::stable_sort(places.begin(), places.end(), [&all](quint32 a, quint32 b) {
+                                    return KeyPartsLess(all[a].date, all[a].pri, all[b].date, all[b].pri);
+                                });
+                                return places;
+                            },
+                            Ordering::Asked);
+    };
+    auto keyed = [](const EventRecord &e, const TextAt &msg) {
+        KeyedRecord k;
+        k.date = e.date;
+        k.hasFileDays = e.fileDays.has_value();
+        k.fileDays = e.fileDays.value_or(0);
+        k.rpt = e.rpt ? qint8(*e.rpt) : qint8(-1);
+        k.code = e.pri.isEmpty() ? 0 : quint32(e.pri.front().unicode()) + 1;
+        k.msg = msg;
+        return k;
+    };
+    bool plainKeys = true;
+    KeyedRecord firstOutOfOrder;
+    quint32 n = 0;
+    for (; n < count; ++n) {
+        recordsAhead.upTo(records.data() + n + 1);
+        EventRecord &e = records.emplace_back();
+        TextAt msg;
+        if (const Direct result = parseRecord(n, e, msg); result != Direct::Done)
+            return result;
+        if (ordering == Ordering::Asked) {
+            later[n] = msg;
+            continue;
+        }
+        // In the index order: so far in order, records are made as they
+        // come; the first one out of it ends that (below).
+        if (ordering == Ordering::Index) {
+            plainKeys = plainKeys && e.pri.size() <= 1;
+            if (n > 0 && KeyPartsLess(e.date, e.pri, records[n - 1].date, records[n - 1].pri)) {
+                firstOutOfOrder = keyed(e, msg);
+                records.pop_back();
+                break;
+            }
+        }
+        e.msg = message(msg);
+    }
+    if (ordering == Ordering::Index && n < count) {
+        if (!plainKeys)
+            return generalIndexOrder();
+        // Records [0, n) are made and in order. The rest are read short of
+        // their messages, all are put in order by their keys, and each record
+        // and its message are made where they go, in that order: the records
+        // and texts of a file in any order lie as those of one in order do.
+        const quint32 made = n;
+        std::vector<KeyedRecord> rest;
+        rest.reserve(count - made);
+        WriteAhead restAhead(rest.data(), (count - made) * sizeof(KeyedRecord));
+        rest.push_back(firstOutOfOrder);
+        EventRecord e;
+        for (++n; n < count; ++n) {
+            e.date = BadDate;
+            e.fileDays.reset();
+            e.pri = QString();
+            e.rpt.reset();
+            TextAt msg;
+            if (const Direct result = parseRecord(n, e, msg); result != Direct::Done)
+                return result;
+            restAhead.upTo(rest.data() + rest.size() + 1);
+            if (e.pri.size() > 1)
+                return generalIndexOrder();
+            rest.push_back(keyed(e, msg));
+        }
+        if (pos != end)
+            return fail(trailingBytes(end - pos));
+        const auto codeOf = [](const QString &pri) { return pri.isEmpty() ? 0 : quint32(pri.front().unicode()) + 1; };
+        const std::vector<quint32> places = indexOrder(count, [&](size_t i) {
+            return i < made ? std::pair<qint64, quint32>(records[i].date, codeOf(records[i].pri))
+                            : std::pair<qint64, quint32>(rest[i - made].date, rest[i - made].code);
+        });
+        std::vector<EventRecord> sorted;
+        sorted.reserve(room);
+        WriteAhead sortedAhead(sorted.data(), count * sizeof(EventRecord));
+        constexpr size_t Ahead = 16;
+        for (size_t i = 0; i < count; ++i) {
+            // The records and texts a few places on are asked of memory early.
+            if (i + Ahead < count && places[i + Ahead] >= made)
+                __builtin_prefetch(&rest[places[i + Ahead] - made]);
+            if (i + Ahead / 2 < count && places[i + Ahead / 2] >= made) {
+                // Both lines a message may lie across.
+                const TextAt &t = rest[places[i + Ahead / 2] - made].msg;
+                __builtin_prefetch(bytes.constData() + t.at);
+                __builtin_prefetch(bytes.constData() + t.at + std::min<quint32>(t.len, EventMsgWidth));
+            }
+            sortedAhead.upTo(sorted.data() + i + 1);
+            const quint32 from = places[i];
+            if (from < made) {
+                sorted.push_back(std::move(records[from]));
+                continue;
+            }
+            const KeyedRecord &k = rest[from - made];
+            EventRecord &r = sorted.emplace_back();
+            r.date = k.date;
+            if (k.hasFileDays)
+                r.fileDays = k.fileDays;
+            if (k.code != 0)
+                r.pri = priorityText(char16_t(k.code - 1));
+            if (k.rpt >= 0)
+                r.rpt = k.rpt != 0;
+            r.msg = message(k.msg);
+        }
+        out = std::move(sorted);
+        return Direct::Done;
     }
     if (pos != end)
         return fail(trailingBytes(end - pos));
-    if (order) {
+    if (ordering == Ordering::Asked) {
         std::vector<quint32> places = order(records);
         // In place, one cycle of the order at a time: no second copy of the
         // records is made (nor its memory first touched).
@@ -609,11 +1031,10 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
             later[at] = heldText;
             places[at] = quint32(at);
         }
-        for (size_t n = 0; n < records.size(); ++n) {
-            if (n + 8 < records.size())
-                __builtin_prefetch(bytes.constData() + later[n + 8].at);
-            if (const TextAt &t = later[n]; t.field >= 0)
-                records[n].msg = fieldText(header.fields[t.field], bytes.constData() + t.at, t.len, EventMsgWidth);
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (i + 8 < records.size())
+                __builtin_prefetch(bytes.constData() + later[i + 8].at);
+            records[i].msg = message(later[i]);
         }
     }
     out = std::move(records);
@@ -625,7 +1046,7 @@ Direct decodeDirect(const QByteArray &bytes, const DataPacket::Packet &header, c
 namespace {
 
 bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason, ReadNotes *notes,
-                 const RecordOrder &order)
+                 const RecordOrder &order, Ordering ordering)
 {
     DataPacket::Packet header;
     DataPacket::HeaderInfo info;
@@ -638,7 +1059,7 @@ bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString
     const bool keepExtras = notes && header.fields.size() > EventFieldCount;
     if (!header.property("CHANGE_LOG") && !keepExtras) {
         int repaired = 0;
-        const Direct result = decodeDirect(bytes, header, info, at, out, reason, repaired, order);
+        const Direct result = decodeDirect(bytes, header, info, at, out, reason, repaired, order, ordering);
         if (result == Direct::Done && notes)
             *notes = ReadNotes{repaired, {}, {}, {}};
         if (result != Direct::NeedsChangeLog)
@@ -647,7 +1068,29 @@ bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString
     DataPacket::Packet packet;
     if (!DataPacket::read(bytes, packet, reason))
         return false;
-    return fromPacket(packet, out, reason, notes);
+    std::vector<EventRecord> records;
+    if (!fromPacket(packet, records, reason, notes))
+        return false;
+    if (ordering == Ordering::Index)
+        std::stable_sort(records.begin(), records.end(), [](const EventRecord &a, const EventRecord &b) {
+            return KeyPartsLess(a.date, a.pri, b.date, b.pri);
+        });
+    out = std::move(records);
+    return true;
+}
+
+bool decodeGuarded(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason, ReadNotes *notes,
+                   const RecordOrder &order, Ordering ordering)
+{
+    // The counts are bounded before anything is reserved; should memory run
+    // out all the same, opening a file must fail, not end the program.
+    try {
+        return decodeBytes(bytes, out, reason, notes, order, ordering);
+    } catch (const std::bad_alloc &) {
+        if (reason)
+            *reason = QStringLiteral("there is not enough memory to open it");
+        return false;
+    }
 }
 
 } // namespace
@@ -655,15 +1098,40 @@ bool decodeBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString
 bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason, ReadNotes *notes,
                const RecordOrder &order)
 {
-    // The counts are bounded before anything is reserved; should memory run
-    // out all the same, opening a file must fail, not end the program.
-    try {
-        return decodeBytes(bytes, out, reason, notes, order);
-    } catch (const std::bad_alloc &) {
-        if (reason)
-            *reason = QStringLiteral("there is not enough memory to open it");
+    return decodeGuarded(bytes, out, reason, notes, order, order ? Ordering::Asked : Ordering::File);
+}
+
+bool fromBytesInIndexOrder(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason, ReadNotes *notes)
+{
+    return decodeGuarded(bytes, out, reason, notes, {}, Ordering::Index);
+}
+
+
+bool fileHolds(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    struct stat st;
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == bytes.size();
+    // Read a piece at a time into one small buffer and compared: no copy of
+    // the file is made (nor its memory first touched) to find it unchanged.
+    constexpr qsizetype Piece = 64 * 1024;
+    std::unique_ptr<char[]> buffer(same ? new char[Piece] : nullptr);
+    qsizetype at = 0;
+    while (same) {
+        const ssize_t n = ::read(fd, buffer.get(), size_t(Piece));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            same = n == 0 && at == bytes.size();
+            break;
+        }
+        same = at + n <= bytes.size() && std::memcmp(buffer.get(), bytes.constData() + at, size_t(n)) == 0;
+        at += n;
     }
+    ::close(fd);
+    return same;
 }
 
 bool readBytes(const QString &path, QByteArray &out, QString *error)
@@ -684,14 +1152,16 @@ bool readBytes(const QString &path, QByteArray &out, QString *error)
     return true;
 }
 
-bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes,
-          const RecordOrder &order)
+namespace {
+
+template<typename Decode>
+bool readWith(const QString &path, QString *error, ReadNotes *notes, const Decode &decode)
 {
     QByteArray bytes;
     if (!readBytes(path, bytes, error))
         return false;
     QString reason;
-    if (!fromBytes(bytes, out, &reason, notes, order)) {
+    if (!decode(bytes, &reason)) {
         if (error)
             *error = QStringLiteral("Cannot open the event file \"%1\": %2.").arg(shown(path), reason);
         return false;
@@ -702,6 +1172,23 @@ bool read(const QString &path, std::vector<EventRecord> &out, QString *error, Re
         notes->bytes = bytes;
     }
     return true;
+}
+
+} // namespace
+
+bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes,
+          const RecordOrder &order)
+{
+    return readWith(path, error, notes, [&](const QByteArray &bytes, QString *reason) {
+        return fromBytes(bytes, out, reason, notes, order);
+    });
+}
+
+bool readInIndexOrder(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes)
+{
+    return readWith(path, error, notes, [&](const QByteArray &bytes, QString *reason) {
+        return fromBytesInIndexOrder(bytes, out, reason, notes);
+    });
 }
 
 namespace {

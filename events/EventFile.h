@@ -67,13 +67,26 @@ using RecordOrder = std::function<std::vector<quint32>(const std::vector<EventRe
 bool fromBytes(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason,
                ReadNotes *notes = nullptr, const RecordOrder &order = {});
 
+// The records in the event store's index order (KeyPartsLess: date, then
+// priority; records of equal key in file order), each record and its
+// message made once, where it goes: a file in any order gives records and
+// texts laid out as a file in that order does.
+bool fromBytesInIndexOrder(const QByteArray &bytes, std::vector<EventRecord> &out, QString *reason,
+                           ReadNotes *notes = nullptr);
+
 // Reads an event file. On failure out is untouched and error names the file
 // and what is wrong.
 bool read(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes = nullptr,
           const RecordOrder &order = {});
+// The same, the records in the index order (fromBytesInIndexOrder).
+bool readInIndexOrder(const QString &path, std::vector<EventRecord> &out, QString *error, ReadNotes *notes = nullptr);
 // The bytes of an event file, for a caller that compares them before reading
 // them as records (fromBytes). Bounded as read() is; error as read() gives it.
 bool readBytes(const QString &path, QByteArray &out, QString *error);
+
+// The file at path is a regular file holding exactly these bytes (false
+// when it cannot be read).
+bool fileHolds(const QString &path, const QByteArray &bytes);
 
 // Writes an event file atomically: a temporary file beside it, flushed, then
 // renamed over it, so a failed or interrupted write leaves the old file as it

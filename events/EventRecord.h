@@ -65,6 +65,19 @@ struct EventRecord {
     friend bool operator==(const EventRecord &, const EventRecord &) = default;
 };
 
+// The order of the event store and its index: by date, then by priority
+// text (none first).
+inline bool KeyPartsLess(StDate aDate, const QString &aPri, StDate bDate, const QString &bPri)
+{
+    if (aDate != bDate)
+        return aDate < bDate;
+    // Priorities are one character or none; those compare without a call.
+    const qsizetype na = aPri.size(), nb = bPri.size();
+    if (na <= 1 && nb <= 1)
+        return (na == 0 || nb == 0) ? na < nb : aPri.front() < bPri.front();
+    return QStringView(aPri).compare(QStringView(bPri)) < 0;
+}
+
 // "Created: ..." and "Merged: ..." with the marker priority: notes of the
 // file's history, not the user's events.
 inline bool IsMarkerRecord(const EventRecord &record)

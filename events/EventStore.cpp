@@ -20,20 +20,9 @@ namespace Tarnwick {
 
 namespace {
 
-bool keyPartsLess(StDate aDate, const QString &aPri, StDate bDate, const QString &bPri)
-{
-    if (aDate != bDate)
-        return aDate < bDate;
-    // Priorities are one character or none; those compare without a call.
-    const qsizetype na = aPri.size(), nb = bPri.size();
-    if (na <= 1 && nb <= 1)
-        return (na == 0 || nb == 0) ? na < nb : aPri.front() < bPri.front();
-    return QStringView(aPri).compare(QStringView(bPri)) < 0;
-}
-
 bool keyLess(const EventRecord &a, const EventRecord &b)
 {
-    return keyPartsLess(a.date, a.pri, b.date, b.pri);
+    return KeyPartsLess(a.date, a.pri, b.date, b.pri);
 }
 
 EventRecord fitted(EventRecord r)
@@ -83,7 +72,7 @@ std::vector<quint32> packedOrder(const std::vector<EventRecord> &records)
     for (auto it = rankOfText.cbegin(); it != rankOfText.cend(); ++it)
         distinct.push_back(it.key());
     std::sort(distinct.begin(), distinct.end(),
-              [](const QString &a, const QString &b) { return keyPartsLess(0, a, 0, b); });
+              [](const QString &a, const QString &b) { return KeyPartsLess(0, a, 0, b); });
     for (quint32 rank = 0; rank < distinct.size(); ++rank) {
         const QString &pri = distinct[rank];
         if (pri.size() <= 1)
@@ -149,12 +138,13 @@ void permuteInPlace(std::vector<T> &values, std::vector<quint32> order)
     }
 }
 
-// The reader lays the main store's records and texts out in its order.
-EventFile::RecordOrder orderFor(EventStore::Kind kind)
+// The main store's records come from the reader in its order, laid out
+// as they stand; the scratch store keeps the file's.
+bool readFor(EventStore::Kind kind, const QString &path, std::vector<EventRecord> &records, QString *error,
+             EventFile::ReadNotes &notes)
 {
-    if (kind != EventStore::Kind::Events)
-        return {};
-    return [](const std::vector<EventRecord> &records) { return packedOrder(records); };
+    return kind == EventStore::Kind::Events ? EventFile::readInIndexOrder(path, records, error, &notes)
+                                            : EventFile::read(path, records, error, &notes);
 }
 
 struct DateOnlyLess {
@@ -199,7 +189,7 @@ bool EventStore::open(QString *error)
 {
     std::vector<EventRecord> records;
     EventFile::ReadNotes notes;
-    if (!EventFile::read(m_fileName, records, error, &notes, orderFor(m_kind)))
+    if (!readFor(m_kind, m_fileName, records, error, notes))
         return false;
     loaded(std::move(records), notes, m_fileName);
     return true;
@@ -209,7 +199,7 @@ bool EventStore::openFile(const QString &path, QString *error)
 {
     std::vector<EventRecord> records;
     EventFile::ReadNotes notes;
-    if (!EventFile::read(path, records, error, &notes, orderFor(m_kind)))
+    if (!readFor(m_kind, path, records, error, notes))
         return false;
     m_fileName = path;
     loaded(std::move(records), notes, path);
@@ -221,7 +211,7 @@ void EventStore::loaded(std::vector<EventRecord> &&records, const EventFile::Rea
     m_extras = notes.extras;
     m_seenBytes = notes.bytes;
     m_seenStamp = notes.stamp;
-    storeFrom(std::move(records));
+    storeFrom(std::move(records), true);
     m_active = true;
     // Dates read as meant differ from what the file holds: the file must be
     // written, by Save as by any other write (never over a read-only file).
@@ -265,13 +255,13 @@ bool EventStore::saveToFile(const QString &path, QString *error) const
     return EventFile::write(path, m_records, rpt.constData(), error, &m_extras);
 }
 
-void EventStore::storeFrom(std::vector<EventRecord> &&records)
+void EventStore::storeFrom(std::vector<EventRecord> &&records, bool inOrder)
 {
     m_records = std::move(records);
     m_ids.resize(m_records.size());
     for (EventBookmark &id : m_ids)
         id = m_nextId++;
-    if (m_kind == Kind::Events)
+    if (m_kind == Kind::Events && !inOrder)
         sortAll();
     ++m_revision;
     ++m_generation;
@@ -370,7 +360,7 @@ void EventStore::mergeInRecords(const RecordBatch &batch)
     std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
     const auto batchLess = [&batch](int a, int b) {
-        return keyPartsLess(batch.date(size_t(a)), batch.pri(size_t(a)), batch.date(size_t(b)), batch.pri(size_t(b)));
+        return KeyPartsLess(batch.date(size_t(a)), batch.pri(size_t(a)), batch.date(size_t(b)), batch.pri(size_t(b)));
     };
     if (!std::is_sorted(order.begin(), order.end(), batchLess))
         std::stable_sort(order.begin(), order.end(), batchLess);
@@ -385,7 +375,7 @@ void EventStore::mergeInRecords(const RecordBatch &batch)
     for (size_t k = i + j; j > 0;) {
         --k;
         const size_t from = size_t(order[j - 1]);
-        if (i > 0 && keyPartsLess(batch.date(from), batch.pri(from), m_records[i - 1].date, m_records[i - 1].pri)) {
+        if (i > 0 && KeyPartsLess(batch.date(from), batch.pri(from), m_records[i - 1].date, m_records[i - 1].pri)) {
             --i;
             m_records[k] = std::move(m_records[i]);
             m_ids[k] = m_ids[i];
@@ -849,10 +839,7 @@ bool EventStore::fileChangedOnDisk(bool compareContents) const
     // clock's resolution: only the contents tell for sure.
     if (!compareContents)
         return m_seenStamp.attributesDiffer(now);
-    QByteArray bytes;
-    if (!EventFile::readBytes(m_fileName, bytes, nullptr))
-        return true;
-    return bytes != m_seenBytes;
+    return !EventFile::fileHolds(m_fileName, m_seenBytes);
 }
 
 bool EventStore::takeInDiskChanges(QString *error)
@@ -865,6 +852,8 @@ bool EventStore::takeInDiskChanges(QString *error)
         m_seenStamp = {};
         return true;
     }
+    if (m_seenStamp.exists && EventFile::fileHolds(m_fileName, m_seenBytes))
+        return true;
     QByteArray bytes;
     if (!EventFile::readBytes(m_fileName, bytes, error))
         return false;

@@ -211,7 +211,8 @@ private:
     int insertPosition(const EventRecord &record) const;
     void markChanged();
     void placeAt(int pos);
-    void storeFrom(std::vector<EventRecord> &&records);
+    // inOrder: the records are in the store's order already (as read).
+    void storeFrom(std::vector<EventRecord> &&records, bool inOrder = false);
     void loaded(std::vector<EventRecord> &&records, const EventFile::ReadNotes &notes, const QString &path);
 
     Kind m_kind;

@@ -510,7 +510,7 @@ public:
 private:
     bool event(icalcomponent *ev, int ordinal);
     bool expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecurrencetype rule, int spanDays,
-                const std::function<bool(const icaltimetype &)> &take, const QString &who);
+                const std::function<bool(const icaltimetype &)> &take);
     bool fail(const QString &text)
     {
         m_r.error = text;
@@ -538,6 +538,7 @@ private:
     const ImportOptions &m_o;
     ImportResult &m_r;
     QString m_timeFormat;
+    QHash<int, QString> m_timeTexts; // a time of day as m_timeFormat shows it
     ViewerClock m_clock;
     qint64 m_steps = 0;
     std::vector<Occurrence> m_pending; // the days of the event being read
@@ -634,7 +635,12 @@ int Collector::messageIndex(const Occurrence &o, const QString &summary)
     QString text = summary;
     if (o.time.isValid()) {
         // An event without a title shows its time alone.
-        text = FormatSettings().locale.toString(o.time, m_timeFormat);
+        // A file's events start at few times of day: each is written once.
+        const int msecs = o.time.msecsSinceStartOfDay();
+        auto shown = m_timeTexts.constFind(msecs);
+        if (shown == m_timeTexts.constEnd())
+            shown = m_timeTexts.insert(msecs, FormatSettings().locale.toString(o.time, m_timeFormat));
+        text = *shown;
         if (!summary.trimmed().isEmpty())
             text += QLatin1Char(' ') + summary;
     }
@@ -955,10 +961,9 @@ bool Collector::followWithinDays(const icaltimetype &dtstart, qint64 step, int c
 }
 
 bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecurrencetype rule, int spanDays,
-                       const std::function<bool(const icaltimetype &)> &take, const QString &who)
+                       const std::function<bool(const icaltimetype &)> &take)
 {
     Q_UNUSED(ev);
-    Q_UNUSED(who);
     if (rule.freq == ICAL_NO_RECURRENCE)
         return skip(QStringLiteral("its repeat rule cannot be read"));
     const int count = rule.count;
@@ -1146,7 +1151,8 @@ bool Collector::expand(icalcomponent *ev, const icaltimetype &dtstart, icalrecur
 
 bool Collector::event(icalcomponent *ev, int ordinal)
 {
-    const QString who = eventName(ev, ordinal);
+    // The event as messages name it, made only for a message.
+    const auto who = [ev, ordinal] { return eventName(ev, ordinal); };
     if (icalcomponent_get_status(ev) == ICAL_STATUS_CANCELLED) {
         ++m_r.cancelledEvents;
         return true;
@@ -1155,17 +1161,17 @@ bool Collector::event(icalcomponent *ev, int ordinal)
     icaltimetype dtstart;
     QString zone;
     if (!startProp) {
-        m_r.skippedEvents << QStringLiteral("the event %1 (no start date)").arg(who);
+        m_r.skippedEvents << QStringLiteral("the event %1 (no start date)").arg(who());
         return true;
     }
     if (!timeOf(startProp, ev, dtstart, &zone))
         return fail(QStringLiteral("The event %1 uses the time zone \"%2\", which the file does not define.")
-                        .arg(who, zone));
+                        .arg(who(), zone));
     // Not icaltime_is_valid_time(): it refuses every year after 3000, and the
     // calendar (and what we export) runs to 3999.
     if (icaltime_is_null_time(dtstart) || dtstart.is_date < 0 || dtstart.is_date > 1
         || !QDate(dtstart.year, dtstart.month, dtstart.day).isValid()) {
-        m_r.skippedEvents << QStringLiteral("the event %1 (no valid start date)").arg(who);
+        m_r.skippedEvents << QStringLiteral("the event %1 (no valid start date)").arg(who());
         return true;
     }
 
@@ -1209,7 +1215,7 @@ bool Collector::event(icalcomponent *ev, int ordinal)
         icaltimetype t;
         if (!timeOf(p, ev, t, &zone))
             return fail(QStringLiteral("The event %1 uses the time zone \"%2\", which the file does not define.")
-                            .arg(who, zone));
+                            .arg(who(), zone));
         if (icaltime_is_null_time(t))
             continue;
         t = inFrame(t);
@@ -1269,11 +1275,11 @@ bool Collector::event(icalcomponent *ev, int ordinal)
     take(dtstart);
     for (icalproperty *p = icalcomponent_get_first_property(ev, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(ev, ICAL_RRULE_PROPERTY)) {
-        if (expand(ev, dtstart, icalproperty_get_rrule(p), spanDays, take, who))
+        if (expand(ev, dtstart, icalproperty_get_rrule(p), spanDays, take))
             continue;
         if (m_skip.isEmpty())
             return false;
-        m_r.skippedEvents << QStringLiteral("the event %1 (%2)").arg(who, m_skip);
+        m_r.skippedEvents << QStringLiteral("the event %1 (%2)").arg(who(), m_skip);
         m_skip.clear();
         m_pending.clear();
         return true;
@@ -1294,7 +1300,7 @@ bool Collector::event(icalcomponent *ev, int ordinal)
                 z = icaltimezone_get_builtin_timezone(id);
             if (!z)
                 return fail(QStringLiteral("The event %1 uses the time zone \"%2\", which the file does not define.")
-                                .arg(who, name(id)));
+                                .arg(who(), name(id)));
             t = icaltime_set_timezone(&t, z);
         }
         if (!QDate(t.year, t.month, t.day).isValid())
@@ -1653,6 +1659,13 @@ QString SummaryText(const ImportResult &result)
 
 QString MessageText(const QString &text)
 {
+    // Printable ASCII, the usual title, is its own composed form and code
+    // page text: only its width is cut.
+    bool plain = true;
+    for (const QChar c : text)
+        plain = plain && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    if (plain)
+        return text.size() > EventMsgWidth ? text.left(EventMsgWidth) : text;
     // Composed first: an accent written as a letter of its own has no place
     // in the code page, the composed letter has.
     QString flat = text.normalized(QString::NormalizationForm_C);

@@ -6,13 +6,46 @@
 
 #include <cups/cups.h>
 
+#include <dlfcn.h>
 #include <utility>
 #include <vector>
 
 namespace Tarnwick {
 
+namespace {
+
+// The printing system's library is loaded when a job goes to a queue, not
+// with the program: it brings a score of libraries (secure connections,
+// Kerberos, service discovery) that every start, a command line's above
+// all, would otherwise load and set up for nothing.
+struct CupsCalls {
+    decltype(&pwgMediaForSize) mediaForSize = nullptr;
+    decltype(&cupsPrintFile2) printFile = nullptr;
+    decltype(&cupsLastErrorString) lastError = nullptr;
+};
+
+const CupsCalls *cups()
+{
+    static const CupsCalls calls = [] {
+        CupsCalls c;
+        void *lib = ::dlopen("libcups.so." QT_STRINGIFY(CUPS_VERSION_MAJOR), RTLD_NOW | RTLD_LOCAL);
+        if (!lib)
+            return c;
+        c.mediaForSize = reinterpret_cast<decltype(c.mediaForSize)>(::dlsym(lib, "pwgMediaForSize"));
+        c.printFile = reinterpret_cast<decltype(c.printFile)>(::dlsym(lib, "cupsPrintFile2"));
+        c.lastError = reinterpret_cast<decltype(c.lastError)>(::dlsym(lib, "cupsLastErrorString"));
+        return c;
+    }();
+    return calls.mediaForSize && calls.printFile && calls.lastError ? &calls : nullptr;
+}
+
+} // namespace
+
 QString SubmitToPrintQueue(const QPrinter &printer, const QString &file, const QString &title)
 {
+    const CupsCalls *lib = cups();
+    if (!lib)
+        return QStringLiteral("the printing system's library (libcups.so.%1) cannot be loaded").arg(CUPS_VERSION_MAJOR);
     // The options the platform's own printing gives a queue.
     std::vector<std::pair<QByteArray, QByteArray>> options;
     const QPageLayout layout = printer.pageLayout();
@@ -20,7 +53,7 @@ QString SubmitToPrintQueue(const QPrinter &printer, const QString &file, const Q
     // queue maps to its own: the printer's name for it may be one of several
     // the queue gives the same size, or one only its driver knows.
     const QSizeF mm = layout.pageSize().size(QPageSize::Millimeter);
-    const pwg_media_t *standard = pwgMediaForSize(qRound(mm.width() * 100), qRound(mm.height() * 100));
+    const pwg_media_t *standard = lib->mediaForSize(qRound(mm.width() * 100), qRound(mm.height() * 100));
     options.emplace_back("media", standard && standard->pwg ? QByteArray(standard->pwg)
                                                             : layout.pageSize().key().toLocal8Bit());
     if (printer.copyCount() > 1) {
@@ -59,12 +92,12 @@ QString SubmitToPrintQueue(const QPrinter &printer, const QString &file, const Q
         raw.push_back(cups_option_t{o.first.data(), o.second.data()});
     // The queue's own name, without an instance after '/'.
     const QByteArray queue = printer.printerName().section(QLatin1Char('/'), 0, 0).toLocal8Bit();
-    const int job = cupsPrintFile2(CUPS_HTTP_DEFAULT, queue.constData(), file.toLocal8Bit().constData(),
+    const int job = lib->printFile(CUPS_HTTP_DEFAULT, queue.constData(), file.toLocal8Bit().constData(),
                                    title.toLocal8Bit().constData(), static_cast<int>(raw.size()),
                                    raw.empty() ? nullptr : raw.data());
     if (job > 0)
         return {};
-    return QString::fromLocal8Bit(cupsLastErrorString());
+    return QString::fromLocal8Bit(lib->lastError());
 }
 
 } // namespace Tarnwick

@@ -76,6 +76,53 @@ private slots:
     }
 
     // The direct record encoder gives exactly the general writer's bytes.
+    // A file is found to hold the bytes a store saw only when every byte and
+    // the length agree; a file that cannot be read never holds them. The
+    // sizes cross the reader's pieces (64 KiB).
+    void fileHoldsComparesEveryByte_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("holds");
+        for (int size : {0, 1000, 65536, 65536 * 3 + 17}) {
+            const QByteArray name = QByteArray::number(size);
+            QTest::newRow(name + " same") << size << "" << true;
+            QTest::newRow(name + " longer") << size << "longer" << false;
+            if (size > 0) {
+                QTest::newRow(name + " last byte") << size << "last" << false;
+                QTest::newRow(name + " first byte") << size << "first" << false;
+                QTest::newRow(name + " shorter") << size << "shorter" << false;
+            }
+        }
+        QTest::newRow("missing") << 10 << "missing" << false;
+        QTest::newRow("folder") << 0 << "folder" << false;
+    }
+    void fileHoldsComparesEveryByte()
+    {
+        QFETCH(int, size);
+        QFETCH(QString, change);
+        QFETCH(bool, holds);
+        QByteArray seen(size, Qt::Uninitialized);
+        for (int i = 0; i < size; ++i)
+            seen[i] = char((i * 131) % 251);
+        QByteArray onDisk = seen;
+        if (change == "longer")
+            onDisk += 'x';
+        else if (change == "shorter")
+            onDisk.chop(1);
+        else if (change == "last")
+            onDisk[size - 1] = char(onDisk[size - 1] ^ 1);
+        else if (change == "first")
+            onDisk[0] = char(onDisk[0] ^ 0x40);
+        QString path = scratch(QStringLiteral("holds.cds"));
+        QFile::remove(path);
+        if (change == "folder")
+            path = QFileInfo(path).absolutePath();
+        else if (change != "missing")
+            QVERIFY(TestSupport::writeFile(path, onDisk));
+        QCOMPARE(EventFile::fileHolds(path, seen), holds);
+    }
+
     void directEncodingEqualsGeneralWriter()
     {
         std::vector<EventRecord> records = sample();

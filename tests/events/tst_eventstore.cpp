@@ -646,6 +646,12 @@ private slots:
                            "39991231/1/last day"}
             << false;
         QTest::newRow("in order already") << tiesSorted << tiesSorted << false;
+        QTest::newRow("in order, then earlier ones")
+            << QStringList{"20240101/1/a", "20240102/1/b", "20240103/1/c", "20240102/1/d", "20240101/2/e",
+                           "20240104/1/f"}
+            << QStringList{"20240101/1/a", "20240101/2/e", "20240102/1/b", "20240102/1/d", "20240103/1/c",
+                           "20240104/1/f"}
+            << false;
         QTest::newRow("descending")
             << QStringList{"20240303/2/c", "20240303/1/b", "20240302/1/a"}
             << QStringList{"20240302/1/a", "20240303/1/b", "20240303/2/c"} << false;
@@ -701,6 +707,45 @@ private slots:
         EventStore raw(EventStore::Kind::Scratch);
         QVERIFY(raw.openFile(path));
         QVERIFY(raw.records() == records);
+    }
+
+    // Message texts read from a file stay what they were in every copy taken
+    // of them, after the store is gone or holds another file, and changing
+    // one copy changes no other text.
+    void messageTextsOutliveTheirStore()
+    {
+        std::vector<EventRecord> records;
+        for (int i = 0; i < 3000; ++i)
+            records.push_back({day(2024, 1, 1) + (i * 7919) % 400, QStringLiteral("message %1 of the crew").arg(i),
+                               QStringLiteral("1"), std::nullopt});
+        const QString path = scratch(QStringLiteral("texts.cds"));
+        QVERIFY(TestSupport::writeFile(path, fileBytes(records, false)));
+        auto store = std::make_unique<EventStore>();
+        QVERIFY(store->openFile(path));
+        QStringList copies;
+        for (const EventRecord &r : store->records())
+            copies << r.msg;
+        QString changed = store->records()[1].msg;
+        const QString before = changed;
+        changed.append(QStringLiteral(" and more"));
+        changed[0] = u'M';
+        QCOMPARE(store->records()[1].msg, before);
+        QCOMPARE(copies[1], before);
+        QCOMPARE(store->records()[2].msg, copies[2]);
+        store->insertRecord(day(2024, 1, 1), QStringLiteral("new"));
+        QVERIFY(store->close());
+        store.reset();
+        QStringList expected;
+        for (const EventRecord &r : records)
+            expected << r.msg;
+        QStringList sortedCopies = copies;
+        std::sort(sortedCopies.begin(), sortedCopies.end());
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(sortedCopies, expected);
+        QCOMPARE(changed, QStringLiteral("M") + before.mid(1) + QStringLiteral(" and more"));
+        for (QString &copy : copies)
+            copy.append(u'!');
+        QVERIFY(copies.last().endsWith(u'!'));
     }
 
     // The backup of a store that holds just what its file held is that
