@@ -1,6 +1,7 @@
 #include "annual/YearPaint.h"
 
 #include "core/MonthGrid.h"
+#include "core/MonthPaint.h"
 #include "core/Colors.h"
 #include "core/FormatSettings.h"
 
@@ -47,16 +48,7 @@ public:
     void dutyMark(const DutyMarkShape &shape) override
     {
         m_marked = true;
-        if (shape.frame > 0) {
-            const QRect &r = shape.inner;
-            const int f = shape.frame;
-            m_painter.fillRect(r.left(), r.top(), r.width(), f, shape.ink);
-            m_painter.fillRect(r.left(), r.bottom() - f + 1, r.width(), f, shape.ink);
-            m_painter.fillRect(r.left(), r.top() + f, f, r.height() - 2 * f, shape.ink);
-            m_painter.fillRect(r.right() - f + 1, r.top() + f, f, r.height() - 2 * f, shape.ink);
-        }
-        if (!shape.corner.isEmpty())
-            m_painter.fillRect(shape.corner, shape.ink);
+        PaintDutyFrameAndCorner(m_painter, shape);
         if (!shape.letterBox.isEmpty()) {
             const Qt::BGMode mode = m_painter.backgroundMode();
             m_painter.setBackgroundMode(Qt::TransparentMode);

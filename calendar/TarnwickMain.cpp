@@ -63,8 +63,10 @@ int runPrintCommand(int argc, char **argv, const QStringList &arguments)
                                      StandardDataFolderCandidates(), screen, out, err);
 }
 
-// --import-ics and --export-ics need neither a window nor a display.
-int runIcsCommand(int argc, char **argv, const QStringList &arguments)
+// --import-ics, --export-ics and --hours need neither a window nor a display.
+using WindowlessRunner = int (*)(const QStringList &arguments, const QString &currentDir, const QString &programPath,
+                                 const DataFolderCandidates &candidates, QTextStream &out, QTextStream &err);
+int runWindowless(int argc, char **argv, const QStringList &arguments, WindowlessRunner run)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
@@ -72,21 +74,8 @@ int runIcsCommand(int argc, char **argv, const QStringList &arguments)
     SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale()));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return Tarnwick::RunIcsCommand(arguments, QDir::currentPath(), QCoreApplication::applicationFilePath(),
-                                   StandardDataFolderCandidates(), out, err);
-}
-
-// --hours needs neither a window nor a display.
-int runHoursCommand(int argc, char **argv, const QStringList &arguments)
-{
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("Tarnwick"));
-    QCoreApplication::setOrganizationName(QStringLiteral("Bramholt"));
-    SetFormatSettings(CapturedFormatSettings::fromLocale(QLocale()));
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    return Tarnwick::RunHoursCommand(arguments, QDir::currentPath(), QCoreApplication::applicationFilePath(),
-                                     StandardDataFolderCandidates(), out, err);
+    return run(arguments, QDir::currentPath(), QCoreApplication::applicationFilePath(), StandardDataFolderCandidates(),
+               out, err);
 }
 
 bool OwnsClipboard()
@@ -117,9 +106,9 @@ int main(int argc, char **argv)
             return status;
     }
     if (Tarnwick::IsHoursCommand(arguments))
-        return ProcessEnd::finish(runHoursCommand(argc, argv, arguments));
+        return ProcessEnd::finish(runWindowless(argc, argv, arguments, &Tarnwick::RunHoursCommand));
     if (Tarnwick::IsIcsCommand(arguments))
-        return ProcessEnd::finish(runIcsCommand(argc, argv, arguments));
+        return ProcessEnd::finish(runWindowless(argc, argv, arguments, &Tarnwick::RunIcsCommand));
     if (Tarnwick::IsPrintCommand(arguments))
         return ProcessEnd::finish(runPrintCommand(argc, argv, arguments));
 

@@ -176,16 +176,7 @@ public:
     }
     void dutyMark(const DutyMarkShape &shape) override
     {
-        if (shape.frame > 0) {
-            const QRect &r = shape.inner;
-            const int f = shape.frame;
-            m_painter.fillRect(r.left(), r.top(), r.width(), f, shape.ink);
-            m_painter.fillRect(r.left(), r.bottom() - f + 1, r.width(), f, shape.ink);
-            m_painter.fillRect(r.left(), r.top() + f, f, r.height() - 2 * f, shape.ink);
-            m_painter.fillRect(r.right() - f + 1, r.top() + f, f, r.height() - 2 * f, shape.ink);
-        }
-        if (!shape.corner.isEmpty())
-            m_painter.fillRect(shape.corner, shape.ink);
+        PaintDutyFrameAndCorner(m_painter, shape);
         if (!shape.letterBox.isEmpty()) {
             const QString letter(shape.letter);
             LaidOutText &text = m_msg.get(letter);
@@ -206,6 +197,20 @@ private:
 };
 
 } // namespace
+
+void PaintDutyFrameAndCorner(QPainter &painter, const DutyMarkShape &shape)
+{
+    if (shape.frame > 0) {
+        const QRect &r = shape.inner;
+        const int f = shape.frame;
+        painter.fillRect(r.left(), r.top(), r.width(), f, shape.ink);
+        painter.fillRect(r.left(), r.bottom() - f + 1, r.width(), f, shape.ink);
+        painter.fillRect(r.left(), r.top() + f, f, r.height() - 2 * f, shape.ink);
+        painter.fillRect(r.right() - f + 1, r.top() + f, f, r.height() - 2 * f, shape.ink);
+    }
+    if (!shape.corner.isEmpty())
+        painter.fillRect(shape.corner, shape.ink);
+}
 
 void SetMeasuresFromFonts(DayCellInputs &in, const MonthPaintFonts &fonts, const QPaintDevice *device)
 {

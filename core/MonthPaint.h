@@ -24,6 +24,10 @@ struct MonthPaintFonts {
 // The messages of a day (its YMD key), in the order they are drawn.
 using DayMessages = std::function<QStringList(const QString &ymdKey)>;
 
+// A duty mark's frame and day-off square, filled on a screen or a page (the
+// letter is the surface's: it writes it in its own font).
+void PaintDutyFrameAndCorner(QPainter &painter, const DutyMarkShape &shape);
+
 // Fills in the measuring functions and heights of `in` from the fonts as they
 // come out on `device`. Measures are kept, by font and device, from one paint
 // to the next: every text is laid out once.
