@@ -6,9 +6,10 @@
 // plan file holds what was typed; a screenshot of the month shows the frame
 // on every day at the station and the corner square on the day of leave, and
 // nothing on the other days; the month printed with --my-duty carries the
-// same marks; tarnwick --hours gives the two work periods of February with
-// their threshold, and --export-ics --my-duty the working days, the trade
-// among them, without the day of leave. Every expected day is worked out
+// same marks; Reports > Hours... saves as CSV, and tarnwick --hours writes,
+// the two work periods of February with their threshold; --export-ics
+// --my-duty gives the working days, the trade among them, without the day
+// of leave. Every expected day is worked out
 // below from the rotation, never read from the programs.
 #include "Desktop.h"
 #include "ProgramHome.h"
@@ -18,6 +19,7 @@
 #include <QDate>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,18 +74,23 @@ struct Page {
 
 std::optional<Page> readPpm(const QByteArray &data)
 {
-    // "P6 <width> <height> 255" and one blank, then the rows.
-    const QList<QByteArray> head = data.left(64).simplified().split(' ');
-    if (head.size() < 4 || head[0] != "P6" || head[3].left(3) != "255")
+    // "P6", width, height and 255, each after blanks, then one blank and the rows.
+    qsizetype at = 0;
+    QList<QByteArray> head;
+    while (head.size() < 4 && at < data.size() && at < 64) {
+        while (at < data.size() && QByteArrayView(" \t\r\n").contains(data[at]))
+            ++at;
+        const qsizetype from = at;
+        while (at < data.size() && !QByteArrayView(" \t\r\n").contains(data[at]))
+            ++at;
+        head << data.mid(from, at - from);
+    }
+    if (head.size() < 4 || head[0] != "P6" || head[3] != "255" || at >= data.size())
         return std::nullopt;
     Page page;
     page.width = head[1].toInt();
     page.height = head[2].toInt();
-    qsizetype start = 0;
-    for (int fields = 0; fields < 4 && start < data.size(); ++start)
-        if (QByteArrayView(" \t\r\n").contains(data[start])
-            && (start + 1 >= data.size() || !QByteArrayView(" \t\r\n").contains(data[start + 1])))
-            ++fields;
+    const qsizetype start = at + 1;
     if (page.width <= 0 || page.height <= 0 || page.width > 8000 || page.height > 8000
         || data.size() - start < qint64(page.width) * page.height * 3)
         return std::nullopt;
@@ -105,6 +112,22 @@ QMap<int, QRectF> dayNumberBoxes(const QString &html)
                                    QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())));
     }
     return out;
+}
+
+// The mark a cell shows, from the dark pixels in its lower left and upper
+// right quarters (`side`: the shorter side of the cell's inside): a frame
+// at least two pixels wide puts half of two of its sides in each, alike; a
+// day-off square of a third of the cell at the least, less its letter, goes
+// in the upper right alone.
+QString markIn(int lowerLeft, int upperRight, int side)
+{
+    if (lowerLeft == 0 && upperRight == 0)
+        return QStringLiteral("none");
+    if (lowerLeft >= side && upperRight >= side && std::abs(upperRight - lowerLeft) * 4 < lowerLeft)
+        return QStringLiteral("frame");
+    if (lowerLeft == 0 && upperRight >= side * side / 18)
+        return QStringLiteral("corner");
+    return QStringLiteral("unclear");
 }
 
 // pdftoppm's pixels a point.
@@ -150,14 +173,18 @@ struct PrintedMonth {
         QList<int> columns, rows; // the inner side of each line: first pixel past it
         QList<int> columnEnds, rowEnds; // and the last before it
         for (int x = 1; x < page.width; ++x) {
-            const auto line = [&](int at) { return dark(QRect(at, span.top(), 1, span.height())) * 10 >= span.height() * 9; };
+            const auto line = [&](int at) {
+                return dark(QRect(at, span.top(), 1, span.height())) * 10 >= span.height() * 9;
+            };
             if (line(x - 1) && !line(x))
                 columns << x;
             if (!line(x - 1) && line(x))
                 columnEnds << x - 1;
         }
         for (int y = 1; y < page.height; ++y) {
-            const auto line = [&](int at) { return dark(QRect(span.left(), at, span.width(), 1)) * 10 >= span.width() * 9; };
+            const auto line = [&](int at) {
+                return dark(QRect(span.left(), at, span.width(), 1)) * 10 >= span.width() * 9;
+            };
             if (line(y - 1) && !line(y))
                 rows << y;
             if (!line(y - 1) && line(y))
@@ -269,6 +296,11 @@ private slots:
         QCOMPARE(atStation.size(), 10);
         QVERIFY(platoonOn(TradeWorked) != QLatin1Char('B') && platoonOn(Vacation) == QLatin1Char('B'));
         QVERIFY(!atStation.contains(Shown) && !dayOff.contains(Shown));
+        const auto expectedMark = [&](const QDate &day) {
+            return atStation.contains(day) ? QStringLiteral("frame")
+                : dayOff.contains(day)     ? QStringLiteral("corner")
+                                           : QStringLiteral("none");
+        };
 
         // 1. The calendar on 3 February.
         ProgramOnDisplay session;
@@ -292,7 +324,8 @@ private slots:
         const auto typed = [&](const QString &text) { return xdo.keys({QStringLiteral("ctrl+a")}) && xdo.type(text); };
         // The name has the focus; then the platoon by its letter, the shift
         // length, the period's days and its start, each field typed over.
-        QVERIFY2(typed(QStringLiteral("Robin Vale")) && keys({QStringLiteral("Tab"), QStringLiteral("b"), QStringLiteral("Tab")})
+        QVERIFY2(typed(QStringLiteral("Robin Vale"))
+                     && keys({QStringLiteral("Tab"), QStringLiteral("b"), QStringLiteral("Tab")})
                      && typed(QStringLiteral("24")) && keys({QStringLiteral("Tab")}) && typed(QStringLiteral("14"))
                      && keys({QStringLiteral("Tab")}) && typed(QStringLiteral("2/1/2027")),
                  qPrintable(xdo.lastError()));
@@ -373,17 +406,14 @@ private slots:
         const int side = std::min(shownCell.width(), shownCell.height());
         for (QDate day(2027, 2, 1); day.month() == 2; day = day.addDays(1)) {
             const auto [lowerLeft, upperRight] = marksOn(cellOf(day));
-            const QString where = day.toString(Qt::ISODate) + QStringLiteral(" on the screen: %1 black pixels lower left, %2 upper right")
-                                                                  .arg(lowerLeft)
-                                                                  .arg(upperRight);
-            if (atStation.contains(day)) // a frame at least two pixels wide: half of two sides in each,
-                // nothing more in the upper right
-                QVERIFY2(lowerLeft >= side && upperRight >= side && std::abs(upperRight - lowerLeft) * 4 < lowerLeft, qPrintable(where));
-            else if (dayOff.contains(day)) // a square of a third of the cell, at the least, less its letter
-                QVERIFY2(lowerLeft == 0 && upperRight >= side * side / 18, qPrintable(where));
-            else
-                QVERIFY2(lowerLeft == 0 && upperRight == 0, qPrintable(where));
+            QVERIFY2(markIn(lowerLeft, upperRight, side) == expectedMark(day),
+                     qPrintable(day.toString(Qt::ISODate)
+                                + QStringLiteral(" on the screen: %1 black pixels lower left, %2 upper right, %3 expected")
+                                      .arg(lowerLeft)
+                                      .arg(upperRight)
+                                      .arg(expectedMark(day))));
         }
+
         // 5. Reports > Hours...: February typed over the range offered, the
         // table saved as CSV under a name typed into the save dialog.
         QVERIFY2(xdo.focus(calendar) && xdo.keys({QStringLiteral("alt+r"), QStringLiteral("h")}),
@@ -438,7 +468,8 @@ private slots:
             if (ppm.code != 0 || words.code != 0 || text.code != 0)
                 return std::nullopt;
             if (qEnvironmentVariableIsSet("TK_DUMP"))
-                QFile::copy(root + u'/' + name + QStringLiteral(".ppm"), qEnvironmentVariable("TK_DUMP") + name + QStringLiteral(".ppm"));
+                QFile::copy(root + u'/' + name + QStringLiteral(".ppm"),
+                            qEnvironmentVariable("TK_DUMP") + name + QStringLiteral(".ppm"));
             const std::optional<Page> page = readPpm(TestSupport::readFile(root + u'/' + name + QStringLiteral(".ppm")));
             if (!page)
                 return std::nullopt;
@@ -458,17 +489,14 @@ private slots:
                 const int w = in.width() / 2, h = in.height() / 2, side = std::min(in.width(), in.height());
                 const int lowerLeft = month->dark(QRect(in.left(), in.top() + h, w, in.height() - h));
                 const int upperRight = month->dark(QRect(in.left() + w, in.top(), in.width() - w, h));
-                const QString where = day.toString(Qt::ISODate)
-                    + QStringLiteral(" on paper%1: %2 dark pixels lower left, %3 upper right")
-                          .arg(marks ? QString() : QStringLiteral(" without --my-duty"))
-                          .arg(lowerLeft)
-                          .arg(upperRight);
-                if (marks && atStation.contains(day))
-                    QVERIFY2(lowerLeft >= side && upperRight >= side && std::abs(upperRight - lowerLeft) * 4 < lowerLeft, qPrintable(where));
-                else if (marks && dayOff.contains(day))
-                    QVERIFY2(lowerLeft == 0 && upperRight >= side * side / 18, qPrintable(where));
-                else
-                    QVERIFY2(lowerLeft == 0 && upperRight == 0, qPrintable(where));
+                const QString expected = marks ? expectedMark(day) : QStringLiteral("none");
+                QVERIFY2(markIn(lowerLeft, upperRight, side) == expected,
+                         qPrintable(day.toString(Qt::ISODate)
+                                    + QStringLiteral(" on paper%1: %2 dark pixels lower left, %3 upper right, %4 expected")
+                                          .arg(marks ? QString() : QStringLiteral(" without --my-duty"))
+                                          .arg(lowerLeft)
+                                          .arg(upperRight)
+                                          .arg(expected)));
             }
         }
 
@@ -478,7 +506,10 @@ private slots:
                                           QStringLiteral("--to"), QStringLiteral("2027-02-28"), QStringLiteral("--csv"), csv});
         QVERIFY2(hours.code == 0, hours.err.constData());
         QCOMPARE(TestSupport::readFile(csv), ExpectedHours);
-        QVERIFY2(hours.err.contains("Colleague 1: worked for them 1 shift (24 h), by them 0 shifts"), hours.err.constData());
+        // The member worked the colleague's shift; nobody worked one of theirs.
+        QVERIFY2(hours.err.split('\n').contains(
+                     "Colleague 1: worked for them 1 shift (24 h), by them 0 shifts (0 h); Colleague 1 owes you 24 h"),
+                 hours.err.constData());
 
         // 8. Their own duty for a phone: the working days of February.
         const QString icsPath = root + QStringLiteral("/duty.ics");
@@ -486,25 +517,35 @@ private slots:
                                              QStringLiteral("--from"), QStringLiteral("2027-02-01"), QStringLiteral("--to"),
                                              QStringLiteral("2027-02-28")});
         QVERIFY2(exported.code == 0, exported.err.constData());
+        if (qEnvironmentVariableIsSet("TK_DUMP"))
+            for (const QString &file : {planPath, icsPath, csv})
+                QFile::copy(file, qEnvironmentVariable("TK_DUMP") + QFileInfo(file).fileName());
         QMap<QDate, QString> expected;
         for (const QDate &day : atStation)
             expected.insert(day, day == TradeWorked ? QStringLiteral("Trade for Colleague 1") : QStringLiteral("Shift B"));
         QMap<QDate, QString> found;
+        QSet<QString> uids;
         const QByteArray ics = TestSupport::readFile(icsPath);
         icalcomponent *cal = icalparser_parse_string(ics.constData());
         QVERIFY2(cal && icalcomponent_isa(cal) == ICAL_VCALENDAR_COMPONENT, ics.constData());
         for (icalcomponent *ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
              ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
-            const icaltimetype start = icalcomponent_get_dtstart(ev);
+            const icaltimetype start = icalcomponent_get_dtstart(ev), end = icalcomponent_get_dtend(ev);
             const char *summary = icalcomponent_get_summary(ev);
+            const char *uid = icalcomponent_get_uid(ev);
             const QDate day(start.year, start.month, start.day);
-            if (!start.is_date || found.contains(day))
+            // One all-day event a day, under a UID of its own.
+            if (uid)
+                uids.insert(QString::fromUtf8(uid));
+            if (!start.is_date || !end.is_date || QDate(end.year, end.month, end.day) != day.addDays(1)
+                || found.contains(day))
                 found.insert(day, QStringLiteral("<not one all-day event>"));
             else
                 found.insert(day, summary ? QString::fromUtf8(summary) : QString());
         }
         icalcomponent_free(cal);
         QCOMPARE(found, expected);
+        QCOMPARE(uids.size(), found.size());
         QVERIFY(!found.contains(Vacation));
     }
 };
