@@ -494,15 +494,7 @@ QFont TMainForm::screenFont(const QString &name, const QString &styleText, int p
 
 void TMainForm::computeAutoscaled()
 {
-    const int screenHeight = screen() ? screen()->geometry().height() : 0;
-    const int outer = frameGeometry().height();
-    const Settings &S = m_doc->settings();
-    changeLook([&](CalendarDocument::ScreenLook &look) {
-        look.AutoHSize = AutoscaledSize(outer, screenHeight, S.MaxHFontSize);
-        look.AutoDSize = AutoscaledSize(outer, screenHeight, S.MaxDFontSize);
-        look.AutoCSize = AutoscaledSize(outer, screenHeight, S.MaxCFontSize);
-        look.AutoMSize = AutoscaledSize(outer, screenHeight, S.MaxMFontSize);
-    });
+    m_doc->fitAutoscaledLook(frameGeometry().height(), screen() ? screen()->geometry().height() : 0);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *e)

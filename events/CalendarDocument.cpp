@@ -1,6 +1,7 @@
 #include "events/CalendarDocument.h"
 
 #include "events/FileWatch.h"
+#include "core/MonthGrid.h"
 #include "core/ProfileFile.h"
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
@@ -185,6 +186,14 @@ void CalendarDocument::setSettings(const Settings &settings)
 {
     S = settings;
     emit settingsChanged();
+}
+
+void CalendarDocument::fitAutoscaledLook(int outerHeight, int screenHeight)
+{
+    Look.AutoHSize = AutoscaledSize(outerHeight, screenHeight, S.MaxHFontSize);
+    Look.AutoDSize = AutoscaledSize(outerHeight, screenHeight, S.MaxDFontSize);
+    Look.AutoCSize = AutoscaledSize(outerHeight, screenHeight, S.MaxCFontSize);
+    Look.AutoMSize = AutoscaledSize(outerHeight, screenHeight, S.MaxMFontSize);
 }
 
 void CalendarDocument::setPrintJob(const PrintJobSettings &job)

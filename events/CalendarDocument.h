@@ -84,6 +84,11 @@ public:
     // The per-user store values as read at start (no window counts as resized).
     void setStore(const UserStoreValues &store) { Store = store; }
     void setLook(const ScreenLook &look) { Look = look; }
+    // The autoscaled look's font sizes for a window of this outer height on a
+    // screen this high (the maximized sizes in that proportion); the header's
+    // shares are left as they are. The window and the print command line
+    // both size their autoscaled fonts here.
+    void fitAutoscaledLook(int outerHeight, int screenHeight);
     // /V: the print images window takes the default transparency at its first showing only.
     void setDefaultTransparencyOnShow(bool on) { Options.DefaultTransparencyOnShow = on; }
     // A sub-window's size, kept by Save Settings.

@@ -2,7 +2,6 @@
 
 #include "core/CommandLineOptions.h"
 #include "core/DayNumbers.h"
-#include "core/MonthGrid.h"
 #include "core/ProcessEnd.h"
 #include "core/SafeSave.h"
 #include "core/Settings.h"
@@ -376,14 +375,8 @@ PrintWindowFacts printWindow(CalendarDocument &doc, const PrintCommand &command,
     if (s.StartMaximized && !screen.desktop)
         err << "tarnwick: Start Maximized is set but there is no screen: printed sizes follow the saved window ("
             << s.FormWidth << " x " << s.FormHeight << " pixels)\n";
-    if (s.Autoscale) {
-        CalendarDocument::ScreenLook look = doc.look();
-        look.AutoHSize = AutoscaledSize(s.FormHeight, screen.height, s.MaxHFontSize);
-        look.AutoDSize = AutoscaledSize(s.FormHeight, screen.height, s.MaxDFontSize);
-        look.AutoCSize = AutoscaledSize(s.FormHeight, screen.height, s.MaxCFontSize);
-        look.AutoMSize = AutoscaledSize(s.FormHeight, screen.height, s.MaxMFontSize);
-        doc.setLook(look);
-    }
+    if (s.Autoscale)
+        doc.fitAutoscaledLook(s.FormHeight, screen.height);
     return window;
 }
 

@@ -307,6 +307,41 @@ private slots:
         doc.putPrintOptionsIntoSettings();
         QCOMPARE(doc.settings().WalTitle6, QStringLiteral("Sixth line"));
     }
+    // The autoscaled fonts are the maximized ones in the proportion of the
+    // window's outer height to the screen's, fraction cut off; without a
+    // screen the maximized sizes. The header's shares stay as measured.
+    void autoscaledLookFollowsTheWindowHeight_data()
+    {
+        QTest::addColumn<int>("outer");
+        QTest::addColumn<int>("screen");
+        QTest::addColumn<QList<int>>("sizes"); // header, day names, day numbers, events
+        QTest::newRow("half the screen") << 450 << 900 << QList<int>{20, 7, 16, 5};
+        QTest::newRow("two thirds, cut") << 600 << 900 << QList<int>{26, 10, 22, 7};
+        QTest::newRow("the whole screen") << 900 << 900 << QList<int>{40, 15, 33, 11};
+        QTest::newRow("no screen") << 700 << 0 << QList<int>{40, 15, 33, 11};
+    }
+    void autoscaledLookFollowsTheWindowHeight()
+    {
+        QFETCH(int, outer);
+        QFETCH(int, screen);
+        QFETCH(QList<int>, sizes);
+        CalendarDocument doc{StartupOptions{}};
+        Settings s = doc.settings();
+        s.MaxHFontSize = 40;
+        s.MaxDFontSize = 15;
+        s.MaxCFontSize = 33;
+        s.MaxMFontSize = 11;
+        doc.setSettings(s);
+        CalendarDocument::ScreenLook measured;
+        measured.MonthNameShare = 0.6;
+        measured.DayNameShare = 0.3;
+        doc.setLook(measured);
+        doc.fitAutoscaledLook(outer, screen);
+        const CalendarDocument::ScreenLook &look = doc.look();
+        QCOMPARE((QList<int>{look.AutoHSize, look.AutoDSize, look.AutoCSize, look.AutoMSize}), sizes);
+        QCOMPARE(look.MonthNameShare, 0.6);
+        QCOMPARE(look.DayNameShare, 0.3);
+    }
 };
 
 TK_TEST_CLASS(DocumentTests)
