@@ -203,6 +203,8 @@ MemberDay MemberDuty::day(StDate day) const
             break; // in the Kelly lists above
         }
     }
+    if (d.tradedOff)
+        d.tradeOffLeftTenths = std::max<Tenths>(0, shift - d.tradeOffTenths);
     return d;
 }
 
@@ -932,6 +934,10 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
         const bool trade = c.kind == ChangeKind::TradeWorked || c.kind == ChangeKind::TradeOff;
         if (trade && c.with.trimmed().isEmpty())
             problem(QStringLiteral("%1: a trade needs the colleague's name.").arg(label()));
+        // No hours means a whole shift; none at all is no trade.
+        if (trade && c.hours == 0)
+            problem(QStringLiteral("%1: a trade of 0 hours is no trade; give its hours, or none for the whole shift.")
+                        .arg(label()));
         switch (c.kind) {
         case ChangeKind::TradeWorked:
             if (day.scheduled)

@@ -102,16 +102,18 @@ struct MemberDay {
     LeaveKind leaveKind = LeaveKind::Vacation;
     bool tradedOff = false;   // a colleague works the member's shift
     Tenths tradeOffTenths = 0;
+    Tenths tradeOffLeftTenths = 0; // traded off in part: the hours of the shift the member still works
     bool tradeWorked = false; // the member works a colleague's shift
     Tenths tradeWorkedTenths = 0;
     Tenths overtimeTenths = 0;
     Tenths holdoverTenths = 0;
 
-    // At the station: an own shift not given away, a trade worked, overtime or holdover.
+    // At the station: an own shift not given away (or given away in part
+    // only), a trade worked, overtime or holdover.
     bool works() const
     {
-        return (scheduled && !kelly && !leave && !tradedOff) || tradeWorked || overtimeTenths > 0
-               || holdoverTenths > 0;
+        return (scheduled && !kelly && !leave && (!tradedOff || tradeOffLeftTenths > 0)) || tradeWorked
+               || overtimeTenths > 0 || holdoverTenths > 0;
     }
     // A scheduled day the member is off: Kelly, leave or traded off.
     bool scheduledOff() const { return scheduled && (kelly || leave || tradedOff); }

@@ -231,6 +231,14 @@ private slots:
         QVERIFY(partOff.tradedOff);
         QCOMPARE(partOff.tradeOffTenths, Tenths(120));
         QVERIFY(partOff.scheduledOff());
+        // Half of it traded off: the member is at the station for the other
+        // half, as the hours and the exported calendar count it.
+        QCOMPARE(partOff.tradeOffLeftTenths, Tenths(120));
+        QVERIFY(partOff.works());
+        const MemberDay wholeOff = duty.day(D(2027, 2, 1));
+        QVERIFY(wholeOff.tradedOff);
+        QCOMPARE(wholeOff.tradeOffLeftTenths, Tenths(0));
+        QVERIFY(!wholeOff.works());
 
         const MemberDay extra = duty.day(D(2027, 1, 20));
         QCOMPARE(extra.overtimeTenths, Tenths(120));
@@ -623,6 +631,13 @@ private slots:
         QTest::newRow("trade off more than the shift")
             << adding(change(D(2027, 1, 5), K::TradeOff, 250, QStringLiteral("C")))
             << "2027-01-05 trade-off with C: 25 hours are more than the shift's 24.";
+        QTest::newRow("trade off of 0 hours") << adding(change(D(2027, 1, 5), K::TradeOff, 0, QStringLiteral("C")))
+                                              << "2027-01-05 trade-off with C: a trade of 0 hours is no trade";
+        QTest::newRow("trade worked of 0 hours")
+            << adding(change(D(2027, 1, 6), K::TradeWorked, 0, QStringLiteral("C")))
+            << "2027-01-06 trade-worked with C: a trade of 0 hours is no trade";
+        QTest::newRow("trade of a tenth") << adding(change(D(2027, 1, 6), K::TradeWorked, 1, QStringLiteral("C")))
+                                          << QString();
         QTest::newRow("leave on a Kelly day") << adding(leave(D(2027, 1, 8), LeaveKind::Vacation)) << QString();
         QTest::newRow("move from a shift") << adding(kellyMoved(D(2027, 1, 11), D(2027, 1, 5)))
                                            << "2027-01-05 kelly-moved: 2027-01-11 is not a Kelly day by the rule.";
