@@ -432,8 +432,11 @@ public:
     bool readInt(const QJsonValue &v, const QString &what, int &out)
     {
         const double d = v.toDouble();
-        if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d) || d < -1e9 || d > 1e9)
+        if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d))
             return fail(QStringLiteral("%1 must be a whole number.").arg(what));
+        // A whole number still, but none that any field could hold.
+        if (d < -1e9 || d > 1e9)
+            return fail(QStringLiteral("%1 (%2) is far out of range.").arg(what, QString::number(d, 'g', 12)));
         out = int(d);
         return true;
     }

@@ -519,6 +519,9 @@ private slots:
         QTest::newRow("two letters") << QByteArray("{ \"version\": 1, \"platoon\": \"AB\" }") << "must be one letter";
         QTest::newRow("period days 3.5") << QByteArray("{ \"version\": 1, \"workPeriod\": { \"days\": 3.5 } }")
                                          << "work period's days must be a whole number";
+        QTest::newRow("period days 1e308") << QByteArray("{ \"version\": 1, \"workPeriod\": { \"days\": 1e308 } }")
+                                           << "The work period's days (1e+308) is far out of range.";
+        QTest::newRow("version -1e300") << QByteArray("{ \"version\": -1e300 }") << "The version (-1e+300) is far out of range.";
         QTest::newRow("shift hours text") << QByteArray("{ \"version\": 1, \"shiftHours\": \"24\" }")
                                           << "shift hours must be a number";
         QTest::newRow("two decimals") << withChange("{ \"date\": \"2027-02-04\", \"kind\": \"holdover\", \"hours\": 2.55 }")
