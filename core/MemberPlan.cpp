@@ -875,7 +875,8 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
                           .arg(shown.join(QStringLiteral(", "))));
     }
     if (plan.shiftTenths <= 0 || plan.shiftTenths > MaxShiftTenths)
-        problem(QStringLiteral("A shift of %1 hours is not possible: give more than 0 and at most %2.")
+        problem(QStringLiteral("A shift of %1 hours is not possible: give the hours of one shift day, more than 0 "
+                               "and at most %2 (a 48-hour shift is two days of 24).")
                     .arg(TenthsText(plan.shiftTenths), TenthsText(MaxShiftTenths)));
     if (plan.periodDays < MinWorkPeriodDays || plan.periodDays > MaxWorkPeriodDays)
         problem(QStringLiteral("A work period of %1 days is not possible: give %2 to %3 days.")

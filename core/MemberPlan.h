@@ -25,7 +25,10 @@ inline constexpr int MemberPlanVersion = 1;
 inline constexpr int MinWorkPeriodDays = 7;
 inline constexpr int MaxWorkPeriodDays = 28;
 inline constexpr Tenths MaxChangeTenths = 10 * 24 * 7; // a week: more is not one change's hours
-inline constexpr Tenths MaxShiftTenths = 10 * 48;
+// The hours of one shift day: the rotation gives each day its platoon, so a
+// 48-hour shift is two days of 24, never one day of 48 (which would count
+// every hour twice).
+inline constexpr Tenths MaxShiftTenths = 10 * 24;
 inline constexpr qint64 MaxMemberFileBytes = 4 * 1024 * 1024;
 inline constexpr int MaxMemberChanges = 100000;
 inline constexpr char MemberPlanFileName[] = "member.json";

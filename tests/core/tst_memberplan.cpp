@@ -594,9 +594,16 @@ private slots:
         QTest::newRow("no platoon, changes") << edited([](MemberPlan &p) { p.platoon = QChar(); })
                                              << "The plan names no platoon.";
         QTest::newRow("shift 0") << edited([](MemberPlan &p) { p.shiftTenths = 0; })
-                                 << "A shift of 0 hours is not possible: give more than 0 and at most 48.";
+                                 << "A shift of 0 hours is not possible: give the hours of one shift day, more than 0 "
+                                    "and at most 24 (a 48-hour shift is two days of 24).";
         QTest::newRow("shift 48.5") << edited([](MemberPlan &p) { p.shiftTenths = 485; }) << "A shift of 48.5 hours";
-        QTest::newRow("shift 48") << edited([](MemberPlan &p) { p.shiftTenths = 480; }) << QString();
+        // One day of the rotation holds 24 hours; a 48-hour shift is two such days.
+        QTest::newRow("shift 48") << edited([](MemberPlan &p) { p.shiftTenths = 480; })
+                                  << "A shift of 48 hours is not possible: give the hours of one shift day, more than 0 "
+                                     "and at most 24";
+        QTest::newRow("shift 24.1") << edited([](MemberPlan &p) { p.shiftTenths = 241; }) << "A shift of 24.1 hours";
+        QTest::newRow("shift 24") << edited([](MemberPlan &p) { p.shiftTenths = 240; }) << QString();
+        QTest::newRow("shift 12.5") << edited([](MemberPlan &p) { p.shiftTenths = 125; }) << QString();
         QTest::newRow("period 6") << edited([](MemberPlan &p) { p.periodDays = 6; })
                                   << "A work period of 6 days is not possible: give 7 to 28 days.";
         QTest::newRow("period 29") << edited([](MemberPlan &p) { p.periodDays = 29; }) << "A work period of 29 days";
