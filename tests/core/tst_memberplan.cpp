@@ -292,6 +292,13 @@ private slots:
         // 8 Jan) → 8 × 24 = 192 on duty and for FLSA.
         compareRows(duty.hours(D(2026, 12, 31), D(2026, 12, 31)),
                     {{D(2026, 12, 5), D(2026, 12, 31), 27, 2160, 1920, 1920, 2040, 0}});
+        // Periods reaching back before the schedule's start (2 December
+        // 2026): no shifts before it. 8 Nov - 4 Dec: the one B shift of 3
+        // Dec (shift 0; the Kelly days are shifts 5, 12, 19, ...: not it);
+        // 12 Oct - 7 Nov: nothing scheduled, nothing worked.
+        compareRows(duty.hours(D(2026, 11, 1), D(2026, 11, 8)),
+                    {{D(2026, 10, 12), D(2026, 11, 7), 27, 0, 0, 0, 2040, 0},
+                     {D(2026, 11, 8), D(2026, 12, 4), 27, 240, 240, 240, 2040, 0}});
         QVERIFY(duty.hours(D(2027, 2, 1), D(2027, 1, 1)).isEmpty());
         QVERIFY(duty.hours(BadDate, D(2027, 1, 1)).isEmpty());
 
