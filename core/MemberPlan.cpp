@@ -934,7 +934,16 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
         struct {
             bool scheduled, kelly;
         } const day = {duty.shiftDay(c.date), duty.kellyDay(c.date)};
-        const auto onDuty = [&] { return QString(schedule.PlatoonOnDuty(c.date)); };
+        // Why the member is not on that day: the platoon that is, or that
+        // the rotation has not begun or leaves the day empty.
+        const auto onDuty = [&] {
+            const QChar p = schedule.PlatoonOnDuty(c.date);
+            if (c.date < schedule.StartDate)
+                return QStringLiteral("the schedule starts on %1").arg(dateText(schedule.StartDate));
+            if (p.toUpper() == u'X')
+                return QStringLiteral("no platoon is on duty");
+            return QStringLiteral("platoon %1 is on duty").arg(p);
+        };
         const bool trade = c.kind == ChangeKind::TradeWorked || c.kind == ChangeKind::TradeOff;
         if (trade && c.with.trimmed().isEmpty())
             problem(QStringLiteral("%1: a trade needs the colleague's name.").arg(label()));
@@ -951,7 +960,7 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
             break;
         case ChangeKind::TradeOff:
             if (!day.scheduled)
-                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
+                problem(QStringLiteral("%1: the member is not scheduled that day (%2).").arg(label(), onDuty()));
             else if (day.kelly)
                 problem(QStringLiteral("%1: that day is the member's Kelly day; there is no shift to trade.").arg(label()));
             else if (c.hours > plan.shiftTenths)
@@ -960,7 +969,7 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
             break;
         case ChangeKind::Leave:
             if (!day.scheduled)
-                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
+                problem(QStringLiteral("%1: the member is not scheduled that day (%2).").arg(label(), onDuty()));
             break;
         case ChangeKind::Overtime:
         case ChangeKind::Holdover:
@@ -973,7 +982,7 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
                 break;
             }
             if (!day.scheduled)
-                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
+                problem(QStringLiteral("%1: the member is not scheduled that day (%2).").arg(label(), onDuty()));
             else if (duty.kellyByRule(c.date))
                 problem(QStringLiteral("%1: that day is a Kelly day already.").arg(label()));
             if (c.from == BadDate || !inDays(c.from))

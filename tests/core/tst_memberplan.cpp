@@ -628,6 +628,13 @@ private slots:
         QTest::newRow("trade off a day off") << adding(change(D(2027, 1, 3), K::TradeOff, -1, QStringLiteral("Colleague 3")))
                                              << "2027-01-03 trade-off with Colleague 3: the member is not scheduled "
                                                 "that day (platoon C is on duty).";
+        // The schedule starts on 2 December 2026: no platoon "Z" before it.
+        QTest::newRow("leave before the schedule starts")
+            << adding(leave(D(2026, 11, 30), LeaveKind::Sick))
+            << "2026-11-30 leave: the member is not scheduled that day (the schedule starts on 2026-12-02).";
+        QTest::newRow("a Kelly day moved to before the schedule starts")
+            << adding(kellyMoved(D(2027, 2, 19), D(2026, 12, 1)))
+            << "2026-12-01 kelly-moved: the member is not scheduled that day (the schedule starts on 2026-12-02).";
         QTest::newRow("leave on a day off") << adding(leave(D(2027, 1, 4), LeaveKind::Sick))
                                             << "2027-01-04 leave: the member is not scheduled that day (platoon A";
         QTest::newRow("trade worked on a shift")
