@@ -118,6 +118,7 @@ TMyDutyForm::TMyDutyForm(CalendarDocument *document, QWidget *parent) : QDialog(
     seShiftHours->setRange(0.1, MaxShiftTenths / 10.0);
     seShiftHours->setSingleStep(0.5);
     seShiftHours->setSuffix(QStringLiteral(" h"));
+    seShiftHours->setToolTip(QStringLiteral("The hours of one shift day, at most 24: a 48-hour shift is two days of 24"));
 
     seWorkDays = new QSpinBox(this);
     seWorkDays->setObjectName(QStringLiteral("seWorkDays"));

@@ -42,8 +42,12 @@ QString DutyLegendText()
 QString DutyDayText(const MemberDay &day)
 {
     QStringList on, off;
-    if (day.scheduled && !day.kelly && !day.leave && !day.tradedOff)
+    const bool ownShift = day.scheduled && !day.kelly && !day.leave;
+    const bool partOff = ownShift && day.tradedOff && day.tradeOffLeftTenths > 0;
+    if (ownShift && !day.tradedOff)
         on << QStringLiteral("own shift");
+    else if (partOff)
+        on << QStringLiteral("own shift %1 h").arg(TenthsText(day.tradeOffLeftTenths));
     if (day.tradeWorked)
         on << QStringLiteral("trade worked %1 h").arg(TenthsText(day.tradeWorkedTenths));
     if (day.overtimeTenths > 0)
@@ -54,7 +58,9 @@ QString DutyDayText(const MemberDay &day)
         off << QStringLiteral("Kelly day");
     if (day.leave)
         off << QStringLiteral("leave (%1)").arg(LeaveKindText(day.leaveKind));
-    if (day.tradedOff)
+    if (partOff)
+        off << QStringLiteral("traded off %1 h").arg(TenthsText(day.tradeOffTenths));
+    else if (day.tradedOff)
         off << QStringLiteral("traded off");
     QStringList parts;
     if (!on.isEmpty())

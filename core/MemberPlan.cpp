@@ -203,6 +203,8 @@ MemberDay MemberDuty::day(StDate day) const
             break; // in the Kelly lists above
         }
     }
+    if (d.tradedOff)
+        d.tradeOffLeftTenths = std::max<Tenths>(0, shift - d.tradeOffTenths);
     return d;
 }
 
@@ -430,8 +432,11 @@ public:
     bool readInt(const QJsonValue &v, const QString &what, int &out)
     {
         const double d = v.toDouble();
-        if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d) || d < -1e9 || d > 1e9)
+        if (!v.isDouble() || !std::isfinite(d) || d != std::floor(d))
             return fail(QStringLiteral("%1 must be a whole number.").arg(what));
+        // A whole number still, but none that any field could hold.
+        if (d < -1e9 || d > 1e9)
+            return fail(QStringLiteral("%1 (%2) is far out of range.").arg(what, QString::number(d, 'g', 12)));
         out = int(d);
         return true;
     }
@@ -870,7 +875,8 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
                           .arg(shown.join(QStringLiteral(", "))));
     }
     if (plan.shiftTenths <= 0 || plan.shiftTenths > MaxShiftTenths)
-        problem(QStringLiteral("A shift of %1 hours is not possible: give more than 0 and at most %2.")
+        problem(QStringLiteral("A shift of %1 hours is not possible: give the hours of one shift day, more than 0 "
+                               "and at most %2 (a 48-hour shift is two days of 24).")
                     .arg(TenthsText(plan.shiftTenths), TenthsText(MaxShiftTenths)));
     if (plan.periodDays < MinWorkPeriodDays || plan.periodDays > MaxWorkPeriodDays)
         problem(QStringLiteral("A work period of %1 days is not possible: give %2 to %3 days.")
@@ -928,10 +934,23 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
         struct {
             bool scheduled, kelly;
         } const day = {duty.shiftDay(c.date), duty.kellyDay(c.date)};
-        const auto onDuty = [&] { return QString(schedule.PlatoonOnDuty(c.date)); };
+        // Why the member is not on that day: the platoon that is, or that
+        // the rotation has not begun or leaves the day empty.
+        const auto onDuty = [&] {
+            const QChar p = schedule.PlatoonOnDuty(c.date);
+            if (c.date < schedule.StartDate)
+                return QStringLiteral("the schedule starts on %1").arg(dateText(schedule.StartDate));
+            if (p.toUpper() == u'X')
+                return QStringLiteral("no platoon is on duty");
+            return QStringLiteral("platoon %1 is on duty").arg(p);
+        };
         const bool trade = c.kind == ChangeKind::TradeWorked || c.kind == ChangeKind::TradeOff;
         if (trade && c.with.trimmed().isEmpty())
             problem(QStringLiteral("%1: a trade needs the colleague's name.").arg(label()));
+        // No hours means a whole shift; none at all is no trade.
+        if (trade && c.hours == 0)
+            problem(QStringLiteral("%1: a trade of 0 hours is no trade; give its hours, or none for the whole shift.")
+                        .arg(label()));
         switch (c.kind) {
         case ChangeKind::TradeWorked:
             if (day.scheduled)
@@ -941,7 +960,7 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
             break;
         case ChangeKind::TradeOff:
             if (!day.scheduled)
-                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
+                problem(QStringLiteral("%1: the member is not scheduled that day (%2).").arg(label(), onDuty()));
             else if (day.kelly)
                 problem(QStringLiteral("%1: that day is the member's Kelly day; there is no shift to trade.").arg(label()));
             else if (c.hours > plan.shiftTenths)
@@ -950,7 +969,7 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
             break;
         case ChangeKind::Leave:
             if (!day.scheduled)
-                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
+                problem(QStringLiteral("%1: the member is not scheduled that day (%2).").arg(label(), onDuty()));
             break;
         case ChangeKind::Overtime:
         case ChangeKind::Holdover:
@@ -963,7 +982,7 @@ QStringList CheckMemberPlan(const MemberPlan &plan, const ShiftSchedule &schedul
                 break;
             }
             if (!day.scheduled)
-                problem(QStringLiteral("%1: the member is not scheduled that day (platoon %2 is on duty).").arg(label(), onDuty()));
+                problem(QStringLiteral("%1: the member is not scheduled that day (%2).").arg(label(), onDuty()));
             else if (duty.kellyByRule(c.date))
                 problem(QStringLiteral("%1: that day is a Kelly day already.").arg(label()));
             if (c.from == BadDate || !inDays(c.from))

@@ -25,7 +25,10 @@ inline constexpr int MemberPlanVersion = 1;
 inline constexpr int MinWorkPeriodDays = 7;
 inline constexpr int MaxWorkPeriodDays = 28;
 inline constexpr Tenths MaxChangeTenths = 10 * 24 * 7; // a week: more is not one change's hours
-inline constexpr Tenths MaxShiftTenths = 10 * 48;
+// The hours of one shift day: the rotation gives each day its platoon, so a
+// 48-hour shift is two days of 24, never one day of 48 (which would count
+// every hour twice).
+inline constexpr Tenths MaxShiftTenths = 10 * 24;
 inline constexpr qint64 MaxMemberFileBytes = 4 * 1024 * 1024;
 inline constexpr int MaxMemberChanges = 100000;
 inline constexpr char MemberPlanFileName[] = "member.json";
@@ -102,16 +105,18 @@ struct MemberDay {
     LeaveKind leaveKind = LeaveKind::Vacation;
     bool tradedOff = false;   // a colleague works the member's shift
     Tenths tradeOffTenths = 0;
+    Tenths tradeOffLeftTenths = 0; // traded off in part: the hours of the shift the member still works
     bool tradeWorked = false; // the member works a colleague's shift
     Tenths tradeWorkedTenths = 0;
     Tenths overtimeTenths = 0;
     Tenths holdoverTenths = 0;
 
-    // At the station: an own shift not given away, a trade worked, overtime or holdover.
+    // At the station: an own shift not given away (or given away in part
+    // only), a trade worked, overtime or holdover.
     bool works() const
     {
-        return (scheduled && !kelly && !leave && !tradedOff) || tradeWorked || overtimeTenths > 0
-               || holdoverTenths > 0;
+        return (scheduled && !kelly && !leave && (!tradedOff || tradeOffLeftTenths > 0)) || tradeWorked
+               || overtimeTenths > 0 || holdoverTenths > 0;
     }
     // A scheduled day the member is off: Kelly, leave or traded off.
     bool scheduledOff() const { return scheduled && (kelly || leave || tradedOff); }

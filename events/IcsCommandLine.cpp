@@ -210,10 +210,11 @@ int runMyDuty(const IcsCommand &command, const QString &programPath, const DataF
     if (const QString what = NonFileKind(command.ics); !what.isEmpty())
         return failure(err, QStringLiteral("cannot write %1: it is %2, not a file").arg(shownIcs, what));
     const MemberDuty duty(files.plan, files.schedule);
-    int written = 0;
-    if (!MyDuty::ExportFile(duty, command.from, command.to, command.ics, Clock::now(), &written, &error))
+    int written = 0, days = 0;
+    if (!MyDuty::ExportFile(duty, command.from, command.to, command.ics, Clock::now(), &written, &error, &days))
         return failure(err, error);
-    out << QStringLiteral("%1: %2 working day(s) written\n").arg(shownIcs).arg(written);
+    // A day with a shift and overtime is one working day of two events.
+    out << QStringLiteral("%1: %2 event(s) on %3 working day(s) written\n").arg(shownIcs).arg(written).arg(days);
     out.flush();
     return 0;
 }

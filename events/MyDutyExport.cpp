@@ -110,7 +110,7 @@ QString ItemUid(const Item &item)
 namespace {
 
 bool writeCalendar(const MemberDuty &duty, StDate from, StDate to, const QDateTime &stamp, ICal::Writer &out,
-                   int *written)
+                   int *written, int *days = nullptr)
 {
     out.begin("VCALENDAR");
     out.property("VERSION", "2.0");
@@ -118,9 +118,15 @@ bool writeCalendar(const MemberDuty &duty, StDate from, StDate to, const QDateTi
     out.property("CALSCALE", "GREGORIAN");
     const QString name = plainText(duty.plan().name);
     out.text("X-WR-CALNAME", name.isEmpty() ? QStringLiteral("My duty") : name + QStringLiteral(": duty"));
-    int count = 0;
+    int count = 0, dayCount = 0;
+    StDate lastDay = BadDate;
     bool ok = true;
     for (const Item &item : WorkingDays(duty, from, to)) {
+        // The items come by day: a day with a shift and overtime is one working day.
+        if (item.day != lastDay) {
+            lastDay = item.day;
+            ++dayCount;
+        }
         out.begin("VEVENT");
         out.property("UID", ItemUid(item).toStdString());
         out.utcDateTime("DTSTAMP", stamp);
@@ -141,6 +147,8 @@ bool writeCalendar(const MemberDuty &duty, StDate from, StDate to, const QDateTi
     }
     if (written)
         *written = count;
+    if (days)
+        *days = dayCount;
     return ok;
 }
 
@@ -154,7 +162,7 @@ QByteArray CalendarText(const MemberDuty &duty, StDate from, StDate to, const QD
 }
 
 bool ExportFile(const MemberDuty &duty, StDate from, StDate to, const QString &path, const QDateTime &stamp,
-                int *written, QString *error)
+                int *written, QString *error, int *days)
 {
     const QString shown = QFileInfo(path).fileName();
     if (EventFile::isReadOnly(path)) {
@@ -163,7 +171,7 @@ bool ExportFile(const MemberDuty &duty, StDate from, StDate to, const QString &p
     }
     SafeSave save(path);
     ICal::Writer out([&save](const char *data, std::size_t size) { return save.write(data, qint64(size)); });
-    if (!save.open() || !writeCalendar(duty, from, to, stamp, out, written) || !save.commit()) {
+    if (!save.open() || !writeCalendar(duty, from, to, stamp, out, written, days) || !save.commit()) {
         *error = QStringLiteral("Cannot write %1: %2").arg(shown, save.errorString());
         return false;
     }

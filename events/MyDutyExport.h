@@ -35,7 +35,8 @@ QString ItemUid(const Item &item);
 QByteArray CalendarText(const MemberDuty &duty, StDate from, StDate to, const QDateTime &stamp, int *written = nullptr);
 
 // Written beside `path` and renamed over it; a read-only file is refused.
+// `written` gets the events, `days` (when given) the working days they are on.
 bool ExportFile(const MemberDuty &duty, StDate from, StDate to, const QString &path, const QDateTime &stamp,
-                int *written, QString *error);
+                int *written, QString *error, int *days = nullptr);
 
 } // namespace Tarnwick::MyDuty

@@ -154,6 +154,11 @@ private slots:
         tradeOff.tradedOff = true;
         tradeOff.tradeOffTenths = 240;
         QTest::newRow("traded off") << tradeOff << false << QStringLiteral("T") << QStringLiteral("Off: traded off");
+        MemberDay halfOff = tradeOff;
+        halfOff.tradeOffTenths = 120;
+        halfOff.tradeOffLeftTenths = 120;
+        QTest::newRow("traded off in part: the rest worked")
+            << halfOff << true << QStringLiteral("T") << QStringLiteral("On duty: own shift 12 h; Off: traded off 12 h");
         MemberDay tradeWorked;
         tradeWorked.tradeWorked = true;
         tradeWorked.tradeWorkedTenths = 240;

@@ -231,6 +231,14 @@ private slots:
         QVERIFY(partOff.tradedOff);
         QCOMPARE(partOff.tradeOffTenths, Tenths(120));
         QVERIFY(partOff.scheduledOff());
+        // Half of it traded off: the member is at the station for the other
+        // half, as the hours and the exported calendar count it.
+        QCOMPARE(partOff.tradeOffLeftTenths, Tenths(120));
+        QVERIFY(partOff.works());
+        const MemberDay wholeOff = duty.day(D(2027, 2, 1));
+        QVERIFY(wholeOff.tradedOff);
+        QCOMPARE(wholeOff.tradeOffLeftTenths, Tenths(0));
+        QVERIFY(!wholeOff.works());
 
         const MemberDay extra = duty.day(D(2027, 1, 20));
         QCOMPARE(extra.overtimeTenths, Tenths(120));
@@ -284,6 +292,13 @@ private slots:
         // 8 Jan) → 8 × 24 = 192 on duty and for FLSA.
         compareRows(duty.hours(D(2026, 12, 31), D(2026, 12, 31)),
                     {{D(2026, 12, 5), D(2026, 12, 31), 27, 2160, 1920, 1920, 2040, 0}});
+        // Periods reaching back before the schedule's start (2 December
+        // 2026): no shifts before it. 8 Nov - 4 Dec: the one B shift of 3
+        // Dec (shift 0; the Kelly days are shifts 5, 12, 19, ...: not it);
+        // 12 Oct - 7 Nov: nothing scheduled, nothing worked.
+        compareRows(duty.hours(D(2026, 11, 1), D(2026, 11, 8)),
+                    {{D(2026, 10, 12), D(2026, 11, 7), 27, 0, 0, 0, 2040, 0},
+                     {D(2026, 11, 8), D(2026, 12, 4), 27, 240, 240, 240, 2040, 0}});
         QVERIFY(duty.hours(D(2027, 2, 1), D(2027, 1, 1)).isEmpty());
         QVERIFY(duty.hours(BadDate, D(2027, 1, 1)).isEmpty());
 
@@ -511,6 +526,9 @@ private slots:
         QTest::newRow("two letters") << QByteArray("{ \"version\": 1, \"platoon\": \"AB\" }") << "must be one letter";
         QTest::newRow("period days 3.5") << QByteArray("{ \"version\": 1, \"workPeriod\": { \"days\": 3.5 } }")
                                          << "work period's days must be a whole number";
+        QTest::newRow("period days 1e308") << QByteArray("{ \"version\": 1, \"workPeriod\": { \"days\": 1e308 } }")
+                                           << "The work period's days (1e+308) is far out of range.";
+        QTest::newRow("version -1e300") << QByteArray("{ \"version\": -1e300 }") << "The version (-1e+300) is far out of range.";
         QTest::newRow("shift hours text") << QByteArray("{ \"version\": 1, \"shiftHours\": \"24\" }")
                                           << "shift hours must be a number";
         QTest::newRow("two decimals") << withChange("{ \"date\": \"2027-02-04\", \"kind\": \"holdover\", \"hours\": 2.55 }")
@@ -583,9 +601,16 @@ private slots:
         QTest::newRow("no platoon, changes") << edited([](MemberPlan &p) { p.platoon = QChar(); })
                                              << "The plan names no platoon.";
         QTest::newRow("shift 0") << edited([](MemberPlan &p) { p.shiftTenths = 0; })
-                                 << "A shift of 0 hours is not possible: give more than 0 and at most 48.";
+                                 << "A shift of 0 hours is not possible: give the hours of one shift day, more than 0 "
+                                    "and at most 24 (a 48-hour shift is two days of 24).";
         QTest::newRow("shift 48.5") << edited([](MemberPlan &p) { p.shiftTenths = 485; }) << "A shift of 48.5 hours";
-        QTest::newRow("shift 48") << edited([](MemberPlan &p) { p.shiftTenths = 480; }) << QString();
+        // One day of the rotation holds 24 hours; a 48-hour shift is two such days.
+        QTest::newRow("shift 48") << edited([](MemberPlan &p) { p.shiftTenths = 480; })
+                                  << "A shift of 48 hours is not possible: give the hours of one shift day, more than 0 "
+                                     "and at most 24";
+        QTest::newRow("shift 24.1") << edited([](MemberPlan &p) { p.shiftTenths = 241; }) << "A shift of 24.1 hours";
+        QTest::newRow("shift 24") << edited([](MemberPlan &p) { p.shiftTenths = 240; }) << QString();
+        QTest::newRow("shift 12.5") << edited([](MemberPlan &p) { p.shiftTenths = 125; }) << QString();
         QTest::newRow("period 6") << edited([](MemberPlan &p) { p.periodDays = 6; })
                                   << "A work period of 6 days is not possible: give 7 to 28 days.";
         QTest::newRow("period 29") << edited([](MemberPlan &p) { p.periodDays = 29; }) << "A work period of 29 days";
@@ -603,6 +628,13 @@ private slots:
         QTest::newRow("trade off a day off") << adding(change(D(2027, 1, 3), K::TradeOff, -1, QStringLiteral("Colleague 3")))
                                              << "2027-01-03 trade-off with Colleague 3: the member is not scheduled "
                                                 "that day (platoon C is on duty).";
+        // The schedule starts on 2 December 2026: no platoon "Z" before it.
+        QTest::newRow("leave before the schedule starts")
+            << adding(leave(D(2026, 11, 30), LeaveKind::Sick))
+            << "2026-11-30 leave: the member is not scheduled that day (the schedule starts on 2026-12-02).";
+        QTest::newRow("a Kelly day moved to before the schedule starts")
+            << adding(kellyMoved(D(2027, 2, 19), D(2026, 12, 1)))
+            << "2026-12-01 kelly-moved: the member is not scheduled that day (the schedule starts on 2026-12-02).";
         QTest::newRow("leave on a day off") << adding(leave(D(2027, 1, 4), LeaveKind::Sick))
                                             << "2027-01-04 leave: the member is not scheduled that day (platoon A";
         QTest::newRow("trade worked on a shift")
@@ -623,6 +655,13 @@ private slots:
         QTest::newRow("trade off more than the shift")
             << adding(change(D(2027, 1, 5), K::TradeOff, 250, QStringLiteral("C")))
             << "2027-01-05 trade-off with C: 25 hours are more than the shift's 24.";
+        QTest::newRow("trade off of 0 hours") << adding(change(D(2027, 1, 5), K::TradeOff, 0, QStringLiteral("C")))
+                                              << "2027-01-05 trade-off with C: a trade of 0 hours is no trade";
+        QTest::newRow("trade worked of 0 hours")
+            << adding(change(D(2027, 1, 6), K::TradeWorked, 0, QStringLiteral("C")))
+            << "2027-01-06 trade-worked with C: a trade of 0 hours is no trade";
+        QTest::newRow("trade of a tenth") << adding(change(D(2027, 1, 6), K::TradeWorked, 1, QStringLiteral("C")))
+                                          << QString();
         QTest::newRow("leave on a Kelly day") << adding(leave(D(2027, 1, 8), LeaveKind::Vacation)) << QString();
         QTest::newRow("move from a shift") << adding(kellyMoved(D(2027, 1, 11), D(2027, 1, 5)))
                                            << "2027-01-05 kelly-moved: 2027-01-11 is not a Kelly day by the rule.";

@@ -1,9 +1,13 @@
 // The member's working days as iCalendar: which days and summaries, and
 // UIDs that depend on the plan alone, never on the order of its changes.
 #include "TestSupport.h"
+#include "core/Startup.h"
+#include "events/IcsCommandLine.h"
 #include "events/MyDutyExport.h"
 
 #include <QSet>
+#include <QTemporaryDir>
+#include <QTextStream>
 #include <QTimeZone>
 #include <QTest>
 
@@ -120,6 +124,30 @@ private slots:
         QVERIFY(uids.contains("UID:my-duty-20270305-shift@tarnwick.bramholt"));
         QVERIFY(text.contains("DTSTART;VALUE=DATE:20270305\r\nDTEND;VALUE=DATE:20270306\r\n"));
         QVERIFY(text.contains("X-WR-CALNAME:Member: duty\r\n"));
+    }
+
+    // tarnwick --export-ics --my-duty says what it wrote: the 5th holds a
+    // shift, overtime and a holdover, three events on one working day.
+    void theCommandCountsEventsAndDays()
+    {
+        QTemporaryDir tmp;
+        QVERIFY(tmp.isValid());
+        const QString dir = tmp.path();
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/plan.json"), SerializeMemberPlan(plan())));
+        QVERIFY(TestSupport::writeFile(dir + QStringLiteral("/crew.ini"),
+                                       "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\n"
+                                       "StartDate=3/1/2027\n"));
+        const Core::DataFolderCandidates candidates{dir + QStringLiteral("/data"), QString(), QString()};
+        QString outText, errText;
+        QTextStream out(&outText), err(&errText);
+        const int code = RunIcsCommand({QStringLiteral("--export-ics"), QStringLiteral("duty.ics"), QStringLiteral("--my-duty"),
+                                        QStringLiteral("--member"), QStringLiteral("plan.json"), QStringLiteral("--ini"),
+                                        QStringLiteral("crew.ini"), QStringLiteral("--from"), QStringLiteral("2027-03-01"),
+                                        QStringLiteral("--to"), QStringLiteral("2027-03-21")},
+                                       dir, {}, candidates, out, err);
+        QVERIFY2(code == 0, qPrintable(errText));
+        // 2nd, 3rd, 5th (three events), 14th: six events on four days.
+        QVERIFY2(outText.endsWith(QLatin1String("duty.ics: 6 event(s) on 4 working day(s) written\n")), qPrintable(outText));
     }
 };
 
