@@ -15,6 +15,7 @@
 #include <QTextStream>
 
 #include <array>
+#include <vector>
 
 using namespace Core;
 
@@ -80,18 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const JobCommandLine line = ParseJobCommandLine(jobs, args);
         if (line.help || !line.problem.isEmpty())
             continue;
-        const CommandLineUsage *chosen = nullptr;
+        // A job may have several usages (--export-ics of the events or of
+        // the member's duty): its options are those of all of them.
+        std::vector<const CommandLineUsage *> chosen;
         for (const CommandLineUsage &usage : jobs.program.usages) {
             if (!usage.job.empty() && line.job == QString::fromUtf8(usage.job.data(), qsizetype(usage.job.size())))
-                chosen = &usage;
+                chosen.push_back(&usage);
         }
-        FUZZ_CHECK(chosen, "the job taken is one of the program's");
+        FUZZ_CHECK(!chosen.empty(), "the job taken is one of the program's");
         for (const QString &name : line.given) {
             const CommandLineOption *option = nullptr;
-            for (const CommandLineOption &o : chosen->options) {
-                if (name == QString::fromUtf8(o.name.data(), qsizetype(o.name.size())))
-                    option = &o;
-            }
+            for (const CommandLineUsage *usage : chosen)
+                for (const CommandLineOption &o : usage->options) {
+                    if (name == QString::fromUtf8(o.name.data(), qsizetype(o.name.size())))
+                        option = &o;
+                }
             FUZZ_CHECK(option, "every option taken is one of the job's");
             if (option->kind == OptionKind::Value)
                 FUZZ_CHECK(line.values.value(name).size() == 1, "an option of one value keeps one");
