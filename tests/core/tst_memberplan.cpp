@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "DutyChanges.h"
 #include "core/MemberPlan.h"
 #include "core/SafeSave.h"
 
@@ -28,21 +29,8 @@ ShiftSchedule rotation(const char *letters, StDate start)
     return s;
 }
 
-DutyChange change(StDate date, ChangeKind kind, Tenths hours = -1, const QString &with = {})
-{
-    DutyChange c;
-    c.date = date;
-    c.kind = kind;
-    c.hours = hours;
-    c.with = with;
-    return c;
-}
-DutyChange leave(StDate date, LeaveKind kind)
-{
-    DutyChange c = change(date, ChangeKind::Leave);
-    c.leave = kind;
-    return c;
-}
+using DutyTest::change;
+using DutyTest::leave;
 DutyChange kellyMoved(StDate from, StDate to)
 {
     DutyChange c = change(to, ChangeKind::KellyMoved);

@@ -4,6 +4,7 @@
 // a PDF file read back by poppler's tools. Every number is worked out by hand
 // below from the rotation and the plan, never taken from the code.
 #include "../calendar/ProgramFixture.h"
+#include "DutyChanges.h"
 #include "ProgramRun.h"
 #include "LayoutCheck.h"
 #include "TestSupport.h"
@@ -43,15 +44,7 @@ StDate D(int y, int m, int d) { return QDateToStDate(QDate(y, m, d)); }
 const QByteArray Schedule = "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\n"
                             "StartDate=1/1/2027\n";
 
-DutyChange change(StDate date, ChangeKind kind, Tenths hours = -1, const QString &with = {})
-{
-    DutyChange c;
-    c.date = date;
-    c.kind = kind;
-    c.hours = hours;
-    c.with = with;
-    return c;
-}
+using DutyTest::change;
 
 // Kelly every 10th shift from 11 January: 11 January, 10 February (the
 // tenth B day after it), and 12 December 2026 backwards.
