@@ -44,6 +44,11 @@ public:
 // sees it and the export writes it.
 void AttachIcsCommands(CalendarDocument &doc, MainWindowHost &host, QAction *importAction, QAction *exportAction);
 
+// Enables Reports > Export My Duty... on the document: the member's working
+// days over a range asked for, written as tarnwick --export-ics --my-duty
+// writes them.
+void AttachMyDutyExport(CalendarDocument &doc, MainWindowHost &host, QAction *action);
+
 namespace Testing {
 using namespace Core;
 // Runs instead of the import window's exec(): fill the boxes, return true for OK.
