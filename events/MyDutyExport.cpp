@@ -195,7 +195,10 @@ bool ExportDuty(const MemberDuty &duty, StDate from, StDate to, const QString &p
         *refused = false;
     const QString shown = QDir::toNativeSeparators(path);
     for (const OwnFile &file : own) {
-        if (!file.path.isEmpty() && IsSameFile(path, file.path)) {
+        // The same file by another name, or one not written yet (a new event file).
+        if (!file.path.isEmpty()
+            && (IsSameFile(path, file.path)
+                || QFileInfo(path).absoluteFilePath() == QFileInfo(file.path).absoluteFilePath())) {
             if (refused)
                 *refused = true;
             *error = QStringLiteral("%1 is the %2 %3, which is only read: choose another file for the export")
