@@ -2,7 +2,9 @@
 // File > Import iCalendar... and Export iCalendar...: the small window that
 // shows what a file holds and asks for the range and priority, and the two
 // commands. The work is done by events/IcsImport and events/IcsExport, the
-// same functions `tarnwick --import-ics` and `--export-ics` call.
+// same functions `tarnwick --import-ics` and `--export-ics` call; Reports >
+// Export My Duty... asks as the export does and runs the job of
+// `--export-ics --my-duty` (events/MyDutyExport).
 #include "core/DayNumbers.h"
 #include "events/CalendarDocument.h"
 #include "events/IcsImport.h"

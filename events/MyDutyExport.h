@@ -2,10 +2,10 @@
 // The member's own working days as standard iCalendar, through the suite's
 // one writer (core/ICalWriter.h): one all-day event per day and kind (an own
 // shift, a trade worked, overtime, a holdover), with UIDs made of the
-// member, the day and the kind alone, so that the same plan gives the same UIDs in every
-// export whatever the order of its changes, and a phone subscribed to the
-// file updates a day instead of adding it again. Days off (Kelly, leave,
-// traded off) are not working days and are left out.
+// member, the day and the kind alone, so that the same plan gives the same
+// UIDs in every export whatever the order of its changes, and a phone
+// subscribed to the file updates a day instead of adding it again. Days off
+// (Kelly, leave, traded off) are not working days and are left out.
 #include "core/MemberPlan.h"
 
 #include <QByteArray>
