@@ -291,6 +291,9 @@ void TMainForm::createMenus()
     MReportsHours = item(MReports, "MReportsHours", QStringLiteral("&Hours..."),
                          QStringLiteral("Hours per work period, overtime threshold and trade balance"));
     later(MReportsHours);
+    MReportsExportMyDuty = item(MReports, "MReportsExportMyDuty", QStringLiteral("&Export My Duty..."),
+                                QStringLiteral("Write my working days as an iCalendar file for a phone calendar"));
+    later(MReportsExportMyDuty);
 
     MHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     MHelp->setObjectName(QStringLiteral("MHelp"));

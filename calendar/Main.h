@@ -74,6 +74,7 @@ public:
         *MSettingsSaveSettings;
     QAction *MSettingsMyDuty;
     QAction *MReportsHours;
+    QAction *MReportsExportMyDuty;
     QAction *MHelpContents, *MHelpAbout;
 
     // ---- controls -------------------------------------------------------

@@ -400,11 +400,8 @@ void TMyDutyForm::insertRow()
 {
     dgChanges->postEditor();
     const StDate day = m_doc->currentDate() == BadDate ? TodayStDate() : m_doc->currentDate();
-    // A scheduled day is most often given away, a day off most often worked
-    // for someone.
-    const QString platoon = cbPlatoon->currentText();
-    const bool scheduled = !platoon.isEmpty() && m_doc->schedule().PlatoonOnDuty(day).toUpper() == platoon.at(0).toUpper();
-    const int row = changes->insertChange(day, scheduled ? ChangeKind::TradeOff : ChangeKind::TradeWorked);
+    // The fields as they stand: a Kelly rule just typed counts.
+    const int row = changes->insertChange(day, NewChangeKind(editedPlan(nullptr), m_doc->schedule(), day));
     const QModelIndex at = changes->index(row, TDutyChangeModel::ColDate);
     dgChanges->setFocus();
     dgChanges->setCurrentIndex(at);

@@ -91,6 +91,16 @@ MemberPlan DefaultMemberPlan(const ShiftSchedule &schedule, StDate today)
     return plan;
 }
 
+ChangeKind NewChangeKind(const MemberPlan &plan, const ShiftSchedule &schedule, StDate day)
+{
+    if (plan.platoon.isNull())
+        return ChangeKind::TradeWorked;
+    const MemberDuty duty(plan, schedule);
+    if (!duty.shiftDay(day))
+        return ChangeKind::TradeWorked;
+    return duty.kellyDay(day) ? ChangeKind::Overtime : ChangeKind::TradeOff;
+}
+
 HoursText ParseHoursText(const QString &typed, Tenths &tenths)
 {
     const QString text = typed.trimmed();

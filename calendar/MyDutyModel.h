@@ -25,6 +25,12 @@ QList<QChar> SchedulePlatoons(const ShiftSchedule &schedule);
 // Kelly days.
 MemberPlan DefaultMemberPlan(const ShiftSchedule &schedule, StDate today);
 
+// The kind a new row on `day` starts as, one the plan's checks accept there:
+// a scheduled shift is most often given away (trade off), a day off most
+// often worked for someone (trade worked), and a Kelly day, which can be
+// neither given away nor traded for, worked as overtime.
+ChangeKind NewChangeKind(const MemberPlan &plan, const ShiftSchedule &schedule, StDate day);
+
 // Hours as typed in a cell or a field: "24", "2.5" (or the locale's decimal
 // comma). Empty is not given.
 enum class HoursText { Ok, Empty, NotHours, TooManyDecimals };

@@ -97,6 +97,7 @@ void TarnwickProgram::createMessages()
     form->addAction(main.MFileSave);
     main.setMessages(form);
     AttachIcsCommands(*m_doc, main, main.MFileImportIcs, main.MFileExportIcs);
+    AttachMyDutyExport(*m_doc, main, main.MReportsExportMyDuty);
     QObject::connect(&main, &TMainForm::dayDoubleClicked, form, &TMsgForm::dgCalDblClick);
 
     // The grid's record menu.

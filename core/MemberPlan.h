@@ -197,4 +197,7 @@ QByteArray HoursCsv(const QList<PeriodHours> &rows);
 // The trade balance as lines for a person ("Colleague 1: worked for them 1 shift (24 h), ...").
 QStringList BalanceLines(const QList<TradeBalance> &rows);
 
+// What the member's reports and exports say while there is no plan.
+inline constexpr const char *NoDutyPlanMessage = "No duty plan yet: make one with Settings > My Duty...";
+
 } // namespace Core

@@ -199,20 +199,13 @@ int runMyDuty(const IcsCommand &command, const QString &programPath, const DataF
     if (!ReadMemberJobFiles(command.ini, command.member, command.window, programPath, candidates, files, &error))
         return failure(err, error);
     const QString shownIcs = QDir::toNativeSeparators(command.ics);
-    for (const auto &[kind, input] : {std::pair{QStringLiteral("plan"), files.member},
-                                      std::pair{QStringLiteral("schedule file"), files.ini}}) {
-        if (IsSameFile(command.ics, input))
-            return CommandLineRefused(icsJobs(), err,
-                                      QStringLiteral("%1 is the %2 %3, which is only read: choose another file for the "
-                                                     "export")
-                                          .arg(shownIcs, kind, QDir::toNativeSeparators(input)));
-    }
-    if (const QString what = NonFileKind(command.ics); !what.isEmpty())
-        return failure(err, QStringLiteral("cannot write %1: it is %2, not a file").arg(shownIcs, what));
     const MemberDuty duty(files.plan, files.schedule);
     int written = 0, days = 0;
-    if (!MyDuty::ExportFile(duty, command.from, command.to, command.ics, Clock::now(), &written, &error, &days))
-        return failure(err, error);
+    bool refused = false;
+    if (!MyDuty::ExportDuty(duty, command.from, command.to, command.ics,
+                            {{QStringLiteral("plan"), files.member}, {QStringLiteral("schedule file"), files.ini}},
+                            Clock::now(), &written, &days, &error, &refused))
+        return refused ? CommandLineRefused(icsJobs(), err, error) : failure(err, error);
     // A day with a shift and overtime is one working day of two events.
     out << QStringLiteral("%1: %2 event(s) on %3 working day(s) written\n").arg(shownIcs).arg(written).arg(days);
     out.flush();

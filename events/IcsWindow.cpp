@@ -5,6 +5,7 @@
 #include "events/EventAccess.h"
 #include "events/EventFile.h"
 #include "events/IcsExport.h"
+#include "events/MyDutyExport.h"
 #include "gui/Dialogs.h"
 
 #include <QAction>
@@ -64,12 +65,13 @@ bool rangeFromText(QWidget *parent, const QString &fromText, const QString &toTe
 // One day of the export range, asked again until it is a date the range
 // can hold and, for the last day, not before the first: each box is checked
 // as it is left, so a mistyped date is typed again, not the whole export.
-bool askExportDay(QWidget *parent, const QString &prompt, StDate proposed, StDate first, StDate &day)
+bool askExportDay(QWidget *parent, const QString &caption, const QString &prompt, StDate proposed, StDate first,
+                  StDate &day)
 {
     QString text = StDateToText(proposed);
     for (;;) {
         bool ok = false;
-        text = Gui::Dialogs::inputText(parent, QStringLiteral("Export iCalendar"), prompt, text, &ok);
+        text = Gui::Dialogs::inputText(parent, caption, prompt, text, &ok);
         if (!ok)
             return false;
         day = typedDate(text);
@@ -182,8 +184,9 @@ void exportIcs(CalendarDocument &doc, QWidget &main)
 {
     const auto [defaultFrom, defaultTo] = Ics::DefaultExportRange(TodayStDate());
     StDate from = BadDate, to = BadDate;
-    if (!askExportDay(&main, QStringLiteral("From:"), defaultFrom, BadDate, from)
-        || !askExportDay(&main, QStringLiteral("To:"), std::max(defaultTo, from), from, to))
+    const QString caption = QStringLiteral("Export iCalendar");
+    if (!askExportDay(&main, caption, QStringLiteral("From:"), defaultFrom, BadDate, from)
+        || !askExportDay(&main, caption, QStringLiteral("To:"), std::max(defaultTo, from), from, to))
         return;
     const QString chosen =
         Gui::Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Export iCalendar (.ics) File"), doc.locations().EventFolder, true));
@@ -201,6 +204,52 @@ void exportIcs(CalendarDocument &doc, QWidget &main)
         return;
     }
     Gui::Dialogs::information(&main, title(), QStringLiteral("%1 event(s) written to %2").arg(written).arg(shown));
+}
+
+// Reports > Export My Duty...: the member's working days, asked for as
+// File > Export iCalendar... asks, written by the job tarnwick --export-ics
+// --my-duty runs.
+void exportMyDuty(CalendarDocument &doc, QWidget &main)
+{
+    if (doc.memberDuty().isEmpty()) {
+        Gui::Dialogs::information(&main, title(), QString::fromLatin1(NoDutyPlanMessage));
+        return;
+    }
+    const auto [defaultFrom, defaultTo] = Ics::DefaultExportRange(TodayStDate());
+    const QString caption = QStringLiteral("Export My Duty");
+    StDate from = BadDate, to = BadDate;
+    if (!askExportDay(&main, caption, QStringLiteral("From:"), defaultFrom, BadDate, from)
+        || !askExportDay(&main, caption, QStringLiteral("To:"), std::max(defaultTo, from), from, to))
+        return;
+    const QString chosen = Gui::Dialogs::chooseFile(
+        &main, icsDialog(QStringLiteral("Export My Duty (.ics) File"), doc.locations().EventFolder, true));
+    if (chosen.isEmpty())
+        return;
+    const QString shown = QFileInfo(chosen).fileName();
+    if (QFileInfo::exists(chosen)
+        && !Gui::Dialogs::confirm(&main, title(), shown + QStringLiteral(" exists! Overwrite?"), false))
+        return;
+    // The plan as it is now: another program may have changed it while the
+    // questions were open.
+    const MemberDuty duty = doc.memberDuty();
+    if (duty.isEmpty()) {
+        Gui::Dialogs::information(&main, title(), QString::fromLatin1(NoDutyPlanMessage));
+        return;
+    }
+    const DataLocations &files = doc.locations();
+    int written = 0, days = 0;
+    QString error;
+    if (!MyDuty::ExportDuty(duty, from, to, chosen,
+                            {{QStringLiteral("plan"), doc.memberPlanPath()},
+                             {QStringLiteral("schedule file"), files.ScheduleFile},
+                             {QStringLiteral("event file"), files.EventFile}},
+                            Clock::now(), &written, &days, &error)) {
+        Gui::Dialogs::information(&main, title(), error);
+        return;
+    }
+    Gui::Dialogs::information(
+        &main, title(),
+        QStringLiteral("%1 event(s) on %2 working day(s) written to %3").arg(written).arg(days).arg(shown));
 }
 
 } // namespace
@@ -279,6 +328,12 @@ void AttachIcsCommands(CalendarDocument &doc, MainWindowHost &host, QAction *imp
             command(doc, *host.hostWidget());
         });
     }
+}
+
+void AttachMyDutyExport(CalendarDocument &doc, MainWindowHost &host, QAction *action)
+{
+    action->setEnabled(true);
+    QObject::connect(action, &QAction::triggered, host.hostWidget(), [&doc, &host] { exportMyDuty(doc, *host.hostWidget()); });
 }
 
 namespace Testing {

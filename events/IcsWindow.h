@@ -2,7 +2,9 @@
 // File > Import iCalendar... and Export iCalendar...: the small window that
 // shows what a file holds and asks for the range and priority, and the two
 // commands. The work is done by events/IcsImport and events/IcsExport, the
-// same functions `tarnwick --import-ics` and `--export-ics` call.
+// same functions `tarnwick --import-ics` and `--export-ics` call; Reports >
+// Export My Duty... asks as the export does and runs the job of
+// `--export-ics --my-duty` (events/MyDutyExport).
 #include "core/DayNumbers.h"
 #include "events/CalendarDocument.h"
 #include "events/IcsImport.h"
@@ -43,6 +45,11 @@ public:
 // in a cell editor of the messages window goes to the store, so the import
 // sees it and the export writes it.
 void AttachIcsCommands(CalendarDocument &doc, MainWindowHost &host, QAction *importAction, QAction *exportAction);
+
+// Enables Reports > Export My Duty... on the document: the member's working
+// days over a range asked for, written as tarnwick --export-ics --my-duty
+// writes them.
+void AttachMyDutyExport(CalendarDocument &doc, MainWindowHost &host, QAction *action);
 
 namespace Testing {
 using namespace Core;

@@ -2,8 +2,11 @@
 
 #include "core/ICalWriter.h"
 #include "core/SafeSave.h"
+#include "core/Startup.h"
 #include "events/EventFile.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -101,10 +104,16 @@ QList<Item> WorkingDays(const MemberDuty &duty, StDate from, StDate to)
     return items;
 }
 
-QString ItemUid(const Item &item)
+QString MemberUidKey(const MemberPlan &plan)
 {
-    return QStringLiteral("my-duty-%1-%2@tarnwick.bramholt")
-        .arg(StDateToQDate(item.day).toString(QStringLiteral("yyyyMMdd")), QLatin1String(kindName(item.kind)));
+    const QString who = plan.name.simplified().toLower() + QLatin1Char('\n') + QString(plan.platoon.toUpper());
+    return QString::fromLatin1(QCryptographicHash::hash(who.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+}
+
+QString ItemUid(const QString &memberKey, const Item &item)
+{
+    return QStringLiteral("my-duty-%1-%2-%3@tarnwick.bramholt")
+        .arg(memberKey, StDateToQDate(item.day).toString(QStringLiteral("yyyyMMdd")), QLatin1String(kindName(item.kind)));
 }
 
 namespace {
@@ -118,6 +127,7 @@ bool writeCalendar(const MemberDuty &duty, StDate from, StDate to, const QDateTi
     out.property("CALSCALE", "GREGORIAN");
     const QString name = plainText(duty.plan().name);
     out.text("X-WR-CALNAME", name.isEmpty() ? QStringLiteral("My duty") : name + QStringLiteral(": duty"));
+    const QString member = MemberUidKey(duty.plan());
     int count = 0, dayCount = 0;
     StDate lastDay = BadDate;
     bool ok = true;
@@ -128,7 +138,7 @@ bool writeCalendar(const MemberDuty &duty, StDate from, StDate to, const QDateTi
             ++dayCount;
         }
         out.begin("VEVENT");
-        out.property("UID", ItemUid(item).toStdString());
+        out.property("UID", ItemUid(member, item).toStdString());
         out.utcDateTime("DTSTAMP", stamp);
         out.date("DTSTART", item.day);
         out.date("DTEND", item.day + 1);
@@ -176,6 +186,31 @@ bool ExportFile(const MemberDuty &duty, StDate from, StDate to, const QString &p
         return false;
     }
     return true;
+}
+
+bool ExportDuty(const MemberDuty &duty, StDate from, StDate to, const QString &path, const QList<OwnFile> &own,
+                const QDateTime &stamp, int *written, int *days, QString *error, bool *refused)
+{
+    if (refused)
+        *refused = false;
+    const QString shown = QDir::toNativeSeparators(path);
+    for (const OwnFile &file : own) {
+        // The same file by another name, or one not written yet (a new event file).
+        if (!file.path.isEmpty()
+            && (IsSameFile(path, file.path)
+                || QFileInfo(path).absoluteFilePath() == QFileInfo(file.path).absoluteFilePath())) {
+            if (refused)
+                *refused = true;
+            *error = QStringLiteral("%1 is the %2 %3, which is only read: choose another file for the export")
+                         .arg(shown, file.kind, QDir::toNativeSeparators(file.path));
+            return false;
+        }
+    }
+    if (const QString what = NonFileKind(path); !what.isEmpty()) {
+        *error = QStringLiteral("cannot write %1: it is %2, not a file").arg(shown, what);
+        return false;
+    }
+    return ExportFile(duty, from, to, path, stamp, written, error, days);
 }
 
 } // namespace Tarnwick::MyDuty

@@ -18,7 +18,6 @@ using namespace Core;
 
 class PrintCanvas;
 
-inline constexpr const char *NoDutyPlanMessage = "No duty plan yet: make one with Settings > My Duty...";
 // A range longer than this (in days: 36,525) is refused: one row per work period, and a
 // person reads a table of a few years, not of centuries.
 inline constexpr int MaxHoursRangeYears = 100;

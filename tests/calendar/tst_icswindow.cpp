@@ -2,6 +2,7 @@
 // them: the file chosen, the import window filled in, the month's events and
 // the message afterwards; a bad file leaves the events as they were.
 #include "ProgramFixture.h"
+#include "core/MemberPlan.h"
 #include "TestSupport.h"
 #include "calendar/Program.h"
 #include "events/IcsWindow.h"
@@ -9,6 +10,8 @@
 #include "gui/Dialogs.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -17,6 +20,8 @@
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
+
+#include <libical/ical.h>
 
 #include <memory>
 
@@ -39,6 +44,56 @@ const QByteArray kHolidays = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//
                              "SUMMARY:Independence Day\r\nEND:VEVENT\r\n"
                              "BEGIN:VEVENT\r\nUID:2\r\nDTSTART;VALUE=DATE:20200812\r\nSUMMARY:Drill day\r\nEND:VEVENT\r\n"
                              "END:VCALENDAR\r\n";
+
+// The built-in rotation (ACABABABCBCACACABABCBCBC from 30 December 1975)
+// in August 2020, worked out by hand: platoon A is on duty on the 2nd, 4th,
+// 11th, 13th, 15th, 17th, 22nd, ...; C on the 12th.
+MemberPlan crewPlan()
+{
+    MemberPlan p;
+    p.name = QStringLiteral("Robin");
+    p.platoon = QLatin1Char('A');
+    p.shiftTenths = 240;
+    p.periodDays = 28;
+    p.periodStart = DMYToStDate(1, 8, 2020, 0);
+    auto add = [&p](int day, ChangeKind kind, Tenths hours, const QString &with) {
+        DutyChange c;
+        c.date = DMYToStDate(day, 8, 2020, 0);
+        c.kind = kind;
+        c.hours = hours;
+        c.with = with;
+        p.changes << c;
+    };
+    add(4, ChangeKind::TradeOff, -1, QStringLiteral("Colleague 1"));
+    add(12, ChangeKind::TradeWorked, -1, QStringLiteral("Colleague 1"));
+    add(13, ChangeKind::Overtime, 50, {});
+    add(15, ChangeKind::Leave, -1, {});
+    return p;
+}
+
+// "YYYY-MM-DD summary" of each all-day VEVENT, read back by libical, in
+// file order; "not iCalendar" when libical cannot read it.
+QStringList eventsIn(const QByteArray &ics)
+{
+    icalcomponent *cal = icalparser_parse_string(ics.constData());
+    if (!cal || icalcomponent_isa(cal) != ICAL_VCALENDAR_COMPONENT) {
+        if (cal)
+            icalcomponent_free(cal);
+        return {QStringLiteral("not iCalendar")};
+    }
+    QStringList out;
+    for (icalcomponent *ev = icalcomponent_get_first_component(cal, ICAL_VEVENT_COMPONENT); ev;
+         ev = icalcomponent_get_next_component(cal, ICAL_VEVENT_COMPONENT)) {
+        const icaltimetype start = icalcomponent_get_dtstart(ev);
+        QString line = QString::asprintf("%04d-%02d-%02d ", start.year, start.month, start.day)
+                       + QString::fromUtf8(icalcomponent_get_summary(ev));
+        if (!start.is_date)
+            line += QStringLiteral(" (not all-day)");
+        out << line;
+    }
+    icalcomponent_free(cal);
+    return out;
+}
 
 } // namespace
 
@@ -321,6 +376,87 @@ private slots:
         QVERIFY(text.contains("SUMMARY:Inside\r\n"));
         QVERIFY(!text.contains("Outside"));
         QVERIFY(text.contains("X-WR-CALNAME:Crew\r\n"));
+    }
+
+    // Reports > Export My Duty... by its keys (Alt+R, E): the range asked
+    // as File > Export iCalendar... asks it, a file chosen, and the member's
+    // working days written: 2 and 11 August own shifts, the 4th traded off,
+    // the 12th a trade worked, the 13th a shift and 5 hours of overtime, the
+    // 15th leave, the 17th a shift; six events on five days.
+    void exportMyDutyByKeys()
+    {
+        QVERIFY(main->doc().setMemberPlan(crewPlan()).ok);
+        Gui::Dialogs::Testing::queueText(QStringLiteral("8/1/2020"));
+        Gui::Dialogs::Testing::queueText(QStringLiteral("8/17/2020"));
+        const QString out = dir + QStringLiteral("/duty.ics");
+        Gui::Dialogs::Testing::queueFileName(out);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::AltModifier);
+        QVERIFY(QTest::qWaitFor([&] { return main->MReports->isVisible(); }));
+        QTest::keyClick(main->MReports, Qt::Key_E);
+        QVERIFY(QTest::qWaitFor([&] { return !Gui::Dialogs::Testing::shown().isEmpty()
+                                             && Gui::Dialogs::Testing::shown().last().text.contains("written"); }));
+        QStringList texts;
+        for (const Gui::Dialogs::Shown &shown : Gui::Dialogs::Testing::shown())
+            texts << shown.text;
+        QCOMPARE(texts, (QStringList{"From:", "To:", "6 event(s) on 5 working day(s) written to duty.ics"}));
+        QCOMPARE(Gui::Dialogs::Testing::shown().first().title, QStringLiteral("Export My Duty"));
+        const Gui::Dialogs::FileDialogSetup &asked = Gui::Dialogs::Testing::lastFileDialog();
+        QVERIFY(asked.save);
+        QCOMPARE(asked.defaultSuffix, QStringLiteral("ics"));
+        QCOMPARE(eventsIn(TestSupport::readFile(out)),
+                 (QStringList{"2020-08-02 Shift A", "2020-08-11 Shift A", "2020-08-12 Trade for Colleague 1",
+                              "2020-08-13 Shift A", "2020-08-13 Overtime 5 h", "2020-08-17 Shift A"}));
+        // No temporary file is left beside it.
+        QCOMPARE(QDir(dir).entryList({QStringLiteral("duty*")}, QDir::Files), QStringList{"duty.ics"});
+    }
+
+    // Nothing is written over what the export may not touch, and each time
+    // the message says why: no plan yet, the plan itself, the schedule file,
+    // the event file, a read-only file.
+    void exportMyDutyRefuses_data()
+    {
+        QTest::addColumn<QString>("target"); // "plan", "schedule", "events", or a file name in the folder
+        QTest::addColumn<bool>("plan");
+        QTest::addColumn<QString>("message"); // the start of the last message
+        QTest::newRow("no plan") << "duty.ics" << false << "No duty plan yet: make one with Settings > My Duty...";
+        QTest::newRow("the plan") << "plan" << true << "is the plan";
+        QTest::newRow("the schedule") << "schedule" << true << "is the schedule file";
+        QTest::newRow("the events, not saved yet") << "events" << true << "is the event file";
+        QTest::newRow("read-only") << "locked.ics" << true << "File: locked.ics is Read-Only";
+    }
+    void exportMyDutyRefuses()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, plan);
+        QFETCH(QString, message);
+        if (plan)
+            QVERIFY(main->doc().setMemberPlan(crewPlan()).ok);
+        QString path = dir + QLatin1Char('/') + target;
+        if (target == QLatin1String("plan"))
+            path = main->doc().memberPlanPath();
+        else if (target == QLatin1String("schedule"))
+            path = main->doc().locations().ScheduleFile;
+        else if (target == QLatin1String("events"))
+            path = main->doc().locations().EventFile;
+        if (target == QLatin1String("locked.ics")) {
+            QVERIFY(TestSupport::writeFile(path, "kept"));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        }
+        const QByteArray before = TestSupport::readFile(path);
+        Gui::Dialogs::Testing::queueText(QStringLiteral("8/1/2020"));
+        Gui::Dialogs::Testing::queueText(QStringLiteral("8/31/2020"));
+        Gui::Dialogs::Testing::queueFileName(path);
+        Gui::Dialogs::Testing::queueAnswer(Gui::Dialogs::Answer::Yes); // overwrite
+        main->MReportsExportMyDuty->trigger();
+        QVERIFY(!Gui::Dialogs::Testing::shown().isEmpty());
+        const QString last = Gui::Dialogs::Testing::shown().last().text;
+        QVERIFY2(last.startsWith(message) || last.contains(message), qPrintable(last));
+        QCOMPARE(TestSupport::readFile(path), before);
+        if (!plan)
+            QCOMPARE(Gui::Dialogs::Testing::shown().size(), 1); // not asked for dates first
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
 };
 

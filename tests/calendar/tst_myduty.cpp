@@ -790,6 +790,61 @@ private slots:
         QVERIFY(!p.hasKelly);
         QVERIFY(p.changes.isEmpty());
     }
+    // The kind a new row starts as is one the checks accept on its day.
+    // Rotation ABC from 1 January 2027, platoon A: on duty on the 1st, 4th,
+    // 7th, 10th, 13th, 16th; Kelly every 3rd shift from the 7th: the 7th and
+    // the 16th (the 1st, 4th, 10th and 13th are plain shifts).
+    void newRowKind_data()
+    {
+        QTest::addColumn<bool>("kelly");
+        QTest::addColumn<bool>("moveKelly"); // the 7th's Kelly day moved to the 10th
+        QTest::addColumn<int>("day");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("shift") << true << false << 4 << int(ChangeKind::TradeOff);
+        QTest::newRow("day off") << true << false << 5 << int(ChangeKind::TradeWorked);
+        QTest::newRow("first Kelly day") << true << false << 7 << int(ChangeKind::Overtime);
+        QTest::newRow("next Kelly day") << true << false << 16 << int(ChangeKind::Overtime);
+        QTest::newRow("Kelly day moved away") << true << true << 7 << int(ChangeKind::TradeOff);
+        QTest::newRow("Kelly day moved here") << true << true << 10 << int(ChangeKind::Overtime);
+        QTest::newRow("no Kelly rule") << false << false << 7 << int(ChangeKind::TradeOff);
+    }
+    void newRowKind()
+    {
+        QFETCH(bool, kelly);
+        QFETCH(bool, moveKelly);
+        QFETCH(int, day);
+        QFETCH(int, kind);
+        ShiftSchedule s;
+        s.ShiftRotation = QStringLiteral("ABC");
+        s.DaysInRotation = 3;
+        s.StartDate = D(1, 1, 2027);
+        MemberPlan plan = DefaultMemberPlan(s, D(1, 1, 2027));
+        plan.name = QStringLiteral("Member");
+        plan.platoon = QLatin1Char('A');
+        plan.hasKelly = kelly;
+        plan.kellyEvery = kelly ? 3 : 0;
+        plan.kellyFirst = kelly ? D(7, 1, 2027) : BadDate;
+        if (moveKelly) {
+            DutyChange move;
+            move.date = D(10, 1, 2027);
+            move.kind = ChangeKind::KellyMoved;
+            move.from = D(7, 1, 2027);
+            plan.changes << move;
+        }
+        QCOMPARE(CheckMemberPlan(plan, s), QStringList());
+        const ChangeKind got = NewChangeKind(plan, s, D(day, 1, 2027));
+        QCOMPARE(int(got), kind);
+        // ... and the row as inserted, with a colleague or hours, checks.
+        DutyChange added;
+        added.date = D(day, 1, 2027);
+        added.kind = got;
+        if (got == ChangeKind::Overtime)
+            added.hours = 120;
+        else
+            added.with = QStringLiteral("Colleague 1");
+        plan.changes << added;
+        QCOMPARE(CheckMemberPlan(plan, s), QStringList());
+    }
 };
 
 TK_TEST_CLASS(MyDutyTests)

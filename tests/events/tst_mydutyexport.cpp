@@ -120,10 +120,47 @@ private slots:
             events += line.startsWith("BEGIN:VEVENT") ? 1 : 0;
         }
         QCOMPARE(uids.size(), events);
-        QVERIFY(uids.contains("UID:my-duty-20270305-overtime@tarnwick.bramholt"));
-        QVERIFY(uids.contains("UID:my-duty-20270305-shift@tarnwick.bramholt"));
+        // ed29d3ff: the first 8 hex digits of SHA-1("member\nB"), worked out by hand.
+        QVERIFY(uids.contains("UID:my-duty-ed29d3ff-20270305-overtime@tarnwick.bramholt"));
+        QVERIFY(uids.contains("UID:my-duty-ed29d3ff-20270305-shift@tarnwick.bramholt"));
         QVERIFY(text.contains("DTSTART;VALUE=DATE:20270305\r\nDTEND;VALUE=DATE:20270306\r\n"));
         QVERIFY(text.contains("X-WR-CALNAME:Member: duty\r\n"));
+    }
+
+    // Two members' exports in one shared calendar keep their own days: the
+    // UIDs follow the name and platoon (not their spelling of spaces and
+    // capitals), and the same member gets the same UIDs in every export.
+    void uidsNameTheMember_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QChar>("platoon");
+        QTest::addColumn<QString>("key"); // first 8 hex digits of SHA-1("name\nPLATOON")
+        QTest::newRow("the member") << "Member" << QChar('b') << "ed29d3ff";
+        QTest::newRow("spaces and capitals") << "  MEMBER " << QChar('B') << "ed29d3ff";
+        QTest::newRow("a colleague") << "Colleague 1" << QChar('B') << "b8759e33";
+        QTest::newRow("another platoon") << "Member" << QChar('C') << "d8896bb1";
+    }
+    void uidsNameTheMember()
+    {
+        QFETCH(QString, name);
+        QFETCH(QChar, platoon);
+        QFETCH(QString, key);
+        MemberPlan p = plan();
+        p.name = name;
+        p.platoon = platoon;
+        ShiftSchedule s = rotation();
+        const QDateTime stamp(QDate(2027, 2, 1), QTime(12, 0), Qt::UTC);
+        const QByteArray first = MyDuty::CalendarText(MemberDuty(p, s), D(2027, 3, 1), D(2027, 3, 31), stamp);
+        const QByteArray again = MyDuty::CalendarText(MemberDuty(p, s), D(2027, 3, 1), D(2027, 3, 31), stamp);
+        QCOMPARE(again, first);
+        int uids = 0;
+        for (const QByteArray &line : first.split('\n')) {
+            if (line.startsWith("UID:")) {
+                ++uids;
+                QVERIFY2(line.startsWith("UID:my-duty-" + key.toLatin1() + "-202703"), line.constData());
+            }
+        }
+        QVERIFY(uids > 0);
     }
 
     // tarnwick --export-ics --my-duty says what it wrote: the 5th holds a
