@@ -1,5 +1,6 @@
 // The member's working days as iCalendar: which days and summaries, and
 // UIDs that depend on the plan alone, never on the order of its changes.
+#include "DutyChanges.h"
 #include "TestSupport.h"
 #include "core/Startup.h"
 #include "events/IcsCommandLine.h"
@@ -31,16 +32,7 @@ ShiftSchedule rotation()
     return s;
 }
 
-DutyChange change(StDate date, ChangeKind kind, Tenths hours = -1, const QString &with = {}, const QString &note = {})
-{
-    DutyChange c;
-    c.date = date;
-    c.kind = kind;
-    c.hours = hours;
-    c.with = with;
-    c.note = note;
-    return c;
-}
+using DutyTest::change;
 
 // Kelly every 4th shift from 8 March (then 20 March); leave on the 11th; half
 // of the 14th traded off; a trade worked on the 3rd (a C day) for 12 h, two
