@@ -1,5 +1,6 @@
 // The member's own days on the month grid of the whole program: marked on
-// the hand-worked days of a plan made here, repainted when the plan changes,
+// the hand-worked days of a plan made here with their legend in a strip
+// under the grid, repainted when the plan changes,
 // switched off and on again with Alt+S, Y (Settings > Show My Duty), which is
 // kept in the per-user store; without a plan the grid is pixel for pixel the
 // grid of before.
@@ -48,6 +49,15 @@ QByteArray planFor(QChar platoon)
 const QList<int> WorkedDays{3, 5, 6, 15, 20, 21, 24, 27};
 const QList<int> DaysOff{9, 12, 18};
 
+int countColor(const QImage &image, const QRect &r, const QColor &color)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += image.pixelColor(x, y) == color;
+    return n;
+}
+
 const QByteArray Schedule = "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\n"
                             "StartDate=1/1/2020\n[Config]\nCenterDate=0\nShowMsgs=1\nHiliteCurrent=0\n"
                             "[Colors]\nBkGr=White\nAPlt=Red\nBPlt=Blue\nCPlt=Lime\n";
@@ -79,6 +89,26 @@ private slots:
         QVERIFY2(read.ok, qPrintable(read.error));
         QVERIFY(doc.setMemberPlan(read.plan).ok);
         QTRY_VERIFY(main.dgCal->grab().toImage() != plain);
+        // The legend under the grid, at the bottom of the window, shows the
+        // marks in black on the white of the month.
+        QVERIFY(main.lgDuty->isVisible());
+        const int strip = main.lgDuty->height();
+        QVERIFY(strip > 0);
+        QVERIFY(main.dgCal->height() < plain.height());
+        QCOMPARE(main.lgDuty->geometry().top(), main.dgCal->geometry().bottom() + 1);
+        QCOMPARE(main.lgDuty->geometry().bottom(), main.centralWidget()->height() - 1);
+        QCOMPARE(main.lgDuty->width(), main.dgCal->width());
+        const QImage legend = main.lgDuty->grab().toImage();
+        QVERIFY(countColor(legend, legend.rect(), Qt::black) > 4 * strip);
+        QVERIFY(countColor(legend, legend.rect(), Qt::white) > legend.width() * strip / 2);
+        const QImage markedShort = main.dgCal->grab().toImage();
+
+        // The window taller by the strip: the grid has the size it had, and
+        // only the member's days differ from the plain grid.
+        const QSize usual = main.size();
+        main.resize(usual.width(), usual.height() + strip);
+        QTRY_COMPARE(main.dgCal->size(), plain.size());
+        QTRY_VERIFY(main.dgCal->grab().toImage() != markedShort);
         const QImage marked = main.dgCal->grab().toImage();
 
         // February 2027 begins on a Monday: day d is in column d % 7, row d / 7.
@@ -97,6 +127,8 @@ private slots:
             }
         }
         QCOMPARE(rest, restPlain);
+        main.resize(usual);
+        QTRY_COMPARE(main.dgCal->grab().toImage(), markedShort);
 
         // Over a marked day the tool tip says what the day holds and what the marks mean.
         const QString hint = main.dgCal->cellHint(QPoint(2, 1)); // the 9th
@@ -114,6 +146,7 @@ private slots:
         showMyDuty();
         QVERIFY(!main.MSettingsShowMyDuty->isChecked());
         QTRY_COMPARE(main.dgCal->grab().toImage(), plain);
+        QVERIFY(!main.lgDuty->isVisible());
         QCOMPARE(UserStore().value(QStringLiteral("ShowMyDuty")).toInt(), 0);
         QCOMPARE(LoadUserStoreValues().ShowMyDuty, 0);
         QVERIFY(main.dgCal->cellHint(QPoint(2, 1)).isEmpty());
@@ -121,12 +154,14 @@ private slots:
         QVERIFY(!TestSupport::readFile(doc.locations().ScheduleFile).contains("MyDuty"));
         showMyDuty();
         QVERIFY(main.MSettingsShowMyDuty->isChecked());
-        QTRY_COMPARE(main.dgCal->grab().toImage(), marked);
+        QTRY_COMPARE(main.dgCal->grab().toImage(), markedShort);
+        QVERIFY(main.lgDuty->isVisible());
         QCOMPARE(UserStore().value(QStringLiteral("ShowMyDuty")).toInt(), 1);
 
         // The plan taken away: the grid of before.
         QVERIFY(doc.setMemberPlan(MemberPlan()).ok);
         QTRY_COMPARE(main.dgCal->grab().toImage(), plain);
+        QVERIFY(!main.lgDuty->isVisible());
     }
 
     // Turned off in an earlier session, it starts off.
