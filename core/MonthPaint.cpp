@@ -233,13 +233,15 @@ int layOutLegend(QPainter *painter, const QRect &strip, const QFont &font, const
     int x = strip.left() + LegendMargin;
     const int top = strip.top() + (strip.height() - side) / 2;
     const auto text = [&](const QString &t) {
+        // A last letter may reach past its advance ("off" in italics or large sizes).
+        const int extent = std::max(fm.horizontalAdvance(t), fm.boundingRect(t).right() + 1);
         if (painter) {
             painter->setFont(font);
             painter->setPen(colours.ink);
-            painter->drawText(QRect(x, strip.top(), fm.horizontalAdvance(t) + 1, strip.height()),
+            painter->drawText(QRect(x, strip.top(), extent + 1, strip.height()),
                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t);
         }
-        x += fm.horizontalAdvance(t);
+        x += extent;
     };
     if (lead)
         text(QStringLiteral("My duty:"));
@@ -260,7 +262,7 @@ int layOutLegend(QPainter *painter, const QRect &strip, const QFont &font, const
             if (!shape.corner.isEmpty()) {
                 QFont letter = font;
                 letter.setBold(true);
-                letter.setPixelSize(std::max(1, shape.corner.height() - 1));
+                letter.setPixelSize(std::max(1, shape.corner.height() * 6 / 5)); // capitals fill about 3/4 of it
                 painter->setFont(letter);
                 painter->setPen(shape.knockout);
                 painter->drawText(shape.corner, Qt::AlignCenter, QString(shape.letter));

@@ -4,15 +4,18 @@
 // switched off and on again with Alt+S, Y (Settings > Show My Duty), which is
 // kept in the per-user store; without a plan the grid is pixel for pixel the
 // grid of before.
+#include "LayoutCheck.h"
 #include "ProgramFixture.h"
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "core/DutyMarks.h"
 #include "core/MemberPlan.h"
+#include "core/MonthPaint.h"
 #include "core/Startup.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -162,6 +165,49 @@ private slots:
         QVERIFY(doc.setMemberPlan(MemberPlan()).ok);
         QTRY_COMPARE(main.dgCal->grab().toImage(), plain);
         QVERIFY(!main.lgDuty->isVisible());
+    }
+
+    // The strip keeps to the room it has at every font size: under the grid,
+    // clear of it, its line whole, the rows at least its height; in the
+    // smallest window it gives way and the grid is the grid of no plan.
+    void legendKeepsToItsRoom_data() { LayoutCheck::addFontSizes(); }
+    void legendKeepsToItsRoom()
+    {
+        QFETCH(qreal, points);
+        const auto size = LayoutCheck::fontAt(points);
+        auto program = CalendarTest::startProgram(
+            folder(QStringLiteral("dutyroom") + QString::fromLatin1(QTest::currentDataTag())), QStringLiteral("2/1/2027"),
+            Schedule);
+        TMainForm &main = program->main();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        CalendarDocument &doc = main.doc();
+        main.resize(main.minimumSize());
+        QTRY_COMPARE(main.size(), main.minimumSize());
+        const QImage smallest = main.dgCal->grab().toImage();
+        main.resize(700, 600);
+        QTRY_COMPARE(main.size(), QSize(700, 600));
+        const QImage large = main.dgCal->grab().toImage();
+
+        const MemberPlanRead read = ParseMemberPlan(planFor(doc.schedule().PlatoonOnDuty(DMYToStDate(3, 2, 2027, 0))),
+                                                    doc.schedule());
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QVERIFY(doc.setMemberPlan(read.plan).ok);
+        QTRY_VERIFY(main.lgDuty->isVisible());
+        const QRect strip = main.lgDuty->geometry();
+        QCOMPARE(strip.bottom(), main.centralWidget()->height() - 1);
+        QCOMPARE(strip.top(), main.dgCal->geometry().bottom() + 1);
+        QVERIFY(main.dgCal->rowHeight() >= strip.height());
+        // Its line as the strip's own font sets it, and taller than that font's line.
+        QVERIFY(DutyLegendStripWidth(main.lgDuty->font(), false) <= strip.width());
+        QVERIFY(strip.height() > QFontMetrics(main.lgDuty->font()).height());
+        QVERIFY(main.dgCal->grab().toImage() != large);
+
+        main.resize(main.minimumSize());
+        QTRY_VERIFY(!main.lgDuty->isVisible());
+        // Marks but no strip: the grid has the size it has without a plan.
+        QTRY_COMPARE(main.dgCal->size(), smallest.size());
+        doc.setDutySwitches(false, doc.printJob().PrnMyDuty);
+        QTRY_COMPARE(main.dgCal->grab().toImage(), smallest);
     }
 
     // Turned off in an earlier session, it starts off.
