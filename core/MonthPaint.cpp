@@ -221,7 +221,7 @@ namespace {
 int legendSample(const QFontMetrics &fm) { return fm.height() * 3 / 2; }
 constexpr int LegendMargin = 2;
 
-// Lays the legend's line out from `left`, drawing when given a painter;
+// Lays the legend's line out from the strip's left edge, drawing when given a painter;
 // returns where the line ends.
 int layOutLegend(QPainter *painter, const QRect &strip, const QFont &font, const QColor &background,
                  const QColor &gridColor, bool lead)
