@@ -3,6 +3,7 @@
 #include "core/DutyMarks.h"
 #include "core/Strokes.h"
 #include "core/FormatSettings.h"
+#include "gui/MonthWidgets.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -58,7 +59,11 @@ TYearForm::TYearForm(CalendarDocument *document, MainWindowHost *host, QWidget *
     pbAnnual->installEventFilter(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addWidget(pbAnnual);
+    m_legend = new Gui::DutyLegendStrip(this);
+    m_legend->hide();
+    layout->addWidget(m_legend);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
@@ -68,6 +73,7 @@ TYearForm::TYearForm(CalendarDocument *document, MainWindowHost *host, QWidget *
     // A plan changed, or its marks turned on or off, while the window is up.
     connect(m_doc, &CalendarDocument::memberPlanChanged, this, [this] {
         pbAnnual->setToolTip(m_doc->showMyDuty() && !m_doc->memberDuty().isEmpty() ? DutyLegendText() : QString());
+        syncLegend(width(), height());
         pbAnnual->update();
     });
 }
@@ -78,6 +84,7 @@ void TYearForm::prepare()
     m_start = m_anchor = ClampStart(m_doc->currentDate());
     setToolTipDuration(s.ShowHints ? -1 : 0);
     pbAnnual->setToolTip(m_doc->showMyDuty() && !m_doc->memberDuty().isEmpty() ? DutyLegendText() : QString());
+    syncLegend(width(), height());
     m_opacity = m_host->hostTransparency();
     setWindowOpacity(s.AlphaBlend ? m_opacity / 255.0 : 1.0);
     // The screen's size at the first showing; afterwards the size the user
@@ -186,9 +193,24 @@ void TYearForm::keyPressEvent(QKeyEvent *event)
     }
 }
 
+// The legend under the months while their marks are shown, where its line
+// fits and leaves the months at least four times its height; else the
+// months have the whole window, as without a plan.
+void TYearForm::syncLegend(int formWidth, int formHeight)
+{
+    const int strip = m_legend->stripHeight();
+    const bool show = m_doc->showMyDuty() && !m_doc->memberDuty().isEmpty() && m_legend->fits(formWidth) &&
+                      formHeight - strip >= 4 * strip;
+    m_legend->setColors(Qt::white, ColorValueToQColor(m_doc->settings().GridColor));
+    m_legend->setFixedHeight(strip);
+    if (show != m_legend->isVisible())
+        m_legend->setVisible(show);
+}
+
 void TYearForm::resizeEvent(QResizeEvent *event)
 {
     QDialog::resizeEvent(event);
+    syncLegend(event->size().width(), event->size().height());
     m_grid = YearGridFor(pbAnnual->width(), pbAnnual->height());
 }
 

@@ -9,6 +9,10 @@
 
 #include <QDialog>
 
+namespace Gui {
+class DutyLegendStrip;
+}
+
 namespace Annual {
 using namespace Core;
 
@@ -46,8 +50,10 @@ private:
     // Shows the twelve months from start (clamped); steps move the anchor too.
     void showStart(StDate start, bool moveAnchor);
     void changeOpacity(int delta);
+    void syncLegend(int formWidth, int formHeight);
 
     QWidget *pbAnnual = nullptr;
+    Gui::DutyLegendStrip *m_legend = nullptr;
     Tarnwick::CalendarDocument *m_doc;
     Tarnwick::MainWindowHost *m_host;
     int m_opacity = 255;

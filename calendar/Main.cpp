@@ -61,12 +61,14 @@ TMainForm::TMainForm(CalendarDocument *document, QWidget *parent)
     connect(m_doc, &CalendarDocument::dateChanged, this, &TMainForm::followDate);
     connect(m_doc, &CalendarDocument::settingsChanged, this, [this] {
         syncSettingsMenu();
+        syncDutyLegendColors();
         redraw();
     });
     connect(m_doc, &CalendarDocument::settingsLoaded, this, &TMainForm::followLoadedSettings);
+    // The legend strip comes and goes with the marks: the grid gets its room back.
     connect(m_doc, &CalendarDocument::memberPlanChanged, this, [this] {
         syncSettingsMenu();
-        redraw();
+        doResize();
     });
 }
 
@@ -152,6 +154,8 @@ void TMainForm::createControls()
         const QString day = DutyDayText(duty.day(DMYToStDate(d.day, d.month, d.year, 0)));
         return day.isEmpty() ? DutyLegendText() : day + QLatin1Char('\n') + DutyLegendText();
     };
+    lgDuty = new Gui::DutyLegendStrip(central);
+    lgDuty->hide();
     dgCal->setFocus();
 
     connect(bToday, &QToolButton::clicked, this, &TMainForm::todayClick);
@@ -529,9 +533,15 @@ void TMainForm::showEvent(QShowEvent *e)
 void TMainForm::doResize()
 {
     QWidget *client = centralWidget();
-    m_layout = ComputeMonthLayout(client->width(), client->height(), headerLimit());
+    const int strip = dutyLegendHeight(client->width(), client->height());
+    m_layout = ComputeMonthLayout(client->width(), client->height() - strip, headerLimit());
     pMonthName->setGeometry(0, 0, client->width(), m_layout.headerHeight);
-    dgCal->setGeometry(0, m_layout.headerHeight, client->width(), client->height() - m_layout.headerHeight);
+    dgCal->setGeometry(0, m_layout.headerHeight, client->width(), client->height() - strip - m_layout.headerHeight);
+    if (lgDuty) {
+        lgDuty->setGeometry(0, client->height() - strip, client->width(), strip);
+        lgDuty->setVisible(strip > 0);
+        syncDutyLegendColors();
+    }
     bToday->setGeometry(m_layout.bToday);
     bAnnual->setGeometry(m_layout.bAnnual);
     udMon->setGeometry(m_layout.udMon);
@@ -542,6 +552,25 @@ void TMainForm::doResize()
     LayoutMonthHeader();
     LayoutDayLabels();
     redraw();
+}
+
+// The legend strip's height: 0 without a plan or with its marks off, and
+// where its line does not fit or would leave rows lower than itself.
+int TMainForm::dutyLegendHeight(int clientWidth, int clientHeight) const
+{
+    if (!lgDuty || !m_doc->showMyDuty() || m_doc->memberDuty().isEmpty())
+        return 0;
+    const int strip = lgDuty->stripHeight();
+    if (!lgDuty->fits(clientWidth))
+        return 0;
+    return ComputeMonthLayout(clientWidth, clientHeight - strip, headerLimit()).rowHeight >= strip ? strip : 0;
+}
+
+void TMainForm::syncDutyLegendColors()
+{
+    const Settings &S = m_doc->settings();
+    if (lgDuty)
+        lgDuty->setColors(colorOf(S.BkGr), colorOf(S.GridColor));
 }
 
 // The fixed-size title and day names need no more header than this; the

@@ -83,6 +83,8 @@ public:
     TUpDown *udMon, *udYear;
     std::array<QLabel *, 7> lbl;
     TCalGrid *dgCal;
+    // The legend of the duty marks under the grid, while they are shown and it fits.
+    Gui::DutyLegendStrip *lgDuty = nullptr;
     QTimer *TKT;
 
     // ---- hooks for the other windows ------------------------------------
@@ -145,6 +147,8 @@ private:
     void createMenus();
     void createShortcuts();
     void doResize();
+    int dutyLegendHeight(int clientWidth, int clientHeight) const;
+    void syncDutyLegendColors();
     int headerLimit() const;
     void syncSettingsMenu();
     void setCaption();

@@ -1,5 +1,7 @@
 #include "core/MonthPaint.h"
 
+#include "core/DutyMarks.h"
+
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QHash>
@@ -7,6 +9,7 @@
 #include <QPainter>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -210,6 +213,83 @@ void PaintDutyFrameAndCorner(QPainter &painter, const DutyMarkShape &shape)
     }
     if (!shape.corner.isEmpty())
         painter.fillRect(shape.corner, shape.ink);
+}
+
+namespace {
+// A legend sample is half again as high as the text, so that its day-off
+// square holds a letter that reads; the strip has a few pixels round it.
+int legendSample(const QFontMetrics &fm) { return fm.height() * 3 / 2; }
+constexpr int LegendMargin = 2;
+
+// Lays the legend's line out from the strip's left edge, drawing when given a painter;
+// returns where the line ends.
+int layOutLegend(QPainter *painter, const QRect &strip, const QFont &font, const QColor &background,
+                 const QColor &gridColor, bool lead)
+{
+    const QFontMetrics fm(font);
+    const int side = legendSample(fm);
+    const int gap = fm.horizontalAdvance(QStringLiteral("  "));
+    const DutyMarkShape colours = DutyMarkGeometry(QRect(0, 0, 8, 8), DutyMark{}, background, 0);
+    int x = strip.left() + LegendMargin;
+    const int top = strip.top() + (strip.height() - side) / 2;
+    const auto text = [&](const QString &t) {
+        // A last letter may reach past its advance ("off" in italics or large sizes).
+        const int extent = std::max(fm.horizontalAdvance(t), fm.boundingRect(t).right() + 1);
+        if (painter) {
+            painter->setFont(font);
+            painter->setPen(colours.ink);
+            painter->drawText(QRect(x, strip.top(), extent + 1, strip.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, t);
+        }
+        x += extent;
+    };
+    if (lead)
+        text(QStringLiteral("My duty:"));
+    bool first = !lead;
+    for (const DutyLegendEntry &entry : DutyLegend()) {
+        if (!first)
+            x += gap;
+        first = false;
+        const QRect sample(x, top, side, side);
+        if (painter) {
+            painter->fillRect(sample, background);
+            painter->setPen(gridColor);
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(sample.adjusted(0, 0, -1, -1));
+            // The day-off square as large as the sample allows, its letter filling it.
+            const DutyMarkShape shape = DutyMarkGeometry(sample, entry.mark, background, 0, 0, 2);
+            PaintDutyFrameAndCorner(*painter, shape);
+            if (!shape.corner.isEmpty()) {
+                QFont letter = font;
+                letter.setBold(true);
+                letter.setPixelSize(std::max(1, shape.corner.height() * 6 / 5)); // capitals fill about 3/4 of it
+                painter->setFont(letter);
+                painter->setPen(shape.knockout);
+                painter->drawText(shape.corner, Qt::AlignCenter, QString(shape.letter));
+            }
+        }
+        x += side + gap / 2;
+        text(entry.text);
+    }
+    return x + LegendMargin;
+}
+} // namespace
+
+int DutyLegendStripHeight(const QFont &font) { return legendSample(QFontMetrics(font)) + 2 * LegendMargin; }
+
+int DutyLegendStripWidth(const QFont &font, bool lead)
+{
+    return layOutLegend(nullptr, QRect(0, 0, 0, DutyLegendStripHeight(font)), font, Qt::white, Qt::gray, lead);
+}
+
+void PaintDutyLegendStrip(QPainter &painter, const QRect &strip, const QFont &font, const QColor &background,
+                          const QColor &gridColor, bool lead)
+{
+    painter.fillRect(strip, background);
+    painter.save();
+    painter.setClipRect(strip);
+    layOutLegend(&painter, strip, font, background, gridColor, lead);
+    painter.restore();
 }
 
 void SetMeasuresFromFonts(DayCellInputs &in, const MonthPaintFonts &fonts, const QPaintDevice *device)

@@ -28,6 +28,17 @@ using DayMessages = std::function<QStringList(const QString &ymdKey)>;
 // letter is the surface's: it writes it in its own font).
 void PaintDutyFrameAndCorner(QPainter &painter, const DutyMarkShape &shape);
 
+// The legend of the duty marks on a screen: a strip of one line, each mark
+// drawn small in a framed sample as a cell shows it, with its meaning beside
+// it, the texts in `font`, ink black or white as the marks take it on
+// `background`. The strip's height for `font`, and the width its line needs
+// (with or without the lead "My duty:"), so that a window shows it only
+// where it fits whole.
+int DutyLegendStripHeight(const QFont &font);
+int DutyLegendStripWidth(const QFont &font, bool lead);
+void PaintDutyLegendStrip(QPainter &painter, const QRect &strip, const QFont &font, const QColor &background,
+                          const QColor &gridColor, bool lead);
+
 // Fills in the measuring functions and heights of `in` from the fonts as they
 // come out on `device`. Measures are kept, by font and device, from one paint
 // to the next: every text is laid out once.

@@ -1,5 +1,7 @@
 #include "gui/MonthWidgets.h"
 
+#include "core/MonthPaint.h"
+
 #include <QPainter>
 #include <QToolButton>
 
@@ -37,6 +39,32 @@ void MonthHeader::paintEvent(QPaintEvent *)
     p.setPen(m_color);
     p.setFont(m_font);
     p.drawText(rect(), Qt::AlignHCenter | Qt::AlignTop, m_caption);
+}
+
+DutyLegendStrip::DutyLegendStrip(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("lgDuty"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void DutyLegendStrip::setColors(const QColor &background, const QColor &gridColor)
+{
+    if (background == m_background && gridColor == m_grid)
+        return;
+    m_background = background;
+    m_grid = gridColor;
+    update();
+}
+
+int DutyLegendStrip::stripHeight() const { return Core::DutyLegendStripHeight(font()); }
+
+bool DutyLegendStrip::fits(int width) const { return Core::DutyLegendStripWidth(font(), false) <= width; }
+
+void DutyLegendStrip::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    Core::PaintDutyLegendStrip(p, rect(), font(), m_background, m_grid, Core::DutyLegendStripWidth(font(), true) <= width());
 }
 
 UpDownArrows::UpDownArrows(const QString &upName, const QString &downName, QWidget *parent)

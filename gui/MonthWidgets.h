@@ -35,6 +35,26 @@ private:
     QFont m_font;
 };
 
+// The legend of the member's duty marks, a strip under a month view: shown
+// only while the marks are, and only where its line fits whole.
+class DutyLegendStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit DutyLegendStrip(QWidget *parent = nullptr);
+    void setColors(const QColor &background, const QColor &gridColor);
+    // The strip's height in its font.
+    int stripHeight() const;
+    // Whether the line fits `width`; the lead "My duty:" goes first when room is short.
+    bool fits(int width) const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor m_background = Qt::white;
+    QColor m_grid = Qt::gray;
+};
+
 // A pair of arrows that repeat while held; the upper half steps up (+1), the
 // lower half down (-1). The two buttons carry the given object names.
 class UpDownArrows : public QWidget {

@@ -280,6 +280,19 @@ private slots:
         const Tarnwick::DocResult set = doc.setMemberPlan(read.plan);
         QVERIFY2(set.ok, qPrintable(set.error));
         QTRY_VERIFY(box->grab().toImage() != plain); // the window follows the plan
+        // The legend under the months, its room taken from them.
+        QWidget *legend = form.findChild<QWidget *>(QStringLiteral("lgDuty"));
+        QVERIFY(legend && legend->isVisible());
+        const int strip = legend->height();
+        QCOMPARE(box->height() + strip, plain.height());
+        const QImage legendImage = legend->grab().toImage();
+        QVERIFY(countColor(legendImage, legendImage.rect(), Qt::black) > 4 * strip);
+        const QImage markedShort = box->grab().toImage();
+        // Taller by the strip, the months are where they were without the plan.
+        form.resize(1204, 808 + strip);
+        QTRY_COMPARE(box->size(), plain.size());
+        QTRY_COMPARE(form.grid().wm, (box->width() - 20) / 4);
+        QTRY_VERIFY(box->grab().toImage() != markedShort);
         const QImage marked = box->grab().toImage();
         if (qEnvironmentVariableIsSet("TK_DUMP"))
             marked.save(qEnvironmentVariable("TK_DUMP") + QStringLiteral("annual.png"));
@@ -321,11 +334,15 @@ private slots:
         QVERIFY(countColor(marked, cellOf(5), Qt::blue) > 0);
 
         // Turned off, the window is as without the plan; on again, marked again.
+        form.resize(1204, 808);
+        QTRY_COMPARE(box->grab().toImage(), markedShort);
         doc.setDutySwitches(false, true);
         QTRY_COMPARE(box->grab().toImage(), plain);
+        QVERIFY(!legend->isVisible());
         QVERIFY(box->toolTip().isEmpty());
         doc.setDutySwitches(true, true);
-        QTRY_COMPARE(box->grab().toImage(), marked);
+        QTRY_COMPARE(box->grab().toImage(), markedShort);
+        QVERIFY(legend->isVisible());
         QVERIFY(doc.setMemberPlan(MemberPlan()).ok);
     }
 };

@@ -1,17 +1,21 @@
 // The member's own days on the month grid of the whole program: marked on
-// the hand-worked days of a plan made here, repainted when the plan changes,
+// the hand-worked days of a plan made here with their legend in a strip
+// under the grid, repainted when the plan changes,
 // switched off and on again with Alt+S, Y (Settings > Show My Duty), which is
 // kept in the per-user store; without a plan the grid is pixel for pixel the
 // grid of before.
+#include "LayoutCheck.h"
 #include "ProgramFixture.h"
 #include "TestSupport.h"
 #include "core/Clock.h"
 #include "core/DutyMarks.h"
 #include "core/MemberPlan.h"
+#include "core/MonthPaint.h"
 #include "core/Startup.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -48,6 +52,15 @@ QByteArray planFor(QChar platoon)
 const QList<int> WorkedDays{3, 5, 6, 15, 20, 21, 24, 27};
 const QList<int> DaysOff{9, 12, 18};
 
+int countColor(const QImage &image, const QRect &r, const QColor &color)
+{
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += image.pixelColor(x, y) == color;
+    return n;
+}
+
 const QByteArray Schedule = "[Shift Schedule]\nNumberOfPlatoons=3\nDaysInRotation=3\nShiftRotation=ABC\n"
                             "StartDate=1/1/2020\n[Config]\nCenterDate=0\nShowMsgs=1\nHiliteCurrent=0\n"
                             "[Colors]\nBkGr=White\nAPlt=Red\nBPlt=Blue\nCPlt=Lime\n";
@@ -79,6 +92,26 @@ private slots:
         QVERIFY2(read.ok, qPrintable(read.error));
         QVERIFY(doc.setMemberPlan(read.plan).ok);
         QTRY_VERIFY(main.dgCal->grab().toImage() != plain);
+        // The legend under the grid, at the bottom of the window, shows the
+        // marks in black on the white of the month.
+        QVERIFY(main.lgDuty->isVisible());
+        const int strip = main.lgDuty->height();
+        QVERIFY(strip > 0);
+        QVERIFY(main.dgCal->height() < plain.height());
+        QCOMPARE(main.lgDuty->geometry().top(), main.dgCal->geometry().bottom() + 1);
+        QCOMPARE(main.lgDuty->geometry().bottom(), main.centralWidget()->height() - 1);
+        QCOMPARE(main.lgDuty->width(), main.dgCal->width());
+        const QImage legend = main.lgDuty->grab().toImage();
+        QVERIFY(countColor(legend, legend.rect(), Qt::black) > 4 * strip);
+        QVERIFY(countColor(legend, legend.rect(), Qt::white) > legend.width() * strip / 2);
+        const QImage markedShort = main.dgCal->grab().toImage();
+
+        // The window taller by the strip: the grid has the size it had, and
+        // only the member's days differ from the plain grid.
+        const QSize usual = main.size();
+        main.resize(usual.width(), usual.height() + strip);
+        QTRY_COMPARE(main.dgCal->size(), plain.size());
+        QTRY_VERIFY(main.dgCal->grab().toImage() != markedShort);
         const QImage marked = main.dgCal->grab().toImage();
 
         // February 2027 begins on a Monday: day d is in column d % 7, row d / 7.
@@ -97,6 +130,8 @@ private slots:
             }
         }
         QCOMPARE(rest, restPlain);
+        main.resize(usual);
+        QTRY_COMPARE(main.dgCal->grab().toImage(), markedShort);
 
         // Over a marked day the tool tip says what the day holds and what the marks mean.
         const QString hint = main.dgCal->cellHint(QPoint(2, 1)); // the 9th
@@ -114,6 +149,7 @@ private slots:
         showMyDuty();
         QVERIFY(!main.MSettingsShowMyDuty->isChecked());
         QTRY_COMPARE(main.dgCal->grab().toImage(), plain);
+        QVERIFY(!main.lgDuty->isVisible());
         QCOMPARE(UserStore().value(QStringLiteral("ShowMyDuty")).toInt(), 0);
         QCOMPARE(LoadUserStoreValues().ShowMyDuty, 0);
         QVERIFY(main.dgCal->cellHint(QPoint(2, 1)).isEmpty());
@@ -121,12 +157,57 @@ private slots:
         QVERIFY(!TestSupport::readFile(doc.locations().ScheduleFile).contains("MyDuty"));
         showMyDuty();
         QVERIFY(main.MSettingsShowMyDuty->isChecked());
-        QTRY_COMPARE(main.dgCal->grab().toImage(), marked);
+        QTRY_COMPARE(main.dgCal->grab().toImage(), markedShort);
+        QVERIFY(main.lgDuty->isVisible());
         QCOMPARE(UserStore().value(QStringLiteral("ShowMyDuty")).toInt(), 1);
 
         // The plan taken away: the grid of before.
         QVERIFY(doc.setMemberPlan(MemberPlan()).ok);
         QTRY_COMPARE(main.dgCal->grab().toImage(), plain);
+        QVERIFY(!main.lgDuty->isVisible());
+    }
+
+    // The strip keeps to the room it has at every font size: under the grid,
+    // clear of it, its line whole, the rows at least its height; in the
+    // smallest window it gives way and the grid is the grid of no plan.
+    void legendKeepsToItsRoom_data() { LayoutCheck::addFontSizes(); }
+    void legendKeepsToItsRoom()
+    {
+        QFETCH(qreal, points);
+        const auto size = LayoutCheck::fontAt(points);
+        auto program = CalendarTest::startProgram(
+            folder(QStringLiteral("dutyroom") + QString::fromLatin1(QTest::currentDataTag())), QStringLiteral("2/1/2027"),
+            Schedule);
+        TMainForm &main = program->main();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        CalendarDocument &doc = main.doc();
+        main.resize(main.minimumSize());
+        QTRY_COMPARE(main.size(), main.minimumSize());
+        const QImage smallest = main.dgCal->grab().toImage();
+        main.resize(700, 600);
+        QTRY_COMPARE(main.size(), QSize(700, 600));
+        const QImage large = main.dgCal->grab().toImage();
+
+        const MemberPlanRead read = ParseMemberPlan(planFor(doc.schedule().PlatoonOnDuty(DMYToStDate(3, 2, 2027, 0))),
+                                                    doc.schedule());
+        QVERIFY2(read.ok, qPrintable(read.error));
+        QVERIFY(doc.setMemberPlan(read.plan).ok);
+        QTRY_VERIFY(main.lgDuty->isVisible());
+        const QRect strip = main.lgDuty->geometry();
+        QCOMPARE(strip.bottom(), main.centralWidget()->height() - 1);
+        QCOMPARE(strip.top(), main.dgCal->geometry().bottom() + 1);
+        QVERIFY(main.dgCal->rowHeight() >= strip.height());
+        // Its line as the strip's own font sets it, and taller than that font's line.
+        QVERIFY(DutyLegendStripWidth(main.lgDuty->font(), false) <= strip.width());
+        QVERIFY(strip.height() > QFontMetrics(main.lgDuty->font()).height());
+        QVERIFY(main.dgCal->grab().toImage() != large);
+
+        main.resize(main.minimumSize());
+        QTRY_VERIFY(!main.lgDuty->isVisible());
+        // Marks but no strip: the grid has the size it has without a plan.
+        QTRY_COMPARE(main.dgCal->size(), smallest.size());
+        doc.setDutySwitches(false, doc.printJob().PrnMyDuty);
+        QTRY_COMPARE(main.dgCal->grab().toImage(), smallest);
     }
 
     // Turned off in an earlier session, it starts off.

@@ -7,6 +7,8 @@
 #include "core/MonthGrid.h"
 #include "core/MonthPaint.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -224,6 +226,56 @@ private slots:
         QVERIFY(shape.corner.height() <= 29); // half the cell at the most
         QCOMPARE(shape.letterBox, shape.corner);
         QCOMPARE(shape.letter, QLatin1Char('K'));
+    }
+
+    // The screen's legend strip: whole within the width it asks for, its
+    // marks and texts in the ink that stands out from the month's background,
+    // taller with a larger font.
+    void legendStrip_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<int>("points");
+        QTest::newRow("white, 9 pt") << QColor(Qt::white) << QColor(Qt::black) << 9;
+        QTest::newRow("white, 15 pt") << QColor(Qt::white) << QColor(Qt::black) << 15;
+        QTest::newRow("dark theme, 9 pt") << QColor(0x20, 0x20, 0x20) << QColor(Qt::white) << 9;
+        QTest::newRow("dark theme, 15 pt") << QColor(0x20, 0x20, 0x20) << QColor(Qt::white) << 15;
+    }
+    void legendStrip()
+    {
+        QFETCH(QColor, background);
+        QFETCH(QColor, ink);
+        QFETCH(int, points);
+        QFont font;
+        font.setPointSize(points);
+        const int height = DutyLegendStripHeight(font);
+        const int width = DutyLegendStripWidth(font, true);
+        QVERIFY(width > DutyLegendStripWidth(font, false)); // the lead "My duty:" can go
+        // A sample a mark reads in: half again the text's line, whatever the font.
+        QVERIFY(height >= QFontMetrics(font).height() * 3 / 2);
+        QImage image(width + 20, height, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        {
+            QPainter p(&image);
+            PaintDutyLegendStrip(p, QRect(0, 0, width, height), font, background, QColor(0xC0, 0xC0, 0xC0), true);
+        }
+        int inkPixels = 0, outside = 0, cutAtRight = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (x >= width)
+                    outside += c != QColor(Qt::magenta);
+                else if (c == QColor(Qt::magenta))
+                    ++outside;
+                inkPixels += c == ink;
+                if (x >= width - 2 && x < width)
+                    cutAtRight += c != background;
+            }
+        QCOMPARE(outside, 0);    // the strip painted whole, nothing beyond it
+        QCOMPARE(cutAtRight, 0); // the line ends inside the width it asked for
+        // The on-duty sample's frame alone is at least two pixels round a
+        // square as high as the text's line; the texts and squares add more.
+        QVERIFY2(inkPixels > 8 * QFontMetrics(font).height(), qPrintable(QString::number(inkPixels)));
     }
 
     void marksOnAPaintedMonth_data()
