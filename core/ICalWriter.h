@@ -130,6 +130,12 @@ public:
     bool flushIfFull() { return m_out.size() < m_block || flush(); }
     // Hands whatever is left to the sink.
     bool finish() { return flush(); }
+    // The calendar's last line, then finish().
+    bool finishCalendar()
+    {
+        end("VCALENDAR");
+        return finish();
+    }
     bool ok() const { return m_ok; }
 
     // What is not yet handed on: everything, without a sink.

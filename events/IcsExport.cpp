@@ -117,10 +117,7 @@ bool WriteCalendar(std::span<const EventRecord> records, const QString &calendar
             break;
         }
     }
-    if (ok) {
-        out.end("VCALENDAR");
-        ok = out.finish();
-    }
+    ok = ok && out.finishCalendar();
     if (written)
         *written = count;
     return ok;

@@ -180,22 +180,31 @@ void importIcs(CalendarDocument &doc, QWidget &main)
     Gui::Dialogs::information(&main, title(), Ics::SummaryText(result));
 }
 
-void exportIcs(CalendarDocument &doc, QWidget &main)
+// An export's days and file, asked as File > Export iCalendar... asks: the
+// range from this year on, then the file (an existing one only when
+// confirmed). False: given up.
+bool askExportRangeAndFile(QWidget &main, const QString &caption, const QString &folder, StDate &from, StDate &to,
+                           QString &chosen)
 {
     const auto [defaultFrom, defaultTo] = Ics::DefaultExportRange(TodayStDate());
-    StDate from = BadDate, to = BadDate;
-    const QString caption = QStringLiteral("Export iCalendar");
     if (!askExportDay(&main, caption, QStringLiteral("From:"), defaultFrom, BadDate, from)
         || !askExportDay(&main, caption, QStringLiteral("To:"), std::max(defaultTo, from), from, to))
-        return;
-    const QString chosen =
-        Gui::Dialogs::chooseFile(&main, icsDialog(QStringLiteral("Export iCalendar (.ics) File"), doc.locations().EventFolder, true));
+        return false;
+    chosen = Gui::Dialogs::chooseFile(&main, icsDialog(caption + QStringLiteral(" (.ics) File"), folder, true));
     if (chosen.isEmpty())
+        return false;
+    return !QFileInfo::exists(chosen)
+           || Gui::Dialogs::confirm(&main, title(), QFileInfo(chosen).fileName() + QStringLiteral(" exists! Overwrite?"),
+                                    false);
+}
+
+void exportIcs(CalendarDocument &doc, QWidget &main)
+{
+    StDate from = BadDate, to = BadDate;
+    QString chosen;
+    if (!askExportRangeAndFile(main, QStringLiteral("Export iCalendar"), doc.locations().EventFolder, from, to, chosen))
         return;
     const QString shown = QFileInfo(chosen).fileName();
-    if (QFileInfo::exists(chosen)
-        && !Gui::Dialogs::confirm(&main, title(), shown + QStringLiteral(" exists! Overwrite?"), false))
-        return;
     int written = 0;
     QString error;
     if (!Ics::ExportFile(EventsInRange(doc.events(), from, to), chosen, JustName(doc.locations().EventFile), Clock::now(),
@@ -215,20 +224,11 @@ void exportMyDuty(CalendarDocument &doc, QWidget &main)
         Gui::Dialogs::information(&main, title(), QString::fromLatin1(NoDutyPlanMessage));
         return;
     }
-    const auto [defaultFrom, defaultTo] = Ics::DefaultExportRange(TodayStDate());
-    const QString caption = QStringLiteral("Export My Duty");
     StDate from = BadDate, to = BadDate;
-    if (!askExportDay(&main, caption, QStringLiteral("From:"), defaultFrom, BadDate, from)
-        || !askExportDay(&main, caption, QStringLiteral("To:"), std::max(defaultTo, from), from, to))
-        return;
-    const QString chosen = Gui::Dialogs::chooseFile(
-        &main, icsDialog(QStringLiteral("Export My Duty (.ics) File"), doc.locations().EventFolder, true));
-    if (chosen.isEmpty())
+    QString chosen;
+    if (!askExportRangeAndFile(main, QStringLiteral("Export My Duty"), doc.locations().EventFolder, from, to, chosen))
         return;
     const QString shown = QFileInfo(chosen).fileName();
-    if (QFileInfo::exists(chosen)
-        && !Gui::Dialogs::confirm(&main, title(), shown + QStringLiteral(" exists! Overwrite?"), false))
-        return;
     // The plan as it is now: another program may have changed it while the
     // questions were open.
     const MemberDuty duty = doc.memberDuty();

@@ -151,10 +151,7 @@ bool writeCalendar(const MemberDuty &duty, StDate from, StDate to, const QDateTi
             break;
         }
     }
-    if (ok) {
-        out.end("VCALENDAR");
-        ok = out.finish();
-    }
+    ok = ok && out.finishCalendar();
     if (written)
         *written = count;
     if (days)
